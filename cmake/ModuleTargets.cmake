@@ -1,0 +1,44 @@
+# trov_add_tests(<module> SOURCES ... LIBS ...): the module's one test executable, labelled by module.
+function(trov_add_tests module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(target ${module}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${module}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# trov_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program under bench/.
+function(trov_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TROV_BENCH OR FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# trov_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer harness under fuzz/ (FUZZ=ON only).
+function(trov_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# trov_export_only(<target> <version-script>): a shared library that exports only its C functions.
+function(trov_export_only target script)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+  # Sanitizer runtimes are linked into the executables only, so a sanitized library has open symbols.
+  if(NOT ASAN AND NOT TSAN AND NOT FUZZ)
+    target_link_options(${target} PRIVATE "-Wl,--no-undefined")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
