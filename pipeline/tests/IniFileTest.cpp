@@ -20,6 +20,8 @@ struct LookupCase {
   const char* expected; // null: not found
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(SettingsLookup, FindsTheFirstKeyOutsideNamedSections) {

@@ -1,0 +1,16 @@
+#pragma once
+// One entry per resource of the sample printer: a CMYK printer with a few print modes.
+#include <string>
+#include <vector>
+
+namespace samples {
+
+struct SampleWriter {
+  const char* name;
+  // Writes the resource below the output folder; false (with a message) on failure.
+  bool (*write)(const std::string& outDir, std::string& error);
+};
+
+const std::vector<SampleWriter>& AllSampleWriters();
+
+} // namespace samples
