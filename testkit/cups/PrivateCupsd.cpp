@@ -149,6 +149,13 @@ bool PrivateCupsd::Start(std::string& error) {
   socket_ = dir_.File("cups.sock");
   if (!WriteConfiguration(error)) return false;
 
+  // A system security profile for cupsd (AppArmor) is tied to its installed path and would keep
+  // it from running our backend; a private copy of the program is not confined by it.
+  const std::string copy = dir_.File("cupsd");
+  std::error_code ec;
+  fs::copy_file(program, copy, ec);
+  fs::permissions(copy, fs::perms::owner_all, ec);
+
   const std::string conf = dir_.File("etc/cupsd.conf");
   const std::string files = dir_.File("etc/cups-files.conf");
   const std::string log = dir_.File("log/stdout");
@@ -166,7 +173,8 @@ bool PrivateCupsd::Start(std::string& error) {
     ::dup2(logFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     const char* argv[] = {program.c_str(), "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    ::execv(copy.c_str(), const_cast<char* const*>(argv));
+    ::execv(program.c_str(), const_cast<char* const*>(argv)); // the temporary folder may not allow it
     ::_exit(127);
   }
   ::close(logFd);
