@@ -1,3 +1,4 @@
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,6 +21,7 @@ protected:
     ASSERT_NE(bridge_.send, nullptr);
     // No print server answers here, so a print attempt shows as BRIDGE_ERR_SPOOLER.
     ::setenv("CUPS_SERVER", temp_.File("no-server.sock").c_str(), 1);
+    cupsSetServer(nullptr); // read the setting again
     output_ = temp_.File("out/charts/chart.prn");
   }
 
@@ -104,7 +106,7 @@ TEST_F(PrintIDFChartTest, GeneratorExitCodeIsReturnedAndNothingPrinted) {
   }
 }
 
-TEST_F(PrintIDFChartTest, OutputMustBeWrittenByThisRun) {
+TEST_F(PrintIDFChartTest, GeneratorMustEndWithZeroAndWriteTheOutputInThisRun) {
   EXPECT_EQ(Print(L"/S x.ini"), BRIDGE_ERR_NO_OUTPUT);
   // A chart left by an earlier run does not count as this run's output.
   fs::create_directories(fs::path(output_).parent_path());

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,6 +71,16 @@ TEST_F(TempDirTest, ProgramThatCannotBeStarted) {
 
 TEST_F(TempDirTest, ProgramKilledBySignalHasNoExitCode) {
   EXPECT_EQ(platform::RunProgram(kFakeGen, {"--kill"}, temp_.Path()).status, ProcessStatus::NoExitCode);
+}
+
+// A host that ignores SIGCHLD gets its children reaped by the system: there is no status to read.
+TEST_F(TempDirTest, WaitFailsWhenTheHostIgnoresChildStatus) {
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGCHLD, &ignore, &previous);
+  platform::ProcessOutcome outcome = platform::RunProgram(kFakeGen, {}, temp_.Path());
+  ::sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(outcome.status, ProcessStatus::WaitFailed);
 }
 
 TEST_F(TempDirTest, ChildInheritsOnlyDescriptorsWithoutCloseOnExec) {
