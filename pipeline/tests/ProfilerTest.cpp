@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
+#include <cstdlib>
 #include <string>
 
 #include "testkit/TempDir.h"
@@ -39,9 +39,15 @@ TEST(Profiler, FlushWritesMillisecondsSinceTheFirstMark) {
   profiler.Mark("TROV_CreateInstance \t Out");
   profiler.Flush();
   std::string text = testkit::ReadFileText(path);
-  EXPECT_TRUE(std::regex_match(text, std::regex("TROV_CreateInstance \t In\t:\t0\\.00\t\\[ms\\]\n"
-                                                "TROV_CreateInstance \t Out\t:\t[0-9]+\\.[0-9]{2}\t\\[ms\\]\n")))
-      << text;
+  const std::string first = "TROV_CreateInstance \t In\t:\t0.00\t[ms]\n";
+  const std::string second = "TROV_CreateInstance \t Out\t:\t";
+  ASSERT_EQ(text.substr(0, first.size()), first) << text;
+  ASSERT_EQ(text.substr(first.size(), second.size()), second) << text;
+  char* end = nullptr;
+  double elapsed = std::strtod(text.c_str() + first.size() + second.size(), &end);
+  EXPECT_GE(elapsed, 0.0);
+  EXPECT_EQ(std::string(end), "\t[ms]\n");
+  EXPECT_EQ(end[-3], '.'); // two decimals
   profiler.Flush(); // the log is rewritten, not appended
   EXPECT_EQ(testkit::ReadFileText(path), text);
 
