@@ -74,6 +74,13 @@ void TraceFile::Close() {
 
 bool IsRegularFile(const char* path) { return path != nullptr && platform::IsRegularFile(path); }
 
+uint32_t FileSize(const char* path) {
+  if (path == nullptr) return 0;
+  int64_t size = platform::FileSize(path);
+  if (size < 0) return 0;
+  return size > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
 std::unique_ptr<TraceFile> OpenTraceFile(const char* path) {
   size_t length = 0;
   if (BoundedStrLen(path, &length, kTracePathCapacity) != 0 || length == 0) return nullptr;

@@ -97,10 +97,15 @@ TEST_F(TempDirTest, ReadsInBinaryModeAndAppendsInDumpMode) {
   EXPECT_EQ(back[5], 0x0d);
 }
 
-TEST_F(TempDirTest, IsRegularFileRefusesFolders) {
-  EXPECT_TRUE(IsRegularFile(temp_.Write("f", "1").c_str()));
+TEST_F(TempDirTest, IsRegularFileAndFileSizeRefuseFolders) {
+  std::string file = temp_.Write("f", "12345");
+  EXPECT_TRUE(IsRegularFile(file.c_str()));
   EXPECT_FALSE(IsRegularFile(temp_.Path().c_str()));
   EXPECT_FALSE(IsRegularFile(nullptr));
+  EXPECT_EQ(FileSize(file.c_str()), 5u);
+  EXPECT_EQ(FileSize(temp_.Path().c_str()), 0u);
+  EXPECT_EQ(FileSize(temp_.File("missing").c_str()), 0u);
+  EXPECT_EQ(FileSize(nullptr), 0u);
 }
 
 TEST_F(TempDirTest, ErrorLogRecordsTheLastErrorAndAppends) {

@@ -59,6 +59,9 @@ private:
 };
 
 bool IsRegularFile(const char* path);
+// Size of a regular file; 0 for a null path or one that names no regular file. Files of 4 GiB
+// or more give 0xFFFFFFFF.
+uint32_t FileSize(const char* path);
 
 // A trace file open for appending text, or null. Both the allocation and the open are tried up to
 // ten times, 100 ms apart, so an unwritable path costs about a second.
