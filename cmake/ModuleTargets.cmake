@@ -4,7 +4,15 @@ function(trov_add_tests module)
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # The 32-bit tree lists its tests when ctest runs, not at build time, so that it still builds
+  # on a machine whose kernel cannot run 32-bit programs.
+  if(BUILD32)
+    set(discovery_mode PRE_TEST)
+  else()
+    set(discovery_mode POST_BUILD)
+  endif()
   gtest_discover_tests(${target}
+    DISCOVERY_MODE ${discovery_mode}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${module}
     DISCOVERY_TIMEOUT 60)

@@ -87,7 +87,14 @@ fi
 if [ "$run32" -eq 1 ]; then
   echo "== 32-bit tree"
   configure_and_build build-32 -DBUILD32=ON
-  ctest --test-dir build-32 --output-on-failure -j "$jobs"
+  # Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at all.
+  probe=build-32/run32-probe
+  echo 'int main(void) { return 0; }' | cc -m32 -x c - -o "$probe"
+  if "$probe" 2>/dev/null; then
+    ctest --test-dir build-32 --output-on-failure -j "$jobs"
+  else
+    echo "-- this kernel cannot run 32-bit programs: the 32-bit tree is built, its tests are not run"
+  fi
 fi
 
 if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
