@@ -1,6 +1,5 @@
 // The code construction that encoder and decoder share. Every step, including the order in which
 // the unstable Shell sort leaves equal counts, is part of the stream format.
-#include <utility>
 
 #include "common/BlockCodec.h"
 
@@ -9,17 +8,18 @@ namespace {
 
 constexpr int kShellGaps[] = {196, 98, 49, 24, 12, 6, 3, 1};
 
+uint32_t CountOf(uint32_t entry) { return entry >> 16; }
+
+// Insertion by gap with the moving entry held aside: the same moves as swapping it down while the
+// entry before it has a strictly smaller count.
 void SortByCount(const uint16_t* count, CodeScratch& s) {
-  for (int i = 0; i < kSymbolCount; ++i) {
-    s.order[i] = static_cast<uint16_t>(i);
-    s.sortedCount[i] = count[i];
-  }
+  for (uint32_t i = 0; i < kSymbolCount; ++i) s.sorted[i] = uint32_t{count[i]} << 16 | i;
   for (int gap : kShellGaps) {
     for (int i = gap; i < kSymbolCount; ++i) {
-      for (int j = i - gap; j >= 0 && s.sortedCount[j] < s.sortedCount[j + gap]; j -= gap) {
-        std::swap(s.sortedCount[j], s.sortedCount[j + gap]);
-        std::swap(s.order[j], s.order[j + gap]);
-      }
+      const uint32_t moving = s.sorted[i];
+      int j = i - gap;
+      for (; j >= 0 && CountOf(s.sorted[j]) < CountOf(moving); j -= gap) s.sorted[j + gap] = s.sorted[j];
+      s.sorted[j + gap] = moving;
     }
   }
 }
@@ -35,11 +35,11 @@ void BuildTree(CodeScratch& s) {
     for (uint16_t& child : node.child) {
       const bool leafLeft = nextLeaf >= 0;
       const bool nodeLeft = nextNode < k;
-      if (nodeLeft && (!leafLeft || s.nodes[nextNode].weight < s.sortedCount[nextLeaf])) {
+      if (nodeLeft && (!leafLeft || s.nodes[nextNode].weight < CountOf(s.sorted[nextLeaf]))) {
         node.weight += s.nodes[nextNode].weight;
         child = static_cast<uint16_t>(kSymbolCount + nextNode++);
       } else {
-        node.weight += s.sortedCount[nextLeaf];
+        node.weight += CountOf(s.sorted[nextLeaf]);
         child = static_cast<uint16_t>(nextLeaf--);
       }
     }
@@ -109,7 +109,7 @@ bool BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength,
       code <<= 1;
       leftAtLength = leavesAtDepth[length];
     }
-    const uint16_t symbol = scratch.order[i];
+    const uint32_t symbol = scratch.sorted[i] & 0xFFFF;
     codeLength[symbol] = static_cast<uint8_t>(length);
     codeValue[symbol] = static_cast<uint16_t>(code);
     ++code;

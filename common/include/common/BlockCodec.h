@@ -52,9 +52,8 @@ struct TreeNode {
 
 // Scratch of the code construction.
 struct CodeScratch {
-  uint16_t order[kSymbolCount];       // symbols sorted by count, largest first
-  uint16_t sortedCount[kSymbolCount]; // their counts
-  TreeNode nodes[kTreeNodeCount];     // node kTreeNodeCount - 1 is the root
+  uint32_t sorted[kSymbolCount];   // count << 16 | symbol, sorted by count, largest first
+  TreeNode nodes[kTreeNodeCount]; // node kTreeNodeCount - 1 is the root
 };
 
 // Builds the canonical code of at most 12 bits per symbol from the symbol counts, exactly as
