@@ -16,6 +16,8 @@ constexpr int kMaxDistance = 16127;
 constexpr int kHashBuckets = 1024;
 constexpr int kBucketSlots = 30;
 constexpr int kMaxMatchExtension = 256;
+// A copy this far back must beat the look-ahead's match outright to be taken.
+constexpr int kFarDistance = 256;
 
 class StreamEncoder {
 public:
@@ -47,7 +49,7 @@ public:
       int nearest = candidate_[0];
       for (int i = 1; i < matchCount; ++i)
         if (candidate_[i] < nearest) nearest = candidate_[i];
-      if (m + 1 < best || (nearest >= kLookAhead && m < best)) {
+      if (m + 1 < best || (nearest >= kFarDistance && m < best)) {
         WriteSymbol(b);
         ++a;
         continue;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace blockcodec {
 
@@ -72,6 +73,7 @@ struct BlockDecoderState {
   uint16_t symbolCounter;             // rebuild when it reaches 4096
   CodeScratch scratch;                // of the code construction
 };
+static_assert(std::is_trivial_v<BlockDecoderState> && std::is_standard_layout_v<BlockDecoderState>);
 
 // How a bare stream decode ended.
 enum class StreamStatus {
