@@ -1,5 +1,5 @@
 // The code construction that encoder and decoder share. Every step, including the order in which
-// the unstable Shell sort leaves equal counts, is part of the stream format.
+// the unstable Shell sort leaves equal counts, belongs to the stream format.
 
 #include "common/BlockCodec.h"
 

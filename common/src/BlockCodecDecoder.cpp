@@ -148,8 +148,7 @@ size_t BlockDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, 
                    BlockUnpackWork* work) {
   if (stream == nullptr || output == nullptr || work == nullptr) return 0;
   if (streamLength < kStreamPrefixSize) return 0;
-  const uint32_t unpackedLength = uint32_t{stream[0]} | uint32_t{stream[1]} << 8 |
-                                  uint32_t{stream[2]} << 16 | uint32_t{stream[3]} << 24;
+  const uint32_t unpackedLength = ReadLengthWord(stream);
   if (unpackedLength == 0) return streamLength;
   // Too small an output can only end in failure; refusing at once writes nothing.
   if (unpackedLength > capacity) return 0;

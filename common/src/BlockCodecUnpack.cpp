@@ -8,10 +8,6 @@
 namespace blockcodec {
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // Every symbol takes at least one stored bit and yields at most 257 bytes, so a stream can hold
 // no more than this; a larger claim is refused before anything is allocated for it.
 constexpr uint64_t kMaxBytesPerStreamByte = 8 * 257;
@@ -31,9 +27,9 @@ int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLen
   if (work == nullptr || block == nullptr || result == nullptr) return Fail(work, result, kUnpackBadStream);
 
   const size_t signatureSize = sizeof kBlockSignature;
-  const bool signed7 = blockLength >= signatureSize && std::memcmp(block, kBlockSignature, signatureSize - 1) == 0;
-  const uint8_t last = signed7 ? block[signatureSize - 1] : 0;
-  if (!signed7 || (last != kBlockSignature[signatureSize - 1] && last != kInterleavedSignatureEnd)) {
+  const bool prefixMatches = blockLength >= signatureSize && std::memcmp(block, kBlockSignature, signatureSize - 1) == 0;
+  const uint8_t last = prefixMatches ? block[signatureSize - 1] : 0;
+  if (!prefixMatches || (last != kBlockSignature[signatureSize - 1] && last != kInterleavedSignatureEnd)) {
     work->wasPacked = 0;
     *result = block;
     return kUnpackOk;
@@ -43,10 +39,10 @@ int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLen
   if (last == kInterleavedSignatureEnd) return Fail(work, result, kUnpackBadContainer);
 
   if (blockLength < kBlockHeaderSize + kStreamPrefixSize) return Fail(work, result, kUnpackBadStream);
-  const uint32_t packedLength = ReadU32(block + signatureSize);
+  const uint32_t packedLength = ReadLengthWord(block + signatureSize);
   if (packedLength < kStreamPrefixSize || packedLength > blockLength - kBlockHeaderSize)
     return Fail(work, result, kUnpackBadStream);
-  const uint32_t unpackedLength = ReadU32(block + kBlockHeaderSize);
+  const uint32_t unpackedLength = ReadLengthWord(block + kBlockHeaderSize);
   const uint64_t streamBytes = packedLength - kStreamPrefixSize;
   if (unpackedLength > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
       unpackedLength > streamBytes * kMaxBytesPerStreamByte)

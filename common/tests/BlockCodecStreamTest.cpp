@@ -165,9 +165,9 @@ struct RoundTrip {
   Bytes data;
 };
 
-Bytes Repeated(const Bytes& part, int times) {
+Bytes Repeated(const Bytes& chunk, int times) {
   Bytes out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+  for (int i = 0; i < times; ++i) out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
 }
 

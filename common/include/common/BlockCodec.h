@@ -37,6 +37,11 @@ inline constexpr uint8_t kInterleavedSignatureEnd = 0xBA;
 inline constexpr size_t kBlockHeaderSize = 12; // signature and packedLength
 inline constexpr size_t kStreamPrefixSize = 4; // unpackedLength
 
+// A u32 LE length word (packedLength, unpackedLength).
+inline uint32_t ReadLengthWord(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 // UnpackBlock results.
 inline constexpr int32_t kUnpackOk = 0;
 inline constexpr int32_t kUnpackBadStream = -200;
