@@ -1,7 +1,7 @@
 // Stream encoding: LZ77 with hash buckets of 30 positions over a 16 KB ring and a 256-byte
 // look-ahead, symbols written with the adaptive code. The choices below (bucket contents from
 // the start, the look-ahead reading ring bytes past the data, the literal-or-copy rule) decide
-// the exact bytes written, and stored blocks are compared byte for byte: keep them as they are.
+// the exact bytes written.
 #include <cassert>
 #include <cstring>
 
