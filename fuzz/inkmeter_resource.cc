@@ -2,8 +2,6 @@
 // values make the file pass its digest check (its size field becomes its length and its last 16
 // bytes the MD5 of the rest), so that mutations reach the records, the version check and the
 // dictionary; even values leave the bytes as they are.
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -11,20 +9,18 @@
 #include "ParamDict.h"
 #include "ResetDictionary.h"
 #include "ResourceReader.h"
+#include "testkit/InkResourceWriter.h"
 
 namespace {
 
-constexpr size_t kSizeField = 20;
 constexpr size_t kDigestSize = 16;
-constexpr size_t kHeaderSize = 48;
 
 void Seal(std::vector<uint8_t>& file) {
-  const bool big = file[16] == 'M' && file[17] == 'M';
+  const bool big = file[testkit::kInkResourceMarkOffset] == 'M' && file[testkit::kInkResourceMarkOffset + 1] == 'M';
   const uint32_t size = static_cast<uint32_t>(file.size());
-  for (size_t i = 0; i < 4; ++i) file[kSizeField + i] = static_cast<uint8_t>(size >> (big ? 8 * (3 - i) : 8 * i));
-  unsigned int length = 0;
-  EVP_Digest(file.data(), file.size() - kDigestSize, file.data() + file.size() - kDigestSize, &length, EVP_md5(),
-             nullptr);
+  for (size_t i = 0; i < 4; ++i)
+    file[testkit::kInkResourceSizeOffset + i] = static_cast<uint8_t>(size >> (big ? 8 * (3 - i) : 8 * i));
+  testkit::ResealInkResource(file);
 }
 
 } // namespace
@@ -32,7 +28,7 @@ void Seal(std::vector<uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::vector<uint8_t> file(data + 1, data + size);
-  if ((data[0] & 1) != 0 && file.size() >= kHeaderSize + kDigestSize) Seal(file);
+  if ((data[0] & 1) != 0 && file.size() >= testkit::kInkResourceHeaderSize + kDigestSize) Seal(file);
   try {
     sorvel::ResourceReader reader;
     reader.Parse(file);

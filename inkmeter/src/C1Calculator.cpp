@@ -198,18 +198,24 @@ std::vector<int32_t> C1Calculator::GetInkOpMultipliers() const {
   return std::vector<int32_t>(static_cast<size_t>(GetInkCount()), common->front());
 }
 
-double C1Calculator::DotCorrection(int32_t key) const {
-  const int32_t mode = IndexOf(SVIDS32_SV_SPECIAL_MODE_LIST, GetSpecialPrintMode(), true);
-  const std::vector<double>* correction = Doubles(SVIDS32_SV_DOT_CORRECTION);
-  if (correction == nullptr || (key & kOperationKeyBit) != 0) return 1.0;
-  const int32_t size = key & 0xFF;
-  if (size == 0) {
-    Logger::Global().Log(kLogError, msg::kDotSizeNotSupported, key);
-    return 1.0;
+std::vector<C1Calculator::DotCorrection> C1Calculator::DotCorrections(const std::vector<int32_t>& keys) const {
+  const size_t mode = static_cast<size_t>(IndexOf(SVIDS32_SV_SPECIAL_MODE_LIST, GetSpecialPrintMode(), true));
+  const std::vector<double>* table = Doubles(SVIDS32_SV_DOT_CORRECTION);
+  std::vector<DotCorrection> corrections;
+  corrections.reserve(keys.size());
+  for (int32_t key : keys) {
+    const int32_t size = key & 0xFF;
+    if (table == nullptr || (key & kOperationKeyBit) != 0) {
+      corrections.push_back({1.0, false});
+    } else if (size == 0) {
+      corrections.push_back({1.0, true});
+    } else {
+      // Three sizes per special mode; a size above 3 reads on into the next mode's entries.
+      const size_t at = static_cast<size_t>(size - 1) + 3 * mode;
+      corrections.push_back({at < table->size() ? (*table)[at] : 1.0, false});
+    }
   }
-  // Three sizes per special mode; a size above 3 reads on into the next mode's entries.
-  const uint64_t at = static_cast<uint64_t>(size - 1) + 3 * static_cast<uint64_t>(mode);
-  return at < correction->size() ? (*correction)[static_cast<size_t>(at)] : 1.0;
+  return corrections;
 }
 
 std::vector<double> C1Calculator::ComputeDotInk() const {
@@ -223,14 +229,15 @@ std::vector<double> C1Calculator::ComputeDotInk() const {
   std::vector<double> dots = dotCounts_;
   if (dots.size() < Cells(rows, n)) dots.assign(Cells(rows, n), 0.0);
   const std::vector<double> factors = GetInkFactors();
+  const std::vector<DotCorrection> corrections = DotCorrections(*keys);
   std::vector<double> ink(n, 0.0);
   for (size_t k = 0; k < n; ++k) {
     for (size_t r = 0; r < rows; ++r) {
       const size_t e = r * n + k;
       const double weight = weights->at(e);
-      const double correction = DotCorrection((*keys)[r]);
+      if (corrections[r].sizeless) Logger::Global().Log(kLogError, msg::kDotSizeNotSupported, (*keys)[r]);
       const double factor = factors.at(k);
-      ink[k] = dots[e] * weight * correction * factor + ink[k];
+      ink[k] = dots[e] * weight * corrections[r].factor * factor + ink[k];
     }
   }
   return ink;

@@ -58,7 +58,6 @@ public:
   std::vector<double> ComputeOperationInk(OperationPart part) const;
 
   const std::vector<double>& DotCounts() const { return dotCounts_; }
-  const std::vector<std::vector<double>>& PageTotals() const { return pageTotals_; }
 
 protected:
   const ParamDict& Dictionary() const { return *dictionary_; }
@@ -67,7 +66,11 @@ private:
   const std::vector<int32_t>* Ints(SvParamId id) const { return dictionary_->Get<int32_t>(id); }
   const std::vector<double>* Doubles(SvParamId id) const { return dictionary_->Get<double>(id); }
   bool RunOperationsPerPage() const;
-  double DotCorrection(int32_t key) const;
+  struct DotCorrection {
+    double factor;
+    bool sizeless; // a dot key without a size, logged each time it is used
+  };
+  std::vector<DotCorrection> DotCorrections(const std::vector<int32_t>& keys) const;
   double ImageLengthMm(SvParamId size, SvParamId resolution, const char* missingResolution) const;
 
   ParamDict* dictionary_;

@@ -39,7 +39,8 @@ TEST(CalculatorFactory, TypeSelectsTheFamily) {
     try {
       std::unique_ptr<sorvel::Calculator> calculator = sorvel::CreateCalculator(dictionary);
       ASSERT_NE(c.family, nullptr) << c.message;
-      EXPECT_EQ(typeid(*calculator), *c.family);
+      const sorvel::Calculator& made = *calculator;
+      EXPECT_EQ(typeid(made), *c.family);
     } catch (const sorvel::InvalidResource& e) {
       EXPECT_EQ(c.family, nullptr);
       EXPECT_EQ(std::string(e.what()), c.message);
