@@ -1,10 +1,12 @@
 #include "SampleWriters.h"
+#include "WriteChartSet.h"
 
 namespace samples {
 
 // Add one line per resource, in the order the resources depend on each other.
 const std::vector<SampleWriter>& AllSampleWriters() {
   static const std::vector<SampleWriter> writers = {
+      {"chartgen settings, mode table and chart patches", WriteChartSet},
   };
   return writers;
 }
