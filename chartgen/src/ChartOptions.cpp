@@ -46,7 +46,13 @@ OptionRow* FindRow(std::vector<OptionRow>& table, std::string_view argument) {
   return nullptr;
 }
 
-bool IsValue(int index, int argc, const char* const* argv) { return index < argc && argv[index][0] != '/'; }
+// The argument after an option is its value unless it begins with '/'. Absolute paths on this
+// system begin with '/' too, so a text option also takes one that names no option.
+bool IsValue(std::vector<OptionRow>& table, const OptionRow& row, int index, int argc, const char* const* argv) {
+  if (index >= argc) return false;
+  if (argv[index][0] != '/') return true;
+  return std::holds_alternative<std::span<char>>(row.destination) && FindRow(table, argv[index]) == nullptr;
+}
 
 void StoreValue(OptionRow& row, const char* text) {
   if (auto* i = std::get_if<int32_t*>(&row.destination)) {
@@ -78,10 +84,10 @@ void ParseOptions(int argc, const char* const* argv, ChartOptions& options) {
     if (row->id == kOptionUpperLimit) {
       options.upperLimitFlag = 1;
       row->given = 1;
-      if (IsValue(i + 1, argc, argv)) options.idfUpperLimit = ParseLeadingInt(argv[++i]);
+      if (IsValue(table, *row, i + 1, argc, argv)) options.idfUpperLimit = ParseLeadingInt(argv[++i]);
       continue;
     }
-    if (!IsValue(i + 1, argc, argv)) {
+    if (!IsValue(table, *row, i + 1, argc, argv)) {
       options.status = kOptionsParseError;
       return;
     }
