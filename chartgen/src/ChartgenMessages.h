@@ -61,8 +61,8 @@ inline constexpr const char* kMsgLowerLimit = "Please reset [IDF Lower limit(0-%
 inline constexpr const char* kUsageLines[] = {
     "Parameter Error!!\n",
     "Usage :\n",
-    "chartgen.exe [/S <IniFilename>] /M <Mode No> /N <Chart> /W <Paper Width> /L <IDF Lower limit> /I <IDF "
-    "Interval> [/F <Wh/Ms IDF>] /O <Output File Name> [/R [<IDF Upper limit>]] [/C <Comment>]\n",
+    ("chartgen.exe [/S <IniFilename>] /M <Mode No> /N <Chart> /W <Paper Width> /L <IDF Lower limit> /I <IDF "
+     "Interval> [/F <Wh/Ms IDF>] /O <Output File Name> [/R [<IDF Upper limit>]] [/C <Comment>]\n"),
     "\t/N <Chart>            : \"WhMs\" or \"Rough\" or \"RoughS\" or \"Detail\" or \"TextLine\"\n",
     "\t/W <Paper Width>      : 25.0-50.0(inch)\n",
     "\t/L <IDF Lower limit>  : 0-<IDF Upper limit>(%%)\n",
