@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "ChartTestSupport.h"
@@ -67,29 +68,36 @@ TEST_F(ChartRunTest, ComposesTheSampleRoughChart) {
   EXPECT_FLOAT_EQ(run_.tiffInfo.colorTiff.xResolution, static_cast<float>(run_.iniInfo.base_res_x));
 }
 
-TEST_F(ChartRunTest, UpperLimitAndDefaultRl) {
+TEST(IdfMaximum, WhMsThenUpperLimitThenColour) {
+  ModeRecord mode;
+  mode.ints.recommendedIdfMax = 300;
   const struct {
     const char* name;
-    std::vector<std::string> args;
-    int32_t idfMaximum, rl;
+    Arguments args;
+    int32_t maximum;
   } cases[] = {
-      {"/R alone: recommended maximum", {"/R"}, 300, 1},
-      {"/R 0: recommended maximum", {"/R", "0"}, 300, 1},
-      {"/R 120", {"/R", "120"}, 120, 1},
-      {"no /R", {}, 400, 1},
-      {"/RL given", {"/RL", "4"}, 400, 4},
-      {"/RL 0 given", {"/RL", "0"}, 400, 0},
+      {"colour chart", {"/N", "Rough"}, 400},
+      {"/R alone: the mode's recommendation", {"/N", "Rough", "/R"}, 300},
+      {"/R 0: the mode's recommendation", {"/N", "Rough", "/R", "0"}, 300},
+      {"/R 120", {"/N", "Rough", "/R", "120"}, 120},
+      {"WhMs", {"/N", "WhMs", "/R", "120"}, 100},
+      {"whms is not the WhMs flag", {"/N", "whms"}, 400},
   };
   for (const auto& c : cases) {
-    ChartRun run;
-    std::vector<std::string> all{"/S", settings_, "/W", "44", "/O", "o.prn", "/M", "1", "/N", "Detail", "/L", "0", "/I", "25"};
-    all.insert(all.end(), c.args.begin(), c.args.end());
-    std::vector<const char*> argv{"chartgen"};
-    for (const std::string& a : all) argv.push_back(a.c_str());
-    EXPECT_EQ(PrepareChart(static_cast<int>(argv.size()), argv.data(), run), 0) << c.name;
-    EXPECT_EQ(run.idfMaximum, c.idfMaximum) << c.name;
-    EXPECT_EQ(run.options.rlValue, c.rl) << c.name;
+    ChartOptions options;
+    ParseOptions(c.args.Count(), c.args.Vector(), options);
+    EXPECT_EQ(IdfMaximum(options, mode), c.maximum) << c.name;
   }
+}
+
+TEST_F(ChartRunTest, ModeLineGivesTheDefaultRl) {
+  ASSERT_EQ(Prepare({"/M", "1", "/N", "Detail", "/L", "0", "/I", "25"}), 0);
+  EXPECT_EQ(run_.options.rlValue, 1);
+  ChartRun given;
+  const Arguments args{"/S", settings_, "/W", "44", "/O", "o.prn", "/M", "1", "/N", "RoughS", "/RL", "0"};
+  ASSERT_EQ(PrepareChart(args.Count(), args.Vector(), given), 0);
+  EXPECT_EQ(given.options.rlValue, 0);
+  EXPECT_EQ(given.patchCount, 48);
 }
 
 TEST_F(ChartRunTest, StepsThatFailEndWithTheirCodeAndMessage) {
@@ -128,8 +136,7 @@ TEST_F(ChartRunTest, StepsThatFailEndWithTheirCodeAndMessage) {
 TEST_F(ChartRunTest, ProgramExitCodes) {
   testkit::TempDir copy;
   // The program reads the sample set by the relative paths of its own settings file.
-  const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {copy.Path()}, copy.Path());
-  ASSERT_EQ(made.exitCode, 0);
+  std::filesystem::copy(samples_->Path(), copy.Path(), std::filesystem::copy_options::recursive);
   const struct {
     const char* name;
     std::vector<std::string> args;

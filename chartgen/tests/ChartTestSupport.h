@@ -17,6 +17,8 @@ public:
     strings_.insert(strings_.end(), args);
     for (const std::string& s : strings_) pointers_.push_back(s.c_str());
   }
+  Arguments(const Arguments&) = delete; // the pointers refer to its own strings
+  Arguments& operator=(const Arguments&) = delete;
   int Count() const { return static_cast<int>(pointers_.size()); }
   const char* const* Vector() const { return pointers_.data(); }
 
