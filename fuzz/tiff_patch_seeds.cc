@@ -16,19 +16,19 @@ int main(int argc, char** argv) {
       {"ink-lzw.tif", 1, 8, 5, 1, 4},  {"deep.tif", 4, 16, 1, 1, 0},
   };
   for (const Seed& s : seeds) {
-    testkit::TiffSpec spec;
-    spec.width = 40;
-    spec.height = 12;
-    spec.samplesPerPixel = s.samples;
-    spec.bitsPerSample = s.bits;
-    spec.compression = s.compression;
-    spec.predictor = s.predictor;
-    spec.rowsPerStrip = s.rowsPerStrip;
-    spec.xResolution = spec.yResolution = 10.0f; // a small canvas
-    std::vector<uint8_t> pixels(size_t{spec.width} * spec.height * s.samples * s.bits / 8);
+    testkit::TiffFormat format;
+    format.width = 40;
+    format.height = 12;
+    format.samplesPerPixel = s.samples;
+    format.bitsPerSample = s.bits;
+    format.compression = s.compression;
+    format.predictor = s.predictor;
+    format.rowsPerStrip = s.rowsPerStrip;
+    format.xResolution = format.yResolution = 10.0f; // a small canvas
+    std::vector<uint8_t> pixels(size_t{format.width} * format.height * s.samples * s.bits / 8);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
     std::string error;
-    if (!testkit::WriteTiff(folder + "/" + s.name, spec, pixels, error)) return 1;
+    if (!testkit::WriteTiff(folder + "/" + s.name, format, pixels, error)) return 1;
   }
   return 0;
 }

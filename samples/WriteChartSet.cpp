@@ -99,13 +99,13 @@ bool WriteChartSet(const std::string& outDir, std::string& error) {
                             glossy.Text() + "\n";
   if (!WriteText(platform::JoinPath(outDir, "chartgen_modes.cfg"), table, error)) return false;
 
-  testkit::TiffSpec spec;
-  spec.width = kImageWidth;
-  spec.height = kImageRows;
-  spec.compression = 5; // LZW with horizontal differencing keeps the solid patches small
-  spec.predictor = 2;
-  spec.rowsPerStrip = 64;
-  spec.xResolution = spec.yResolution = kResolution;
+  testkit::TiffFormat format;
+  format.width = kImageWidth;
+  format.height = kImageRows;
+  format.compression = 5; // LZW with horizontal differencing keeps the solid patches small
+  format.predictor = 2;
+  format.rowsPerStrip = 64;
+  format.xResolution = format.yResolution = kResolution;
   const struct {
     const char* name;
     int patches;
@@ -117,7 +117,7 @@ bool WriteChartSet(const std::string& outDir, std::string& error) {
   };
   for (const auto& image : images) {
     const std::string path = platform::JoinPath(charts, std::string(image.name) + ".tif");
-    if (!testkit::WriteTiff(path, spec, PatchImage(image.patches, image.perGroup), error)) return false;
+    if (!testkit::WriteTiff(path, format, PatchImage(image.patches, image.perGroup), error)) return false;
   }
   return true;
 }

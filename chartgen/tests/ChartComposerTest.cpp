@@ -53,22 +53,22 @@ protected:
   // A patch image: every pixel holds cyan and black patch ink, or `value` in its one sample.
   void WriteImage(const std::string& folder, const std::string& name, uint16_t samples = 4, uint8_t value = 0,
                   uint16_t bits = 8, uint32_t width = 16000) {
-    testkit::TiffSpec spec;
-    spec.width = width;
-    spec.height = kImageRows;
-    spec.samplesPerPixel = samples;
-    spec.bitsPerSample = bits;
-    spec.compression = 5;
-    spec.predictor = 2;
-    spec.rowsPerStrip = 64;
-    std::vector<uint8_t> pixels = charttest::Filled(spec, value);
+    testkit::TiffFormat format;
+    format.width = width;
+    format.height = kImageRows;
+    format.samplesPerPixel = samples;
+    format.bitsPerSample = bits;
+    format.compression = 5;
+    format.predictor = 2;
+    format.rowsPerStrip = 64;
+    std::vector<uint8_t> pixels = charttest::Filled(format, value);
     if (samples == 4 && bits == 8) {
       for (size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = kPatchCyan;
         pixels[i + 3] = kPatchBlack;
       }
     }
-    WriteTiffOrFail(temp_.File(folder + "/" + name + ".tif"), spec, pixels);
+    WriteTiffOrFail(temp_.File(folder + "/" + name + ".tif"), format, pixels);
   }
 
   int32_t Build(ChartRecord*& chart, double width = 44.0, int32_t lower = 0, int32_t interval = 10,
@@ -231,10 +231,10 @@ TEST_F(ChartComposerTest, ImagesAreLookedForInTheAdditionalFolderFirst) {
   WriteImage("main", "rough");
   WriteImage("extra", "rough", 4);
   // Tell the two apart: the one in the additional folder has a black-only patch.
-  testkit::TiffSpec spec;
-  spec.width = 16000;
-  spec.height = kImageRows;
-  WriteTiffOrFail(temp_.File("extra/rough.tif"), spec, charttest::Filled(spec, 0));
+  testkit::TiffFormat format;
+  format.width = 16000;
+  format.height = kImageRows;
+  WriteTiffOrFail(temp_.File("extra/rough.tif"), format, charttest::Filled(format, 0));
   ChartRecord* chart = nullptr;
   ASSERT_EQ(Build(chart), 0);
   EXPECT_EQ(Sample(tiff_.colorTiff, 1000, 250, 0), 0);

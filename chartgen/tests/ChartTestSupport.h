@@ -41,13 +41,13 @@ inline std::string StderrOf(const std::function<void()>& call) {
 }
 
 // A 360-dpi 8-bit image with every sample set to value.
-inline std::vector<uint8_t> Filled(const testkit::TiffSpec& spec, uint8_t value) {
-  return std::vector<uint8_t>(size_t{spec.width} * spec.height * spec.samplesPerPixel * spec.bitsPerSample / 8, value);
+inline std::vector<uint8_t> Filled(const testkit::TiffFormat& format, uint8_t value) {
+  return std::vector<uint8_t>(size_t{format.width} * format.height * format.samplesPerPixel * format.bitsPerSample / 8, value);
 }
 
-inline void WriteTiffOrFail(const std::string& path, const testkit::TiffSpec& spec, const std::vector<uint8_t>& pixels) {
+inline void WriteTiffOrFail(const std::string& path, const testkit::TiffFormat& format, const std::vector<uint8_t>& pixels) {
   std::string error;
-  ASSERT_TRUE(testkit::WriteTiff(path, spec, pixels, error)) << error;
+  ASSERT_TRUE(testkit::WriteTiff(path, format, pixels, error)) << error;
 }
 
 } // namespace charttest

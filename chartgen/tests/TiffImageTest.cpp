@@ -17,8 +17,8 @@ using charttest::WriteTiffOrFail;
 using namespace chartgen;
 
 // Samples that differ from pixel to pixel and from channel to channel.
-std::vector<uint8_t> Pattern(const testkit::TiffSpec& spec) {
-  std::vector<uint8_t> pixels(size_t{spec.width} * spec.height * spec.samplesPerPixel * spec.bitsPerSample / 8);
+std::vector<uint8_t> Pattern(const testkit::TiffFormat& format) {
+  std::vector<uint8_t> pixels(size_t{format.width} * format.height * format.samplesPerPixel * format.bitsPerSample / 8);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / 13) & 0xFF);
   return pixels;
 }
@@ -66,22 +66,22 @@ TEST_F(TiffImageTest, LoadsStripImagesOfEveryKind) {
       {"ink, LZW without predictor", 1, 5, 1, 4, 3},
   };
   for (const Case& c : cases) {
-    testkit::TiffSpec spec;
-    spec.width = 21;
-    spec.height = 10;
-    spec.samplesPerPixel = c.samples;
-    spec.compression = c.compression;
-    spec.predictor = c.predictor;
-    spec.rowsPerStrip = c.rowsPerStrip;
-    spec.xResolution = 360.0f;
-    spec.yResolution = 720.0f;
-    const std::vector<uint8_t> pixels = Pattern(spec);
+    testkit::TiffFormat format;
+    format.width = 21;
+    format.height = 10;
+    format.samplesPerPixel = c.samples;
+    format.compression = c.compression;
+    format.predictor = c.predictor;
+    format.rowsPerStrip = c.rowsPerStrip;
+    format.xResolution = 360.0f;
+    format.yResolution = 720.0f;
+    const std::vector<uint8_t> pixels = Pattern(format);
     const std::string path = temp_.File("patch.tif");
-    WriteTiffOrFail(path, spec, pixels);
+    WriteTiffOrFail(path, format, pixels);
 
     TiffImage image;
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(LoadTiff(path.c_str(), image), 0) << c.name; }), "") << c.name;
-    const uint32_t rows = c.rowsPerStrip == 0 ? spec.height : c.rowsPerStrip;
+    const uint32_t rows = c.rowsPerStrip == 0 ? format.height : c.rowsPerStrip;
     EXPECT_EQ(image.width, 21u) << c.name;
     EXPECT_EQ(image.height, 10u) << c.name;
     EXPECT_EQ(image.samplesPerPixel, c.samples) << c.name;
@@ -134,7 +134,7 @@ TEST_F(TiffImageTest, HandAssembledFileAndMissingResolution) {
 }
 
 TEST_F(TiffImageTest, RefusesWhatItCannotRead) {
-  testkit::TiffSpec tiled;
+  testkit::TiffFormat tiled;
   tiled.width = tiled.height = 32;
   tiled.tileSize = 16;
   const std::string tiledPath = temp_.File("tiled.tif");

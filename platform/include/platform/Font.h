@@ -11,7 +11,7 @@
 //   descent (its Windows metrics when it has them); the average width is matched against the
 //   font's own average character width, so a width equal to the height gives glyphs about twice as
 //   wide as the natural ones of a face whose average character is half as wide as it is high.
-//   An average width of 0 keeps the natural aspect.
+//   An average width of 0 keeps the face's own proportions.
 // - Glyphs are rendered without hinting to one bit per pixel, so a text gives the same pixels on
 //   every run. Each byte of a text is one character, read as ISO 8859-1; a character the font
 //   lacks gives its missing-glyph shape. Advances are whole pixels; there is no kerning.

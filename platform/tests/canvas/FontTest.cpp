@@ -28,7 +28,7 @@ TEST(Font, GothicIsFoundAndScaledByCellHeightAndAverageWidth) {
   // Half-width characters of this face are half as wide as its average character.
   EXPECT_NEAR(wide->Measure("0").cx, 50, 1);
   EXPECT_NEAR(narrow->Measure("0").cx, 25, 1);
-  // Natural aspect: a half-width character is half an em, a little less than half the cell.
+  // Own proportions: a half-width character is half an em, a little less than half the cell.
   EXPECT_GE(natural->Measure("0").cx, 20);
   EXPECT_LE(natural->Measure("0").cx, 25);
   // Whole-pixel advances add up.

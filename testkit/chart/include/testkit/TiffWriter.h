@@ -6,7 +6,7 @@
 
 namespace testkit {
 
-struct TiffSpec {
+struct TiffFormat {
   uint32_t width = 0;
   uint32_t height = 0;
   uint16_t samplesPerPixel = 4;
@@ -23,6 +23,6 @@ struct TiffSpec {
 
 // pixels: the rows one after the other, samples interleaved, bitsPerSample / 8 bytes each (in the
 // machine's byte order). False, with the reason, when the file cannot be written.
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<uint8_t>& pixels, std::string& error);
+bool WriteTiff(const std::string& path, const TiffFormat& format, const std::vector<uint8_t>& pixels, std::string& error);
 
 } // namespace testkit
