@@ -1,5 +1,7 @@
 #include "ChartLabels.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -13,21 +15,14 @@ namespace chartgen {
 
 namespace {
 
-constexpr const char* kDensityTitle = "Density(%)";
-constexpr const char* kWhMsDensityTitle = "<Wh/MsDensity=%d%%>Density(%%)";
-constexpr const char* kPatchLabel = "%3d";
-constexpr const char* kFullHeaderCaption = "Print Mode/Comment";
-constexpr const char* kCommentCaption = "Comment";
+// Sizes beyond 32 bits are still refused by the font, not wrapped into range.
+int32_t FontSize(int64_t pixels) { return static_cast<int32_t>(std::clamp<int64_t>(pixels, 0, INT32_MAX)); }
 
 std::unique_ptr<platform::Font> OpenLabelFont(int64_t cellHeight, int64_t averageWidth) {
-  std::string error = "IPA Gothic (fonts-ipafont-gothic) is not installed";
   const std::string file = platform::FindGothicFontFile();
+  std::string error = kMsgFontMissing;
   std::unique_ptr<platform::Font> font;
-  if (!file.empty() && cellHeight <= platform::kMaxFontPixels && averageWidth <= platform::kMaxFontPixels) {
-    font = platform::Font::Open(file, static_cast<int32_t>(cellHeight), static_cast<int32_t>(averageWidth), error);
-  } else if (!file.empty()) {
-    error = "label size out of range";
-  }
+  if (!file.empty()) font = platform::Font::Open(file, FontSize(cellHeight), FontSize(averageWidth), error);
   if (!font) Report(kMsgFontError, error.c_str());
   return font;
 }
@@ -48,7 +43,7 @@ bool DrawChartLabels(const LabelRequest& request, float xResolution, float yReso
   labels.DrawRectangle(0, 0, labels.Width(), labels.Height(), kBorderPenWidth);
 
   const int64_t cellHeight = ToPixels(kFontCell, xres);
-  const int64_t averageWidth = std::max<int64_t>(ToPixels(kFontCell, yres), 0);
+  const int64_t averageWidth = ToPixels(kFontCell, yres);
   if (cellHeight < 1) return true; // no text fits a cell that small
   const std::unique_ptr<platform::Font> font = OpenLabelFont(cellHeight, averageWidth);
   if (!font) return false;

@@ -20,15 +20,15 @@ constexpr std::string_view kRoughSChart = "RoughS";
 std::vector<OptionRow> BuildOptionTable(ChartOptions& o) {
   using R = RequiredRule;
   return {
-      {1, "/S", std::span<char>(o.settingsFile), R::Optional, 0, sizeof o.settingsFile},
+      {1, "/S", std::span<char>(o.settingsFile), R::Optional},
       {2, "/M", &o.modeNumber, R::Required},
-      {3, "/N", std::span<char>(o.chartName), R::Required, 0, sizeof o.chartName},
+      {3, "/N", std::span<char>(o.chartName), R::Required},
       {4, "/W", &o.paperWidth, R::Required},
       {5, "/L", &o.idfLowerLimit, R::RequiredUnlessRoughS},
       {6, "/I", &o.idfInterval, R::RequiredUnlessRoughS},
       {7, "/F", &o.whMsIdf, R::RequiredBySecondChecks},
-      {8, "/O", std::span<char>(o.outputName), R::Required, 0, sizeof o.outputName},
-      {10, "/C", std::span<char>(o.comment), R::Optional, 0, sizeof o.comment},
+      {8, "/O", std::span<char>(o.outputName), R::Required},
+      {10, "/C", std::span<char>(o.comment), R::Optional},
       {kOptionUpperLimit, "/R", &o.upperLimitFlag, R::Optional},
       {12, "/RL", &o.rlValue, R::Optional},
       {13, "/PB", &o.pbValue, R::Optional},

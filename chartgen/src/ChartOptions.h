@@ -17,8 +17,8 @@ enum class RequiredRule : uint32_t {
   RequiredUnlessRoughS = 3,
 };
 
-// Where a row's value goes: an integer, a double, a text of the row's maximum length, or the
-// upper-limit flag of "/R".
+// Where a row's value goes: an integer, a double, a text (the span's size is its maximum length,
+// terminating NUL included), or the upper-limit flag of "/R".
 using OptionDestination = std::variant<std::monostate, int32_t*, double*, std::span<char>, uint8_t*>;
 
 struct OptionRow {
@@ -27,7 +27,6 @@ struct OptionRow {
   OptionDestination destination;
   RequiredRule rule = RequiredRule::Optional;
   uint32_t given = 0;
-  uint32_t maxLength = 0; // text rows: the destination's size, terminating NUL included
 };
 
 inline constexpr uint32_t kOptionTableEnd = 0xFFFFFFFFu;

@@ -97,6 +97,14 @@ inline constexpr const char* kMsgCanvasTooLarge = "Chart canvas too large!!   Fi
 inline constexpr const char* kMsgPatchesDoNotFit =
     "The chart's %d patches do not fit on the paper width!!   Paper Width : %.1f(inch)\n";
 inline constexpr const char* kMsgFontError = "Font Error!!   %s\n";
+inline constexpr const char* kMsgFontMissing = "IPA Gothic (fonts-ipafont-gothic) is not installed";
+
+// Drawn on the chart.
+inline constexpr const char* kDensityTitle = "Density(%)";
+inline constexpr const char* kWhMsDensityTitle = "<Wh/MsDensity=%d%%>Density(%%)";
+inline constexpr const char* kPatchLabel = "%3d";
+inline constexpr const char* kFullHeaderCaption = "Print Mode/Comment";
+inline constexpr const char* kCommentCaption = "Comment";
 
 // Until the pipeline controllers exist, a composed page goes no further.
 inline constexpr const char* kMsgNoRendering =

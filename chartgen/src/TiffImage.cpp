@@ -50,7 +50,7 @@ bool DirectoryHasTag(TIFF* tiff, uint16_t wanted) {
     if (swapped) TIFFSwabShort(&shortCount);
     count = shortCount;
   }
-  count = std::min<uint64_t>(count, 0xFFFF); // libtiff reads no more entries than that either
+  count = std::min<uint64_t>(count, 0xFFFF); // more than a classic directory can hold are not looked at
   std::vector<uint8_t> entries(count * entrySize);
   const ssize_t read = ::pread(fd, entries.data(), entries.size(), static_cast<off_t>(offset + countSize));
   if (read < 0) return false;

@@ -338,4 +338,18 @@ TEST_F(ChartComposerTest, CanvasHeightAndImagesItCannotHold) {
   }
 }
 
+TEST_F(ChartComposerTest, LabelsTheFontCannotDrawEndTheComposition) {
+  testkit::TiffFormat format;
+  format.width = 100;
+  format.height = 20;
+  format.samplesPerPixel = 1;
+  format.xResolution = 30000.0f; // a label cell of 4166 pixels
+  WriteTiffOrFail(temp_.File("main/rough.tif"), format, charttest::Filled(format, 0));
+  ChartRecord* chart = nullptr;
+  std::string printed;
+  EXPECT_EQ(Build(chart, 44.0, 0, 10, 400, 0.7833, 1, true, &printed), -7);
+  EXPECT_EQ(printed, "Font Error!!   font size out of range: cell height 4166, average width 50\n");
+  EXPECT_EQ(tiff_.colorTiff.data, nullptr);
+}
+
 } // namespace
