@@ -117,7 +117,7 @@ int32_t CheckOptions(ChartOptions& options) {
     PrintUsage();
     return options.status;
   }
-  if (options.paperWidth < 25.0 || options.paperWidth > 50.0) {
+  if (!(options.paperWidth >= 25.0 && options.paperWidth <= 50.0)) { // "nan" is out of range too
     Report(kMsgPaperWidth);
     return options.status = kOptionsPaperWidth;
   }

@@ -63,6 +63,7 @@ TEST(ChartOptions, FirstChecksGiveTheirStatusAndMessage) {
       {"paper 50.0", {"/M", "1", "/N", "Rough", "/W", "50.0", "/L", "0", "/I", "10", "/O", "o"}, 0, ""},
       {"paper 50.1", {"/M", "1", "/N", "Rough", "/W", "50.1", "/L", "0", "/I", "10", "/O", "o"}, -3, width},
       {"paper not a number", {"/M", "1", "/N", "Rough", "/W", "wide", "/L", "0", "/I", "10", "/O", "o"}, -3, width},
+      {"paper nan", {"/M", "1", "/N", "Rough", "/W", "nan", "/L", "0", "/I", "10", "/O", "o"}, -3, width},
       {"interval 1", {"/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "1", "/O", "o"}, -7, interval},
       {"interval 2", {"/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "2", "/O", "o"}, 0, ""},
       {"interval 25", {"/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "25", "/O", "o"}, 0, ""},

@@ -40,7 +40,7 @@ inline std::string StderrOf(const std::function<void()>& call) {
   return testing::internal::GetCapturedStderr();
 }
 
-// A 360-dpi 8-bit image with every sample set to value.
+// The pixels of an image of that format, every byte set to value.
 inline std::vector<uint8_t> Filled(const testkit::TiffFormat& format, uint8_t value) {
   return std::vector<uint8_t>(size_t{format.width} * format.height * format.samplesPerPixel * format.bitsPerSample / 8, value);
 }

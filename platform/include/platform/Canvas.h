@@ -3,10 +3,10 @@
 // top, every pixel white when made.
 //
 // Contract:
-// - Rectangles take their right and bottom edges as exclusive, as GDI does. DrawRectangle() fills
-//   the rectangle white and draws its outline in black with a pen penWidth pixels wide whose
-//   centre line runs through the first and last columns and rows of the rectangle: a pen of width p
-//   centred on column x covers the columns x - p/2 to x - p/2 + p - 1.
+// - Rectangles take their right and bottom edges as exclusive, as GDI does. DrawRectangle() draws
+//   the outline in black with a pen penWidth pixels wide whose centre line runs through the first
+//   and last columns and rows of the rectangle: a pen of width p centred on column x covers the
+//   columns x - p/2 to x - p/2 + p - 1. The inside is left as it is.
 // - DrawText() draws in black with the top-left corner of the first character cell at (x, y).
 // - Everything outside the canvas is clipped; no coordinate is out of range.
 // - The constructor throws std::bad_alloc when the pixels cannot be had.

@@ -27,9 +27,7 @@ void Canvas::Fill(int64_t left, int64_t top, int64_t right, int64_t bottom, uint
 }
 
 void Canvas::DrawRectangle(int64_t left, int64_t top, int64_t right, int64_t bottom, int32_t penWidth) {
-  if (left >= right || top >= bottom) return;
-  Fill(left, top, right, bottom, kWhite);
-  if (penWidth < 1) return;
+  if (left >= right || top >= bottom || penWidth < 1) return;
   const int64_t before = penWidth / 2;
   const int64_t after = penWidth - before; // the pen covers [line - before, line + after)
   const int64_t lastX = right - 1;

@@ -27,18 +27,22 @@ TEST(Canvas, WidePenIsCentredOnTheOutlineAndClipped) {
   }));
 }
 
-TEST(Canvas, RectangleFillsItsInsideWhite) {
+TEST(Canvas, OnePixelPenAndRectanglesThatDrawNothing) {
   platform::Canvas canvas(30, 30);
-  canvas.DrawRectangle(0, 0, 30, 30, 30); // a pen wider than the canvas inks all of it
   canvas.DrawRectangle(5, 5, 25, 25, 1);
   EXPECT_EQ(canvas.Pixel(5, 5), kBlack);
   EXPECT_EQ(canvas.Pixel(24, 24), kBlack);
+  EXPECT_EQ(canvas.Pixel(24, 10), kBlack);
+  EXPECT_EQ(canvas.Pixel(25, 10), kWhite); // right and bottom are exclusive
+  EXPECT_EQ(canvas.Pixel(4, 4), kWhite);
   EXPECT_EQ(canvas.Pixel(6, 6), kWhite);
-  EXPECT_EQ(canvas.Pixel(23, 23), kWhite);
-  EXPECT_EQ(canvas.Pixel(4, 4), kBlack);
-  canvas.DrawRectangle(-100, -100, -50, -50, 10); // wholly outside: nothing changes
-  canvas.DrawRectangle(10, 10, 10, 20, 10);        // empty: nothing changes
-  EXPECT_EQ(canvas.Pixel(6, 6), kWhite);
+  canvas.DrawRectangle(-100, -100, -50, -50, 10); // wholly outside
+  canvas.DrawRectangle(10, 10, 10, 20, 10);        // empty
+  canvas.DrawRectangle(8, 8, 20, 20, 0);           // no pen
+  EXPECT_TRUE(AllPixels(canvas, [](uint32_t x, uint32_t y, uint8_t v) {
+    const bool onOutline = (x == 5 || x == 24 || y == 5 || y == 24) && x >= 5 && x <= 24 && y >= 5 && y <= 24;
+    return v == (onOutline ? kBlack : kWhite);
+  }));
 }
 
 TEST(Canvas, TextInksOnlyItsCellsAndIsTheSameEveryTime) {
