@@ -2,12 +2,11 @@
 
 namespace samples {
 
-bool WriteInkResource(const std::string& outDir, std::string& error);
-
 // Add one line per resource, in the order the resources depend on each other.
 const std::vector<SampleWriter>& AllSampleWriters() {
   static const std::vector<SampleWriter> writers = {
       {"inkmeter.res", WriteInkResource},
+      {"chartgen settings, mode table and chart patches", WriteChartSet},
   };
   return writers;
 }
