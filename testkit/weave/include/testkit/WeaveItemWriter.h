@@ -58,7 +58,7 @@ struct JunctionSpec {
 };
 
 struct NozzleRowSpec {
-  std::vector<NozzleBlockSpec> blocks = {NozzleBlockSpec{}};
+  std::vector<NozzleBlockSpec> blocks = std::vector<NozzleBlockSpec>(1);
   std::vector<JunctionSpec> rules;
   uint16_t rowCode = 0, rowParam = 0, headPosition = 0, channel = 0, rowType = 0;
   int8_t pitch = 1;
