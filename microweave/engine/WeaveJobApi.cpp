@@ -531,7 +531,8 @@ uint32_t WeaveJobApiWith(const ModuleSet& modules, uint32_t call, WeaveJob* job,
   const uint32_t modes = CallModes(call);
   for (uint8_t i = 0; i < job->instanceCount; ++i) {
     WeaveInstance& instance = job->instances[i];
-    if ((instance.jobMode & modes) == 0) continue;
+    // Creation asks every instance, so that one without a job mode refuses instead of staying unmade.
+    if ((instance.jobMode & modes) == 0 && call != kCallCreateJob) continue;
     uint32_t code = CallInstance(instance, call, in);
     if (IsError(code)) {
       if (!IsError(answer)) answer = code;
