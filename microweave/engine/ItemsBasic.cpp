@@ -254,7 +254,9 @@ void ParseBlockSelection(ItemReader& r, ResourceContext& c) {
     r.Fail(rescode::kNoPaperSource);
     return;
   }
-  if (c.decodeFloor < lastPair->decode_size_hint) c.decodeFloor = lastPair->decode_size_hint;
+  // The hint only presizes the decode buffer; a hint from a damaged file must not make it huge.
+  const uint32_t hint = lastPair->decode_size_hint < kMaxDecodeHint ? lastPair->decode_size_hint : kMaxDecodeHint;
+  if (c.decodeFloor < hint) c.decodeFloor = hint;
   if (c.maskDataFloor < lastPair->mask_data_hint) c.maskDataFloor = lastPair->mask_data_hint;
 }
 

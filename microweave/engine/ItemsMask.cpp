@@ -33,7 +33,7 @@ void ReadMaskPattern(ItemReader& r, MaskPattern& p) {
   const auto height = static_cast<uint64_t>(p.mask_height);
   if (p.pattern_type == 101 || p.pattern_type == 102) {
     DotSpecA* a = r.Record<DotSpecA>();
-    p.spec_a = a;
+    p.dots_a = a;
     if (a == nullptr) return;
     a->dot_mode = r.U8();
     if (a->dot_mode == 0) {
@@ -52,7 +52,7 @@ void ReadMaskPattern(ItemReader& r, MaskPattern& p) {
     }
   } else if (p.pattern_type == 201 || p.pattern_type == 202) {
     DotSpecB* b = r.Record<DotSpecB>();
-    p.spec_b = b;
+    p.dots_b = b;
     if (b == nullptr) return;
     b->dot_mode = r.U8();
     if (r.From(1) && p.doubled_flag == 0) {

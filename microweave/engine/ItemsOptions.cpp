@@ -182,16 +182,16 @@ TransformTable* ReadTransformTable(ItemReader& r) {
   return t;
 }
 
-void ReadTransformSpec(ItemReader& r, TransformSpec& spec) {
-  spec.spec_kind = r.U8();
-  switch (spec.spec_kind) {
+void ReadTransformSpec(ItemReader& r, TransformSpec& transform) {
+  transform.spec_kind = r.U8();
+  switch (transform.spec_kind) {
     case 0:
     case 1: break;
     case 3:
-      spec.spec_value = r.U8();
-      spec.spec_index = r.U16();
+      transform.spec_value = r.U8();
+      transform.spec_index = r.U16();
       [[fallthrough]];
-    case 2: spec.table = ReadTransformTable(r); break;
+    case 2: transform.table = ReadTransformTable(r); break;
     default: r.Fail(0x80A5C); break;
   }
 }

@@ -338,7 +338,7 @@ uint32_t CheckMaskSets(WeaveInstance& instance) {
       const uint8_t index = set.planes[k].plane_kind;
       if (index >= group->pattern_count) return jobcode::kSetPatternIndex;
       const MaskPattern& pattern = group->patterns[index];
-      if (pattern.spec_a == nullptr && pattern.spec_b == nullptr) return jobcode::kSetNoType;
+      if (pattern.dots_a == nullptr && pattern.dots_b == nullptr) return jobcode::kSetNoType;
       if (pattern.pattern_type != 201 && pattern.pattern_type != 202) return jobcode::kSetType;
       if (FindItem(&instance.engine, kItemMaskData, pattern.data_key_1, pattern.data_key_2) == nullptr) {
         return jobcode::kSetNoData;

@@ -678,8 +678,8 @@ struct MaskPattern {
   int32_t mask_height;
   int32_t data_key_1;
   int32_t data_key_2;
-  DotSpecA* spec_a; // types 101, 102
-  DotSpecB* spec_b; // types 201, 202
+  DotSpecA* dots_a; // types 101, 102
+  DotSpecB* dots_b; // types 201, 202
 };
 struct MaskGroup {
   uint8_t group_kind;

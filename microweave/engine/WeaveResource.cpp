@@ -13,6 +13,12 @@ constexpr size_t kHeaderSize = 16;
 constexpr size_t kBlockHeaderSize = 24;
 constexpr uint32_t kHeaderBytesCounted = 7; // the declared size counts these header bytes
 constexpr uint8_t kSignature[3] = {0xAC, 0xCF, 0xA2};
+// Every code is at least one bit and copies at most 257 bytes, so a stored byte yields at most
+// 8 x 257 bytes; the slack covers the zero bits a stream may end on. A block that declares more
+// cannot be genuine, and the declared size is what the decode buffer is allocated from.
+constexpr uint64_t kMaxBytesPerStoredByte = 8 * 257;
+constexpr uint64_t kUnpackedSlack = 4096;
+
 
 ResourceContext* ContextOf(EngineRecord* engine) {
   return static_cast<ResourceContext*>(engine->slots->resource);
@@ -82,6 +88,9 @@ uint32_t DecodeBlock(ResourceContext& context, const uint8_t* stored, const uint
     if (block.unpacked_size != block.stored_size) return rescode::kPlainSizes;
     stream = stored;
     return kOk;
+  }
+  if (block.unpacked_size > uint64_t{block.stored_size} * kMaxBytesPerStoredByte + kUnpackedSlack) {
+    return rescode::kUnpackedSize;
   }
   const SystemRecord& system = *context.engine->system;
   if (context.decodeCapacity < block.unpacked_size) {

@@ -15,6 +15,9 @@ enum ResourceCall : uint32_t {
   kResourceBuildDefaults = kInternalCall | 2,
 };
 
+// The decode size hint of item 19 presizes the shared decode buffer only up to this.
+inline constexpr uint32_t kMaxDecodeHint = 16u << 20;
+
 // `size` is the blob's length; the blob need stay valid only during Load.
 struct LoadRequest {
   const uint8_t* blob;

@@ -30,21 +30,21 @@ struct ItemError {
 };
 
 TEST(WeaveItems, FieldChecksFailTheLoadWithTheirCodes) {
-  testkit::PrintModeSpec noRes3;
+  testkit::PrintModeFields noRes3;
   noRes3.resolution3 = 0;
-  testkit::PrintModeSpec noStep;
+  testkit::PrintModeFields noStep;
   noStep.stepValue = 0;
-  testkit::ChannelSpec noRows;
+  testkit::ChannelFields noRows;
   noRows.rows = {};
-  testkit::NozzleRowSpec farHead;
+  testkit::NozzleRowFields farHead;
   farHead.headPosition = 0x8000;
-  testkit::NozzleRowSpec farChannel;
+  testkit::NozzleRowFields farChannel;
   farChannel.channel = 0x8000;
-  testkit::NozzleRowSpec badStep;
+  testkit::NozzleRowFields badStep;
   badStep.blocks[0].lineStep = 0;
-  testkit::MaskPatternSpec badType;
+  testkit::MaskPatternFields badType;
   badType.type = 103;
-  testkit::HeadPositionSpec negative;
+  testkit::HeadPositionFields negative;
   negative.channels = -1;
   const std::vector<ItemError> cases = {
       {"resolution_3 from 2.2", 2, [&](auto& w) { w.PrintMode(noRes3); }, 0x80A20},
@@ -70,7 +70,7 @@ TEST(WeaveItems, FieldChecksFailTheLoadWithTheirCodes) {
       {"second rule set empty", 5, [](auto& w) { w.PassRuleB(1, {1}, {}); }, 0x809C9},
       {"rule value 2 zero", 5, [](auto& w) { w.PassRuleC(1, 1, 0); }, 0x80A0C},
       {"empty pass rule table", 5, [](auto& w) { w.PassRuleTable(1, {}); }, 0x80A1C},
-      {"transform spec kind 4", 5, [](auto& w) { w.TransformOption(1, 4, 0); }, 0x80A5C},
+      {"transform table kind 4", 5, [](auto& w) { w.TransformOption(1, 4, 0); }, 0x80A5C},
       {"mask type 103", 5, [&](auto& w) { w.MaskPatterns({{0, {badType}}}); }, 0x80988},
       {"mask data list empty", 5, [](auto& w) { w.MaskDataList({}); }, 0x8099C},
       {"mask matrix rows 0", 5, [](auto& w) { w.MaskDataMatrix(4, 0, 0); }, 0x809A6},
@@ -101,13 +101,13 @@ TEST(WeaveItems, CountsBeyondTheStreamAreRefused) {
 }
 
 TEST(WeaveItems, PrintModeFieldsFollowTheFormatVersion) {
-  testkit::PrintModeSpec spec;
-  spec.resolution1 = 300;
-  spec.resolution3 = 999;
-  spec.stepValue = 5;
+  testkit::PrintModeFields desc;
+  desc.resolution1 = 300;
+  desc.resolution3 = 999;
+  desc.stepValue = 5;
   for (uint16_t minor : {1, 2, 3}) {
     weavetest::ResourceHarness harness;
-    ASSERT_EQ(LoadItems(harness, minor, [&](auto& w) { w.PrintMode(spec); }), 0u) << minor;
+    ASSERT_EQ(LoadItems(harness, minor, [&](auto& w) { w.PrintMode(desc); }), 0u) << minor;
     const auto* p = harness.Get<weave::PrintModeRecord>(weave::kItemPrintMode);
     EXPECT_EQ(p->resolution_3, minor >= 2 ? 999 : 300) << minor;
     EXPECT_EQ(p->step_value, minor >= 3 ? 5 : 1) << minor;
@@ -135,15 +135,15 @@ TEST(WeaveItems, GatedItemsOffConsumeOneByteAndRepeatedItemsKeepTheLast) {
 }
 
 TEST(WeaveItems, ChannelsRowsAndGroupsReadTheirVersionedFields) {
-  testkit::ChannelSpec channel;
+  testkit::ChannelFields channel;
   channel.flag2 = 7;
   channel.rows = {3, 4};
-  testkit::NozzleRowSpec row;
-  testkit::JunctionSpec far;
+  testkit::NozzleRowFields row;
+  testkit::JunctionFields far;
   far.partStart = 30;
-  testkit::JunctionSpec near;
+  testkit::JunctionFields near;
   near.partStart = 29;
-  testkit::JunctionSpec extended;
+  testkit::JunctionFields extended;
   extended.partKind = 2;
   extended.ext5 = 5;
   extended.ext5Present = 1;
@@ -178,14 +178,14 @@ TEST(WeaveItems, ChannelsRowsAndGroupsReadTheirVersionedFields) {
 // Rows at head positions 0, 1, 0, 1 for channels 0, 0, 1, 1 of a 2.3 resource without item 35.
 void WriteHeadItems(WeaveItemWriter& w, uint16_t blockChannelOfLastRow = 1) {
   w.PrintMode();
-  testkit::ChannelSpec c0;
+  testkit::ChannelFields c0;
   c0.basePosition = 100;
   c0.pitch = 2;
-  testkit::ChannelSpec c1;
+  testkit::ChannelFields c1;
   c1.basePosition = 300;
   c1.pitch = 3;
   w.Channels({c0, c1});
-  std::vector<testkit::NozzleRowSpec> rows(4);
+  std::vector<testkit::NozzleRowFields> rows(4);
   const uint16_t positions[] = {0, 1, 0, 1};
   const uint16_t channels[] = {0, 0, 1, 1};
   for (int i = 0; i < 4; ++i) {
@@ -289,17 +289,17 @@ TEST(WeaveItems, ConditionRecordOfTypeOneReadsOnePairMoreThanItsCount) {
 }
 
 TEST(WeaveItems, MaskItemsFollowTheFormatVersion) {
-  testkit::MaskPatternSpec b;
+  testkit::MaskPatternFields b;
   b.type = 201;
   b.height = 2;
   b.key1 = 5;
   b.key2 = 6;
   b.modeBytes = {1, 2, 3, 4};
   b.pairs = {{1, 0}};
-  b.specValue = 42;
-  testkit::MaskPatternSpec doubled = b;
+  b.dotValue = 42;
+  testkit::MaskPatternFields doubled = b;
   doubled.doubled = 1;
-  testkit::MaskPatternSpec plain;
+  testkit::MaskPatternFields plain;
   for (uint16_t minor : {0, 1, 4}) {
     weavetest::ResourceHarness harness;
     ASSERT_EQ(LoadItems(harness, minor,
@@ -312,10 +312,10 @@ TEST(WeaveItems, MaskItemsFollowTheFormatVersion) {
     const auto* t = harness.Get<weave::MaskPatternTable>(weave::kItemMaskPatterns);
     ASSERT_EQ(t->group_count, 1);
     const weave::MaskGroup& g = t->groups[0];
-    EXPECT_EQ(g.patterns[0].spec_b->pair_count, minor >= 1 ? 1 : 0) << minor;
-    EXPECT_EQ(g.patterns[0].spec_b->dot_spec_value, 42);
-    EXPECT_EQ(g.patterns[1].spec_b->pair_count, 0);
-    EXPECT_EQ(g.patterns[2].spec_a, nullptr);
+    EXPECT_EQ(g.patterns[0].dots_b->pair_count, minor >= 1 ? 1 : 0) << minor;
+    EXPECT_EQ(g.patterns[0].dots_b->dot_spec_value, 42);
+    EXPECT_EQ(g.patterns[1].dots_b->pair_count, 0);
+    EXPECT_EQ(g.patterns[2].dots_a, nullptr);
     EXPECT_EQ(harness.Get<weave::MaskTileRecord>(weave::kItemMaskTile)->tile_flag, 1);
   }
 }

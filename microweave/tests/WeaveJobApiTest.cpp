@@ -29,22 +29,22 @@ struct JobResourceOptions {
 // A resource a job in job mode 1 can start with: one channel of one nozzle row.
 Bytes JobResource(const JobResourceOptions& o = {}) {
   testkit::WeaveItemWriter w(o.minor);
-  testkit::PrintModeSpec mode;
+  testkit::PrintModeFields mode;
   mode.bitLength = o.bitLength;
   mode.extra = {11, 0, 33, 0};
   w.PrintMode(mode);
-  w.Channels({testkit::ChannelSpec{}});
+  w.Channels({testkit::ChannelFields{}});
   w.Offsets(5, 6, 2, 3);
   w.LineBuffer(64);
-  w.NozzleRows(1, {testkit::NozzleRowSpec{}});
+  w.NozzleRows(1, {testkit::NozzleRowFields{}});
   w.CodeList(10, {1}).CodeList(12, {7}).CodeList(13, {1});
   w.InkMap(24, {0}, {0});
   if (o.minor >= 4) {
-    w.HeadPositions(testkit::HeadPositionSpec{});
+    w.HeadPositions(testkit::HeadPositionFields{});
     w.ByteItem(34, o.tiltSupport);
   }
   if (o.tile) {
-    testkit::MaskPatternSpec pattern;
+    testkit::MaskPatternFields pattern;
     w.MaskPatterns({{0, {pattern}}});
     w.MaskTile(o.tileFlag, 1, 8, 8);
   }

@@ -11,11 +11,11 @@
 
 namespace {
 
-using testkit::PatternSlotSpec;
-using testkit::PatternSpec;
+using testkit::SlotDesc;
+using testkit::PatternDesc;
 
-PatternSpec TwoPassPattern() {
-  PatternSpec p;
+PatternDesc TwoPassPattern() {
+  PatternDesc p;
   p.key = 3;
   p.order = {1, 0};
   p.cases = {{7, 70}};
@@ -27,19 +27,19 @@ PatternSpec TwoPassPattern() {
   p.pairs = {{{0, 15}}};
   p.indexes = {{3, 4}};
   for (int k = 0; k < 2; ++k) {
-    testkit::PatternPassSpec pass;
+    testkit::PassDesc pass;
     pass.key = 40 + k;
     pass.option = {1, 2, 50 + k};
     pass.steps = {5 + k};
-    PatternSlotSpec feed; // list 0 (and, before 2.2, list 1 too): carries every field up to 2.2
+    SlotDesc feed; // list 0 (and, before 2.2, list 1 too): carries every field up to 2.2
     feed.kind = 4;
     feed.cases = {0};
     feed.values = {};
     feed.marksB = {0};
     feed.pairs = {0};
     feed.indexes = {0};
-    PatternSlotSpec lines = feed;
-    PatternSlotSpec print;
+    SlotDesc lines = feed;
+    SlotDesc print;
     print.kind = 1;
     print.values = {0};
     print.marksA = {0};
@@ -52,10 +52,10 @@ PatternSpec TwoPassPattern() {
   return p;
 }
 
-const weave::WeavePatternTable* Load(weavetest::ResourceHarness& harness, uint16_t minor, const PatternSpec& spec,
+const weave::WeavePatternTable* Load(weavetest::ResourceHarness& harness, uint16_t minor, const PatternDesc& desc,
                                      uint32_t expected = 0) {
   testkit::WeaveItemWriter w(minor);
-  testkit::WriteWeavePatterns(w, 1, {spec});
+  testkit::WriteWeavePatterns(w, 1, {desc});
   EXPECT_EQ(harness.Load(testkit::WeaveResourceBuilder(minor).Items(w.Take()).Build()), expected) << "minor " << minor;
   return harness.Get<weave::WeavePatternTable>(weave::kItemWeavePatterns);
 }
@@ -124,11 +124,11 @@ std::string Resolved(const weave::WeavePattern& w) {
 }
 
 TEST(WeavePatternTable, OnePatternInThreeEncodingsGivesEqualRecords) {
-  const PatternSpec spec = TwoPassPattern();
+  const PatternDesc desc = TwoPassPattern();
   weavetest::ResourceHarness h21, h22, h23;
-  const auto* v21 = Load(h21, 1, spec);
-  const auto* v22 = Load(h22, 2, spec);
-  const auto* v23 = Load(h23, 3, spec);
+  const auto* v21 = Load(h21, 1, desc);
+  const auto* v22 = Load(h22, 2, desc);
+  const auto* v23 = Load(h23, 3, desc);
   ASSERT_TRUE(v21 && v22 && v23);
   const std::string expected = Resolved(v23->patterns[0]);
   EXPECT_EQ(Resolved(v21->patterns[0]), expected);
@@ -148,11 +148,11 @@ TEST(WeavePatternTable, OnePatternInThreeEncodingsGivesEqualRecords) {
 }
 
 TEST(WeavePatternTable, RangePairsBefore22AreConstants) {
-  PatternSpec spec = TwoPassPattern();
-  for (auto& pass : spec.passes) pass.ranges = {{1, 2, 3, 4, 5, 6}};
+  PatternDesc desc = TwoPassPattern();
+  for (auto& pass : desc.passes) pass.ranges = {{1, 2, 3, 4, 5, 6}};
   weavetest::ResourceHarness h21, h22;
-  const weave::RangePair old = Load(h21, 1, spec)->patterns[0].passes[0].ranges[0];
-  const weave::RangePair kept = Load(h22, 2, spec)->patterns[0].passes[0].ranges[0];
+  const weave::RangePair old = Load(h21, 1, desc)->patterns[0].passes[0].ranges[0];
+  const weave::RangePair kept = Load(h22, 2, desc)->patterns[0].passes[0].ranges[0];
   EXPECT_EQ(old.first_kind, 8);
   EXPECT_EQ(old.second_value, 0);
   EXPECT_EQ(old.second_mode, 7);
@@ -161,22 +161,22 @@ TEST(WeavePatternTable, RangePairsBefore22AreConstants) {
 }
 
 TEST(WeavePatternTable, ChecksTheirCounts) {
-  PatternSpec noValues = TwoPassPattern();
+  PatternDesc noValues = TwoPassPattern();
   noValues.values1.clear();
-  PatternSpec badOrder = TwoPassPattern();
+  PatternDesc badOrder = TwoPassPattern();
   badOrder.order = {0, 2};
-  PatternSpec negative = TwoPassPattern();
+  PatternDesc negative = TwoPassPattern();
   negative.indexes = {{3, -1}};
   struct Case {
     const char* name;
     uint16_t minor;
-    PatternSpec spec;
+    PatternDesc desc;
     uint32_t code;
   };
   for (const Case& c : {Case{"2.3 table 1 empty", 3, noValues, 0x80A37}, Case{"pass order = pass count", 3, badOrder, 0x80931},
                         Case{"negative index", 2, negative, 0x80A11}}) {
     weavetest::ResourceHarness harness;
-    Load(harness, c.minor, c.spec, c.code);
+    Load(harness, c.minor, c.desc, c.code);
   }
 }
 

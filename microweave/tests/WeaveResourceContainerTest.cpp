@@ -80,6 +80,8 @@ TEST(WeaveResourceContainer, HeaderAndBlockErrorsGiveTheirCodes) {
       {"blob shorter than a header", Bytes(good.begin(), good.begin() + 12), rc::kBlobTruncated},
       {"codec 2", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), 2u}).Build(), rc::kCodec},
       {"unpacked size 0", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), {}, 0u}).Build(), rc::kUnpackedSize},
+      {"compressed beyond what its bytes hold", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 1, OffsetsItem(), {}, 0x7FFFFFFFu}).Build(),
+       rc::kUnpackedSize},
       {"plain sizes differ", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), {}, 19u}).Build(), rc::kPlainSizes},
       {"item past its block", WeaveResourceBuilder().Items(cutItem).Build(), rc::kItemsPastBlock},
       {"block past the declared size", WeaveResourceBuilder().Items(OffsetsItem()).DeclaredSizeDelta(-1).Build(), rc::kBlocksPastSize},
@@ -128,7 +130,7 @@ TEST(WeaveResourceContainer, DeclaredSizeSevenLoadsNothingAndIdentifiersAreCompa
 
 // Item 19 lists, for unit 1 and paper source 2, the block (0, 5, 6) that holds the offsets; the
 // block (0, 7, 7) with the line buffer is listed for no one.
-Bytes SelectionBlob(bool selectionFirst, std::vector<testkit::SelectionSpec> entries) {
+Bytes SelectionBlob(bool selectionFirst, std::vector<testkit::SelectionFields> entries) {
   WeaveItemWriter selection(5);
   selection.BlockSelection(entries);
   WeaveItemWriter buffer(5);
@@ -142,7 +144,7 @@ Bytes SelectionBlob(bool selectionFirst, std::vector<testkit::SelectionSpec> ent
 }
 
 TEST(WeaveResourceContainer, SelectionTableChoosesBlocksForUnitAndPaperSource) {
-  const std::vector<testkit::SelectionSpec> entries = {{1, 3, 0, 0, 0, {{0, 7, 8}}}, {1, 2, 0, 0, 0, {{0, 5, 6}, {0, 1, 1}}}};
+  const std::vector<testkit::SelectionFields> entries = {{1, 3, 0, 0, 0, {{0, 7, 8}}}, {1, 2, 0, 0, 0, {{0, 5, 6}, {0, 1, 1}}}};
   struct Case {
     const char* name;
     uint32_t unit, paper;

@@ -12,8 +12,8 @@ constexpr int kInks = 4;
 const std::vector<int32_t> kInkCodes = {1, 2, 3, 4}; // C, M, Y, K
 
 // Two passes, each feeding half a head: every raster line is printed by two nozzles in turn.
-PatternSpec Interleave() {
-  PatternSpec p;
+PatternDesc Interleave() {
+  PatternDesc p;
   p.key = 1;
   p.order = {0, 1};
   p.runs = {{kNozzles / 2}};
@@ -24,16 +24,16 @@ PatternSpec Interleave() {
   p.values2 = {{0, 0, 0}};
   p.indexes = {{0}};
   for (int pass = 0; pass < 2; ++pass) {
-    PatternPassSpec s;
+    PassDesc s;
     s.key = pass;
     s.steps = {pass};
-    PatternSlotSpec feed;
+    SlotDesc feed;
     feed.kind = 4;
     feed.marksB = {0};
-    PatternSlotSpec lines;
+    SlotDesc lines;
     lines.marksB = {0};
     lines.pairs = {0};
-    PatternSlotSpec print;
+    SlotDesc print;
     print.kind = 1;
     print.values = {0};
     print.pairs = {0};
@@ -49,7 +49,7 @@ PatternSpec Interleave() {
 
 std::vector<uint8_t> SampleWeaveResource() {
   WeaveItemWriter plain(kMinor);
-  PrintModeSpec mode;
+  PrintModeFields mode;
   mode.resolution1 = 720;
   mode.resolution2 = 720;
   mode.resolution3 = 720;
@@ -62,19 +62,19 @@ std::vector<uint8_t> SampleWeaveResource() {
   plain.PrintMode(mode);
   plain.Offsets(0, 0, 0, 0);
   plain.LineBuffer(kNozzles * 2);
-  std::vector<ChannelSpec> channels;
-  std::vector<NozzleRowSpec> rows;
+  std::vector<ChannelFields> channels;
+  std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;
   std::vector<uint16_t> identity;
   for (int i = 0; i < kInks; ++i) {
     const auto index = static_cast<uint16_t>(i);
-    ChannelSpec c;
+    ChannelFields c;
     c.nozzles = kNozzles;
     c.pitch = 2;
     c.rows = {index};
     channels.push_back(c);
-    NozzleRowSpec r;
-    NozzleBlockSpec b;
+    NozzleRowFields r;
+    NozzleBlockFields b;
     b.channel = b.value2 = b.channelCodeRef = b.inkRef = index;
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
@@ -94,7 +94,7 @@ std::vector<uint8_t> SampleWeaveResource() {
   plain.InkMap(24, identity, identity);
   // One head column that prints: without this flag no nozzle row would print at all.
   plain.ChannelFlags(1, {1});
-  HeadPositionSpec heads;
+  HeadPositionFields heads;
   heads.channels = kInks;
   heads.columns = 1;
   heads.resolution1 = heads.resolution2 = 720;

@@ -37,7 +37,7 @@ void WeaveItemWriter::PeriodicTable(int32_t period, int32_t step, const std::vec
   for (int32_t v : values) out_.I32(v);
 }
 
-WeaveItemWriter& WeaveItemWriter::PrintMode(const PrintModeSpec& s) {
+WeaveItemWriter& WeaveItemWriter::PrintMode(const PrintModeFields& s) {
   Begin(1).I32(s.resolution1).I32(s.resolution2);
   if (From(2)) out_.I32(s.resolution3);
   out_.I32(s.xResolution).I32(s.yResolution).I32(s.resolution6).I16(s.passValue).U8(uint8_t(s.bitLength)).U8(s.dotSize);
@@ -165,9 +165,9 @@ WeaveItemWriter& WeaveItemWriter::PatternGroups(const std::vector<std::vector<st
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::Channels(const std::vector<ChannelSpec>& channels) {
+WeaveItemWriter& WeaveItemWriter::Channels(const std::vector<ChannelFields>& channels) {
   Begin(4).U16(Count(channels.size()));
-  for (const ChannelSpec& c : channels) {
+  for (const ChannelFields& c : channels) {
     out_.U16(c.patternGroup).I32(c.basePosition).U8(uint8_t(c.pitch)).I32(c.nozzles).I32(c.value).U8(c.flag);
     if (From(4)) out_.U8(c.flag2);
     if (From(2)) {
@@ -178,16 +178,16 @@ WeaveItemWriter& WeaveItemWriter::Channels(const std::vector<ChannelSpec>& chann
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::NozzleRows(uint16_t channelEntries, const std::vector<NozzleRowSpec>& rows) {
+WeaveItemWriter& WeaveItemWriter::NozzleRows(uint16_t channelEntries, const std::vector<NozzleRowFields>& rows) {
   Begin(9).U16(Count(rows.size())).U16(channelEntries);
-  for (const NozzleRowSpec& row : rows) {
+  for (const NozzleRowFields& row : rows) {
     out_.U16(Count(row.blocks.size()));
-    for (const NozzleBlockSpec& b : row.blocks) {
+    for (const NozzleBlockFields& b : row.blocks) {
       out_.U16(b.channel).U16(b.value2).I32(b.firstNozzle).I32(b.lastNozzle).I32(b.lineOffset).U8(uint8_t(b.lineStep));
       out_.U16(b.channelCodeRef).U16(b.lineSlot).U16(b.inkRef);
     }
     out_.U16(Count(row.rules.size()));
-    for (const JunctionSpec& j : row.rules) {
+    for (const JunctionFields& j : row.rules) {
       if (From(4)) {
         out_.U16(Count(j.bytes.size())).Bytes(j.bytes.data(), j.bytes.size());
         out_.U8(j.partFlag);
@@ -210,7 +210,7 @@ WeaveItemWriter& WeaveItemWriter::NozzleRows(uint16_t channelEntries, const std:
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::HeadPositions(const HeadPositionSpec& s) {
+WeaveItemWriter& WeaveItemWriter::HeadPositions(const HeadPositionFields& s) {
   Begin(35).I16(s.channels).I16(s.columns).I32(s.resolution1).I32(s.resolution2);
   for (int32_t v : s.startPositions) out_.I32(v);
   for (int32_t v : s.startValues2) out_.I32(v);
@@ -304,13 +304,13 @@ WeaveItemWriter& WeaveItemWriter::TransformOption(uint8_t enable, uint8_t firstK
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::MaskPatterns(const std::vector<MaskGroupSpec>& groups) {
+WeaveItemWriter& WeaveItemWriter::MaskPatterns(const std::vector<MaskGroupFields>& groups) {
   Begin(17);
   if (From(4)) out_.U8(static_cast<uint8_t>(groups.size()));
-  for (const MaskGroupSpec& g : groups) {
+  for (const MaskGroupFields& g : groups) {
     if (From(4)) out_.U8(g.kind);
     out_.U16(Count(g.patterns.size()));
-    for (const MaskPatternSpec& p : g.patterns) {
+    for (const MaskPatternFields& p : g.patterns) {
       out_.U16(p.type).U8(p.doubled).I16(p.width).I32(p.height).I32(p.key1).I32(p.key2);
       if (p.type == 101 || p.type == 102) {
         out_.U8(p.dotMode).Bytes(p.modeBytes.data(), p.modeBytes.size());
@@ -321,7 +321,7 @@ WeaveItemWriter& WeaveItemWriter::MaskPatterns(const std::vector<MaskGroupSpec>&
           for (const auto& pr : p.pairs) out_.I32(pr.first).I32(pr.second);
         }
         out_.Bytes(p.modeBytes.data(), p.modeBytes.size());
-        out_.I32(p.specValue);
+        out_.I32(p.dotValue);
       }
     }
   }
@@ -369,9 +369,9 @@ WeaveItemWriter& WeaveItemWriter::MaskTile(uint8_t flag, int16_t count, int16_t 
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::BlockSelection(const std::vector<SelectionSpec>& entries) {
+WeaveItemWriter& WeaveItemWriter::BlockSelection(const std::vector<SelectionFields>& entries) {
   Begin(19).U16(Count(entries.size()));
-  for (const SelectionSpec& e : entries) {
+  for (const SelectionFields& e : entries) {
     out_.I32(e.unit).I32(e.paperSource).U32(e.decodeHint).U32(e.fourth).U16(e.maskDataHint);
     out_.U16(Count(e.triples.size()));
     for (const auto& t : e.triples) out_.I32(t[0]).I32(t[1]).I32(t[2]);

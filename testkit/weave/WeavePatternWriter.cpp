@@ -5,14 +5,14 @@ namespace {
 
 class PatternBytes {
 public:
-  PatternBytes(WeaveItemWriter& w, const PatternSpec& p) : w_(w), b_(w.Bytes()), p_(p) {}
+  PatternBytes(WeaveItemWriter& w, const PatternDesc& p) : w_(w), b_(w.Bytes()), p_(p) {}
 
   void Write() {
     b_.I32(p_.key);
     if (w_.From(2)) b_.U16(p_.width);
     b_.U16(static_cast<uint16_t>(p_.order.size()));
     for (uint16_t o : p_.order) b_.U16(o);
-    for (const PatternPassSpec& pass : p_.passes) Pass(pass);
+    for (const PassDesc& pass : p_.passes) Pass(pass);
     if (w_.From(3)) {
       Table(p_.cases, [&](const auto& e) { Case(e); });
       Table(p_.values1, [&](const auto& e) { w_.OptionalValue(uint8_t(e[0]), uint8_t(e[1]), e[2]); });
@@ -66,7 +66,7 @@ private:
       else entry(r);
     }
   }
-  void Slot(const PatternSlotSpec& s, int list) {
+  void Slot(const SlotDesc& s, int list) {
     const bool modern = w_.From(3);
     auto carried = [&](bool inList) { return !modern || inList; };
     b_.U8(s.kind);
@@ -89,14 +89,14 @@ private:
     if (s.kind == 2) Refs({0}, [&](uint16_t) { w_.ListHeader(0); });
     if (carried(list == 2)) Refs(s.indexes, [&](uint16_t r) { Index(p_.indexes[r]); });
   }
-  void SlotList(const std::vector<std::vector<PatternSlotSpec>>& groups, int list) {
+  void SlotList(const std::vector<std::vector<SlotDesc>>& groups, int list) {
     w_.ListHeader(static_cast<uint16_t>(groups.size()));
     for (const auto& group : groups) {
       b_.U16(static_cast<uint16_t>(group.size()));
-      for (const PatternSlotSpec& s : group) Slot(s, list);
+      for (const SlotDesc& s : group) Slot(s, list);
     }
   }
-  void Pass(const PatternPassSpec& pass) {
+  void Pass(const PassDesc& pass) {
     b_.I32(pass.key);
     w_.OptionalValue(uint8_t(pass.option[0]), uint8_t(pass.option[1]), pass.option[2]);
     if (w_.From(2)) b_.U16(1).U8(0);
@@ -115,16 +115,16 @@ private:
 
   WeaveItemWriter& w_;
   ByteBuilder& b_;
-  const PatternSpec& p_;
+  const PatternDesc& p_;
 };
 
 } // namespace
 
-void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternSpec>& patterns) {
+void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternDesc>& patterns) {
   ByteBuilder& b = writer.Begin(2);
   b.U16(static_cast<uint16_t>(patterns.size()));
   if (writer.From(3)) b.I16(patternSetValue);
-  for (const PatternSpec& p : patterns) PatternBytes(writer, p).Write();
+  for (const PatternDesc& p : patterns) PatternBytes(writer, p).Write();
 }
 
 } // namespace testkit

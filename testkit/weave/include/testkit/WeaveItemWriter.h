@@ -9,7 +9,7 @@
 
 namespace testkit {
 
-struct PrintModeSpec {
+struct PrintModeFields {
   int32_t resolution1 = 360, resolution2 = 720, resolution3 = 360;
   int32_t xResolution = 720, yResolution = 720, resolution6 = 360;
   int16_t passValue = 2;
@@ -21,7 +21,7 @@ struct PrintModeSpec {
   std::vector<uint16_t> heads;
 };
 
-struct ChannelSpec {
+struct ChannelFields {
   uint16_t patternGroup = 0;
   int32_t basePosition = 0;
   int8_t pitch = 1;
@@ -32,14 +32,14 @@ struct ChannelSpec {
   std::vector<uint16_t> rows = {0};
 };
 
-struct NozzleBlockSpec {
+struct NozzleBlockFields {
   uint16_t channel = 0, value2 = 0;
   int32_t firstNozzle = 0, lastNozzle = 15, lineOffset = 0;
   int8_t lineStep = 1;
   uint16_t channelCodeRef = 0, lineSlot = 0, inkRef = 0;
 };
 
-struct JunctionSpec {
+struct JunctionFields {
   std::vector<uint8_t> bytes; // from 2.4
   uint8_t partFlag = 0;       // from 2.4
   uint8_t partValue = 0;
@@ -57,14 +57,14 @@ struct JunctionSpec {
   int32_t ext7 = 0, ext8 = 0;
 };
 
-struct NozzleRowSpec {
-  std::vector<NozzleBlockSpec> blocks = std::vector<NozzleBlockSpec>(1);
-  std::vector<JunctionSpec> rules;
+struct NozzleRowFields {
+  std::vector<NozzleBlockFields> blocks = std::vector<NozzleBlockFields>(1);
+  std::vector<JunctionFields> rules;
   uint16_t rowCode = 0, rowParam = 0, headPosition = 0, channel = 0, rowType = 0;
   int8_t pitch = 1;
 };
 
-struct HeadPositionSpec {
+struct HeadPositionFields {
   int16_t channels = 1, columns = 1;
   int32_t resolution1 = 360, resolution2 = 720;
   std::vector<int32_t> startPositions = {0}, startValues2 = {0};
@@ -74,7 +74,7 @@ struct HeadPositionSpec {
   std::vector<uint16_t> valuesA = {0}, codeIndexes = {0}, paramIndexes = {0};
 };
 
-struct MaskPatternSpec {
+struct MaskPatternFields {
   uint16_t type = 301;
   uint8_t doubled = 0;
   int16_t width = 8;
@@ -83,15 +83,15 @@ struct MaskPatternSpec {
   uint8_t dotMode = 0;
   std::vector<uint8_t> modeBytes;         // dot mode 0: height x 3 (101/102) or x 2 (201/202)
   std::vector<std::pair<int32_t, int32_t>> pairs; // 201/202 from 2.1 when not doubled
-  int32_t specValue = 0;                  // 201/202
+  int32_t dotValue = 0;                  // 201/202
 };
 
-struct MaskGroupSpec {
+struct MaskGroupFields {
   uint8_t kind = 0;
-  std::vector<MaskPatternSpec> patterns;
+  std::vector<MaskPatternFields> patterns;
 };
 
-struct SelectionSpec {
+struct SelectionFields {
   int32_t unit = 0, paperSource = 0;
   uint32_t decodeHint = 0, fourth = 0;
   uint16_t maskDataHint = 0;
@@ -109,7 +109,7 @@ public:
   ByteBuilder& Bytes() { return out_; }
   std::vector<uint8_t> Take() { return out_.Take(); }
 
-  WeaveItemWriter& PrintMode(const PrintModeSpec& spec = {});
+  WeaveItemWriter& PrintMode(const PrintModeFields& fields = {});
   WeaveItemWriter& Offsets(int32_t o1, int32_t o2, int32_t o3, int32_t o4);
   WeaveItemWriter& LineBuffer(int32_t lines, int32_t limit = -1, int32_t value = 0, uint8_t flag = 0);
   WeaveItemWriter& LineSlots(const std::vector<std::pair<int32_t, uint16_t>>& slots);
@@ -131,9 +131,9 @@ public:
   WeaveItemWriter& ValueSupport1049(uint8_t enable, uint8_t value);
   WeaveItemWriter& CommandInkSelection(uint8_t enable, const std::vector<uint16_t>& indexes);
   WeaveItemWriter& PatternGroups(const std::vector<std::vector<std::pair<uint16_t, uint16_t>>>& groups);
-  WeaveItemWriter& Channels(const std::vector<ChannelSpec>& channels);
-  WeaveItemWriter& NozzleRows(uint16_t channelEntries, const std::vector<NozzleRowSpec>& rows);
-  WeaveItemWriter& HeadPositions(const HeadPositionSpec& spec);
+  WeaveItemWriter& Channels(const std::vector<ChannelFields>& channels);
+  WeaveItemWriter& NozzleRows(uint16_t channelEntries, const std::vector<NozzleRowFields>& rows);
+  WeaveItemWriter& HeadPositions(const HeadPositionFields& fields);
   // Item 5 with the option bytes and values; from 2.2 on `rules` simple rules (no conditions) and
   // empty case and map lists.
   WeaveItemWriter& WeaveOptions(const std::array<uint8_t, 8>& options, const std::vector<int32_t>& values,
@@ -142,9 +142,9 @@ public:
   WeaveItemWriter& PassRuleB(uint8_t enable, const std::vector<int32_t>& first, const std::vector<int32_t>& second);
   WeaveItemWriter& PassRuleC(uint8_t enable, uint16_t v1, uint16_t v2);
   WeaveItemWriter& PassRuleTable(uint8_t present, const std::vector<std::vector<int32_t>>& entries);
-  // Item 37 with two spec kinds (0, 1, or 2 with a one-entry table).
+  // Item 37 with two transform kinds (0, 1, or 2 with a one-entry table).
   WeaveItemWriter& TransformOption(uint8_t enable, uint8_t firstKind, uint8_t secondKind);
-  WeaveItemWriter& MaskPatterns(const std::vector<MaskGroupSpec>& groups);
+  WeaveItemWriter& MaskPatterns(const std::vector<MaskGroupFields>& groups);
   // Item 18 of type 1, 201 or 301 (with `flags` extra planes for 301).
   WeaveItemWriter& MaskDataList(const std::vector<uint16_t>& values);
   WeaveItemWriter& MaskDataMatrix(int16_t perRow, int32_t rows, uint8_t fill);
@@ -152,7 +152,7 @@ public:
   WeaveItemWriter& MaskSets(uint8_t enable, uint8_t planeRows, uint8_t planeCount, int32_t setLength,
                             const std::vector<uint8_t>& planeKinds);
   WeaveItemWriter& MaskTile(uint8_t flag, int16_t count, int16_t width = 0, int32_t rows = 0);
-  WeaveItemWriter& BlockSelection(const std::vector<SelectionSpec>& entries);
+  WeaveItemWriter& BlockSelection(const std::vector<SelectionFields>& entries);
   WeaveItemWriter& Stamp(const std::array<uint8_t, 4>& bytes);
   WeaveItemWriter& ResourceId(const std::array<uint8_t, 8>& bytes);
 

@@ -11,7 +11,7 @@
 
 namespace testkit {
 
-struct PatternSlotSpec {
+struct SlotDesc {
   uint8_t kind = 0;
   std::vector<uint16_t> cases;    // table 0
   uint16_t value = 0;             // table 1 (list 2)
@@ -24,21 +24,21 @@ struct PatternSlotSpec {
   std::vector<uint16_t> indexes;  // table 8 (list 2), pattern width entries
 };
 
-struct PatternPassSpec {
+struct PassDesc {
   int32_t key = 0;
   std::array<int32_t, 3> option = {0, 0, 0}; // present, kind, value
   std::vector<int32_t> steps = {0};          // type-1 steps of one sequence
   // Slot lists 0, 1 and 2, each a list of groups of slots.
-  std::array<std::vector<std::vector<PatternSlotSpec>>, 3> lists;
+  std::array<std::vector<std::vector<SlotDesc>>, 3> lists;
   std::vector<std::array<int32_t, 6>> ranges = {{8, 4, 0, 7, 7, 0}};
   std::vector<std::pair<uint8_t, uint16_t>> marks; // from 2.1
 };
 
-struct PatternSpec {
+struct PatternDesc {
   int32_t key = 1;
   uint16_t width = 1;
   std::vector<uint16_t> order = {0};
-  std::vector<PatternPassSpec> passes;
+  std::vector<PassDesc> passes;
   std::vector<std::pair<uint8_t, uint16_t>> cases;             // table 0, case kind 0
   std::vector<std::array<int32_t, 3>> values1, values2;        // tables 1, 2
   std::vector<std::vector<int32_t>> runs;                      // table 3
@@ -48,6 +48,6 @@ struct PatternSpec {
   std::vector<std::vector<int16_t>> indexes;                   // table 8
 };
 
-void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternSpec>& patterns);
+void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternDesc>& patterns);
 
 } // namespace testkit
