@@ -335,6 +335,41 @@ void ReadStandAloneTable(ItemReader& r, CountedList<T>& table, int index, uint32
   }
 }
 
+// From 2.3 on slots hold indexes; every one must name an entry of its table.
+bool RefsInside(const RefList& list, uint16_t count) {
+  for (uint16_t i = 0; i < list.count; ++i) {
+    if (list.entries[i] >= count) return false;
+  }
+  return true;
+}
+
+bool SlotRefsInside(const WeavePattern& w, int list, const Slot& s) {
+  bool inside = RefsInside(s.case_refs, w.table0.count) && RefsInside(s.mark_refs_b, w.table4.count) &&
+                s.limit_ref < w.table5.count;
+  if (list == 2) {
+    inside = inside && s.value_ref < w.table1.count && RefsInside(s.mark_refs_a, w.table4.count) &&
+             RefsInside(s.index_refs, w.table8.count);
+    for (uint16_t i = 0; i < s.value_refs.header.count; ++i) inside = inside && s.value_refs.refs[i] < w.table2.count;
+  }
+  if (list != 1) inside = inside && s.run_ref < w.table3.count;
+  if (list != 0) inside = inside && RefsInside(s.pair_refs, w.table6.count);
+  if (s.slot_kind == 2) inside = inside && s.layer_ref < w.table7.count;
+  return inside;
+}
+
+void CheckPatternRefs(ItemReader& r, const WeavePattern& w) {
+  for (uint16_t p = 0; p < w.pass_count; ++p) {
+    for (int list = 0; list < 3; ++list) {
+      const PassSlotList& slots = w.passes[p].slot_lists[list];
+      for (uint16_t g = 0; g < slots.header.count; ++g) {
+        for (uint16_t i = 0; i < slots.groups[g].count; ++i) {
+          if (!Require(r, SlotRefsInside(w, list, slots.groups[g].entries[i]), rescode::kPatternRef)) return;
+        }
+      }
+    }
+  }
+}
+
 void ReadPattern(ItemReader& r, WeavePattern& w) {
   PatternReader p{r, w};
   w.pattern_key = r.I32();
@@ -363,6 +398,7 @@ void ReadPattern(ItemReader& r, WeavePattern& w) {
     ReadStandAloneTable(r, w.table6, 6, 0, 2);
     ReadStandAloneTable(r, w.table7, 7, 0, 2);
     ReadStandAloneTable(r, w.table8, 8, 0, 2);
+    if (!r.Failed()) CheckPatternRefs(r, w);
   }
   ReadPeriodicMapList(r, w.table9);
 }

@@ -75,6 +75,8 @@ void ParseStamp(ItemReader& r, ResourceContext& c);
 void ParseResourceId(ItemReader& r, ResourceContext& c);
 
 void DeriveHeadPositions(ItemReader& allocator, ResourceContext& c);
+// Fails with kRowIndex when an item indexes past another item it refers to.
+void CheckItemIndexes(ItemReader& reader, ResourceContext& c);
 
 void DefaultPrintMode(ItemReader& a, const DefaultsRecord& d, void*& record);
 void DefaultWeavePatterns(ItemReader& a, const DefaultsRecord& d, void*& record);

@@ -215,7 +215,8 @@ void ParseMaskTile(ItemReader& r, ResourceContext& c) {
   if (t == nullptr) return;
   t->tile_flag = r.U8();
   t->tile_count = r.I16();
-  if (t->tile_count == 0 || r.Failed()) return;
+  // The masks module allocates this many work buffers.
+  if (!Require(r, t->tile_count >= 0, rescode::kTileCount) || t->tile_count == 0) return;
   t->tile_width = r.I16();
   if (!Require(r, t->tile_width > 0, 0x80A0D)) return;
   t->tile_rows = r.I32();

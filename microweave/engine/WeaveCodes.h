@@ -124,6 +124,9 @@ inline constexpr uint32_t kDecodeMemory = 0x80702, kMaskDataMemory = 0x80703;
 inline constexpr uint32_t ItemMemory(int32_t kind) { return 0x80710u + static_cast<uint32_t>(kind); }
 inline constexpr uint32_t kTableOverflow = 0x80A68; // an older pattern appends past 65535 entries
 inline constexpr uint32_t kDerivedChannel = 0x80A55; // derivation names a channel item 4 lacks
+inline constexpr uint32_t kRowIndex = 0x80A56;       // a nozzle row or channel indexes past a table
+inline constexpr uint32_t kPatternRef = 0x80A69;     // a slot refers past its pattern's shared table
+inline constexpr uint32_t kTileCount = 0x80A0F;      // a negative number of mask tiles
 } // namespace rescode
 
 namespace codeccode {

@@ -200,6 +200,8 @@ uint32_t Load(EngineRecord* engine, void* in, void*) {
     row->postLoad(allocator, *context);
     if (allocator.Failed()) return allocator.Error();
   }
+  CheckItemIndexes(allocator, *context);
+  if (allocator.Failed()) return allocator.Error();
   FreeDecodeBuffer(*context);
 
   if (request->id != nullptr) {

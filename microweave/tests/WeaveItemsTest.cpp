@@ -46,6 +46,12 @@ TEST(WeaveItems, FieldChecksFailTheLoadWithTheirCodes) {
   badType.type = 103;
   testkit::HeadPositionFields negative;
   negative.channels = -1;
+  testkit::NozzleRowFields farCode;
+  farCode.rowCode = 1;
+  testkit::NozzleRowFields farBlock;
+  farBlock.blocks[0].channel = 1;
+  testkit::ChannelFields farGroup;
+  farGroup.patternGroup = 1;
   const std::vector<ItemError> cases = {
       {"resolution_3 from 2.2", 2, [&](auto& w) { w.PrintMode(noRes3); }, 0x80A20},
       {"step value from 2.3", 3, [&](auto& w) { w.PrintMode(noStep); }, 0x80A47},
@@ -76,6 +82,10 @@ TEST(WeaveItems, FieldChecksFailTheLoadWithTheirCodes) {
       {"mask matrix rows 0", 5, [](auto& w) { w.MaskDataMatrix(4, 0, 0); }, 0x809A6},
       {"mask set length 0", 5, [](auto& w) { w.MaskSets(1, 1, 1, 0, {0}); }, 0x809DE},
       {"tile width 0", 5, [](auto& w) { w.MaskTile(0, 1, 0, 4); }, 0x80A0D},
+      {"negative tile count", 5, [](auto& w) { w.MaskTile(0, -1, 1, 1); }, weave::rescode::kTileCount},
+      {"row code past its list", 5, [&](auto& w) { w.CodeList(11, {1}).NozzleRows(1, {farCode}); }, weave::rescode::kRowIndex},
+      {"block channel past item 4", 5, [&](auto& w) { w.Channels({{}}).NozzleRows(1, {farBlock}); }, weave::rescode::kRowIndex},
+      {"pattern group past item 3", 5, [&](auto& w) { w.PatternGroups({{{0, 0}}}).Channels({farGroup}); }, weave::rescode::kRowIndex},
   };
   for (const ItemError& c : cases) {
     weavetest::ResourceHarness harness;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "WeaveCodes.h"
 #include "WeaveItems.h"
 #include "WeaveTestSupport.h"
 #include "testkit/WeavePatternWriter.h"
@@ -165,6 +166,8 @@ TEST(WeavePatternTable, ChecksTheirCounts) {
   noValues.values1.clear();
   PatternDesc badOrder = TwoPassPattern();
   badOrder.order = {0, 2};
+  PatternDesc farCase = TwoPassPattern();
+  farCase.passes[1].lists[2][0][0].cases = {1};
   PatternDesc negative = TwoPassPattern();
   negative.indexes = {{3, -1}};
   struct Case {
@@ -174,7 +177,8 @@ TEST(WeavePatternTable, ChecksTheirCounts) {
     uint32_t code;
   };
   for (const Case& c : {Case{"2.3 table 1 empty", 3, noValues, 0x80A37}, Case{"pass order = pass count", 3, badOrder, 0x80931},
-                        Case{"negative index", 2, negative, 0x80A11}}) {
+                        Case{"negative index", 2, negative, 0x80A11},
+                        Case{"2.3 reference past its table", 3, farCase, weave::rescode::kPatternRef}}) {
     weavetest::ResourceHarness harness;
     Load(harness, c.minor, c.desc, c.code);
   }
