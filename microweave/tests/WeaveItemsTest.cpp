@@ -8,6 +8,7 @@
 #include "WeaveItems.h"
 #include "WeaveTestSupport.h"
 #include "testkit/WeaveItemWriter.h"
+#include "testkit/WeavePatternWriter.h"
 #include "testkit/WeaveResourceBuilder.h"
 
 namespace {
@@ -91,6 +92,53 @@ TEST(WeaveItems, FieldChecksFailTheLoadWithTheirCodes) {
     weavetest::ResourceHarness harness;
     EXPECT_EQ(LoadItems(harness, c.minor, c.write), c.code) << c.name;
   }
+}
+
+testkit::PatternDesc OnePassPattern() {
+  testkit::PatternDesc p;
+  p.values1 = {{0, 0, 0}};
+  p.runs = {{1}};
+  p.marks = {{0, 0, 0}};
+  p.limits = {{0, 1}};
+  p.pairs = {{{0, 1}}};
+  p.indexes = {{0}};
+  testkit::SlotDesc slot;
+  slot.pairs = {0};
+  slot.indexes = {0};
+  testkit::PassDesc pass;
+  pass.lists = {{{{slot}}, {{slot}}, {{slot}}}};
+  p.passes = {pass};
+  return p;
+}
+
+TEST(WeaveItems, EveryItemKindTheBuilderWritesLoads) {
+  testkit::MaskPatternFields pattern;
+  pattern.type = 201;
+  pattern.key1 = 0;
+  pattern.key2 = 0;
+  pattern.modeBytes = {1, 2};
+  weavetest::ResourceHarness harness;
+  ASSERT_EQ(LoadItems(harness, 5,
+                      [&](WeaveItemWriter& w) {
+                        w.PrintMode().PatternGroups({{{0, 0}}}).Channels({{}}).WeaveOptions({1, 2, 0, 1, 0, 1, 0, 1}, {3});
+                        w.Offsets(0, 0, 0, 0).LineBuffer(16).LineSlots({{0, 0}}).NozzleRows(1, {{}});
+                        w.CodeList(10, {1}).CodeList(11, {1}).CodeList(12, {1}).CodeList(13, {1});
+                        w.NozzleRowTypes({{16, 150, 0, 15}}).CommandForm(0, 0, 0, 14400).PositionOption(1, -3, 1);
+                        w.MaskPatterns({{0, {pattern}}}).MaskDataList({1}).BlockSelection({}).Stamp({1, 2, 3, 4});
+                        w.ResourceId({1, 2, 3, 4, 5, 6, 7, 8}).PassRuleA(1, {1}, {2}).PassRuleB(1, {1}, {2});
+                        w.InkMap(24, {0}, {0}).PassRuleC(1, 1, 1).ChannelFlags(1, {1}).MaskSets(1, 1, 1, 1, {0});
+                        w.ValueSupport1025(1, 1, {1}, {2}).MaskTile(0, 1, 8, 8).ValueSupport1026(1, 1, 2, {3});
+                        w.ValueInfo1027(1, 1, {1}).PassRuleTable(1, {{1}}).ValueSupport1029(1, 5).ByteItem(34, 1);
+                        w.HeadPositions({}).ByteItem(36, 1).TransformOption(1, 0, 3 - 1).InkMap(38, {0}, {0});
+                        w.CodeList(39, {1}).CodeList(40, {1}).ValueSupport1049(1, 0).CommandInkSelection(1, {0});
+                        testkit::WriteWeavePatterns(w, 1, {OnePassPattern()});
+                      }),
+            0u);
+  for (int32_t kind = 1; kind < weave::kItemKindCount; ++kind) {
+    if (kind == weave::kItemBlockSelection) continue;
+    EXPECT_NE(harness.Get<void>(kind), nullptr) << "kind " << kind;
+  }
+  EXPECT_EQ(harness.Get<weave::BlockSelectionTable>(weave::kItemBlockSelection), nullptr);
 }
 
 TEST(WeaveItems, CountsBeyondTheStreamAreRefused) {

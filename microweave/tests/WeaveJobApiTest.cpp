@@ -24,6 +24,8 @@ struct JobResourceOptions {
   int8_t bitLength = 2;
   bool tile = false;
   uint8_t tileFlag = 0;
+  bool nozzleUse = false;
+  bool maskSetsWithoutPatterns = false;
 };
 
 // A resource a job in job mode 1 can start with: one channel of one nozzle row.
@@ -43,6 +45,8 @@ Bytes JobResource(const JobResourceOptions& o = {}) {
     w.HeadPositions(testkit::HeadPositionFields{});
     w.ByteItem(34, o.tiltSupport);
   }
+  if (o.nozzleUse) w.ByteItem(36, 1).ChannelFlags(1, {1, 0, 1});
+  if (o.maskSetsWithoutPatterns) w.MaskSets(1, 1, 1, 1, {0});
   if (o.tile) {
     testkit::MaskPatternFields pattern;
     w.MaskPatterns({{0, {pattern}}});
@@ -407,9 +411,26 @@ TEST_F(WeaveJobTest, ResourceChecksAtStartJobFailWithTheirCodes) {
   EXPECT_EQ(StartJob(), jc::kTileFlag);
   Call(weave::kCallEndJob, nullptr);
   Call(weave::kCallDestroyJob, nullptr);
+  ASSERT_EQ(Create(JobResource({5, 0, 2, false, 0, false, true})), 0u);
+  EXPECT_EQ(StartJob(), jc::kSetNoPatterns);
+  Call(weave::kCallEndJob, nullptr);
+  Call(weave::kCallDestroyJob, nullptr);
   ASSERT_EQ(Create(JobResource({5, 0, 2, true, 0})), 0u);
   ASSERT_EQ(StartJob(), 0u);
   EXPECT_EQ(job_->instances[0].common.maskLimitFlag, 0) << "one pattern is within the limit";
+}
+
+TEST_F(WeaveJobTest, NozzleUseListsTheColumnsWhoseFlagIsSet) {
+  ASSERT_EQ(Create(JobResource({5, 0, 2, false, 0, true})), 0u);
+  ASSERT_EQ(StartJob(), 0u);
+  const weave::NozzleUseRecord* use = job_->instances[0].values.nozzleUse;
+  ASSERT_NE(use, nullptr);
+  EXPECT_EQ(use->channelCount, 1);
+  EXPECT_EQ(use->columnCount, 1);
+  ASSERT_EQ(use->selectedCount, 2);
+  EXPECT_EQ(use->selectedColumns[1], 2);
+  EXPECT_EQ(use->channelColumns[0][1], 2);
+  EXPECT_EQ(use->corrections[0], 0);
 }
 
 TEST_F(WeaveJobTest, ABadResourceFailsCreationWithTheContainerCode) {
