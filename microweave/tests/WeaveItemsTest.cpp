@@ -385,8 +385,8 @@ TEST(WeaveItems, MaskDataEntriesTakeTheirBlockKeys) {
   second.MaskDataPlanes(2, 3, 2);
   weavetest::ResourceHarness harness;
   ASSERT_EQ(harness.Load(WeaveResourceBuilder()
-                             .Block(testkit::WeaveBlock{-1, 4, 5, 0, first.Take()})
-                             .Block(testkit::WeaveBlock{-1, 6, 7, 1, second.Take()})
+                             .Block(testkit::WeaveBlock(-1, 4, 5, 0, first.Take()))
+                             .Block(testkit::WeaveBlock(-1, 6, 7, 1, second.Take()))
                              .Build()),
             0u);
   const auto* a = harness.Get<weave::MaskPatternData>(weave::kItemMaskData, 4, 5);

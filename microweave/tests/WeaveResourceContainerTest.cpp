@@ -78,11 +78,11 @@ TEST(WeaveResourceContainer, HeaderAndBlockErrorsGiveTheirCodes) {
       {"signature", Patched(good, 11, {0xA3}), rc::kSignature},
       {"declared beyond the blob", Patched(good, 5, {0xFF, 0, 0, 0}), rc::kBlobTruncated},
       {"blob shorter than a header", Bytes(good.begin(), good.begin() + 12), rc::kBlobTruncated},
-      {"codec 2", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), 2u}).Build(), rc::kCodec},
-      {"unpacked size 0", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), {}, 0u}).Build(), rc::kUnpackedSize},
-      {"compressed beyond what its bytes hold", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 1, OffsetsItem(), {}, 0x7FFFFFFFu}).Build(),
+      {"codec 2", WeaveResourceBuilder().Block(WeaveBlock(-1, 0, 0, 0, OffsetsItem()).CodecField(2)).Build(), rc::kCodec},
+      {"unpacked size 0", WeaveResourceBuilder().Block(WeaveBlock(-1, 0, 0, 0, OffsetsItem()).UnpackedSize(0)).Build(), rc::kUnpackedSize},
+      {"compressed beyond what its bytes hold", WeaveResourceBuilder().Block(WeaveBlock(-1, 0, 0, 1, OffsetsItem()).UnpackedSize(0x7FFFFFFF)).Build(),
        rc::kUnpackedSize},
-      {"plain sizes differ", WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 0, OffsetsItem(), {}, 19u}).Build(), rc::kPlainSizes},
+      {"plain sizes differ", WeaveResourceBuilder().Block(WeaveBlock(-1, 0, 0, 0, OffsetsItem()).UnpackedSize(19)).Build(), rc::kPlainSizes},
       {"item past its block", WeaveResourceBuilder().Items(cutItem).Build(), rc::kItemsPastBlock},
       {"block past the declared size", WeaveResourceBuilder().Items(OffsetsItem()).DeclaredSizeDelta(-1).Build(), rc::kBlocksPastSize},
       {"unknown kind", WeaveResourceBuilder().Items(unknown).Build(), rc::kUnknownKind},
@@ -99,8 +99,8 @@ TEST(WeaveResourceContainer, SkippedBlocksAreNotChecked) {
   // stored size 0: skipped whatever its codec and sizes say; a conditional block that does not
   // apply is skipped before its codec is looked at.
   Bytes blob = WeaveResourceBuilder()
-                   .Block(WeaveBlock{-1, 0, 0, 0, {}, 9u, 0u, 0u})
-                   .Block(WeaveBlock{3, 0, 0, 0, OffsetsItem(), 9u})
+                   .Block(WeaveBlock(-1, 0, 0, 0, {}).CodecField(9).UnpackedSize(0).StoredSize(0))
+                   .Block(WeaveBlock(3, 0, 0, 0, OffsetsItem()).CodecField(9))
                    .Build();
   weavetest::ResourceHarness harness;
   EXPECT_EQ(harness.Load(blob), 0u);
@@ -137,8 +137,8 @@ Bytes SelectionBlob(bool selectionFirst, std::vector<testkit::SelectionFields> e
   buffer.LineBuffer(8);
   WeaveResourceBuilder b;
   if (selectionFirst) b.Items(selection.Take());
-  b.Block(WeaveBlock{0, 5, 6, 0, OffsetsItem()});
-  b.Block(WeaveBlock{0, 7, 7, 0, buffer.Take()});
+  b.Block(WeaveBlock(0, 5, 6, 0, OffsetsItem()));
+  b.Block(WeaveBlock(0, 7, 7, 0, buffer.Take()));
   if (!selectionFirst) b.Items(selection.Take());
   return b.Build();
 }
@@ -176,13 +176,13 @@ TEST(WeaveResourceContainer, CompressedBlocksLoadThroughTheCodec) {
   w.Offsets(9, 8, 7, 6).LineBuffer(64);
   Bytes items = w.Take();
   weavetest::ResourceHarness harness;
-  ASSERT_EQ(harness.Load(WeaveResourceBuilder().Block(WeaveBlock{-1, 0, 0, 1, items}).Build()), 0u);
+  ASSERT_EQ(harness.Load(WeaveResourceBuilder().Block(WeaveBlock(-1, 0, 0, 1, items)).Build()), 0u);
   ASSERT_NE(harness.Get<weave::OffsetRecord>(weave::kItemOffsets), nullptr);
   EXPECT_EQ(harness.Get<weave::OffsetRecord>(weave::kItemOffsets)->offset_1, 9);
   EXPECT_EQ(harness.Get<weave::LineBufferRecord>(weave::kItemLineBuffer)->buffer_lines, 64);
 
   // A compressed block whose stream decodes to more than it declares is refused.
-  WeaveBlock longer{-1, 0, 0, 1, items};
+  WeaveBlock longer(-1, 0, 0, 1, items);
   longer.unpackedSize = static_cast<uint32_t>(items.size() - 1);
   weavetest::ResourceHarness refused;
   EXPECT_NE(refused.Load(WeaveResourceBuilder().Block(longer).Build()), 0u);

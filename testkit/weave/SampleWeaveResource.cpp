@@ -116,7 +116,7 @@ std::vector<uint8_t> SampleWeaveResource() {
 
   WeaveResourceBuilder builder(kMinor);
   builder.Items(plain.Take());
-  builder.Block(WeaveBlock{-1, 0, 0, 1, packed.Take()});
+  builder.Block(WeaveBlock(-1, 0, 0, 1, packed.Take()));
   return builder.Build();
 }
 

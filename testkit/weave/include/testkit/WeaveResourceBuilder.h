@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "testkit/ByteBuilder.h"
@@ -12,6 +13,12 @@
 namespace testkit {
 
 struct WeaveBlock {
+  WeaveBlock(int32_t a, int32_t b, int32_t c, uint32_t codecValue, std::vector<uint8_t> blockItems)
+      : selectorA(a), selectorB(b), selectorC(c), codec(codecValue), items(std::move(blockItems)) {}
+  WeaveBlock& CodecField(uint32_t v) { codecField = v; return *this; }
+  WeaveBlock& UnpackedSize(uint32_t v) { unpackedSize = v; return *this; }
+  WeaveBlock& StoredSize(uint32_t v) { storedSize = v; return *this; }
+
   int32_t selectorA = -1;
   int32_t selectorB = 0;
   int32_t selectorC = 0;
@@ -33,7 +40,7 @@ public:
   WeaveResourceBuilder& DeclaredSizeDelta(int32_t delta) { declaredDelta_ = delta; return *this; }
   WeaveResourceBuilder& Block(WeaveBlock block) { blocks_.push_back(std::move(block)); return *this; }
   // A plain, always-applying block of the items.
-  WeaveResourceBuilder& Items(const std::vector<uint8_t>& items) { return Block(WeaveBlock{-1, 0, 0, 0, items}); }
+  WeaveResourceBuilder& Items(const std::vector<uint8_t>& items) { return Block(WeaveBlock(-1, 0, 0, 0, items)); }
 
   uint16_t Minor() const { return minor_; }
   uint32_t Version() const { return 0x20000u | minor_; }
