@@ -8,6 +8,7 @@
 
 #include "EngineRecord.h"
 #include "ItemArena.h"
+#include "WeaveItems.h"
 
 namespace weave {
 
@@ -74,7 +75,7 @@ public:
   size_t Remaining() const { return size_ - position_; }
   uint32_t Version() const { return version_; }
   // True when the format is 2.minor or later.
-  bool From(uint32_t minor) const { return version_ >= (0x20000u | minor); }
+  bool From(uint32_t minor) const { return version_ >= FormatVersion(minor); }
   const SystemRecord& System() const { return system_; }
 
 private:

@@ -228,7 +228,7 @@ void ParseBlockSelection(ItemReader& r, ResourceContext& c) {
     e.fourth_value = r.U32();
     e.mask_data_hint = r.U16();
     e.triple_count = r.U16();
-    if (!Require(r, e.triple_count >= 1, 0x809BA)) return;
+    if (!Require(r, e.triple_count >= 1, rescode::kSelectionEmptyList)) return;
     e.triples = r.Array<SelectorTriple>(e.triple_count, 12);
     for (uint16_t k = 0; e.triples != nullptr && k < e.triple_count; ++k) {
       e.triples[k].selector_a = r.I32();

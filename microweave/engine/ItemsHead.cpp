@@ -155,7 +155,7 @@ void ParseHeadPositions(ItemReader& r, ResourceContext& c) {
 // channels, the nozzle rows and the row types.
 void DeriveHeadPositions(ItemReader& a, ResourceContext& c) {
   const uint32_t version = (uint32_t{c.major_version} << 16) | c.minor_version;
-  if (c.items[kItemHeadPositions] != nullptr || version >= 0x20004) return;
+  if (c.items[kItemHeadPositions] != nullptr || version >= FormatVersion(4)) return;
   const auto* mode = static_cast<const PrintModeRecord*>(c.items[kItemPrintMode]);
   const auto* channels = static_cast<const ChannelTable*>(c.items[kItemChannels]);
   const auto* rows = static_cast<const NozzleRowTable*>(c.items[kItemNozzleRows]);

@@ -9,16 +9,8 @@ namespace weave {
 namespace {
 
 constexpr uint32_t kAllModes = kJobMode1 | kJobMode4 | kJobMode8;
-constexpr uint32_t V(uint32_t minor) { return 0x20000u | minor; }
-
-bool IsError(uint32_t code) { return code > kNotHandled; }
 
 const SystemRecord& System(const WeaveInstance& instance) { return *instance.engine.system; }
-
-template <typename T>
-const T* Item(WeaveInstance& instance, int32_t kind) {
-  return FindItemAs<T>(&instance.engine, kind);
-}
 
 void* ArenaNew(WeaveInstance& instance, ItemArena& arena, size_t count, size_t size) {
   if (count == 0) return nullptr;
@@ -47,7 +39,7 @@ uint32_t BlankDataOut(WeaveInstance* instance, void* value) {
 uint32_t HeadTilt(WeaveInstance* instance, void* value) {
   if (instance == nullptr) return jobcode::kTiltNoInstance;
   if (value == nullptr) return jobcode::kTiltNoValue;
-  const auto* support = Item<ByteItem>(*instance, kItemHeadTiltSupport);
+  const auto* support = InstanceItem<ByteItem>(*instance, kItemHeadTiltSupport);
   if (support == nullptr || support->value == 0) return kNotHandled;
   int32_t tilt = *static_cast<const int32_t*>(value);
   if (tilt < -127 || tilt > 127) return jobcode::kTiltRange;
@@ -105,23 +97,23 @@ uint32_t NoOutputMask(WeaveInstance* instance, void* value) {
 }
 
 constexpr ExparamRow kExparamRows[] = {
-    {kValueBlankDataOut, kAllModes, V(1), kPhaseStartJobResourceChecked, BlankDataOut},
-    {kValueHeadTilt, kJobMode1 | kJobMode8, V(4), kPhaseStartJobResourceChecked, HeadTilt},
-    {kValueEsciBitLength, kJobMode4, V(4), kPhaseStartJobBegin, EsciBitLength},
-    {kValueEsciForm, kJobMode4, V(4), kPhaseStartJobBegin, EsciForm},
-    {kValueEsciHeadNo, kJobMode4, V(4), kPhaseStartJobResourceChecked, EsciHeadNumbers},
-    {kValueRxltNoOut, kJobMode1 | kJobMode4, V(4), kPhaseStartJobResourceChecked, NoOutputMask},
+    {kValueBlankDataOut, kAllModes, FormatVersion(1), kPhaseStartJobResourceChecked, BlankDataOut},
+    {kValueHeadTilt, kJobMode1 | kJobMode8, FormatVersion(4), kPhaseStartJobResourceChecked, HeadTilt},
+    {kValueEsciBitLength, kJobMode4, FormatVersion(4), kPhaseStartJobBegin, EsciBitLength},
+    {kValueEsciForm, kJobMode4, FormatVersion(4), kPhaseStartJobBegin, EsciForm},
+    {kValueEsciHeadNo, kJobMode4, FormatVersion(4), kPhaseStartJobResourceChecked, EsciHeadNumbers},
+    {kValueRxltNoOut, kJobMode1 | kJobMode4, FormatVersion(4), kPhaseStartJobResourceChecked, NoOutputMask},
 };
 
 // ---- value kinds --------------------------------------------------------------------------
 
 uint32_t PrintModeValue(WeaveInstance& instance, void* answerRecord) {
   auto* answer = static_cast<PrintModeAnswer*>(answerRecord);
-  const auto* mode = Item<PrintModeRecord>(instance, kItemPrintMode);
+  const auto* mode = InstanceItem<PrintModeRecord>(instance, kItemPrintMode);
   if (mode == nullptr) return jobcode::kModeNoPrintMode;
-  const auto* buffer = Item<LineBufferRecord>(instance, kItemLineBuffer);
+  const auto* buffer = InstanceItem<LineBufferRecord>(instance, kItemLineBuffer);
   if (buffer == nullptr) return jobcode::kModeNoLineBuffer;
-  const auto* offsets = Item<OffsetRecord>(instance, kItemOffsets);
+  const auto* offsets = InstanceItem<OffsetRecord>(instance, kItemOffsets);
   if (offsets == nullptr) return jobcode::kModeNoOffsets;
   int32_t summary[4] = {};
   ModuleQuery query{kLogicInfoPositionSummary, nullptr};
@@ -142,8 +134,8 @@ uint32_t PrintModeValue(WeaveInstance& instance, void* answerRecord) {
   answer->offset_3 = offsets->offset_3;
   answer->offset_4 = offsets->offset_4;
   const uint32_t version = instance.common.version;
-  if (version >= V(3)) answer->step_value = mode->step_value;
-  if (version >= V(4)) {
+  if (version >= FormatVersion(3)) answer->step_value = mode->step_value;
+  if (version >= FormatVersion(4)) {
     if (instance.values.headPositions != nullptr) answer->head_positions = *instance.values.headPositions;
     answer->horizontal_offset = instance.geometry.horizontalOffset;
     answer->vertical_offset_negated = -instance.geometry.verticalOffset;
@@ -161,7 +153,7 @@ struct ValueRow {
 };
 
 constexpr ValueRow kValueRows[] = {
-    {kValuePrintMode, kJobMode1 | kJobMode8, V(0), {nullptr, nullptr, PrintModeValue, PrintModeValue, nullptr}},
+    {kValuePrintMode, kJobMode1 | kJobMode8, FormatVersion(0), {nullptr, nullptr, PrintModeValue, PrintModeValue, nullptr}},
 };
 
 } // namespace
@@ -184,7 +176,7 @@ uint32_t ApplyExparams(WeaveInstance* instance, uint16_t count, Exparam* exparam
     }
     uint32_t answer = row->handler(instance, exparam.p_value);
     const auto current = static_cast<uint32_t>(exparam.result);
-    if (current == kNotHandled || (current == kOk && IsError(answer))) exparam.result = static_cast<int32_t>(answer);
+    if (current == kNotHandled || (current == kOk && IsErrorCode(answer))) exparam.result = static_cast<int32_t>(answer);
   }
   return kOk;
 }
@@ -210,7 +202,7 @@ uint32_t SetJobValue(WeaveInstance& instance, const ValueIn* in) {
 // ---- tables and checks --------------------------------------------------------------------
 
 uint32_t CheckChannelFlags(WeaveInstance& instance) {
-  const auto* flags = Item<ChannelFlagList>(instance, kItemChannelFlags);
+  const auto* flags = InstanceItem<ChannelFlagList>(instance, kItemChannelFlags);
   if (flags == nullptr || flags->enable != 1) return kOk;
   if (flags->payload == nullptr) return jobcode::kFlagsNoPayload;
   if (flags->payload->length < 1) return jobcode::kFlagsEmpty;
@@ -218,18 +210,18 @@ uint32_t CheckChannelFlags(WeaveInstance& instance) {
 }
 
 uint32_t BuildCommandInkTable(WeaveInstance& instance) {
-  const InkMapTable* map = Item<InkMapTable>(instance, kItemInkMap2);
+  const InkMapTable* map = InstanceItem<InkMapTable>(instance, kItemInkMap2);
   const CodeList* mapped = nullptr;
   const CodeList* channels = nullptr;
   if (map != nullptr) {
-    mapped = Item<CodeList>(instance, kItemMappedCodes2);
-    channels = Item<CodeList>(instance, kItemChannelCodes2);
+    mapped = InstanceItem<CodeList>(instance, kItemMappedCodes2);
+    channels = InstanceItem<CodeList>(instance, kItemChannelCodes2);
     if (mapped == nullptr || channels == nullptr) return jobcode::kInk2Lists;
   } else {
-    map = Item<InkMapTable>(instance, kItemInkMap);
+    map = InstanceItem<InkMapTable>(instance, kItemInkMap);
     if (map == nullptr) return kOk;
-    mapped = Item<CodeList>(instance, kItemMappedCodes);
-    channels = Item<CodeList>(instance, kItemChannelCodes);
+    mapped = InstanceItem<CodeList>(instance, kItemMappedCodes);
+    channels = InstanceItem<CodeList>(instance, kItemChannelCodes);
     if (mapped == nullptr || channels == nullptr) return jobcode::kInkLists;
   }
   if (map->count == 0) return jobcode::kInkMapEmpty;
@@ -255,20 +247,20 @@ uint32_t BuildCommandInkTable(WeaveInstance& instance) {
 
 uint32_t BuildNozzleUse(WeaveInstance& instance) {
   JobValues& values = instance.values;
-  const auto* support = Item<ByteItem>(instance, kItemValueSupport1044);
+  const auto* support = InstanceItem<ByteItem>(instance, kItemValueSupport1044);
   if (values.nozzleUse != nullptr || support == nullptr || support->value == 0) return kOk;
-  const auto* codes = Item<CodeList>(instance, kItemChannelCodes);
+  const auto* codes = InstanceItem<CodeList>(instance, kItemChannelCodes);
   if (codes == nullptr) return jobcode::kUseNoChannels;
   if (codes->count < 1) return jobcode::kUseChannelsEmpty;
-  const auto* positions = Item<HeadPositionTable>(instance, kItemHeadPositions);
+  const auto* positions = InstanceItem<HeadPositionTable>(instance, kItemHeadPositions);
   if (positions == nullptr) return jobcode::kUseNoPositions;
   if (positions->head_position_count == 0) return jobcode::kUsePositionsEmpty;
-  const auto* flags = Item<ChannelFlagList>(instance, kItemChannelFlags);
+  const auto* flags = InstanceItem<ChannelFlagList>(instance, kItemChannelFlags);
   if (flags == nullptr) return jobcode::kUseNoFlags;
   if (flags->enable != 1) return jobcode::kUseFlagsOff;
   if (flags->payload == nullptr) return jobcode::kUseNoFlagPayload;
   if (flags->payload->length < 1) return jobcode::kUseFlagsEmpty;
-  const auto* channels = Item<ChannelTable>(instance, kItemChannels);
+  const auto* channels = InstanceItem<ChannelTable>(instance, kItemChannels);
   if (channels == nullptr) return jobcode::kUseNoChannelTable;
 
   uint32_t selected = 0;
@@ -303,11 +295,11 @@ uint32_t BuildNozzleUse(WeaveInstance& instance) {
 }
 
 uint32_t CheckInkCodes(WeaveInstance& instance) {
-  const auto* map = Item<InkMapTable>(instance, kItemInkMap);
+  const auto* map = InstanceItem<InkMapTable>(instance, kItemInkMap);
   if (map == nullptr) return jobcode::kCheckNoInkMap;
-  const auto* mapped = Item<CodeList>(instance, kItemMappedCodes);
+  const auto* mapped = InstanceItem<CodeList>(instance, kItemMappedCodes);
   if (mapped == nullptr) return jobcode::kCheckNoMapped;
-  const auto* channels = Item<CodeList>(instance, kItemChannelCodes);
+  const auto* channels = InstanceItem<CodeList>(instance, kItemChannelCodes);
   if (channels == nullptr) return jobcode::kCheckNoChannels;
   if (map->count == 0) return jobcode::kCheckInkMapEmpty;
   for (uint16_t i = 0; i < map->count; ++i) {
@@ -318,9 +310,9 @@ uint32_t CheckInkCodes(WeaveInstance& instance) {
 }
 
 uint32_t CheckMaskSets(WeaveInstance& instance) {
-  const auto* sets = Item<MaskSetTable>(instance, kItemMaskSets);
+  const auto* sets = InstanceItem<MaskSetTable>(instance, kItemMaskSets);
   if (sets == nullptr || sets->enable != 1 || sets->payload == nullptr) return kOk;
-  const auto* patterns = Item<MaskPatternTable>(instance, kItemMaskPatterns);
+  const auto* patterns = InstanceItem<MaskPatternTable>(instance, kItemMaskPatterns);
   if (patterns == nullptr) return jobcode::kSetNoPatterns;
   const MaskGroup* group = nullptr;
   for (uint8_t g = 0; g < patterns->group_count; ++g) {
@@ -350,8 +342,8 @@ uint32_t CheckMaskSets(WeaveInstance& instance) {
 
 uint32_t DecideMaskLimit(WeaveInstance& instance) {
   instance.common.maskLimitFlag = 0;
-  const auto* patterns = Item<MaskPatternTable>(instance, kItemMaskPatterns);
-  const auto* tile = Item<MaskTileRecord>(instance, kItemMaskTile);
+  const auto* patterns = InstanceItem<MaskPatternTable>(instance, kItemMaskPatterns);
+  const auto* tile = InstanceItem<MaskTileRecord>(instance, kItemMaskTile);
   if (patterns == nullptr || tile == nullptr || patterns->group_count == 0) return kOk;
   uint32_t sum = 0;
   for (uint8_t g = 0; g < patterns->group_count; ++g) {
@@ -373,18 +365,18 @@ uint32_t DecideMaskLimit(WeaveInstance& instance) {
 // print mode's vertical resolution. Every index the resource gives is checked against the table
 // it points into.
 uint32_t BuildHeadPositions(WeaveInstance& instance) {
-  const auto* table = Item<HeadPositionTable>(instance, kItemHeadPositions);
+  const auto* table = InstanceItem<HeadPositionTable>(instance, kItemHeadPositions);
   if (table == nullptr) return jobcode::kHeadNoTable;
   if (table->channel_count <= 0) return jobcode::kHeadChannels;
   if (table->head_position_count <= 0) return jobcode::kHeadColumns;
   if (table->position_resolution_2 <= 0) return jobcode::kHeadResolution;
-  const auto* rows = Item<NozzleRowTable>(instance, kItemNozzleRows);
+  const auto* rows = InstanceItem<NozzleRowTable>(instance, kItemNozzleRows);
   if (rows == nullptr) return jobcode::kHeadNoRows;
-  const auto* channels = Item<ChannelTable>(instance, kItemChannels);
+  const auto* channels = InstanceItem<ChannelTable>(instance, kItemChannels);
   if (channels == nullptr) return jobcode::kHeadNoChannelTable;
-  const auto* mode = Item<PrintModeRecord>(instance, kItemPrintMode);
+  const auto* mode = InstanceItem<PrintModeRecord>(instance, kItemPrintMode);
   if (mode == nullptr) return jobcode::kHeadNoPrintMode;
-  const auto* params = Item<CodeList>(instance, kItemRowParams);
+  const auto* params = InstanceItem<CodeList>(instance, kItemRowParams);
   if (params == nullptr) return jobcode::kHeadNoParams;
   const int32_t* const* rowRefs = nullptr;
   ModuleQuery query{kLogicInfoRowReferences, nullptr};

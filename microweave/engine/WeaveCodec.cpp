@@ -58,7 +58,7 @@ uint32_t StatusCode(blockcodec::StreamStatus status) {
     case blockcodec::StreamStatus::kEndSymbol: return codeccode::kEndSymbol;
     case blockcodec::StreamStatus::kOutputOverrun: return codeccode::kOutputOverrun;
     case blockcodec::StreamStatus::kNothingProduced: return codeccode::kNothingProduced;
-    case blockcodec::StreamStatus::kBadTree: return codeccode::kBadNode;
+    case blockcodec::StreamStatus::kBadTree: return codeccode::kBadNode; // the decoder does not tell node from child
   }
   return codeccode::kBadNode;
 }

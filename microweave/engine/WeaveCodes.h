@@ -9,6 +9,9 @@ inline constexpr uint32_t kOk = 0;
 // The job API's "nobody took the call".
 inline constexpr uint32_t kNotHandled = 1;
 
+// 0 and 1 are answers; anything above is an error code.
+inline constexpr bool IsErrorCode(uint32_t code) { return code > kNotHandled; }
+
 namespace jobcode {
 inline constexpr uint32_t kCreateNoIn = 0x40193;
 inline constexpr uint32_t kNoJob = 0x40102;
@@ -75,7 +78,6 @@ inline constexpr uint32_t kFormNoInstance = 0x401A0, kFormNoValue = 0x401A1, kFo
 inline constexpr uint32_t kHeadNoRecord = 0x401A3, kHeadNoCount = 0x401A4, kHeadNoInks = 0x401A5,
                           kHeadNoNumbers = 0x401A6, kHeadNoInstance = 0x401A7, kHeadNoValue = 0x401A8;
 inline constexpr uint32_t kNoOutNoInstance = 0x401AD, kNoOutNoValue = 0x401AE;
-inline constexpr uint32_t kHeadNoMemory = 0x40725;
 inline constexpr uint32_t kModeNoPrintMode = 0x40923, kModeNoLineBuffer = 0x40924, kModeNoOffsets = 0x40925;
 
 // Tables and checks made from the resource.
@@ -138,7 +140,7 @@ inline constexpr uint32_t kDecodeNoSlot = 0xA010B, kDecodeNoRequest = 0xA010C, k
                           kDecodeNoContext = 0xA010E, kDecodeMethod = 0xA010F;
 inline constexpr uint32_t kContextMemory = 0xA0701, kWorkMemory = 0xA0702;
 inline constexpr uint32_t kNoOutputSize = 0xA0901, kEndSymbol = 0xA0902, kOutputOverrun = 0xA0903,
-                          kNothingProduced = 0xA0904, kBadNode = 0xA0905, kBadChild = 0xA0906;
+                          kNothingProduced = 0xA0904, kBadNode = 0xA0905;
 } // namespace codeccode
 
 } // namespace weave

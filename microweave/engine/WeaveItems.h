@@ -5,6 +5,9 @@
 
 namespace weave {
 
+// Format version 2.minor as the resource and the job record it: major << 16 | minor.
+constexpr uint32_t FormatVersion(uint32_t minor) { return 0x20000u | minor; }
+
 enum ItemKind : int32_t {
   kItemPrintMode = 1,
   kItemWeavePatterns = 2,

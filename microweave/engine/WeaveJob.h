@@ -72,6 +72,12 @@ struct WeaveJob {
   const ModuleSet* modules;
 };
 
+// The instance's resource item of `kind`, or null.
+template <typename T>
+const T* InstanceItem(WeaveInstance& instance, int32_t kind) {
+  return FindItemAs<T>(&instance.engine, kind);
+}
+
 // Calls module `module` of the instance's job, telling the recorder first.
 uint32_t CallModule(WeaveInstance& instance, uint32_t module, uint32_t call, void* in = nullptr, void* out = nullptr);
 

@@ -15,11 +15,9 @@ namespace {
 constexpr uint32_t kAllModes = kJobMode1 | kJobMode4 | kJobMode8;
 constexpr uint32_t kCallCount = 10;
 constexpr uint32_t kVersionAny = 0xFFFF;
-constexpr uint32_t kVersionLowest = 0x20000;
-constexpr uint32_t kVersionHighest = 0x20005;
+constexpr uint32_t kVersionLowest = FormatVersion(0);
+constexpr uint32_t kVersionHighest = FormatVersion(5);
 constexpr int32_t kNoOutputJobMode4 = 0xE;
-
-bool IsError(uint32_t code) { return code > kNotHandled; }
 
 // Slot order of the modules that live from StartJob to EndJob, for page and job ends.
 constexpr uint32_t kEndOrder[] = {kModulePassOutput, kModuleLogic, kModuleMasks, kModuleLineBuffer,
@@ -36,11 +34,6 @@ void*& SlotOf(WeaveInstance& instance, uint32_t module) {
     case kModuleCodec: return s.codec;
     default: return s.resource;
   }
-}
-
-template <typename T>
-const T* Item(WeaveInstance& instance, int32_t kind) {
-  return FindItemAs<T>(&instance.engine, kind);
 }
 
 OptionRecord* OptionOf(uint32_t call, void* in) {
@@ -102,18 +95,18 @@ uint32_t BuildDefaults(WeaveInstance& instance) {
   if (values.bitLength != nullptr) {
     defaults.hasBitLength = 1;
     defaults.bitLength = *values.bitLength;
-  } else if (const auto* mode = Item<PrintModeRecord>(instance, kItemPrintMode)) {
+  } else if (const auto* mode = InstanceItem<PrintModeRecord>(instance, kItemPrintMode)) {
     defaults.hasBitLength = 1;
     defaults.bitLength = static_cast<uint8_t>(mode->bit_length);
   }
   if (values.form != nullptr) {
     defaults.hasForm = 1;
     defaults.form = *values.form;
-  } else if (const auto* form = Item<CommandFormRecord>(instance, kItemCommandForm)) {
+  } else if (const auto* form = InstanceItem<CommandFormRecord>(instance, kItemCommandForm)) {
     defaults.hasForm = 1;
     defaults.form = form->esc_i_form;
   }
-  if (const auto* position = Item<PositionOptionRecord>(instance, kItemPositionOption)) {
+  if (const auto* position = InstanceItem<PositionOptionRecord>(instance, kItemPositionOption)) {
     defaults.hasPosition = 1;
     defaults.position = position->position_enable == 1 ? position->position : 0;
     defaults.hasPositionStep = 1;
@@ -181,14 +174,14 @@ uint32_t StartJob(WeaveInstance& instance, void* in) {
   }
   code = BuildNozzleUse(instance);
   if (code != kOk) return code;
-  if (const auto* mark = Item<ValueSupport1049>(instance, kItemValueSupport1049); mark != nullptr && mark->enable == 1) {
+  if (const auto* mark = InstanceItem<ValueSupport1049>(instance, kItemValueSupport1049); mark != nullptr && mark->enable == 1) {
     if (mark->payload == nullptr) return jobcode::kNoMarkPayload;
     if (*mark->payload > 1) return jobcode::kBadMarkValue;
     instance.markMode = 2;
   }
   ApplyExparams(&instance, option.exparams_num, option.p_exparams, kPhaseStartJobResourceChecked);
 
-  const auto* offsets = Item<OffsetRecord>(instance, kItemOffsets);
+  const auto* offsets = InstanceItem<OffsetRecord>(instance, kItemOffsets);
   if (offsets == nullptr) return jobcode::kNoOffsetItem;
   PageGeometry& g = instance.geometry;
   g = PageGeometry{};
@@ -354,7 +347,7 @@ uint32_t EndPage(WeaveInstance& instance) {
     code = CallModule(instance, module, kSlotEndPage);
     if (code != kOk) return code;
   }
-  const auto* offsets = Item<OffsetRecord>(instance, kItemOffsets);
+  const auto* offsets = InstanceItem<OffsetRecord>(instance, kItemOffsets);
   if (offsets == nullptr) return jobcode::kNoOffsetItem;
   g.pageLines = g.jobLength;
   FillGeometryFromOffsets(g, *offsets);
@@ -534,12 +527,12 @@ uint32_t WeaveJobApiWith(const ModuleSet& modules, uint32_t call, WeaveJob* job,
     // Creation asks every instance, so that one without a job mode refuses instead of staying unmade.
     if ((instance.jobMode & modes) == 0 && call != kCallCreateJob) continue;
     uint32_t code = CallInstance(instance, call, in);
-    if (IsError(code)) {
-      if (!IsError(answer)) answer = code;
-    } else if (!IsError(answer)) {
+    if (IsErrorCode(code)) {
+      if (!IsErrorCode(answer)) answer = code;
+    } else if (!IsErrorCode(answer)) {
       if (answer == kNotHandled) answer = code;
     }
-    if (IsError(code)) {
+    if (IsErrorCode(code)) {
       if (call == kCallStartJob) {
         for (uint8_t k = 0; k < job->instanceCount; ++k) {
           if (job->instances[k].state == kStateJobStarted || k == i) EndJob(job->instances[k]);
@@ -551,7 +544,7 @@ uint32_t WeaveJobApiWith(const ModuleSet& modules, uint32_t call, WeaveJob* job,
     if (call == kCallGetValue && answer != kNotHandled) break;
   }
 
-  if (call == kCallDestroyJob || (call == kCallCreateJob && IsError(answer))) {
+  if (call == kCallDestroyJob || (call == kCallCreateJob && IsErrorCode(answer))) {
     FreeJob(job);
     if (call == kCallCreateJob) *static_cast<CreateJobIn*>(in)->p_job = nullptr;
   }
