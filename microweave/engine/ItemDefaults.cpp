@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ItemTable.h"
+#include "WeaveCodes.h"
 
 namespace weave {
 namespace {
@@ -41,7 +42,7 @@ T* One(ItemReader& a) {
 
 void DefaultPrintMode(ItemReader& a, const DefaultsRecord& d, void*& record) {
   const uint8_t bitLength = d.hasBitLength ? d.bitLength : 2;
-  if (!Require(a, bitLength == 1 || bitLength == 2, 0x80125)) return;
+  if (!Require(a, bitLength == 1 || bitLength == 2, itemcode::kDefaultBitLength)) return;
   auto* p = a.Record<PrintModeRecord>();
   if (p == nullptr) return;
   p->resolution_1 = p->resolution_2 = p->resolution_3 = kDefaultResolution;
@@ -139,7 +140,7 @@ void DefaultPatternGroups(ItemReader& a, const DefaultsRecord&, void*& record) {
 
 void DefaultChannels(ItemReader& a, const DefaultsRecord& d, void*& record) {
   uint32_t count = 0;
-  if (!InkCount(a, d, 0x8010F, 0x80110, count)) return;
+  if (!InkCount(a, d, itemcode::kChannelsNoInkMap, itemcode::kChannelsEmptyInkMap, count)) return;
   auto* t = a.Record<ChannelTable>();
   if (t == nullptr) return;
   t->count = static_cast<uint16_t>(count);
@@ -178,7 +179,7 @@ void DefaultLineBuffer(ItemReader& a, const DefaultsRecord& d, void*& record) {
 
 void DefaultLineSlots(ItemReader& a, const DefaultsRecord& d, void*& record) {
   uint32_t count = 0;
-  if (!InkCount(a, d, 0x80111, 0x80112, count)) return;
+  if (!InkCount(a, d, itemcode::kLineSlotsNoInkMap, itemcode::kLineSlotsEmptyInkMap, count)) return;
   auto* t = a.Record<LineSlotTable>();
   if (t == nullptr) return;
   t->count = static_cast<uint16_t>(count);
@@ -189,7 +190,7 @@ void DefaultLineSlots(ItemReader& a, const DefaultsRecord& d, void*& record) {
 
 void DefaultNozzleRows(ItemReader& a, const DefaultsRecord& d, void*& record) {
   uint32_t count = 0;
-  if (!InkCount(a, d, 0x80113, 0x80114, count)) return;
+  if (!InkCount(a, d, itemcode::kNozzleRowsNoInkMap, itemcode::kNozzleRowsEmptyInkMap, count)) return;
   auto* t = a.Record<NozzleRowTable>();
   if (t == nullptr) return;
   t->row_count = static_cast<uint16_t>(count);
@@ -211,16 +212,16 @@ void DefaultNozzleRows(ItemReader& a, const DefaultsRecord& d, void*& record) {
 }
 
 void DefaultMappedCodes(ItemReader& a, const DefaultsRecord& d, void*& record) {
-  CodesDefault(a, d, record, 0x80115, 0x80116, 0x80117);
+  CodesDefault(a, d, record, itemcode::kMappedCodesNoInkMap, itemcode::kEmptyInkMap, itemcode::kMappedCodesNoCodes);
 }
 void DefaultRowCodes(ItemReader& a, const DefaultsRecord& d, void*& record) {
-  CodesDefault(a, d, record, 0x80118, 0x80119, 0x8011A);
+  CodesDefault(a, d, record, itemcode::kRowCodesNoInkMap, itemcode::kRowCodesEmptyInkMap, itemcode::kRowCodesNoCodes);
 }
 void DefaultRowParams(ItemReader& a, const DefaultsRecord& d, void*& record) {
-  CodesDefault(a, d, record, 0x8011B, 0x8011C, 0x8011D);
+  CodesDefault(a, d, record, itemcode::kRowParamsNoInkMap, itemcode::kRowParamsEmptyInkMap, itemcode::kRowParamsNoCodes);
 }
 void DefaultChannelCodes(ItemReader& a, const DefaultsRecord& d, void*& record) {
-  CodesDefault(a, d, record, 0x8011E, 0x8011F, 0x80120);
+  CodesDefault(a, d, record, itemcode::kChannelCodesNoInkMap, itemcode::kChannelCodesEmptyInkMap, itemcode::kChannelCodesNoCodes);
 }
 
 void DefaultNozzleRowTypes(ItemReader& a, const DefaultsRecord& d, void*& record) {
@@ -235,7 +236,7 @@ void DefaultNozzleRowTypes(ItemReader& a, const DefaultsRecord& d, void*& record
 
 void DefaultCommandForm(ItemReader& a, const DefaultsRecord& d, void*& record) {
   const uint8_t form = d.hasForm ? d.form : 0;
-  if (!Require(a, form <= 1, 0x80121)) return;
+  if (!Require(a, form <= 1, itemcode::kDefaultForm)) return;
   auto* f = a.Record<CommandFormRecord>();
   if (f == nullptr) return;
   f->esc_i_form = form;
@@ -254,7 +255,7 @@ void DefaultPositionOption(ItemReader& a, const DefaultsRecord& d, void*& record
 
 void DefaultInkMap(ItemReader& a, const DefaultsRecord& d, void*& record) {
   uint32_t count = 0;
-  if (!InkCount(a, d, 0x80126, 0x80116, count)) return;
+  if (!InkCount(a, d, itemcode::kInkMapNoInkMap, itemcode::kEmptyInkMap, count)) return;
   auto* m = a.Record<InkMapTable>();
   if (m == nullptr) return;
   m->count = static_cast<uint16_t>(count);
@@ -281,8 +282,8 @@ void DefaultChannelFlags(ItemReader& a, const DefaultsRecord&, void*& record) {
 
 void DefaultHeadPositions(ItemReader& a, const DefaultsRecord& d, void*& record) {
   uint32_t count = 0;
-  if (!InkCount(a, d, 0x80122, 0x80123, count)) return;
-  if (!Require(a, d.inkMap->mappedCodes != nullptr && count <= 0x7FFF, 0x80124)) return;
+  if (!InkCount(a, d, itemcode::kHeadPositionsNoInkMap, itemcode::kHeadPositionsEmptyInkMap, count)) return;
+  if (!Require(a, d.inkMap->mappedCodes != nullptr && count <= 0x7FFF, itemcode::kHeadPositionsNoCodes)) return;
   auto* h = a.Record<HeadPositionTable>();
   if (h == nullptr) return;
   h->channel_count = static_cast<int16_t>(count);

@@ -45,13 +45,13 @@ void ReadCaseEntry(ItemReader& r, CaseEntry& e) {
       e.value_d = r.I32();
       break;
     case 3: ReadRangePair(r, e.range); break;
-    default: r.Fail(0x80A28); break;
+    default: r.Fail(itemcode::kCaseEntryKind); break;
   }
 }
 
 void ReadRunEntry(ItemReader& r, RunEntry& e, bool standAlone) {
   ReadListHeader(r, e.header);
-  if (standAlone && !Require(r, e.header.count != 0, 0x80937)) return;
+  if (standAlone && !Require(r, e.header.count != 0, itemcode::kRunEntryCount)) return;
   e.values = r.I32List(e.header.count);
 }
 
@@ -68,7 +68,7 @@ void ReadMarkEntry(ItemReader& r, MarkEntry& e) {
       } else if (t.tag_kind == 3 || t.tag_kind == 4) {
         t.value = r.I32();
       } else {
-        r.Fail(0x80A9B);
+        r.Fail(itemcode::kMarkTagKind);
       }
     }
   }
@@ -116,12 +116,12 @@ void ReadLayerEntry(ItemReader& r, LayerEntry& e) {
   if (e.header.count == 0 || r.Failed()) return;
   e.values = r.U16List(e.header.count);
   e.part_count = r.U16();
-  if (!Require(r, e.part_count >= 1, 0x80941)) return;
+  if (!Require(r, e.part_count >= 1, itemcode::kLayerEntryPartCount)) return;
   e.parts = r.Array<LayerPart>(e.part_count, 2);
   for (uint16_t i = 0; e.parts != nullptr && i < e.part_count && !r.Failed(); ++i) {
     LayerPart& part = e.parts[i];
     ReadListHeader(r, part.header);
-    if (!Require(r, part.header.count >= 1, 0x80942)) return;
+    if (!Require(r, part.header.count >= 1, itemcode::kLayerPartCount)) return;
     part.keys = r.U16List(part.header.count);
     part.values = r.I32List(part.header.count);
     part.layer_values = r.Array<LayerValue>(part.header.count, 10);
@@ -141,12 +141,12 @@ void ReadIndexEntry(ItemReader& r, IndexEntry& e) {
   }
   e.first = r.I16List(e.count);
   for (uint16_t i = 0; e.first != nullptr && i < e.count; ++i) {
-    if (!Require(r, e.first[i] >= 0, 0x80A11)) return;
+    if (!Require(r, e.first[i] >= 0, itemcode::kIndexEntryFirst)) return;
   }
   if (e.dual != 1) return;
   e.second = r.I16List(e.count);
   for (uint16_t i = 0; e.second != nullptr && i < e.count; ++i) {
-    if (!Require(r, e.second[i] >= 0, 0x80A21)) return;
+    if (!Require(r, e.second[i] >= 0, itemcode::kIndexEntrySecond)) return;
   }
 }
 
@@ -232,12 +232,12 @@ void ReadSlot(PatternReader& p, int list, Slot& s) {
 void ReadSlotList(PatternReader& p, int list, PassSlotList& slots) {
   ItemReader& r = p.r;
   ReadListHeader(r, slots.header);
-  if (!Require(r, slots.header.count >= 1, 0x80934)) return;
+  if (!Require(r, slots.header.count >= 1, itemcode::kSlotListCount)) return;
   slots.groups = r.Array<SlotGroup>(slots.header.count, 3);
   for (uint16_t g = 0; slots.groups != nullptr && g < slots.header.count && !r.Failed(); ++g) {
     SlotGroup& group = slots.groups[g];
     group.count = r.U16();
-    if (!Require(r, group.count >= 1, 0x80935)) return;
+    if (!Require(r, group.count >= 1, itemcode::kSlotGroupCount)) return;
     group.entries = r.Array<Slot>(group.count, 1);
     for (uint16_t i = 0; group.entries != nullptr && i < group.count && !r.Failed(); ++i) {
       ReadSlot(p, list, group.entries[i]);
@@ -267,7 +267,7 @@ void ReadStep(ItemReader& r, Step& s) {
         s.ext_5 = r.I32();
       }
       break;
-    default: r.Fail(0x80940); break;
+    default: r.Fail(itemcode::kStepType); break;
   }
 }
 
@@ -275,14 +275,14 @@ void ReadStepSequences(ItemReader& r, PatternPass& pass) {
   pass.sequence_count = 1;
   if (r.From(2)) {
     pass.sequence_count = r.U16();
-    if (!Require(r, pass.sequence_count >= 1, 0x80A27)) return;
+    if (!Require(r, pass.sequence_count >= 1, itemcode::kStepSequencesSequenceCount)) return;
   }
   pass.sequences = r.Array<StepSequence>(pass.sequence_count, 2);
   for (uint16_t i = 0; pass.sequences != nullptr && i < pass.sequence_count && !r.Failed(); ++i) {
     StepSequence& seq = pass.sequences[i];
     if (r.From(2)) seq.seq_kind = r.U8();
     ReadListHeader(r, seq.header);
-    if (!Require(r, seq.header.count >= 1, 0x80932)) return;
+    if (!Require(r, seq.header.count >= 1, itemcode::kStepCount)) return;
     seq.steps = r.Array<Step>(seq.header.count, 1);
     for (uint16_t k = 0; seq.steps != nullptr && k < seq.header.count && !r.Failed(); ++k) ReadStep(r, seq.steps[k]);
   }
@@ -307,7 +307,7 @@ void ReadPass(PatternReader& p, PatternPass& pass) {
   }
   if (r.Failed()) return;
   ReadListHeader(r, pass.range_header);
-  if (!Require(r, pass.range_header.count >= 1, 0x80933)) return;
+  if (!Require(r, pass.range_header.count >= 1, itemcode::kRangeCount)) return;
   pass.ranges = r.Array<RangePair>(pass.range_header.count, 12);
   for (uint16_t i = 0; pass.ranges != nullptr && i < pass.range_header.count; ++i) {
     ReadRangePair(r, pass.ranges[i]);
@@ -373,28 +373,28 @@ void CheckPatternRefs(ItemReader& r, const WeavePattern& w) {
 void ReadPattern(ItemReader& r, WeavePattern& w) {
   PatternReader p{r, w};
   w.pattern_key = r.I32();
-  if (!Require(r, w.pattern_key >= 1, 0x8092F)) return;
+  if (!Require(r, w.pattern_key >= 1, itemcode::kPatternPatternKey)) return;
   w.pattern_width = 1;
   if (r.From(2)) {
     w.pattern_width = r.U16();
-    if (!Require(r, w.pattern_width != 0, 0x80A26)) return;
+    if (!Require(r, w.pattern_width != 0, itemcode::kPatternPatternWidth)) return;
   }
   w.pass_count = r.U16();
-  if (!Require(r, w.pass_count >= 1, 0x80930)) return;
+  if (!Require(r, w.pass_count >= 1, itemcode::kPatternPassCount)) return;
   w.pass_order = r.U16List(w.pass_count);
   for (uint16_t i = 0; w.pass_order != nullptr && i < w.pass_count; ++i) {
-    if (!Require(r, w.pass_order[i] < w.pass_count, 0x80931)) return;
+    if (!Require(r, w.pass_order[i] < w.pass_count, itemcode::kPatternPassOrder)) return;
   }
   w.passes = r.Array<PatternPass>(w.pass_count, 1);
   for (uint16_t i = 0; w.passes != nullptr && i < w.pass_count && !r.Failed(); ++i) ReadPass(p, w.passes[i]);
   if (r.Failed()) return;
   if (r.From(3)) {
     ReadStandAloneTable(r, w.table0, 0, 0, 1);
-    ReadStandAloneTable(r, w.table1, 1, 0x80A37, 1);
+    ReadStandAloneTable(r, w.table1, 1, itemcode::kTable1Empty, 1);
     ReadStandAloneTable(r, w.table2, 2, 0, 1);
-    ReadStandAloneTable(r, w.table3, 3, 0x80A39, 2);
-    ReadStandAloneTable(r, w.table4, 4, 0x80A3C, 6);
-    ReadStandAloneTable(r, w.table5, 5, 0x80A40, 8);
+    ReadStandAloneTable(r, w.table3, 3, itemcode::kTable3Empty, 2);
+    ReadStandAloneTable(r, w.table4, 4, itemcode::kTable4Empty, 6);
+    ReadStandAloneTable(r, w.table5, 5, itemcode::kTable5Empty, 8);
     ReadStandAloneTable(r, w.table6, 6, 0, 2);
     ReadStandAloneTable(r, w.table7, 7, 0, 2);
     ReadStandAloneTable(r, w.table8, 8, 0, 2);
@@ -411,10 +411,10 @@ void ParseWeavePatterns(ItemReader& r, ResourceContext& c) {
   slot = table;
   if (table == nullptr) return;
   table->pattern_count = r.U16();
-  if (!Require(r, table->pattern_count >= 1, 0x8092E)) return;
+  if (!Require(r, table->pattern_count >= 1, itemcode::kWeavePatternsPatternCount)) return;
   if (r.From(3)) {
     table->pattern_set_value = r.I16();
-    if (!Require(r, table->pattern_set_value >= 1, 0x80A32)) return;
+    if (!Require(r, table->pattern_set_value >= 1, itemcode::kWeavePatternsPatternSetValue)) return;
   }
   table->patterns = r.Array<WeavePattern>(table->pattern_count, 6);
   for (uint16_t i = 0; table->patterns != nullptr && i < table->pattern_count && !r.Failed(); ++i) {

@@ -35,33 +35,33 @@ void ParsePrintMode(ItemReader& r, ResourceContext& c) {
   auto* p = BeginRecord<PrintModeRecord>(r, c, kItemPrintMode);
   if (p == nullptr) return;
   p->resolution_1 = r.I32();
-  if (!Require(r, p->resolution_1 >= 1, 0x8091C)) return;
+  if (!Require(r, p->resolution_1 >= 1, itemcode::kPrintModeResolution1)) return;
   p->resolution_2 = r.I32();
-  if (!Require(r, p->resolution_2 >= 1, 0x8091D)) return;
+  if (!Require(r, p->resolution_2 >= 1, itemcode::kPrintModeResolution2)) return;
   if (r.From(2)) {
     p->resolution_3 = r.I32();
-    if (!Require(r, p->resolution_3 >= 1, 0x80A20)) return;
+    if (!Require(r, p->resolution_3 >= 1, itemcode::kPrintModeResolution3)) return;
   } else {
     p->resolution_3 = p->resolution_1;
   }
   p->x_resolution = r.I32();
-  if (!Require(r, p->x_resolution >= 1, 0x8091E)) return;
+  if (!Require(r, p->x_resolution >= 1, itemcode::kPrintModeXResolution)) return;
   p->y_resolution = r.I32();
-  if (!Require(r, p->y_resolution >= 1, 0x8091F)) return;
+  if (!Require(r, p->y_resolution >= 1, itemcode::kPrintModeYResolution)) return;
   p->resolution_6 = r.I32();
-  if (!Require(r, p->resolution_6 >= 1, 0x80920)) return;
+  if (!Require(r, p->resolution_6 >= 1, itemcode::kPrintModeResolution6)) return;
   p->pass_value = r.I16();
-  if (!Require(r, p->pass_value >= 1, 0x80921)) return;
+  if (!Require(r, p->pass_value >= 1, itemcode::kPrintModePassValue)) return;
   p->bit_length = r.I8();
-  if (!Require(r, p->bit_length >= 1, 0x80922)) return;
+  if (!Require(r, p->bit_length >= 1, itemcode::kPrintModeBitLength)) return;
   p->dot_size = r.U8();
   p->step_value = 1;
   if (r.From(3)) {
     p->step_value = r.I16();
-    if (!Require(r, p->step_value >= 1, 0x80A47)) return;
+    if (!Require(r, p->step_value >= 1, itemcode::kPrintModeStepValue)) return;
   }
   p->mode_value = r.I32();
-  if (!Require(r, p->mode_value >= 1, 0x80923)) return;
+  if (!Require(r, p->mode_value >= 1, itemcode::kPrintModeModeValue)) return;
   for (int32_t& extra : p->extra) extra = r.I32();
   p->head_count = r.U16();
   p->head_list = r.U16List(p->head_count);
@@ -73,18 +73,18 @@ void ParseOffsets(ItemReader& r, ResourceContext& c) {
   o->offset_1 = r.I32();
   o->offset_2 = r.I32();
   o->offset_3 = r.I32();
-  if (!Require(r, o->offset_3 >= 0, 0x809F9)) return;
+  if (!Require(r, o->offset_3 >= 0, itemcode::kOffsetsOffset3)) return;
   o->offset_4 = r.I32();
-  Require(r, o->offset_4 >= 0, 0x809FA);
+  Require(r, o->offset_4 >= 0, itemcode::kOffsetsOffset4);
 }
 
 void ParseLineBuffer(ItemReader& r, ResourceContext& c) {
   auto* b = BeginRecord<LineBufferRecord>(r, c, kItemLineBuffer);
   if (b == nullptr) return;
   b->buffer_lines = r.I32();
-  if (!Require(r, b->buffer_lines > 0, 0x809FB)) return;
+  if (!Require(r, b->buffer_lines > 0, itemcode::kLineBufferBufferLines)) return;
   b->line_limit = r.I32();
-  if (!Require(r, b->line_limit >= -1, 0x809FC)) return;
+  if (!Require(r, b->line_limit >= -1, itemcode::kLineBufferLineLimit)) return;
   b->line_value = r.I32();
   if (r.From(2)) b->line_flag = r.U8();
 }
@@ -93,7 +93,7 @@ void ParseLineSlots(ItemReader& r, ResourceContext& c) {
   auto* t = BeginRecord<LineSlotTable>(r, c, kItemLineSlots);
   if (t == nullptr) return;
   t->count = r.U16();
-  if (!Require(r, t->count >= 1, 0x8095C)) return;
+  if (!Require(r, t->count >= 1, itemcode::kLineSlotsCount)) return;
   t->entries = r.Array<LineSlot>(t->count, 6);
   for (uint16_t i = 0; t->entries != nullptr && i < t->count; ++i) {
     t->entries[i].slot_ink = r.I32();
@@ -101,29 +101,29 @@ void ParseLineSlots(ItemReader& r, ResourceContext& c) {
   }
 }
 
-void ParseMappedCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemMappedCodes, 0x80966); }
-void ParseRowCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemRowCodes, 0x8096A); }
-void ParseRowParams(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemRowParams, 0x8096E); }
-void ParseChannelCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemChannelCodes, 0x80972); }
-void ParseMappedCodes2(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemMappedCodes2, 0x80AA2); }
-void ParseChannelCodes2(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemChannelCodes2, 0x80AA6); }
+void ParseMappedCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemMappedCodes, itemcode::kMappedCodesEmpty); }
+void ParseRowCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemRowCodes, itemcode::kRowCodesEmpty); }
+void ParseRowParams(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemRowParams, itemcode::kRowParamsEmpty); }
+void ParseChannelCodes(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemChannelCodes, itemcode::kChannelCodesEmpty); }
+void ParseMappedCodes2(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemMappedCodes2, itemcode::kMappedCodes2Empty); }
+void ParseChannelCodes2(ItemReader& r, ResourceContext& c) { ParseCodeList(r, c, kItemChannelCodes2, itemcode::kChannelCodes2Empty); }
 
 void ParseNozzleRowTypes(ItemReader& r, ResourceContext& c) {
   auto* t = BeginRecord<NozzleRowTypeTable>(r, c, kItemNozzleRowTypes);
   if (t == nullptr) return;
   t->count = r.U16();
-  if (!Require(r, t->count >= 1, 0x80976)) return;
+  if (!Require(r, t->count >= 1, itemcode::kNozzleRowTypesCount)) return;
   t->entries = r.Array<NozzleRowType>(t->count, 16);
   for (uint16_t i = 0; t->entries != nullptr && i < t->count; ++i) {
     NozzleRowType& e = t->entries[i];
     e.nozzle_count = r.I32();
-    if (!Require(r, e.nozzle_count >= 1, 0x80A03)) return;
+    if (!Require(r, e.nozzle_count >= 1, itemcode::kNozzleRowTypesNozzleCount)) return;
     e.nozzle_density = r.I32();
-    if (!Require(r, e.nozzle_density >= 1, 0x80A04)) return;
+    if (!Require(r, e.nozzle_density >= 1, itemcode::kNozzleRowTypesNozzleDensity)) return;
     e.first_nozzle = r.I32();
-    if (!Require(r, e.first_nozzle >= 0, 0x80A05)) return;
+    if (!Require(r, e.first_nozzle >= 0, itemcode::kNozzleRowTypesFirstNozzle)) return;
     e.last_nozzle = r.I32();
-    if (!Require(r, e.last_nozzle >= 0, 0x80A06)) return;
+    if (!Require(r, e.last_nozzle >= 0, itemcode::kNozzleRowTypesLastNozzle)) return;
   }
 }
 
@@ -134,7 +134,7 @@ void ParseCommandForm(ItemReader& r, ResourceContext& c) {
   f->esc_m_form = r.U8();
   f->esc_m_value = r.I32();
   f->base_resolution = r.I32();
-  Require(r, f->base_resolution > 0, 0x80A07);
+  Require(r, f->base_resolution > 0, itemcode::kCommandFormBaseResolution);
 }
 
 void ParsePositionOption(ItemReader& r, ResourceContext& c) {
@@ -145,14 +145,14 @@ void ParsePositionOption(ItemReader& r, ResourceContext& c) {
   p->position_step = r.U8();
 }
 
-void ParseInkMap(ItemReader& r, ResourceContext& c) { ParseInkMapKind(r, c, kItemInkMap, 0x809CB); }
-void ParseInkMap2(ItemReader& r, ResourceContext& c) { ParseInkMapKind(r, c, kItemInkMap2, 0x80A9E); }
+void ParseInkMap(ItemReader& r, ResourceContext& c) { ParseInkMapKind(r, c, kItemInkMap, itemcode::kInkMapEmpty); }
+void ParseInkMap2(ItemReader& r, ResourceContext& c) { ParseInkMapKind(r, c, kItemInkMap2, itemcode::kInkMap2Empty); }
 
 void ParseChannelFlags(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<ChannelFlags>(r, c, kItemChannelFlags);
   if (p == nullptr) return;
   p->length = r.U32();
-  if (!Require(r, p->length != 0, 0x809D4)) return;
+  if (!Require(r, p->length != 0, itemcode::kChannelFlagsLength)) return;
   p->flags = r.ByteList(p->length);
 }
 
@@ -161,11 +161,11 @@ void ParseValueSupport1025(ItemReader& r, ResourceContext& c) {
   if (p == nullptr) return;
   p->mode = r.U8();
   p->value = r.I32();
-  if (!Require(r, p->value >= 1, 0x809ED)) return;
+  if (!Require(r, p->value >= 1, itemcode::kValueSupport1025Value)) return;
   p->value_2 = r.U16();
   p->value_3 = r.U16();
   p->count = r.U16();
-  if (!Require(r, p->count != 0, 0x809EE)) return;
+  if (!Require(r, p->count != 0, itemcode::kValueSupport1025Count)) return;
   p->list_1 = r.U16List(p->count);
   p->list_2 = r.U16List(p->count);
 }
@@ -176,7 +176,7 @@ void ParseValueSupport1026(ItemReader& r, ResourceContext& c) {
   p->value_1 = r.U16();
   p->value_2 = r.U16();
   p->count = r.U16();
-  if (!Require(r, p->count != 0, 0x809F2)) return;
+  if (!Require(r, p->count != 0, itemcode::kValueSupport1026Count)) return;
   p->list = r.U16List(p->count);
 }
 
@@ -184,9 +184,9 @@ void ParseValueInfo1027(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<ValueInfo1027Payload>(r, c, kItemValueInfo1027);
   if (p == nullptr) return;
   p->value = r.I32();
-  if (!Require(r, p->value > 0, 0x80A15)) return;
+  if (!Require(r, p->value > 0, itemcode::kValueInfo1027Value)) return;
   p->count = r.U32();
-  if (!Require(r, p->count != 0, 0x80A16)) return;
+  if (!Require(r, p->count != 0, itemcode::kValueInfo1027Count)) return;
   p->list = r.U16List(p->count);
 }
 
@@ -194,7 +194,7 @@ void ParseValueSupport1029(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<int32_t>(r, c, kItemValueSupport1029);
   if (p == nullptr) return;
   *p = r.I32();
-  Require(r, *p > 0, 0x80A24);
+  Require(r, *p > 0, itemcode::kValueSupport1029Limit);
 }
 
 void ParseHeadTiltSupport(ItemReader& r, ResourceContext& c) { ParseByteItem(r, c, kItemHeadTiltSupport); }
@@ -209,7 +209,7 @@ void ParseCommandInkSelection(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<CountedList<uint16_t>>(r, c, kItemCommandInkSelection);
   if (p == nullptr) return;
   p->count = r.U16();
-  if (!Require(r, p->count != 0, 0x80AAE)) return;
+  if (!Require(r, p->count != 0, itemcode::kCommandInkSelectionCount)) return;
   p->entries = r.U16List(p->count);
 }
 

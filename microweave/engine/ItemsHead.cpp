@@ -14,9 +14,9 @@ void ReadJunctionRule(ItemReader& r, JunctionRule& j) {
   }
   j.part_value = r.U8();
   j.part_start = r.I32();
-  if (!Require(r, j.part_start >= 0, 0x809FE)) return;
+  if (!Require(r, j.part_start >= 0, itemcode::kJunctionRulePartStart)) return;
   j.part_length = r.I32();
-  if (!Require(r, j.part_length >= 0, 0x809FF)) return;
+  if (!Require(r, j.part_length >= 0, itemcode::kJunctionRulePartLength)) return;
   if (!r.From(4)) j.part_flag = j.part_start > 29 ? 1 : 0;
   j.part_kind = r.U8();
   if (j.part_kind != 2) return;
@@ -40,7 +40,7 @@ void ReadJunctionRule(ItemReader& r, JunctionRule& j) {
 
 void ReadNozzleRow(ItemReader& r, NozzleRow& row) {
   row.block_count = r.U16();
-  if (!Require(r, row.block_count >= 1, 0x80962)) return;
+  if (!Require(r, row.block_count >= 1, itemcode::kNozzleRowBlockCount)) return;
   row.blocks = r.Array<NozzleBlock>(row.block_count, 23);
   for (uint16_t i = 0; row.blocks != nullptr && i < row.block_count; ++i) {
     NozzleBlock& b = row.blocks[i];
@@ -50,7 +50,7 @@ void ReadNozzleRow(ItemReader& r, NozzleRow& row) {
     b.block_last_nozzle = r.I32();
     b.line_offset = r.I32();
     b.line_step = r.I8();
-    if (!Require(r, b.line_step >= 1, 0x809FD)) return;
+    if (!Require(r, b.line_step >= 1, itemcode::kNozzleRowLineStep)) return;
     b.channel_code_ref = r.U16();
     b.line_slot = r.U16();
     b.ink_ref = r.U16();
@@ -62,12 +62,12 @@ void ReadNozzleRow(ItemReader& r, NozzleRow& row) {
   row.row_code_index = r.U16();
   row.row_param_index = r.U16();
   row.head_position = r.U16();
-  if (!Require(r, row.head_position < 0x8000, 0x80A00)) return;
+  if (!Require(r, row.head_position < 0x8000, itemcode::kNozzleRowHeadPosition)) return;
   row.row_channel = r.U16();
-  if (!Require(r, row.row_channel < 0x8000, 0x80A01)) return;
+  if (!Require(r, row.row_channel < 0x8000, itemcode::kNozzleRowRowChannel)) return;
   row.row_type = r.U16();
   row.row_pitch = r.I8();
-  Require(r, row.row_pitch >= 1, 0x80A02);
+  Require(r, row.row_pitch >= 1, itemcode::kNozzleRowRowPitch);
 }
 
 } // namespace
@@ -76,12 +76,12 @@ void ParsePatternGroups(ItemReader& r, ResourceContext& c) {
   auto* t = BeginRecord<PatternGroupTable>(r, c, kItemPatternGroups);
   if (t == nullptr) return;
   t->count = r.U16();
-  if (!Require(r, t->count >= 1, 0x8094A)) return;
+  if (!Require(r, t->count >= 1, itemcode::kPatternGroupsCount)) return;
   t->entries = r.Array<PatternGroup>(t->count, 2);
   for (uint16_t g = 0; t->entries != nullptr && g < t->count; ++g) {
     PatternGroup& group = t->entries[g];
     group.count = r.U16();
-    if (!Require(r, group.count >= 1, 0x8094B)) return;
+    if (!Require(r, group.count >= 1, itemcode::kPatternGroupEntryCount)) return;
     group.entries = r.Array<PatternGroupEntry>(group.count, 2);
     for (uint16_t i = 0; group.entries != nullptr && i < group.count; ++i) {
       group.entries[i].pattern_index = r.U16();
@@ -94,22 +94,22 @@ void ParseChannels(ItemReader& r, ResourceContext& c) {
   auto* t = BeginRecord<ChannelTable>(r, c, kItemChannels);
   if (t == nullptr) return;
   t->count = r.U16();
-  if (!Require(r, t->count >= 1, 0x8094F)) return;
+  if (!Require(r, t->count >= 1, itemcode::kChannelsCount)) return;
   t->entries = r.Array<ChannelEntry>(t->count, 16);
   for (uint16_t i = 0; t->entries != nullptr && i < t->count; ++i) {
     ChannelEntry& e = t->entries[i];
     e.pattern_group = r.U16();
     e.base_position = r.I32();
     e.pitch = r.I8();
-    if (!Require(r, e.pitch >= 1, 0x809F7)) return;
+    if (!Require(r, e.pitch >= 1, itemcode::kChannelsPitch)) return;
     e.channel_nozzles = r.I32();
-    if (!Require(r, e.channel_nozzles >= 1, 0x809F8)) return;
+    if (!Require(r, e.channel_nozzles >= 1, itemcode::kChannelsChannelNozzles)) return;
     e.channel_value = r.I32();
     e.channel_flag = r.U8();
     if (r.From(4)) e.channel_flag_2 = r.U8();
     if (r.From(2)) {
       e.row_count = r.U16();
-      if (!Require(r, e.row_count >= 1, 0x80A29)) return;
+      if (!Require(r, e.row_count >= 1, itemcode::kChannelsRowCount)) return;
       e.row_list = r.U16List(e.row_count);
     }
   }
@@ -119,9 +119,9 @@ void ParseNozzleRows(ItemReader& r, ResourceContext& c) {
   auto* t = BeginRecord<NozzleRowTable>(r, c, kItemNozzleRows);
   if (t == nullptr) return;
   t->row_count = r.U16();
-  if (!Require(r, t->row_count >= 1, 0x80960)) return;
+  if (!Require(r, t->row_count >= 1, itemcode::kNozzleRowsRowCount)) return;
   t->channel_entry_count = r.U16();
-  if (!Require(r, t->channel_entry_count >= 1, 0x80961)) return;
+  if (!Require(r, t->channel_entry_count >= 1, itemcode::kNozzleRowsChannelEntryCount)) return;
   t->rows = r.Array<NozzleRow>(t->row_count, 14);
   for (uint16_t i = 0; t->rows != nullptr && i < t->row_count && !r.Failed(); ++i) ReadNozzleRow(r, t->rows[i]);
 }
@@ -131,20 +131,20 @@ void ParseHeadPositions(ItemReader& r, ResourceContext& c) {
   if (h == nullptr) return;
   // Negative counts are refused like zero ones: they cannot size a table.
   h->channel_count = r.I16();
-  if (!Require(r, h->channel_count > 0, 0x80A4D)) return;
+  if (!Require(r, h->channel_count > 0, itemcode::kHeadPositionsChannelCount)) return;
   h->head_position_count = r.I16();
-  if (!Require(r, h->head_position_count > 0, 0x80A4E)) return;
+  if (!Require(r, h->head_position_count > 0, itemcode::kHeadPositionsHeadPositionCount)) return;
   h->position_resolution_1 = r.I32();
-  if (!Require(r, h->position_resolution_1 >= 1, 0x80A4F)) return;
+  if (!Require(r, h->position_resolution_1 >= 1, itemcode::kHeadPositionsPositionResolution1)) return;
   h->position_resolution_2 = r.I32();
-  if (!Require(r, h->position_resolution_2 >= 1, 0x80A50)) return;
+  if (!Require(r, h->position_resolution_2 >= 1, itemcode::kHeadPositionsPositionResolution2)) return;
   const auto n = static_cast<size_t>(h->channel_count);
   const auto m = static_cast<size_t>(h->head_position_count);
   h->start_position = r.I32List(n);
   h->start_value_2 = r.I32List(n);
   h->matrix_offset = r.U16List(n);
   h->matrix_rows = r.U16();
-  if (!Require(r, h->matrix_rows != 0, 0x80A51)) return;
+  if (!Require(r, h->matrix_rows != 0, itemcode::kHeadPositionsMatrixRows)) return;
   h->position_matrix = r.I32List(uint64_t{h->matrix_rows} * m);
   h->channel_value_a = r.U16List(n);
   h->channel_code_index = r.U16List(n);
@@ -210,7 +210,7 @@ void DeriveHeadPositions(ItemReader& a, ResourceContext& c) {
     for (uint16_t k = 0; k < rows->row_count && found == nullptr; ++k) {
       if (rows->rows[k].head_position == col) found = &rows->rows[k];
     }
-    if (!Require(a, found != nullptr, 0x80A54)) return;
+    if (!Require(a, found != nullptr, itemcode::kDerivedColumnWithoutRow)) return;
     if (!pitchOffset(*found, h, g)) return;
     t->position_matrix[col] = channels->entries[h].pitch * g;
   }

@@ -24,12 +24,12 @@ void ReadMaskPattern(ItemReader& r, MaskPattern& p) {
   p.pattern_type = r.U16();
   p.doubled_flag = r.U8();
   p.mask_width = r.I16();
-  if (!Require(r, p.mask_width > 0, 0x80986)) return;
+  if (!Require(r, p.mask_width > 0, itemcode::kMaskPatternMaskWidth)) return;
   p.mask_height = r.I32();
-  if (!Require(r, p.mask_height > 0, 0x80987)) return;
+  if (!Require(r, p.mask_height > 0, itemcode::kMaskPatternMaskHeight)) return;
   p.data_key_1 = r.I32();
   p.data_key_2 = r.I32();
-  if (!Require(r, ValidMaskType(p.pattern_type), 0x80988)) return;
+  if (!Require(r, ValidMaskType(p.pattern_type), itemcode::kMaskPatternType)) return;
   const auto height = static_cast<uint64_t>(p.mask_height);
   if (p.pattern_type == 101 || p.pattern_type == 102) {
     DotSpecA* a = r.Record<DotSpecA>();
@@ -40,15 +40,15 @@ void ReadMaskPattern(ItemReader& r, MaskPattern& p) {
       a->triples = r.ByteList(uint64_t{height} * 3);
     } else if (a->dot_mode == 1) {
       a->entry_count = r.U32();
-      if (!Require(r, a->entry_count > 0, 0x80989)) return;
+      if (!Require(r, a->entry_count > 0, itemcode::kMaskDotSpanCount)) return;
       a->entries = r.Array<DotSpan>(a->entry_count, 8);
       for (uint32_t i = 0; a->entries != nullptr && i < a->entry_count; ++i) {
         a->entries[i].dot_span = r.I32();
-        if (!Require(r, a->entries[i].dot_span > 0, 0x80A08)) return;
+        if (!Require(r, a->entries[i].dot_span > 0, itemcode::kMaskDotSpan)) return;
         r.Read(a->entries[i].bytes, 4);
       }
     } else {
-      r.Fail(0x8098A);
+      r.Fail(itemcode::kMaskDotModeA);
     }
   } else if (p.pattern_type == 201 || p.pattern_type == 202) {
     DotSpecB* b = r.Record<DotSpecB>();
@@ -60,18 +60,18 @@ void ReadMaskPattern(ItemReader& r, MaskPattern& p) {
       b->pairs = r.Array<IntPair>(b->pair_count, 8);
       for (uint16_t i = 0; b->pairs != nullptr && i < b->pair_count; ++i) {
         b->pairs[i].first = r.I32();
-        if (!Require(r, b->pairs[i].first >= 1, 0x8098B)) return;
+        if (!Require(r, b->pairs[i].first >= 1, itemcode::kMaskPairFirst)) return;
         b->pairs[i].second = r.I32();
-        if (!Require(r, b->pairs[i].second >= 0, 0x8098C)) return;
+        if (!Require(r, b->pairs[i].second >= 0, itemcode::kMaskPairSecond)) return;
       }
     }
     if (b->dot_mode == 1) {
-      ReadDotRuns(r, b->run_count_1, b->runs_1, 0x8098D, 0x80A09);
-      ReadDotRuns(r, b->run_count_2, b->runs_2, 0x8098E, 0x80A0A);
+      ReadDotRuns(r, b->run_count_1, b->runs_1, itemcode::kMaskRunCount1, itemcode::kMaskRunValue1);
+      ReadDotRuns(r, b->run_count_2, b->runs_2, itemcode::kMaskRunCount2, itemcode::kMaskRunValue2);
     } else if (b->dot_mode == 0) {
       b->doubles = r.ByteList(uint64_t{height} * 2);
     } else {
-      r.Fail(0x8098F);
+      r.Fail(itemcode::kMaskDotModeB);
       return;
     }
     b->dot_spec_value = r.I32();
@@ -134,7 +134,7 @@ void ParseMaskData(ItemReader& r, ResourceContext& c) {
       payload.record = d;
       if (d == nullptr) return;
       d->count = r.I16();
-      if (!Require(r, d->count > 0, 0x8099C)) return;
+      if (!Require(r, d->count > 0, itemcode::kMaskDataListCount)) return;
       d->values = r.U16List(static_cast<size_t>(d->count));
       break;
     }
@@ -144,10 +144,10 @@ void ParseMaskData(ItemReader& r, ResourceContext& c) {
       payload.record = d;
       if (d == nullptr) return;
       d->count = r.I32();
-      if (!Require(r, d->count > 0, 0x809A0)) return;
+      if (!Require(r, d->count > 0, itemcode::kMaskDataPairCount)) return;
       d->values = r.I32List(static_cast<size_t>(d->count));
       d->count_2 = r.I16();
-      if (!Require(r, d->count_2 > 0, 0x809A1)) return;
+      if (!Require(r, d->count_2 > 0, itemcode::kMaskDataPairCount2)) return;
       d->values_2 = r.U16List(static_cast<size_t>(d->count_2));
       break;
     }
@@ -156,9 +156,9 @@ void ParseMaskData(ItemReader& r, ResourceContext& c) {
       payload.record = d;
       if (d == nullptr) return;
       d->thresholds_per_row = r.I16();
-      if (!Require(r, d->thresholds_per_row > 0, 0x809A5)) return;
+      if (!Require(r, d->thresholds_per_row > 0, itemcode::kMaskDataThresholdsPerRow)) return;
       d->matrix_rows = r.I32();
-      if (!Require(r, d->matrix_rows > 0, 0x809A6)) return;
+      if (!Require(r, d->matrix_rows > 0, itemcode::kMaskDataMatrixRows)) return;
       d->thresholds = r.ByteList(uint64_t(d->thresholds_per_row) * uint64_t(d->matrix_rows));
       break;
     }
@@ -167,9 +167,9 @@ void ParseMaskData(ItemReader& r, ResourceContext& c) {
       payload.record = d;
       if (d == nullptr) return;
       d->rows = r.I16();
-      if (!Require(r, d->rows > 0, 0x809AA)) return;
+      if (!Require(r, d->rows > 0, itemcode::kMaskDataRows)) return;
       d->columns = r.I32();
-      if (!Require(r, d->columns > 0, 0x809AB)) return;
+      if (!Require(r, d->columns > 0, itemcode::kMaskDataColumns)) return;
       const auto columns = static_cast<size_t>(d->columns);
       d->plane = r.ByteList(uint64_t(d->rows) * columns);
       d->data_flags = r.I32();
@@ -177,7 +177,7 @@ void ParseMaskData(ItemReader& r, ResourceContext& c) {
       if ((d->data_flags & 2) != 0) d->extra_2 = r.ByteList(columns);
       break;
     }
-    default: r.Fail(0x80998); break;
+    default: r.Fail(itemcode::kMaskDataType); break;
   }
 }
 
@@ -185,19 +185,19 @@ void ParseMaskSets(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<MaskSets>(r, c, kItemMaskSets);
   if (p == nullptr) return;
   p->plane_rows = r.U8();
-  if (!Require(r, p->plane_rows != 0, 0x809D8)) return;
+  if (!Require(r, p->plane_rows != 0, itemcode::kMaskSetsPlaneRows)) return;
   p->plane_count = r.U8();
-  if (!Require(r, p->plane_count != 0, 0x809D9)) return;
+  if (!Require(r, p->plane_count != 0, itemcode::kMaskSetsPlaneCount)) return;
   p->plane_values = r.I32List(p->plane_count);
   p->set_count = r.U8();
-  if (!Require(r, p->set_count != 0, 0x809DA)) return;
+  if (!Require(r, p->set_count != 0, itemcode::kMaskSetsSetCount)) return;
   p->sets = r.Array<MaskSet>(p->set_count, 5);
   for (uint8_t s = 0; p->sets != nullptr && s < p->set_count && !r.Failed(); ++s) {
     MaskSet& set = p->sets[s];
     set.set_length = r.I32();
-    if (!Require(r, set.set_length > 0, 0x809DE)) return;
+    if (!Require(r, set.set_length > 0, itemcode::kMaskSetsSetLength)) return;
     set.plane_record_count = r.U8();
-    if (!Require(r, set.plane_record_count != 0, 0x809DF)) return;
+    if (!Require(r, set.plane_record_count != 0, itemcode::kMaskSetsPlaneRecordCount)) return;
     const uint64_t planeBytes = uint64_t(set.set_length) * p->plane_count;
     set.planes = r.Array<MaskPlane>(set.plane_record_count, 1);
     for (uint8_t k = 0; set.planes != nullptr && k < set.plane_record_count && !r.Failed(); ++k) {
@@ -218,9 +218,9 @@ void ParseMaskTile(ItemReader& r, ResourceContext& c) {
   // The masks module allocates this many work buffers.
   if (!Require(r, t->tile_count >= 0, rescode::kTileCount) || t->tile_count == 0) return;
   t->tile_width = r.I16();
-  if (!Require(r, t->tile_width > 0, 0x80A0D)) return;
+  if (!Require(r, t->tile_width > 0, itemcode::kMaskTileTileWidth)) return;
   t->tile_rows = r.I32();
-  Require(r, t->tile_rows > 0, 0x80A0E);
+  Require(r, t->tile_rows > 0, itemcode::kMaskTileTileRows);
 }
 
 } // namespace weave

@@ -10,17 +10,17 @@ namespace {
 void ReadPeriodicMap(ItemReader& r, PeriodicMap& map, bool negativeHalf) {
   if (r.From(3)) {
     map.map_mode = r.U8();
-    if (!Require(r, map.map_mode <= 1, negativeHalf ? 0x80A46 : 0x80A45)) return;
+    if (!Require(r, map.map_mode <= 1, negativeHalf ? itemcode::kPeriodicModeNegative : itemcode::kPeriodicModePositive)) return;
   }
   if (map.map_mode == 1) {
     map.map_constant = r.I32();
     return;
   }
   map.map_period = r.I32();
-  if (!Require(r, map.map_period > 0, negativeHalf ? 0x8093E : 0x8093C)) return;
+  if (!Require(r, map.map_period > 0, negativeHalf ? itemcode::kPeriodicPeriodNegative : itemcode::kPeriodicPeriodPositive)) return;
   map.map_step = r.I32();
   map.map_count = r.I32();
-  if (!Require(r, map.map_count > 0, negativeHalf ? 0x8093F : 0x8093D)) return;
+  if (!Require(r, map.map_count > 0, negativeHalf ? itemcode::kPeriodicCountNegative : itemcode::kPeriodicCountPositive)) return;
   map.map_keys = r.I32List(static_cast<size_t>(map.map_count));
   map.map_values = r.I32List(static_cast<size_t>(map.map_count));
 }
@@ -59,7 +59,7 @@ void ReadConditionRecord(ItemReader& r, ConditionRecord& rec) {
       rec.record = v;
       if (v == nullptr) return;
       v->count = r.U16();
-      if (!Require(r, v->count != 0, 0x80A2D)) return;
+      if (!Require(r, v->count != 0, itemcode::kConditionRanges2Count)) return;
       ReadRangePairs(r, v->pairs, v->count);
       break;
     }
@@ -68,15 +68,15 @@ void ReadConditionRecord(ItemReader& r, ConditionRecord& rec) {
       rec.record = v;
       if (v == nullptr) return;
       v->selector = r.U8();
-      if (!Require(r, v->selector <= 2, 0x80A2E)) return;
+      if (!Require(r, v->selector <= 2, itemcode::kConditionRecordSelector)) return;
       if (v->selector != 0) v->byte = r.ByteList(1);
       v->count = r.U16();
-      if (!Require(r, v->count != 0, 0x80A2F)) return;
+      if (!Require(r, v->count != 0, itemcode::kConditionRanges3Count)) return;
       ReadRangePairs(r, v->pairs, v->count);
       break;
     }
     case 4: break;
-    default: r.Fail(0x80A30); break;
+    default: r.Fail(itemcode::kConditionRecordType); break;
   }
 }
 
@@ -85,11 +85,11 @@ void ReadOptionRule(ItemReader& r, OptionRule& rule) {
   ReadConditionList(r, rule.conditions);
   ReadConditionRecordList(r, rule.records);
   rule.reserved = r.U8();
-  if (!Require(r, rule.reserved == 0, 0x80A2A)) return;
+  if (!Require(r, rule.reserved == 0, itemcode::kOptionRuleReserved)) return;
   rule.rule_flag = r.U8();
   ReadOptionalValue(r, rule.value_1);
   rule.rule_has_index = r.U8();
-  if (!Require(r, rule.rule_has_index <= 1, 0x80A2B)) return;
+  if (!Require(r, rule.rule_has_index <= 1, itemcode::kOptionRuleRuleHasIndex)) return;
   if (rule.rule_has_index == 1) {
     rule.index_value = r.U8();
     rule.index = r.U16();
@@ -101,7 +101,7 @@ void ReadOptionCase(ItemReader& r, OptionCase& oc) {
   ReadConditionList(r, oc.conditions);
   ReadConditionRecordList(r, oc.records);
   oc.case_has_values = r.U8();
-  if (!Require(r, oc.case_has_values <= 1, 0x80A2C)) return;
+  if (!Require(r, oc.case_has_values <= 1, itemcode::kOptionCaseCaseHasValues)) return;
   if (oc.case_has_values == 1) {
     ReadOptionalValue(r, oc.value_1);
     ReadOptionalValue(r, oc.value_2);
@@ -132,18 +132,18 @@ TransformTable* ReadTransformTable(ItemReader& r) {
   auto* t = r.Record<TransformTable>();
   if (t == nullptr) return nullptr;
   t->entry_count = r.U16();
-  if (!Require(r, t->entry_count != 0, 0x80A59)) return t;
+  if (!Require(r, t->entry_count != 0, itemcode::kTransformTableEntryCount)) return t;
   t->table_width = r.U8();
-  if (!Require(r, t->table_width != 0, 0x80A5D)) return t;
+  if (!Require(r, t->table_width != 0, itemcode::kTransformTableTableWidth)) return t;
   t->entries = r.Array<TransformEntry>(t->entry_count, 5);
   for (uint16_t i = 0; t->entries != nullptr && i < t->entry_count && !r.Failed(); ++i) {
     TransformEntry& e = t->entries[i];
     e.entry_rows = r.U8();
-    if (!Require(r, e.entry_rows >= 2, 0x80A5E)) return t;
+    if (!Require(r, e.entry_rows >= 2, itemcode::kTransformTableEntryRows)) return t;
     e.node_count = r.U16();
-    if (!Require(r, e.node_count != 0, 0x80A5F)) return t;
+    if (!Require(r, e.node_count != 0, itemcode::kTransformTableNodeCount)) return t;
     e.cell_count = r.U16();
-    if (!Require(r, e.cell_count != 0, 0x80A60)) return t;
+    if (!Require(r, e.cell_count != 0, itemcode::kTransformTableCellCount)) return t;
     const uint64_t cellBytes = 2 + 2 * uint64_t{t->table_width};
     e.nodes = r.Array<TransformNode>(e.node_count, 6 + cellBytes * e.cell_count);
     for (uint16_t n = 0; e.nodes != nullptr && n < e.node_count && !r.Failed(); ++n) {
@@ -157,17 +157,17 @@ TransformTable* ReadTransformTable(ItemReader& r) {
       }
     }
     e.tail_count = r.U16();
-    if (!Require(r, e.tail_count != 0, 0x80A61)) return t;
+    if (!Require(r, e.tail_count != 0, itemcode::kTransformTableTailCount)) return t;
     e.tail_values = r.U16List(uint64_t{e.entry_rows} * e.tail_count);
   }
   if (r.Failed()) return t;
   t->has_limit = r.U8();
-  if (!Require(r, t->has_limit <= 1, 0x80A63)) return t;
+  if (!Require(r, t->has_limit <= 1, itemcode::kTransformTableFlag)) return t;
   if (t->has_limit == 1) t->limit_value = r.U16();
   t->has_groups = r.U8();
-  if (!Require(r, t->has_groups <= 1, 0x80A63) || t->has_groups == 0) return t;
+  if (!Require(r, t->has_groups <= 1, itemcode::kTransformTableFlag) || t->has_groups == 0) return t;
   t->group_count = r.U16();
-  if (!Require(r, t->group_count != 0, 0x80A62)) return t;
+  if (!Require(r, t->group_count != 0, itemcode::kTransformTableGroupCount)) return t;
   t->groups = r.Array<TransformGroup>(t->group_count, 2);
   for (uint16_t g = 0; t->groups != nullptr && g < t->group_count && !r.Failed(); ++g) {
     TransformGroup& group = t->groups[g];
@@ -175,7 +175,7 @@ TransformTable* ReadTransformTable(ItemReader& r) {
     group.entries = r.Array<TransformGroupValue>(group.count, 3);
     for (uint16_t k = 0; group.entries != nullptr && k < group.count; ++k) {
       group.entries[k].zero = r.U8();
-      if (!Require(r, group.entries[k].zero == 0, 0x80A65)) return t;
+      if (!Require(r, group.entries[k].zero == 0, itemcode::kTransformGroupZero)) return t;
       group.entries[k].value = r.U16();
     }
   }
@@ -192,7 +192,7 @@ void ReadTransformSpec(ItemReader& r, TransformSpec& transform) {
       transform.spec_index = r.U16();
       [[fallthrough]];
     case 2: transform.table = ReadTransformTable(r); break;
-    default: r.Fail(0x80A5C); break;
+    default: r.Fail(itemcode::kTransformSpecKind); break;
   }
 }
 
@@ -246,7 +246,7 @@ void ReadConditionList(ItemReader& r, ConditionList& list) {
         v->cond_index = reader.U16();
       }
     } else if (cond.type != 0) {
-      reader.Fail(0x80A31);
+      reader.Fail(itemcode::kConditionType);
     }
   });
 }
@@ -273,26 +273,26 @@ void ParseWeaveOptions(ItemReader& r, ResourceContext& c) {
 void ParsePassRuleA(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<PassRuleA>(r, c, kItemPassRuleA);
   if (p == nullptr) return;
-  ReadRuleValueSet(r, p->set, 0x809C3);
+  ReadRuleValueSet(r, p->set, itemcode::kPassRuleASetEmpty);
   p->count = r.U16();
-  if (!Require(r, p->count != 0, 0x809C4)) return;
+  if (!Require(r, p->count != 0, itemcode::kPassRuleACount)) return;
   p->values = r.I32List(p->count);
 }
 
 void ParsePassRuleB(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<PassRuleB>(r, c, kItemPassRuleB);
   if (p == nullptr) return;
-  ReadRuleValueSet(r, p->first, 0x809C8);
-  ReadRuleValueSet(r, p->second, 0x809C9);
+  ReadRuleValueSet(r, p->first, itemcode::kPassRuleBFirstEmpty);
+  ReadRuleValueSet(r, p->second, itemcode::kPassRuleBSecondEmpty);
 }
 
 void ParsePassRuleC(ItemReader& r, ResourceContext& c) {
   auto* p = BeginGated<PassRuleC>(r, c, kItemPassRuleC);
   if (p == nullptr) return;
   p->rule_value_1 = r.U16();
-  if (!Require(r, p->rule_value_1 != 0, 0x80A0B)) return;
+  if (!Require(r, p->rule_value_1 != 0, itemcode::kPassRuleCRuleValue1)) return;
   p->rule_value_2 = r.U16();
-  Require(r, p->rule_value_2 != 0, 0x80A0C);
+  Require(r, p->rule_value_2 != 0, itemcode::kPassRuleCRuleValue2);
 }
 
 void ParsePassRuleTable(ItemReader& r, ResourceContext& c) {
@@ -301,16 +301,16 @@ void ParsePassRuleTable(ItemReader& r, ResourceContext& c) {
   t->present = r.U8();
   if (t->present == 0 || r.Failed()) return;
   t->count = r.U16();
-  if (!Require(r, t->count != 0, 0x80A1C)) return;
+  if (!Require(r, t->count != 0, itemcode::kPassRuleTableCount)) return;
   t->entries = r.Array<PassRuleEntry>(t->count, 8);
   for (uint16_t i = 0; t->entries != nullptr && i < t->count && !r.Failed(); ++i) {
     PassRuleEntry& e = t->entries[i];
     e.type = r.U8();
-    if (!Require(r, e.type == 0, 0x80A1E)) return;
+    if (!Require(r, e.type == 0, itemcode::kPassRuleTableType)) return;
     e.record = r.Record<PassRuleRecord>();
     if (e.record == nullptr) return;
     e.record->record_type = r.U8();
-    if (!Require(r, e.record->record_type == 1, 0x80A1D)) return;
+    if (!Require(r, e.record->record_type == 1, itemcode::kPassRuleTableRecordType)) return;
     e.record->values = r.Record<PassRuleValues>();
     if (e.record->values == nullptr) return;
     PassRuleValues& v = *e.record->values;
@@ -324,10 +324,10 @@ void ParseTransformOption(ItemReader& r, ResourceContext& c) {
   auto* t = BeginGated<TransformOption>(r, c, kItemTransformOption);
   if (t == nullptr) return;
   t->has_transform_size = r.U8();
-  if (!Require(r, t->has_transform_size <= 1, 0x80A66)) return;
+  if (!Require(r, t->has_transform_size <= 1, itemcode::kTransformOptionHasTransformSize)) return;
   if (t->has_transform_size == 1) {
     t->transform_size = r.I16();
-    if (!Require(r, t->transform_size != 0, 0x80A67)) return;
+    if (!Require(r, t->transform_size != 0, itemcode::kTransformOptionTransformSize)) return;
   }
   ReadTransformSpec(r, t->first);
   ReadTransformSpec(r, t->second);
