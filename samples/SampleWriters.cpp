@@ -6,6 +6,7 @@ namespace samples {
 const std::vector<SampleWriter>& AllSampleWriters() {
   static const std::vector<SampleWriter> writers = {
       {"inkmeter.res", WriteInkResource},
+      {"weave.bin", WriteWeaveResource},
       {"chartgen settings, mode table and chart patches", WriteChartSet},
   };
   return writers;
