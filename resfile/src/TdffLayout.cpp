@@ -1,0 +1,83 @@
+#include "TdffLayout.h"
+
+#include <algorithm>
+
+#include "resfile/TdffException.h"
+
+namespace {
+
+void SeekTo(TdffStream& stream, uint64_t position) { TdffCheck(stream.Seek(static_cast<uint32_t>(position))); }
+
+} // namespace
+
+TdffDirView TdffReadDirectoryHead(TdffStream& stream, uint64_t start, uint64_t end) {
+  end = std::min(end, stream.Length());
+  if (start + kTdffDirectoryHead > end) TdffThrow(TDFF_ERR_FILE_READ);
+  SeekTo(stream, start);
+  uint32_t entries = 0;
+  TdffCheck(stream.ReadLong(&entries));
+  if (start + kTdffDirectoryHead + uint64_t{entries} * kTdffEntrySize > end) TdffThrow(TDFF_ERR_FILE_READ);
+  return TdffDirView{start, end, entries};
+}
+
+TdffDirView TdffOpenDirectoryAt(TdffStream& stream, uint64_t start) {
+  return TdffReadDirectoryHead(stream, start, stream.Length());
+}
+
+TdffEntry TdffReadEntryAt(TdffStream& stream, const TdffDirView& dir, uint32_t index) {
+  uint64_t at = dir.start + kTdffDirectoryHead + uint64_t{index} * kTdffEntrySize;
+  SeekTo(stream, at);
+  uint32_t tag = 0, type = 0, count = 0, value = 0;
+  TdffCheck(stream.ReadEntry(&tag, &type, &count, &value));
+  if (count > INT32_MAX) TdffThrow(TDFF_ERR_FILE_READ);
+  TdffEntry entry;
+  entry.tag = static_cast<int32_t>(tag);
+  entry.elementType = static_cast<int32_t>(type);
+  entry.count = count;
+  entry.valueField = value;
+  entry.valueFieldPos = at + 12;
+  return entry;
+}
+
+bool TdffFindEntry(TdffStream& stream, const TdffDirView& dir, int32_t tag, TdffEntry* entry) {
+  for (uint32_t i = 0; i < dir.entries; ++i) {
+    SeekTo(stream, dir.start + kTdffDirectoryHead + uint64_t{i} * kTdffEntrySize);
+    uint32_t entryTag = 0;
+    TdffCheck(stream.ReadLong(&entryTag));
+    if (static_cast<int32_t>(entryTag) == tag) {
+      *entry = TdffReadEntryAt(stream, dir, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+uint64_t TdffValueBytes(const TdffEntry& entry) {
+  if (entry.elementType == kTdffDirectory) return entry.count;
+  return uint64_t{entry.count} * static_cast<uint32_t>(TdffElementSize(entry.elementType));
+}
+
+bool TdffValuesOutOfLine(const TdffEntry& entry) {
+  return entry.elementType == kTdffDirectory || TdffValueBytes(entry) > kTdffInlineBytes;
+}
+
+TdffDirView TdffNestedDirectory(TdffStream& stream, const TdffDirView& parent, const TdffEntry& entry) {
+  if (entry.elementType != kTdffDirectory) TdffThrow(TDFF_ERR_PARAM);
+  // Nested directories are written into the data area, after the parent's entry table.
+  uint64_t tableEnd = kTdffDirectoryHead + uint64_t{parent.entries} * kTdffEntrySize;
+  uint64_t start = parent.start + entry.valueField;
+  uint64_t end = start + entry.count;
+  if (entry.valueField < tableEnd || end > parent.end) TdffThrow(TDFF_ERR_FILE_READ);
+  return TdffReadDirectoryHead(stream, start, end);
+}
+
+void TdffReadEntryValue(TdffStream& stream, const TdffDirView& dir, const TdffEntry& entry, void* destination) {
+  if (entry.count == 0) return;
+  uint64_t at = entry.valueFieldPos;
+  if (TdffValuesOutOfLine(entry)) {
+    at = dir.start + entry.valueField;
+    if (at + TdffValueBytes(entry) > dir.end) TdffThrow(TDFF_ERR_FILE_READ);
+  }
+  SeekTo(stream, at);
+  TdffCheck(stream.ReadTyped(destination, entry.elementType, entry.count));
+}
