@@ -47,7 +47,7 @@ struct TdffDirectReader::Query {
     for (uint32_t i = 0; i < dir.entries; ++i) {
       const TdffEntry entry = TdffReadEntryAt(*stream, dir, i);
       // As the tree's load: a directory holding an entry that cannot be read is bad as a whole.
-      if (!TdffIsKnownType(entry.elementType)) TdffThrow(TDFF_ERR_PARAM);
+      TdffCheckEntry(dir, entry);
       const uint64_t bytes = TdffValueBytes(entry);
       if (bytes > budget) TdffThrow(TDFF_ERR_FILE_READ);
       budget -= bytes;
@@ -117,16 +117,14 @@ TdffResult TdffDirectReader::GetItemData(const int32_t* path, int32_t* elementTy
     if (path == nullptr || elementType == nullptr || count == nullptr) return TDFF_ERR_PARAM;
     std::span<const int32_t> tags = TagsOf(path);
     Query query = OpenQuery(start);
-    // The empty path asks for the tag -1, which no entry has.
-    int32_t last = kTdffEndOfPath;
-    if (!tags.empty()) {
-      query.DescendAll(tags.first(tags.size() - 1));
-      last = tags.back();
-    }
+    // The empty path asks for the tag -1, which names no item.
+    if (tags.empty()) return TDFF_ERR_NOTSUPPORT;
+    query.DescendAll(tags.first(tags.size() - 1));
     TdffEntry entry;
-    if (!TdffFindEntry(*query.stream, query.dir, last, &entry)) return TDFF_ERR_NOTSUPPORT;
+    if (!TdffFindEntry(*query.stream, query.dir, tags.back(), &entry)) return TDFF_ERR_NOTSUPPORT;
     *elementType = entry.elementType;
     *count = static_cast<int32_t>(entry.count);
+    TdffCheckEntry(query.dir, entry);
     if (entry.count == 0) return TDFF_OK;
     if (buffer == nullptr || capacity <= 0 || static_cast<uint32_t>(capacity) < entry.count) {
       return TDFF_ERR_INSUFFICENT_BUFFER;
@@ -145,6 +143,7 @@ TdffResult TdffDirectReader::EnumItem(const int32_t* path, int32_t index, int32_
     query.DescendAll(tags);
     if (index < 0 || static_cast<uint32_t>(index) >= query.dir.entries) return TDFF_ERR_NOTSUPPORT;
     const TdffEntry entry = TdffReadEntryAt(*query.stream, query.dir, static_cast<uint32_t>(index));
+    TdffCheckEntry(query.dir, entry);
     *tag = entry.tag;
     if (elementType != nullptr) *elementType = entry.elementType;
     if (count != nullptr) *count = static_cast<int32_t>(entry.count);

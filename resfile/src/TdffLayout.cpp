@@ -61,23 +61,30 @@ bool TdffValuesOutOfLine(const TdffEntry& entry) {
   return entry.elementType == kTdffDirectory || TdffValueBytes(entry) > kTdffInlineBytes;
 }
 
+void TdffCheckEntry(const TdffDirView& dir, const TdffEntry& entry) {
+  if (!TdffIsKnownType(entry.elementType)) TdffThrow(TDFF_ERR_PARAM);
+  if (entry.elementType == kTdffRecord && entry.count >= 2) TdffThrow(TDFF_ERR_PARAM);
+  if (!TdffValuesOutOfLine(entry)) return;
+  const uint64_t start = dir.start + entry.valueField;
+  if (start + TdffValueBytes(entry) > dir.end) TdffThrow(TDFF_ERR_FILE_READ);
+  // Nested directories are written into the data area, after the parent's entry table, so one
+  // that starts inside the table would lead back into its parent.
+  if (entry.elementType == kTdffDirectory) {
+    const uint64_t tableEnd = kTdffDirectoryHead + uint64_t{dir.entries} * kTdffEntrySize;
+    if (entry.valueField < tableEnd) TdffThrow(TDFF_ERR_FILE_READ);
+  }
+}
+
 TdffDirView TdffNestedDirectory(TdffStream& stream, const TdffDirView& parent, const TdffEntry& entry) {
   if (entry.elementType != kTdffDirectory) TdffThrow(TDFF_ERR_PARAM);
-  // Nested directories are written into the data area, after the parent's entry table.
-  uint64_t tableEnd = kTdffDirectoryHead + uint64_t{parent.entries} * kTdffEntrySize;
-  uint64_t start = parent.start + entry.valueField;
-  uint64_t end = start + entry.count;
-  if (entry.valueField < tableEnd || end > parent.end) TdffThrow(TDFF_ERR_FILE_READ);
-  return TdffReadDirectoryHead(stream, start, end);
+  TdffCheckEntry(parent, entry);
+  const uint64_t start = parent.start + entry.valueField;
+  return TdffReadDirectoryHead(stream, start, start + entry.count);
 }
 
 void TdffReadEntryValue(TdffStream& stream, const TdffDirView& dir, const TdffEntry& entry, void* destination) {
+  TdffCheckEntry(dir, entry);
   if (entry.count == 0) return;
-  uint64_t at = entry.valueFieldPos;
-  if (TdffValuesOutOfLine(entry)) {
-    at = dir.start + entry.valueField;
-    if (at + TdffValueBytes(entry) > dir.end) TdffThrow(TDFF_ERR_FILE_READ);
-  }
-  SeekTo(stream, at);
+  SeekTo(stream, TdffValuesOutOfLine(entry) ? dir.start + entry.valueField : entry.valueFieldPos);
   TdffCheck(stream.ReadTyped(destination, entry.elementType, entry.count));
 }

@@ -40,6 +40,11 @@ bool TdffFindEntry(TdffStream& stream, const TdffDirView& dir, int32_t tag, Tdff
 uint64_t TdffValueBytes(const TdffEntry& entry);
 // Values of a directory entry, or of more than four bytes, lie at the offset in the value field.
 bool TdffValuesOutOfLine(const TdffEntry& entry);
+// Refuses an entry that no reader can take: an element type the format does not define or a
+// record count above 1 (TDFF_ERR_PARAM), values or a nested directory outside the directory
+// (TDFF_ERR_FILE_READ). Readers check every entry before they report its count, so a caller never
+// sizes a buffer from a count that the file cannot back.
+void TdffCheckEntry(const TdffDirView& dir, const TdffEntry& entry);
 // The nested directory of a directory entry (element type 71).
 TdffDirView TdffNestedDirectory(TdffStream& stream, const TdffDirView& parent, const TdffEntry& entry);
 // Reads the entry's count elements into destination, which holds TdffValueBytes(entry) bytes.

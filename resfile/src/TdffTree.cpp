@@ -321,8 +321,9 @@ void TdffTree::LoadDirectory(TdffStream& stream, const TdffDirView& dir, TdffLoa
 
   for (uint32_t index = 0; index < dir.entries; ++index) {
     const TdffEntry entry = TdffReadEntryAt(stream, dir, index);
-    if (!TdffIsKnownType(entry.elementType) || entry.tag == kTdffEndOfPath) TdffThrow(TDFF_ERR_PARAM);
-    if (entry.elementType == kTdffRecord && entry.count >= 2) TdffThrow(TDFF_ERR_PARAM);
+    // No key path can name the tag -1.
+    if (entry.tag == kTdffEndOfPath) TdffThrow(TDFF_ERR_PARAM);
+    TdffCheckEntry(dir, entry);
     auto known = places.find(entry.tag);
     TdffItem* existing = known != places.end() ? items_[known->second].get() : nullptr;
     std::unique_ptr<TdffItem> made;

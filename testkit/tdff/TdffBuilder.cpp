@@ -32,14 +32,14 @@ std::vector<int32_t> TdffPath(const TdffKey& key) {
   return path;
 }
 
-TdffBuilder::TdffBuilder() {
+TdffBuilder::TdffBuilder() : file_(std::make_unique<TdffFile>()) {
   // An empty image gives the tree to fill.
   const uint8_t empty[32] = {'T', 'D', 'F', 'F', 0x22, 0x22, 0, 1, 28};
-  Require(file_.OpenMemory(empty, sizeof empty, kTdffOpenTree), "open", {});
+  Require(file_->OpenMemory(empty, sizeof empty, kTdffOpenTree), "open", {});
 }
 
 TdffBuilder& TdffBuilder::Set(const TdffKey& key, int32_t elementType, int32_t count, const void* data) {
-  Require(file_.SetItemData(TdffPath(key).data(), elementType, count, data), "set", key);
+  Require(file_->SetItemData(TdffPath(key).data(), elementType, count, data), "set", key);
   return *this;
 }
 
@@ -72,21 +72,21 @@ TdffBuilder& TdffBuilder::Directory(const TdffKey& key) {
   if (key.empty()) throw std::runtime_error("TdffBuilder: a directory needs a tag");
   std::unique_ptr<TdffItem> directory = TdffItem::Create(key.back(), kTdffDirectory);
   TdffKey parent(key.begin(), key.end() - 1);
-  Require(file_.Document()->PutItem(TdffPath(parent).data(), directory.get()), "directory", key);
+  Require(file_->Document()->PutItem(TdffPath(parent).data(), directory.get()), "directory", key);
   return *this;
 }
 
 std::vector<uint8_t> TdffBuilder::Image(uint16_t byteOrderMark) {
   uint32_t size = 0;
-  TdffResult first = file_.SaveToMemory(nullptr, 0, &size, byteOrderMark);
+  TdffResult first = file_->SaveToMemory(nullptr, 0, &size, byteOrderMark);
   if (first != TDFF_ERR_INSUFFICENT_BUFFER) Require(first, "size", {});
   std::vector<uint8_t> image(size, 0);
-  Require(file_.SaveToMemory(image.data(), size, &size, byteOrderMark), "save", {});
+  Require(file_->SaveToMemory(image.data(), size, &size, byteOrderMark), "save", {});
   return image;
 }
 
 void TdffBuilder::Save(const std::string& path, uint16_t byteOrderMark) {
-  Require(file_.Save(path.c_str(), byteOrderMark), "save", {});
+  Require(file_->Save(path.c_str(), byteOrderMark), "save", {});
 }
 
 } // namespace testkit

@@ -3,6 +3,7 @@
 // closing -1; missing directories on the way are created. A failure throws std::runtime_error
 // naming the path and the TDFF code, so a broken fixture cannot pass unnoticed.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,10 @@ public:
 
   std::vector<uint8_t> Image(uint16_t byteOrderMark = kTdffLittleEndianMark);
   void Save(const std::string& path, uint16_t byteOrderMark = kTdffLittleEndianMark);
-  TdffFile& File() { return file_; }
+  TdffFile& File() { return *file_; }
 
 private:
-  TdffFile file_;
+  std::unique_ptr<TdffFile> file_;
 };
 
 // The key with its closing -1, as the library takes key paths.
