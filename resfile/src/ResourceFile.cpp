@@ -243,8 +243,13 @@ TdffResult ResourceFile::SelectPrintMode(int32_t printMode) {
       {pmi::kThresholdTableIndex, pmi::kValueTables, &next.thresholdTable, &next.thresholdValueDir},
   };
   for (const Named& n : named) {
+    // Read inside the directory just found rather than walking the whole key path again.
     int32_t index = 0;
-    if (TdffResult r = ReadModeValue(printMode, n.indexTag, &index); r != TDFF_OK) return r;
+    TdffResult read = TdffGuard([&] {
+      ReadSingle(DocumentOf(file_), PmiKey{n.indexTag}, &next.modeDir, &index);
+      return TDFF_OK;
+    });
+    if (read != TDFF_OK) return read;
     if (index > 0) {
       if (TdffResult r = GetModeDirectory(n.tableTag, index, n.dir); r != TDFF_OK) return r;
       *n.index = index;
