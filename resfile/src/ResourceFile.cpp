@@ -63,25 +63,23 @@ void ResourceFile::Reset() {
   overrideDirs_.clear();
 }
 
+void ResourceFile::TakeModeMask() {
+  // A file without a readable mask keeps the mask in force.
+  int32_t mask = 0;
+  if (GetModeMask(&mask) == TDFF_OK) SetModeMask(mask);
+}
+
 TdffResult ResourceFile::OpenMemory(const void* image, uint32_t size, int32_t openMode) {
   Reset();
   if (TdffResult r = file_.OpenMemory(image, size, openMode); r != TDFF_OK) return r;
-  int32_t mask = 0;
-  if (TdffGuard([&] { ReadSingle(DocumentOf(file_), PmiKey{pmi::kModeMask}, nullptr, &mask); return TDFF_OK; }) ==
-      TDFF_OK) {
-    SetModeMask(mask);
-  }
+  TakeModeMask();
   return TDFF_OK;
 }
 
 TdffResult ResourceFile::Open(const char* path, int32_t openMode) {
   Reset();
   if (TdffResult r = file_.Open(path, openMode); r != TDFF_OK) return r;
-  int32_t mask = 0;
-  if (TdffGuard([&] { ReadSingle(DocumentOf(file_), PmiKey{pmi::kModeMask}, nullptr, &mask); return TDFF_OK; }) ==
-      TDFF_OK) {
-    SetModeMask(mask);
-  }
+  TakeModeMask();
   return TDFF_OK;
 }
 

@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t kMarkOffset = 4;
 constexpr uint32_t kRootOffsetField = 8;
 
-std::span<const int32_t> TagsOf(const int32_t* path) {
-  std::span<const int32_t> tags;
-  TdffCheck(TdffParsePath(path, &tags));
-  return tags;
-}
-
 } // namespace
 
 struct TdffDirectReader::Query {
@@ -115,7 +109,7 @@ TdffResult TdffDirectReader::GetItemData(const int32_t* path, int32_t* elementTy
                                          int32_t capacity, const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (path == nullptr || elementType == nullptr || count == nullptr) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     Query query = OpenQuery(start);
     // The empty path asks for the tag -1, which names no item.
     if (tags.empty()) return TDFF_ERR_NOTSUPPORT;
@@ -138,7 +132,7 @@ TdffResult TdffDirectReader::EnumItem(const int32_t* path, int32_t index, int32_
                                       int32_t* count, const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (path == nullptr || tag == nullptr) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     Query query = OpenQuery(start);
     query.DescendAll(tags);
     if (index < 0 || static_cast<uint32_t>(index) >= query.dir.entries) return TDFF_ERR_NOTSUPPORT;
@@ -154,7 +148,7 @@ TdffResult TdffDirectReader::EnumItem(const int32_t* path, int32_t index, int32_
 TdffResult TdffDirectReader::GetItemCount(const int32_t* path, int32_t* count, const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (path == nullptr || count == nullptr) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     Query query = OpenQuery(start);
     query.DescendAll(tags);
     if (query.dir.entries > INT32_MAX) return TDFF_ERR_FILE_READ;
@@ -166,7 +160,7 @@ TdffResult TdffDirectReader::GetItemCount(const int32_t* path, int32_t* count, c
 TdffResult TdffDirectReader::GetDirectory(const int32_t* path, TdffDirHandle* handle) {
   return TdffGuard([&] {
     if (path == nullptr || handle == nullptr) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     if (tags.empty()) return TDFF_ERR_PARAM;
     Query query = OpenQuery(nullptr);
     query.DescendAll(tags);
@@ -179,7 +173,7 @@ TdffResult TdffDirectReader::ReadDirectory(const int32_t* path, uint32_t depth, 
                                            const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (path == nullptr || items == nullptr) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     Query query = OpenQuery(start);
     uint32_t remaining = depth;
     for (int32_t tag : tags) {

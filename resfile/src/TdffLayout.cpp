@@ -10,6 +10,12 @@ void SeekTo(TdffStream& stream, uint64_t position) { TdffCheck(stream.Seek(stati
 
 } // namespace
 
+std::span<const int32_t> TdffTagsOf(const int32_t* path) {
+  std::span<const int32_t> tags;
+  TdffCheck(TdffParsePath(path, &tags));
+  return tags;
+}
+
 TdffDirView TdffReadDirectoryHead(TdffStream& stream, uint64_t start, uint64_t end) {
   end = std::min(end, stream.Length());
   if (start + kTdffDirectoryHead > end) TdffThrow(TDFF_ERR_FILE_READ);

@@ -9,9 +9,13 @@
 // the end of the stream, a nested directory covers the byte size its entry gives and lies inside
 // its parent, after the parent's entry table (so it can never lead back into its parent).
 #include <cstdint>
+#include <span>
 
 #include "resfile/TdffFormat.h"
 #include "resfile/TdffStream.h"
+
+// The tags of a key path before its -1 (TdffParsePath, throwing its failure).
+std::span<const int32_t> TdffTagsOf(const int32_t* path);
 
 struct TdffDirView {
   uint64_t start = 0;

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::span<const int32_t> TagsOf(const int32_t* path) {
-  std::span<const int32_t> tags;
-  TdffCheck(TdffParsePath(path, &tags));
-  return tags;
-}
-
 void Charge(TdffLoadBudget& budget, uint64_t bytes) {
   if (bytes > budget.bytes) TdffThrow(TDFF_ERR_FILE_READ);
   budget.bytes -= bytes;
@@ -90,7 +84,7 @@ TdffResult TdffTree::FindTag(int32_t tag, TdffItem** item, uint32_t* index) {
 TdffResult TdffTree::FindItem(const int32_t* path, TdffItem** item, const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (item == nullptr) return TDFF_ERR_PARAM;
-    *item = &Resolve(TagsOf(path), start);
+    *item = &Resolve(TdffTagsOf(path), start);
     return TDFF_OK;
   });
 }
@@ -142,14 +136,14 @@ void TdffTree::PutBelow(std::span<const int32_t> tags, const TdffItem& source) {
 TdffResult TdffTree::PutItem(const int32_t* path, const TdffItem* source) {
   return TdffGuard([&] {
     if (source == nullptr) return TDFF_ERR_PARAM;
-    PutBelow(TagsOf(path), *source);
+    PutBelow(TdffTagsOf(path), *source);
     return TDFF_OK;
   });
 }
 
 TdffResult TdffTree::DeleteItem(const int32_t* path) {
   return TdffGuard([&] {
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     if (tags.empty()) return TDFF_ERR_PARAM;
     TdffTree& parent = ResolveDirectory(tags.first(tags.size() - 1), nullptr);
     size_t place = 0;
@@ -161,7 +155,7 @@ TdffResult TdffTree::DeleteItem(const int32_t* path) {
 
 TdffResult TdffTree::MoveItem(const int32_t* path, uint32_t from, uint32_t to) {
   return TdffGuard([&] {
-    TdffTree& tree = ResolveDirectory(TagsOf(path), nullptr);
+    TdffTree& tree = ResolveDirectory(TdffTagsOf(path), nullptr);
     auto& items = tree.items_;
     if (to >= items.size()) return TDFF_ERR_PARAM;
     if (from >= items.size()) return TDFF_ERR_UNKNOWN;
@@ -174,7 +168,7 @@ TdffResult TdffTree::MoveItem(const int32_t* path, uint32_t from, uint32_t to) {
 
 TdffResult TdffTree::SortItems(const int32_t* path, int32_t descending) {
   return TdffGuard([&] {
-    TdffTree& tree = ResolveDirectory(TagsOf(path), nullptr);
+    TdffTree& tree = ResolveDirectory(TdffTagsOf(path), nullptr);
     std::stable_sort(tree.items_.begin(), tree.items_.end(), [descending](const auto& a, const auto& b) {
       return descending != 0 ? a->Tag() > b->Tag() : a->Tag() < b->Tag();
     });
@@ -196,7 +190,7 @@ TdffResult TdffTree::GetItemData(const int32_t* path, int32_t* elementType, int3
     if (path == nullptr || elementType == nullptr || count == nullptr) return TDFF_ERR_PARAM;
     *elementType = 0;
     *count = 0;
-    const TdffItem& item = Resolve(TagsOf(path), start);
+    const TdffItem& item = Resolve(TdffTagsOf(path), start);
     const uint32_t n = item.GetCount();
     if (n > INT32_MAX) return TDFF_ERR_PARAM;
     *elementType = item.ElementType();
@@ -233,7 +227,7 @@ std::unique_ptr<TdffItem> TdffTree::SetBelow(std::span<const int32_t> tags, int3
 TdffResult TdffTree::SetItemData(const int32_t* path, int32_t elementType, int32_t count, const void* data) {
   return TdffGuard([&] {
     if (path == nullptr || count < 0 || (count != 0 && data == nullptr)) return TDFF_ERR_PARAM;
-    std::span<const int32_t> tags = TagsOf(path);
+    std::span<const int32_t> tags = TdffTagsOf(path);
     if (tags.empty()) return TDFF_ERR_PARAM;
     std::unique_ptr<TdffItem> made = SetBelow(tags, elementType, count, data);
     if (made) items_.push_back(std::move(made));
@@ -268,7 +262,7 @@ TdffResult TdffTree::EnumItem(const int32_t* path, int32_t index, int32_t* tag, 
   return TdffGuard([&] {
     if (path == nullptr || tag == nullptr) return TDFF_ERR_PARAM;
     TdffItem* item = nullptr;
-    if (TdffResult r = ResolveDirectory(TagsOf(path), start).GetItemAt(index, &item); r != TDFF_OK) return r;
+    if (TdffResult r = ResolveDirectory(TdffTagsOf(path), start).GetItemAt(index, &item); r != TDFF_OK) return r;
     *tag = item->Tag();
     if (elementType != nullptr) *elementType = item->ElementType();
     if (count != nullptr) *count = static_cast<int32_t>(item->GetCount());
@@ -279,7 +273,7 @@ TdffResult TdffTree::EnumItem(const int32_t* path, int32_t index, int32_t* tag, 
 TdffResult TdffTree::GetItemCount(const int32_t* path, int32_t* count, const TdffDirHandle* start) {
   return TdffGuard([&] {
     if (path == nullptr || count == nullptr) return TDFF_ERR_PARAM;
-    *count = static_cast<int32_t>(ResolveDirectory(TagsOf(path), start).items_.size());
+    *count = static_cast<int32_t>(ResolveDirectory(TdffTagsOf(path), start).items_.size());
     return TDFF_OK;
   });
 }
@@ -287,7 +281,7 @@ TdffResult TdffTree::GetItemCount(const int32_t* path, int32_t* count, const Tdf
 TdffResult TdffTree::GetDirectory(const int32_t* path, TdffDirHandle* handle) {
   return TdffGuard([&] {
     if (path == nullptr || handle == nullptr) return TDFF_ERR_PARAM;
-    TdffItem& item = Resolve(TagsOf(path), nullptr);
+    TdffItem& item = Resolve(TdffTagsOf(path), nullptr);
     if (!item.IsDirectory()) return TDFF_ERR_PARAM;
     *handle = TdffDirHandle::OfTree(item.SubTree());
     return TDFF_OK;

@@ -12,9 +12,9 @@ namespace {
 std::string Describe(const TdffKey& key) {
   std::string text = "{";
   for (int32_t tag : key) {
-    char part[16];
-    std::snprintf(part, sizeof part, "0x%X,", static_cast<unsigned>(tag));
-    text += part;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X,", static_cast<unsigned>(tag));
+    text += hex;
   }
   return text + "}";
 }

@@ -125,6 +125,7 @@ private:
     TdffDirHandle handle;
   };
   TdffResult CachedParamDirectory(int32_t printMode, int32_t id, TdffDirHandle* handle);
+  void TakeModeMask();
 
   TdffFile file_;
   int32_t modeMask_ = -1;

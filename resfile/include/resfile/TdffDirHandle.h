@@ -20,8 +20,6 @@ public:
   TdffTree* Tree() const { return reinterpret_cast<TdffTree*>(raw_); }
   uint32_t Position() const { return static_cast<uint32_t>(raw_); }
 
-  friend bool operator==(const TdffDirHandle&, const TdffDirHandle&) = default;
-
 private:
   explicit TdffDirHandle(uintptr_t raw) : raw_(raw) {}
   uintptr_t raw_ = 0;
