@@ -208,7 +208,7 @@ TEST(PmiFile, WrongElementTypesAreRefused) {
   const int16_t shorts[2] = {1, 2};
   b.File().File().Document()->DeleteItem(testkit::TdffPath({pmi::kFileId}).data());
   b.Set({pmi::kFileId}, kTdffSInt64, 1, &wide).Set({pmi::kTables, pmi::kInfoIds}, kTdffSInt16, 2, shorts);
-  b.Set({pmi::kModeMask}, kTdffSInt32, 2, shorts);
+  b.Int32s({pmi::kModeMask}, {1, 2});
   PmiFile file;
   OpenImage(file, b.Image());
   int32_t value = 0, ids[4] = {}, count = 0;
