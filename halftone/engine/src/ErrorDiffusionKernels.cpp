@@ -10,21 +10,25 @@ namespace halftone {
 
 namespace {
 
+// The per-pixel steps must fold into the walk so that the running values stay in registers.
+#if defined(__GNUC__)
+#define HALFTONE_INLINE inline __attribute__((always_inline))
+#else
+#define HALFTONE_INLINE inline
+#endif
+
 constexpr int32_t kHalfDot = 8192;
 constexpr int32_t kDenseLimit = 576;
 constexpr int32_t kMinority3Limit = 320;
 constexpr int32_t kMinority2Limit = 128;
 constexpr int32_t kScreenTableOffset = 256;
 
-// The walk's running values: the current-line errors of x+1 and x+2, and the next-line sums
-// of x-2 .. x+1. Only shares at a distance of 3 or more go straight to the error line.
+// The current-line errors of x+1 and x+2 ride along in registers; every other share goes
+// straight to the error line. A cell of the span becomes the next line's cell (set to 0) once
+// its current error has been taken up, two pixels ahead of the walk.
 struct Carry {
   int32_t current1;
   int32_t current2;
-  int32_t nextMinus2;
-  int32_t nextMinus1;
-  int32_t next0;
-  int32_t nextPlus1;
 };
 
 struct Shares {
@@ -32,7 +36,7 @@ struct Shares {
 };
 
 template <int32_t W>
-inline int32_t Share(const Shares& s) {
+HALFTONE_INLINE int32_t Share(const Shares& s) {
   int32_t v = 0;
   if constexpr ((W & 8) != 0) v += s.w8;
   if constexpr ((W & 4) != 0) v += s.w4;
@@ -42,7 +46,7 @@ inline int32_t Share(const Shares& s) {
 }
 
 template <int32_t Dx, int32_t W>
-inline void AddCurrent(const Shares& s, Carry& c, int32_t* line, int32_t x) {
+HALFTONE_INLINE void AddCurrent(const Shares& s, Carry& c, int32_t* line, int32_t x) {
   if constexpr (Dx == 1) {
     c.current1 += Share<W>(s);
   } else if constexpr (Dx == 2) {
@@ -53,34 +57,24 @@ inline void AddCurrent(const Shares& s, Carry& c, int32_t* line, int32_t x) {
 }
 
 template <int32_t Dx, int32_t W>
-inline void AddNext(const Shares& s, Carry& c, int32_t* line, int32_t x) {
-  if constexpr (Dx == 1) {
-    c.nextPlus1 += Share<W>(s);
-  } else if constexpr (Dx == 0) {
-    c.next0 += Share<W>(s);
-  } else if constexpr (Dx == -1) {
-    c.nextMinus1 += Share<W>(s);
-  } else if constexpr (Dx == -2) {
-    c.nextMinus2 += Share<W>(s);
-  } else {
-    line[x + Dx] += Share<W>(s);
-  }
+HALFTONE_INLINE void AddNext(const Shares& s, int32_t* line, int32_t x) {
+  line[x + Dx] += Share<W>(s);
 }
 
 template <int Family, int Shape>
-inline void Spread(int32_t h, Carry& c, int32_t* line, int32_t x) {
+HALFTONE_INLINE void Spread(int32_t h, Carry& c, int32_t* line, int32_t x) {
   constexpr SpreadShape shape = kSpreadShapes[Family].shapes[Shape];
   const Shares s{h >> 2, h >> 3, h >> 4, h >> 5};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (AddCurrent<static_cast<int32_t>(I) + 1, shape.current[I]>(s, c, line, x), ...);
   }(std::make_index_sequence<shape.currentCount>{});
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, c, line, x), ...);
+    (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, line, x), ...);
   }(std::make_index_sequence<shape.nextCount>{});
 }
 
 template <int Family>
-inline void SpreadByShape(int32_t shape, int32_t h, Carry& c, int32_t* line, int32_t x) {
+HALFTONE_INLINE void SpreadByShape(int32_t shape, int32_t h, Carry& c, int32_t* line, int32_t x) {
   switch (shape) {
   case kShapeZ: Spread<Family, kShapeZ>(h, c, line, x); break;
   case kShapeD: Spread<Family, kShapeD>(h, c, line, x); break;
@@ -91,7 +85,7 @@ inline void SpreadByShape(int32_t shape, int32_t h, Carry& c, int32_t* line, int
   }
 }
 
-inline int32_t ChooseShape(int32_t b, bool dot) {
+HALFTONE_INLINE int32_t ChooseShape(int32_t b, bool dot) {
   const int32_t c = b < kHalfDot ? b : kDotError - b;
   if (c == 0) return kShapeZ;
   if (c > kDenseLimit) return kShapeD;
@@ -104,17 +98,13 @@ inline int32_t ChooseShape(int32_t b, bool dot) {
 
 // Pixel x: takes the carried error, decides, spreads; returns the pixel's dot code.
 template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-inline uint32_t DiffusePixel(const uint8_t* levels, const uint8_t* attributes, const int32_t* const table[2],
-                             const int32_t* thresholds, uint32_t cell, Carry& c, int32_t* line, int32_t x) {
-  // Store the oldest next-line sum, then move the window one pixel on.
-  line[x - 3] = c.nextMinus2;
-  c.nextMinus2 = c.nextMinus1;
-  c.nextMinus1 = c.next0;
-  c.next0 = c.nextPlus1;
-  c.nextPlus1 = 0;
+HALFTONE_INLINE uint32_t DiffusePixel(const uint8_t* levels, const uint8_t* attributes, const int32_t* const table[2],
+                                      const int32_t* thresholds, uint32_t cell, Carry& c, int32_t* line, int32_t x,
+                                      int32_t end) {
   int32_t h = c.current1;
   c.current1 = c.current2;
   c.current2 = line[x + 2];
+  if (x + 2 < end) line[x + 2] = 0;
 
   const uint32_t level = levels[x];
   const int32_t* t = table[HasAttributes ? (attributes[x] >> 6) & 1 : 0];
@@ -155,42 +145,36 @@ inline uint32_t DiffusePixel(const uint8_t* levels, const uint8_t* attributes, c
 }
 
 template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-void DiffuseBytes(uint8_t* out, const uint8_t* levels, const uint8_t* attributes, int32_t* line,
-                  const int32_t* const table[2], ScreenTiling& tiling, const int32_t* thresholds, int32_t x0,
-                  int32_t end) {
+void DiffuseRun(uint8_t* out, const uint8_t* levels, const uint8_t* attributes, int32_t* line,
+                const int32_t* const table[2], ScreenTiling& tiling, const int32_t* thresholds, int32_t x0,
+                int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
-  Carry c{line[x0], line[x0 + 1], 0, 0, 0, 0};
-  const int32_t first = x0 / g;
-  const int32_t last = (end + g - 1) / g; // exclusive
-  for (int32_t i = first; i < last; ++i) {
-    uint32_t byte = 0;
-    for (int32_t gx = i * g; gx < (i + 1) * g; gx += 4) {
-      const uint16_t* cells = tiling.Group();
-      if (gx >= x0 && gx + 4 <= end) {
-        for (int32_t k = 0; k < 4; ++k) {
-          const uint32_t code = DiffusePixel<OutputBits, DotClass, Family, HasAttributes>(
-              levels, attributes, table, thresholds, cells[k], c, line, gx + k);
-          byte = (byte << OutputBits) | code;
-        }
-      } else {
-        for (int32_t k = 0; k < 4; ++k) {
-          const int32_t x = gx + k;
-          uint32_t code = 0;
-          if (x >= x0 && x < end) {
-            code = DiffusePixel<OutputBits, DotClass, Family, HasAttributes>(levels, attributes, table, thresholds,
-                                                                              cells[k], c, line, x);
-          }
-          byte = (byte << OutputBits) | code;
-        }
-      }
+  Carry c{line[x0], line[x0 + 1]};
+  // Cells x0-3 .. x0+n-1 end up holding only this span's next-line shares; those after the
+  // span keep their contents.
+  for (int32_t x = x0 - 3; x < x0 + 2 && x < end; ++x) line[x] = 0;
+  // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
+  if (x0 % g >= 4) tiling.Advance();
+  const uint16_t* cells = tiling.Group();
+  uint32_t byte = 0;
+  int32_t afterSpan = 0;
+  for (int32_t x = x0; x < end; ++x) {
+    // The last pixel's next-line share to the cell after the span is dropped.
+    if (x == end - 1) afterSpan = line[end];
+    const uint32_t code = DiffusePixel<OutputBits, DotClass, Family, HasAttributes>(
+        levels, attributes, table, thresholds, cells[x & 3], c, line, x, end);
+    byte = (byte << OutputBits) | code;
+    if ((x & 3) == 3) {
       tiling.Advance();
+      cells = tiling.Group();
+      if ((x + 1) % g == 0) {
+        out[x / g] = static_cast<uint8_t>(byte);
+        byte = 0;
+      }
     }
-    out[i] = static_cast<uint8_t>(byte);
   }
-  // The last three next-line sums; the one for the pixel after the span is dropped.
-  line[end - 3] = c.nextMinus2;
-  line[end - 2] = c.nextMinus1;
-  line[end - 1] = c.next0;
+  if (end > x0) line[end] = afterSpan;
+  if (end % g != 0) out[end / g] = static_cast<uint8_t>(byte << (OutputBits * (g - end % g)));
 }
 
 } // namespace
@@ -209,10 +193,10 @@ void ErrorDiffuseSpan(uint8_t* out, int32_t reserved, const uint8_t* levels, con
   const uint8_t saved = x0 % g != 0 ? out[x0 / g] : 0;
   const int32_t* const table[2] = {tables[0], tables[1]};
   if (attributes != nullptr) {
-    DiffuseBytes<OutputBits, DotClass, Family, true>(out, levels, attributes, errorLine, table, tiling, thresholds, x0,
+    DiffuseRun<OutputBits, DotClass, Family, true>(out, levels, attributes, errorLine, table, tiling, thresholds, x0,
                                                      x0 + n);
   } else {
-    DiffuseBytes<OutputBits, DotClass, Family, false>(out, levels, attributes, errorLine, table, tiling, thresholds,
+    DiffuseRun<OutputBits, DotClass, Family, false>(out, levels, attributes, errorLine, table, tiling, thresholds,
                                                       x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
