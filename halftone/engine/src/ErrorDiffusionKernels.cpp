@@ -23,12 +23,16 @@ constexpr int32_t kMinority3Limit = 320;
 constexpr int32_t kMinority2Limit = 128;
 constexpr int32_t kScreenTableOffset = 256;
 
-// The current-line errors of x+1 and x+2 ride along in registers; every other share goes
-// straight to the error line. A cell of the span becomes the next line's cell (set to 0) once
-// its current error has been taken up, two pixels ahead of the walk.
+// The walk's running values: the current-line errors of x+1 and x+2 and the next-line sums of
+// x-2 .. x+1. Only shares at a distance of 3 or more go straight to the error line, and the
+// oldest next-line sum is stored as the walk moves on.
 struct Carry {
   int32_t current1;
   int32_t current2;
+  int32_t nextMinus2;
+  int32_t nextMinus1;
+  int32_t next0;
+  int32_t nextPlus1;
 };
 
 struct Shares {
@@ -57,8 +61,18 @@ HALFTONE_INLINE void AddCurrent(const Shares& s, Carry& c, int32_t* line, int32_
 }
 
 template <int32_t Dx, int32_t W>
-HALFTONE_INLINE void AddNext(const Shares& s, int32_t* line, int32_t x) {
-  line[x + Dx] += Share<W>(s);
+HALFTONE_INLINE void AddNext(const Shares& s, Carry& c, int32_t* line, int32_t x) {
+  if constexpr (Dx == 1) {
+    c.nextPlus1 += Share<W>(s);
+  } else if constexpr (Dx == 0) {
+    c.next0 += Share<W>(s);
+  } else if constexpr (Dx == -1) {
+    c.nextMinus1 += Share<W>(s);
+  } else if constexpr (Dx == -2) {
+    c.nextMinus2 += Share<W>(s);
+  } else {
+    line[x + Dx] += Share<W>(s);
+  }
 }
 
 template <int Family, int Shape>
@@ -69,112 +83,163 @@ HALFTONE_INLINE void Spread(int32_t h, Carry& c, int32_t* line, int32_t x) {
     (AddCurrent<static_cast<int32_t>(I) + 1, shape.current[I]>(s, c, line, x), ...);
   }(std::make_index_sequence<shape.currentCount>{});
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, line, x), ...);
+    (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, c, line, x), ...);
   }(std::make_index_sequence<shape.nextCount>{});
 }
 
-template <int Family>
-HALFTONE_INLINE void SpreadByShape(int32_t shape, int32_t h, Carry& c, int32_t* line, int32_t x) {
-  switch (shape) {
-  case kShapeZ: Spread<Family, kShapeZ>(h, c, line, x); break;
-  case kShapeD: Spread<Family, kShapeD>(h, c, line, x); break;
-  case kShapeM: Spread<Family, kShapeM>(h, c, line, x); break;
-  case kShapeM3: Spread<Family, kShapeM3>(h, c, line, x); break;
-  case kShapeM2: Spread<Family, kShapeM2>(h, c, line, x); break;
-  default: Spread<Family, kShapeM1>(h, c, line, x); break;
-  }
-}
+// Which shapes a level's amount leads to: one for all pixels (zero and dense amounts), or one
+// for a pixel with a dot and one for a pixel without (light and dark amounts, where the
+// minority pixels spread wider).
+enum ShapeClass : int32_t { kClassZ, kClassD, kClassLight3, kClassLight2, kClassLight1, kClassDark3, kClassDark2,
+                            kClassDark1 };
 
-HALFTONE_INLINE int32_t ChooseShape(int32_t b, bool dot) {
+constexpr int32_t ShapeClassOf(int32_t b) {
   const int32_t c = b < kHalfDot ? b : kDotError - b;
-  if (c == 0) return kShapeZ;
-  if (c > kDenseLimit) return kShapeD;
-  const bool minority = dot != (b >= kHalfDot);
-  if (!minority) return kShapeM;
-  if (c > kMinority3Limit) return kShapeM3;
-  if (c > kMinority2Limit) return kShapeM2;
-  return kShapeM1;
+  if (c == 0) return kClassZ;
+  if (c > kDenseLimit) return kClassD;
+  const int32_t minority = c > kMinority3Limit ? 0 : c > kMinority2Limit ? 1 : 2;
+  return (b < kHalfDot ? kClassLight3 : kClassDark3) + minority;
 }
 
-// Pixel x: takes the carried error, decides, spreads; returns the pixel's dot code.
-template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-HALFTONE_INLINE uint32_t DiffusePixel(const uint8_t* levels, const uint8_t* attributes, const int32_t* const table[2],
-                                      const int32_t* thresholds, uint32_t cell, Carry& c, int32_t* line, int32_t x,
-                                      int32_t end) {
-  int32_t h = c.current1;
-  c.current1 = c.current2;
-  c.current2 = line[x + 2];
-  if (x + 2 < end) line[x + 2] = 0;
+constexpr int32_t ShapeWithDot(int32_t cls) {
+  constexpr int32_t shapes[] = {kShapeZ, kShapeD, kShapeM3, kShapeM2, kShapeM1, kShapeM, kShapeM, kShapeM};
+  return shapes[cls];
+}
 
-  const uint32_t level = levels[x];
-  const int32_t* t = table[HasAttributes ? (attributes[x] >> 6) & 1 : 0];
-  bool dot;
-  uint32_t code;
-  int32_t b;
-  if constexpr (OutputBits == 1) {
-    const int32_t a = t[level];
-    b = a < kMinAmount ? 0 : 4 * a;
-    h += b;
-    const int32_t entry = ((b + 32) >> 6) + kScreenTableOffset * static_cast<int32_t>(Fires(cell, a));
-    dot = thresholds[entry] < h;
-    code = dot ? 1u : 0u;
-  } else {
-    t += level * kThresholdsPerLevel2Bit;
-    const int32_t a = t[DotClass];
-    b = a < kMinAmount ? 0 : 4 * a;
-    h += b;
-    const int32_t entry = (b + 32) >> 6;
-    constexpr uint32_t kOwnCode = DotClass + 1;
-    if (level == 0) {
-      dot = thresholds[entry] < h;
-      code = dot ? kOwnCode : 0u;
-    } else {
-      const uint32_t q = Fires(cell, t[0]) + Fires(cell, t[1]) + Fires(cell, t[2]);
-      if (q > kOwnCode) {
-        dot = true;
-        code = q;
-      } else {
-        dot = thresholds[entry + (q == kOwnCode ? kScreenTableOffset : 0)] < h;
-        code = dot ? kOwnCode : 0u;
-      }
-    }
+constexpr int32_t ShapeWithoutDot(int32_t cls) {
+  constexpr int32_t shapes[] = {kShapeZ, kShapeD, kShapeM, kShapeM, kShapeM, kShapeM3, kShapeM2, kShapeM1};
+  return shapes[cls];
+}
+
+// What a level of a table gives every pixel, worked out once per call.
+struct LevelEntry {
+  int32_t amount;     // A
+  int32_t input;      // B
+  int32_t entry;      // the decision entry in threshold table 0
+  int32_t shapeClass;
+  int32_t screen[3];  // 2-bit: the level's thresholds for the screen code
+  uint32_t screened;  // 2-bit: all ones unless the level is 0, which only diffuses
+};
+
+template <int OutputBits, int DotClass>
+void FillLevelEntries(const int32_t* table, LevelEntry* entries) {
+  for (int32_t level = 0; level < kLevelCount8; ++level) {
+    LevelEntry& e = entries[level];
+    const int32_t* t = table + level * (OutputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit);
+    e.amount = t[OutputBits == 2 ? DotClass : 0];
+    e.input = e.amount < kMinAmount ? 0 : 4 * e.amount;
+    e.entry = (e.input + 32) >> 6;
+    e.shapeClass = ShapeClassOf(e.input);
+    for (int32_t j = 0; j < 3; ++j) e.screen[j] = OutputBits == 2 ? t[j] : 0;
+    e.screened = level != 0 ? ~0u : 0u;
   }
-  if (dot) h -= kDotError;
-  SpreadByShape<Family>(ChooseShape(b, dot), h, c, line, x);
-  return code;
 }
 
-template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-void DiffuseRun(uint8_t* out, const uint8_t* levels, const uint8_t* attributes, int32_t* line,
-                const int32_t* const table[2], ScreenTiling& tiling, const int32_t* thresholds, int32_t x0,
-                int32_t end) {
+struct Walk {
+  uint8_t* out;
+  const uint8_t* levels;
+  const uint8_t* attributes;
+  int32_t* line;
+  const LevelEntry* entries; // 256 per table, table 1 after table 0
+  const int32_t* thresholds;
+  ScreenTiling tiling;
+  const uint16_t* cells;
+  Carry carry;
+  uint32_t byte;
+};
+
+template <bool HasAttributes>
+HALFTONE_INLINE const LevelEntry& EntryAt(const Walk& w, int32_t x) {
+  const uint32_t table = HasAttributes ? (w.attributes[x] >> 6) & 1u : 0u;
+  return w.entries[(table << 8) | w.levels[x]];
+}
+
+// Pixels from x on while their level keeps the shape class; returns the first pixel not done.
+// The decision runs without branches: it follows the error, which no predictor can.
+template <int OutputBits, int DotClass, int Family, bool HasAttributes, int Class>
+int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
-  Carry c{line[x0], line[x0 + 1]};
-  // Cells x0-3 .. x0+n-1 end up holding only this span's next-line shares; those after the
-  // span keep their contents.
-  for (int32_t x = x0 - 3; x < x0 + 2 && x < end; ++x) line[x] = 0;
-  // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
-  if (x0 % g >= 4) tiling.Advance();
-  const uint16_t* cells = tiling.Group();
-  uint32_t byte = 0;
-  int32_t afterSpan = 0;
-  for (int32_t x = x0; x < end; ++x) {
-    // The last pixel's next-line share to the cell after the span is dropped.
-    if (x == end - 1) afterSpan = line[end];
-    const uint32_t code = DiffusePixel<OutputBits, DotClass, Family, HasAttributes>(
-        levels, attributes, table, thresholds, cells[x & 3], c, line, x, end);
+  constexpr uint32_t kOwnCode = DotClass + 1;
+  Carry c = w.carry;
+  uint32_t byte = w.byte;
+  const uint16_t* cells = w.cells;
+  int32_t* const line = w.line;
+  do {
+    const LevelEntry& e = EntryAt<HasAttributes>(w, x);
+    line[x - 3] = c.nextMinus2;
+    c.nextMinus2 = c.nextMinus1;
+    c.nextMinus1 = c.next0;
+    c.next0 = c.nextPlus1;
+    c.nextPlus1 = 0;
+    int32_t h = c.current1 + e.input;
+    c.current1 = c.current2;
+    c.current2 = line[x + 2];
+
+    const uint32_t cell = cells[x & 3];
+    uint32_t dot;
+    uint32_t code;
+    if constexpr (OutputBits == 1) {
+      dot = static_cast<uint32_t>(w.thresholds[e.entry + kScreenTableOffset * static_cast<int32_t>(Fires(cell, e.amount))] < h);
+      code = dot;
+    } else {
+      const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
+      const uint32_t byScreen = static_cast<uint32_t>(q > kOwnCode);
+      const int32_t entry = e.entry + kScreenTableOffset * static_cast<int32_t>(q == kOwnCode);
+      dot = byScreen | static_cast<uint32_t>(w.thresholds[entry] < h);
+      code = (byScreen != 0 ? q : kOwnCode) & -dot;
+    }
+    h -= kDotError & -static_cast<int32_t>(dot);
+    if constexpr (ShapeWithDot(Class) == ShapeWithoutDot(Class)) {
+      Spread<Family, ShapeWithDot(Class)>(h, c, line, x);
+    } else if (dot != 0) {
+      Spread<Family, ShapeWithDot(Class)>(h, c, line, x);
+    } else {
+      Spread<Family, ShapeWithoutDot(Class)>(h, c, line, x);
+    }
+
     byte = (byte << OutputBits) | code;
     if ((x & 3) == 3) {
-      tiling.Advance();
-      cells = tiling.Group();
+      w.tiling.Advance();
+      cells = w.tiling.Group();
       if ((x + 1) % g == 0) {
-        out[x / g] = static_cast<uint8_t>(byte);
+        w.out[x / g] = static_cast<uint8_t>(byte);
         byte = 0;
       }
     }
+    ++x;
+  } while (x < end && EntryAt<HasAttributes>(w, x).shapeClass == Class);
+  w.carry = c;
+  w.byte = byte;
+  w.cells = cells;
+  return x;
+}
+
+template <int OutputBits, int DotClass, int Family, bool HasAttributes>
+void DiffuseSpan(Walk& w, int32_t x0, int32_t end) {
+  constexpr int32_t g = 8 / OutputBits;
+  w.carry = Carry{w.line[x0], w.line[x0 + 1], 0, 0, 0, 0};
+  w.byte = 0;
+  // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
+  if (x0 % g >= 4) w.tiling.Advance();
+  w.cells = w.tiling.Group();
+  int32_t x = x0;
+  while (x < end) {
+    switch (EntryAt<HasAttributes>(w, x).shapeClass) {
+    case kClassZ: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassZ>(w, x, end); break;
+    case kClassD: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassD>(w, x, end); break;
+    case kClassLight3: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight3>(w, x, end); break;
+    case kClassLight2: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight2>(w, x, end); break;
+    case kClassLight1: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight1>(w, x, end); break;
+    case kClassDark3: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark3>(w, x, end); break;
+    case kClassDark2: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark2>(w, x, end); break;
+    default: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark1>(w, x, end); break;
+    }
   }
-  if (end > x0) line[end] = afterSpan;
-  if (end % g != 0) out[end / g] = static_cast<uint8_t>(byte << (OutputBits * (g - end % g)));
+  if (end % g != 0) w.out[end / g] = static_cast<uint8_t>(w.byte << (OutputBits * (g - end % g)));
+  // The last three next-line sums; the one for the pixel after the span is dropped.
+  w.line[end - 3] = w.carry.nextMinus2;
+  w.line[end - 2] = w.carry.nextMinus1;
+  w.line[end - 1] = w.carry.next0;
 }
 
 } // namespace
@@ -191,13 +256,14 @@ void ErrorDiffuseSpan(uint8_t* out, int32_t reserved, const uint8_t* levels, con
   ScreenTiling tiling;
   if (!PlaceTiling(*matrix, *origin, x0 - x0 % g, y, tiling)) return;
   const uint8_t saved = x0 % g != 0 ? out[x0 / g] : 0;
-  const int32_t* const table[2] = {tables[0], tables[1]};
+  LevelEntry entries[2 * kLevelCount8];
+  Walk w{out, levels, attributes, errorLine, entries, thresholds, tiling, nullptr, {}, 0};
+  FillLevelEntries<OutputBits, DotClass>(tables[0], entries);
   if (attributes != nullptr) {
-    DiffuseRun<OutputBits, DotClass, Family, true>(out, levels, attributes, errorLine, table, tiling, thresholds, x0,
-                                                     x0 + n);
+    FillLevelEntries<OutputBits, DotClass>(tables[1], entries + kLevelCount8);
+    DiffuseSpan<OutputBits, DotClass, Family, true>(w, x0, x0 + n);
   } else {
-    DiffuseRun<OutputBits, DotClass, Family, false>(out, levels, attributes, errorLine, table, tiling, thresholds,
-                                                      x0, x0 + n);
+    DiffuseSpan<OutputBits, DotClass, Family, false>(w, x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
     MergeEdgeBytes2(out, reserved, saved, x0, n);
