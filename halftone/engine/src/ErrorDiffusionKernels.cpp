@@ -11,10 +11,13 @@ namespace halftone {
 namespace {
 
 // The per-pixel steps must fold into the walk so that the running values stay in registers.
+// A run of one shape class is its own function, so that its values get registers of their own.
 #if defined(__GNUC__)
 #define HALFTONE_INLINE inline __attribute__((always_inline))
+#define HALFTONE_NOINLINE __attribute__((noinline))
 #else
 #define HALFTONE_INLINE inline
+#define HALFTONE_NOINLINE
 #endif
 
 constexpr int32_t kHalfDot = 8192;
@@ -38,6 +41,13 @@ struct Carry {
 struct Shares {
   int32_t w8, w4, w2, w1;
 };
+
+// All ones when threshold < h, else 0, without a branch.
+HALFTONE_INLINE int32_t Below(int32_t threshold, int32_t h) {
+  return static_cast<int32_t>((int64_t{threshold} - h) >> 63);
+}
+
+static_assert(kDotError % 32 == 0, "a dot's shares are exact shifts");
 
 template <int32_t W>
 HALFTONE_INLINE int32_t Share(const Shares& s) {
@@ -76,12 +86,17 @@ HALFTONE_INLINE void AddNext(const Shares& s, Carry& c, int32_t* line, int32_t x
 }
 
 template <int Family, int Shape>
-HALFTONE_INLINE void Spread(int32_t h, Carry& c, int32_t* line, int32_t x) {
+HALFTONE_INLINE void Spread(int32_t h, int32_t dot, Carry& c, int32_t* line, int32_t x) {
   constexpr SpreadShape shape = kSpreadShapes[Family].shapes[Shape];
-  const Shares s{h >> 2, h >> 3, h >> 4, h >> 5};
+  const int32_t after = h - (kDotError & dot);
+  const Shares s{after >> 2, after >> 3, after >> 4, after >> 5};
+  // The next pixel waits only for the first share: take it from h and the decision side by
+  // side. A dot is a multiple of 32, so each shift of it is exact.
+  constexpr int32_t w1 = shape.current[0];
+  c.current1 += Share<w1>(Shares{h >> 2, h >> 3, h >> 4, h >> 5}) - ((w1 * (kDotError >> 5)) & dot);
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (AddCurrent<static_cast<int32_t>(I) + 1, shape.current[I]>(s, c, line, x), ...);
-  }(std::make_index_sequence<shape.currentCount>{});
+    (AddCurrent<static_cast<int32_t>(I) + 2, shape.current[I + 1]>(s, c, line, x), ...);
+  }(std::make_index_sequence<shape.currentCount - 1>{});
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, c, line, x), ...);
   }(std::make_index_sequence<shape.nextCount>{});
@@ -149,23 +164,29 @@ struct Walk {
 };
 
 template <bool HasAttributes>
-HALFTONE_INLINE const LevelEntry& EntryAt(const Walk& w, int32_t x) {
-  const uint32_t table = HasAttributes ? (w.attributes[x] >> 6) & 1u : 0u;
-  return w.entries[(table << 8) | w.levels[x]];
+HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8_t* levels, const uint8_t* attributes,
+                                          int32_t x) {
+  const uint32_t table = HasAttributes ? (attributes[x] >> 6) & 1u : 0u;
+  return entries[(table << 8) | levels[x]];
 }
 
 // Pixels from x on while their level keeps the shape class; returns the first pixel not done.
 // The decision runs without branches: it follows the error, which no predictor can.
 template <int OutputBits, int DotClass, int Family, bool HasAttributes, int Class>
-int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
+HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
   constexpr uint32_t kOwnCode = DotClass + 1;
   Carry c = w.carry;
   uint32_t byte = w.byte;
   const uint16_t* cells = w.cells;
   int32_t* const line = w.line;
+  uint8_t* const out = w.out;
+  const uint8_t* const levels = w.levels;
+  const uint8_t* const attributes = w.attributes;
+  const LevelEntry* const entries = w.entries;
+  const int32_t* const thresholds = w.thresholds;
   do {
-    const LevelEntry& e = EntryAt<HasAttributes>(w, x);
+    const LevelEntry& e = EntryAt<HasAttributes>(entries, levels, attributes, x);
     line[x - 3] = c.nextMinus2;
     c.nextMinus2 = c.nextMinus1;
     c.nextMinus1 = c.next0;
@@ -176,25 +197,26 @@ int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
     c.current2 = line[x + 2];
 
     const uint32_t cell = cells[x & 3];
-    uint32_t dot;
+    // dot: all ones for a dot, 0 otherwise.
+    int32_t dot;
     uint32_t code;
     if constexpr (OutputBits == 1) {
-      dot = static_cast<uint32_t>(w.thresholds[e.entry + kScreenTableOffset * static_cast<int32_t>(Fires(cell, e.amount))] < h);
-      code = dot;
+      const int32_t entry = e.entry + kScreenTableOffset * static_cast<int32_t>(Fires(cell, e.amount));
+      dot = Below(thresholds[entry], h);
+      code = static_cast<uint32_t>(dot) & 1u;
     } else {
       const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
-      const uint32_t byScreen = static_cast<uint32_t>(q > kOwnCode);
+      const int32_t byScreen = -static_cast<int32_t>(q > kOwnCode);
       const int32_t entry = e.entry + kScreenTableOffset * static_cast<int32_t>(q == kOwnCode);
-      dot = byScreen | static_cast<uint32_t>(w.thresholds[entry] < h);
-      code = (byScreen != 0 ? q : kOwnCode) & -dot;
+      dot = byScreen | Below(thresholds[entry], h);
+      code = (byScreen != 0 ? q : kOwnCode) & static_cast<uint32_t>(dot);
     }
-    h -= kDotError & -static_cast<int32_t>(dot);
     if constexpr (ShapeWithDot(Class) == ShapeWithoutDot(Class)) {
-      Spread<Family, ShapeWithDot(Class)>(h, c, line, x);
+      Spread<Family, ShapeWithDot(Class)>(h, dot, c, line, x);
     } else if (dot != 0) {
-      Spread<Family, ShapeWithDot(Class)>(h, c, line, x);
+      Spread<Family, ShapeWithDot(Class)>(h, dot, c, line, x);
     } else {
-      Spread<Family, ShapeWithoutDot(Class)>(h, c, line, x);
+      Spread<Family, ShapeWithoutDot(Class)>(h, dot, c, line, x);
     }
 
     byte = (byte << OutputBits) | code;
@@ -202,12 +224,12 @@ int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
       w.tiling.Advance();
       cells = w.tiling.Group();
       if ((x + 1) % g == 0) {
-        w.out[x / g] = static_cast<uint8_t>(byte);
+        out[x / g] = static_cast<uint8_t>(byte);
         byte = 0;
       }
     }
     ++x;
-  } while (x < end && EntryAt<HasAttributes>(w, x).shapeClass == Class);
+  } while (x < end && EntryAt<HasAttributes>(entries, levels, attributes, x).shapeClass == Class);
   w.carry = c;
   w.byte = byte;
   w.cells = cells;
@@ -224,7 +246,7 @@ void DiffuseSpan(Walk& w, int32_t x0, int32_t end) {
   w.cells = w.tiling.Group();
   int32_t x = x0;
   while (x < end) {
-    switch (EntryAt<HasAttributes>(w, x).shapeClass) {
+    switch (EntryAt<HasAttributes>(w.entries, w.levels, w.attributes, x).shapeClass) {
     case kClassZ: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassZ>(w, x, end); break;
     case kClassD: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassD>(w, x, end); break;
     case kClassLight3: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight3>(w, x, end); break;
