@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -302,6 +303,62 @@ TEST(SelectScreenKernels, PicksTheMemberForKindSizeAndBits) {
     EXPECT_EQ(pair->kernel16, c.kernel16) << c.kind << " " << c.size << " " << c.bits;
   }
   EXPECT_EQ(DestroyPool(pool), 0);
+}
+
+} // namespace
+} // namespace halftone
+
+namespace halftone {
+namespace {
+
+// Long spans take another road through the tables than short ones; with no column shift the
+// tiling of a row does not depend on where its spans start, so a row screened in one long span
+// must equal the same row screened in short spans. Thresholds and cells cover their whole
+// ranges, not just the ones the table set-up makes.
+TEST(ScreenKernels, LongSpansGiveTheBytesOfShortSpans) {
+  std::mt19937 rng(21);
+  constexpr int32_t kWidth = 1600;
+  const testing::MatrixFixture m(37, 11, 0, 4, 40, [&](int32_t, int32_t) { return static_cast<uint16_t>(rng()); });
+  std::vector<int32_t> t8(256 * 3 * 2), t16(65536 * 3 * 2);
+  for (auto& t : t8) t = (rng() % 4 == 0) ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 4097);
+  for (auto& t : t16) t = static_cast<int32_t>(rng() % 4097);
+  std::vector<uint8_t> l8(kWidth), a8(kWidth);
+  std::vector<uint16_t> l16(kWidth), a16(kWidth);
+  for (int32_t x = 0; x < kWidth; ++x) {
+    const bool blank = (x / 16) % 5 == 0;
+    l8[static_cast<size_t>(x)] = blank ? 0 : static_cast<uint8_t>(rng());
+    l16[static_cast<size_t>(x)] = blank ? 0 : static_cast<uint16_t>(rng());
+    a8[static_cast<size_t>(x)] = static_cast<uint8_t>(rng());
+    a16[static_cast<size_t>(x)] = static_cast<uint16_t>(rng());
+  }
+  struct Member {
+    ScreenKernel kernel;
+    int32_t bits;
+    bool wide;
+  };
+  const Member members[] = {{Screen2Bit8, 2, false},     {Screen2Bit16, 2, true},     {Screen1Bit8, 1, false},
+                            {Screen1Bit16, 1, true},     {Screen2Bit8Mono, 2, false}, {Screen2Bit16Mono, 2, true},
+                            {Screen1Bit8Mono, 1, false}, {Screen1Bit16Mono, 1, true}};
+  for (const Member& mb : members) {
+    const int32_t per = mb.bits == 2 ? 3 : 1;
+    const std::vector<int32_t>& t = mb.wide ? t16 : t8;
+    const int32_t* tables[2] = {t.data(), t.data() + (mb.wide ? 65536 : 256) * per};
+    const void* levels = mb.wide ? static_cast<const void*>(l16.data()) : l8.data();
+    const void* attributes = mb.wide ? static_cast<const void*>(a16.data()) : a8.data();
+    for (const void* at : {attributes, static_cast<const void*>(nullptr)}) {
+      const MatrixOrigin origin{static_cast<int32_t>(rng() % 100), static_cast<int32_t>(rng() % 100)};
+      const int32_t y = static_cast<int32_t>(rng() % 50);
+      std::vector<uint8_t> whole(kWidth / 4, 0x33), pieces(kWidth / 4, 0x33);
+      mb.kernel(whole.data(), 0, levels, at, tables, &m.matrix, &origin, 0, kWidth, y);
+      for (int32_t x = 0; x < kWidth;) {
+        const int32_t n = std::min<int32_t>(8 * static_cast<int32_t>(1 + rng() % 40), kWidth - x);
+        mb.kernel(pieces.data(), 0, levels, at, tables, &m.matrix, &origin, x, n, y);
+        x += n;
+      }
+      EXPECT_EQ(whole, pieces) << mb.bits << "-bit, " << (mb.wide ? 16 : 8) << "-bit levels, attributes "
+                               << (at != nullptr);
+    }
+  }
 }
 
 } // namespace
