@@ -1,5 +1,6 @@
 #include "ErrorDiffusionKernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -130,37 +131,40 @@ constexpr int32_t ShapeWithoutDot(int32_t cls) {
 struct LevelEntry {
   int32_t amount;     // A
   int32_t input;      // B
-  int32_t entry;      // the decision entry in threshold table 0
+  int32_t decision[2]; // the decision thresholds: table 0, and table 1 where the screen says so
   int32_t shapeClass;
   int32_t screen[3];  // 2-bit: the level's thresholds for the screen code
   uint32_t screened;  // 2-bit: all ones unless the level is 0, which only diffuses
 };
 
 template <int OutputBits, int DotClass>
-void FillLevelEntries(const int32_t* table, LevelEntry* entries) {
+void FillLevelEntries(const int32_t* table, const int32_t* thresholds, LevelEntry* entries) {
   for (int32_t level = 0; level < kLevelCount8; ++level) {
     LevelEntry& e = entries[level];
     const int32_t* t = table + level * (OutputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit);
     e.amount = t[OutputBits == 2 ? DotClass : 0];
     e.input = e.amount < kMinAmount ? 0 : 4 * e.amount;
-    e.entry = (e.input + 32) >> 6;
+    const int32_t entry = (e.input + 32) >> 6;
+    e.decision[0] = thresholds[entry];
+    e.decision[1] = thresholds[entry + kScreenTableOffset];
     e.shapeClass = ShapeClassOf(e.input);
     for (int32_t j = 0; j < 3; ++j) e.screen[j] = OutputBits == 2 ? t[j] : 0;
     e.screened = level != 0 ? ~0u : 0u;
   }
 }
 
+// The span is walked in chunks: the cells of a chunk's pixels are laid out first and their
+// codes packed after, so that the walk itself carries nothing but the errors.
+constexpr int32_t kChunk = 512;
+
 struct Walk {
-  uint8_t* out;
   const uint8_t* levels;
   const uint8_t* attributes;
   int32_t* line;
   const LevelEntry* entries; // 256 per table, table 1 after table 0
-  const int32_t* thresholds;
-  ScreenTiling tiling;
-  const uint16_t* cells;
+  const uint16_t* cells; // indexed by pixel, valid for the current chunk
+  uint8_t* codes;        // the same
   Carry carry;
-  uint32_t byte;
 };
 
 template <bool HasAttributes>
@@ -174,17 +178,14 @@ HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8
 // The decision runs without branches: it follows the error, which no predictor can.
 template <int OutputBits, int DotClass, int Family, bool HasAttributes, int Class>
 HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
-  constexpr int32_t g = 8 / OutputBits;
   constexpr uint32_t kOwnCode = DotClass + 1;
   Carry c = w.carry;
-  uint32_t byte = w.byte;
-  const uint16_t* cells = w.cells;
   int32_t* const line = w.line;
-  uint8_t* const out = w.out;
   const uint8_t* const levels = w.levels;
   const uint8_t* const attributes = w.attributes;
   const LevelEntry* const entries = w.entries;
-  const int32_t* const thresholds = w.thresholds;
+  const uint16_t* const cells = w.cells;
+  uint8_t* const codes = w.codes;
   do {
     const LevelEntry& e = EntryAt<HasAttributes>(entries, levels, attributes, x);
     line[x - 3] = c.nextMinus2;
@@ -196,21 +197,20 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
     c.current1 = c.current2;
     c.current2 = line[x + 2];
 
-    const uint32_t cell = cells[x & 3];
+    const uint32_t cell = cells[x];
     // dot: all ones for a dot, 0 otherwise.
     int32_t dot;
     uint32_t code;
     if constexpr (OutputBits == 1) {
-      const int32_t entry = e.entry + kScreenTableOffset * static_cast<int32_t>(Fires(cell, e.amount));
-      dot = Below(thresholds[entry], h);
+      dot = Below(e.decision[Fires(cell, e.amount)], h);
       code = static_cast<uint32_t>(dot) & 1u;
     } else {
       const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
       const int32_t byScreen = -static_cast<int32_t>(q > kOwnCode);
-      const int32_t entry = e.entry + kScreenTableOffset * static_cast<int32_t>(q == kOwnCode);
-      dot = byScreen | Below(thresholds[entry], h);
+      dot = byScreen | Below(e.decision[q == kOwnCode ? 1 : 0], h);
       code = (byScreen != 0 ? q : kOwnCode) & static_cast<uint32_t>(dot);
     }
+    codes[x] = static_cast<uint8_t>(code);
     if constexpr (ShapeWithDot(Class) == ShapeWithoutDot(Class)) {
       Spread<Family, ShapeWithDot(Class)>(h, dot, c, line, x);
     } else if (dot != 0) {
@@ -218,33 +218,14 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
     } else {
       Spread<Family, ShapeWithoutDot(Class)>(h, dot, c, line, x);
     }
-
-    byte = (byte << OutputBits) | code;
-    if ((x & 3) == 3) {
-      w.tiling.Advance();
-      cells = w.tiling.Group();
-      if ((x + 1) % g == 0) {
-        out[x / g] = static_cast<uint8_t>(byte);
-        byte = 0;
-      }
-    }
     ++x;
   } while (x < end && EntryAt<HasAttributes>(entries, levels, attributes, x).shapeClass == Class);
   w.carry = c;
-  w.byte = byte;
-  w.cells = cells;
   return x;
 }
 
 template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-void DiffuseSpan(Walk& w, int32_t x0, int32_t end) {
-  constexpr int32_t g = 8 / OutputBits;
-  w.carry = Carry{w.line[x0], w.line[x0 + 1], 0, 0, 0, 0};
-  w.byte = 0;
-  // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
-  if (x0 % g >= 4) w.tiling.Advance();
-  w.cells = w.tiling.Group();
-  int32_t x = x0;
+void DiffuseChunk(Walk& w, int32_t x, int32_t end) {
   while (x < end) {
     switch (EntryAt<HasAttributes>(w.entries, w.levels, w.attributes, x).shapeClass) {
     case kClassZ: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassZ>(w, x, end); break;
@@ -257,7 +238,36 @@ void DiffuseSpan(Walk& w, int32_t x0, int32_t end) {
     default: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark1>(w, x, end); break;
     }
   }
-  if (end % g != 0) w.out[end / g] = static_cast<uint8_t>(w.byte << (OutputBits * (g - end % g)));
+}
+
+template <int OutputBits, int DotClass, int Family, bool HasAttributes>
+void DiffuseSpan(Walk& w, uint8_t* out, ScreenTiling& tiling, int32_t x0, int32_t end) {
+  constexpr int32_t g = 8 / OutputBits;
+  uint16_t cells[kChunk];
+  uint8_t codes[kChunk];
+  w.carry = Carry{w.line[x0], w.line[x0 + 1], 0, 0, 0, 0};
+  // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
+  if (x0 % g >= 4) tiling.Advance();
+  // Chunks end on multiples of kChunk, so that no byte is shared by two chunks.
+  for (int32_t start = x0; start < end;) {
+    const int32_t stop = std::min(end, (start / kChunk + 1) * kChunk);
+    const int32_t base = start / kChunk * kChunk;
+    for (int32_t x = start; x < stop; ++x) {
+      cells[x - base] = tiling.Group()[x & 3];
+      if ((x & 3) == 3) tiling.Advance();
+    }
+    w.cells = cells - base;
+    w.codes = codes - base;
+    DiffuseChunk<OutputBits, DotClass, Family, HasAttributes>(w, start, stop);
+    for (int32_t i = start / g; i * g < stop; ++i) {
+      uint32_t byte = 0;
+      for (int32_t x = i * g; x < (i + 1) * g; ++x) {
+        byte = (byte << OutputBits) | (x >= start && x < stop ? w.codes[x] : 0u);
+      }
+      out[i] = static_cast<uint8_t>(byte);
+    }
+    start = stop;
+  }
   // The last three next-line sums; the one for the pixel after the span is dropped.
   w.line[end - 3] = w.carry.nextMinus2;
   w.line[end - 2] = w.carry.nextMinus1;
@@ -279,13 +289,13 @@ void ErrorDiffuseSpan(uint8_t* out, int32_t reserved, const uint8_t* levels, con
   if (!PlaceTiling(*matrix, *origin, x0 - x0 % g, y, tiling)) return;
   const uint8_t saved = x0 % g != 0 ? out[x0 / g] : 0;
   LevelEntry entries[2 * kLevelCount8];
-  Walk w{out, levels, attributes, errorLine, entries, thresholds, tiling, nullptr, {}, 0};
-  FillLevelEntries<OutputBits, DotClass>(tables[0], entries);
+  Walk w{levels, attributes, errorLine, entries, nullptr, nullptr, {}};
+  FillLevelEntries<OutputBits, DotClass>(tables[0], thresholds, entries);
   if (attributes != nullptr) {
-    FillLevelEntries<OutputBits, DotClass>(tables[1], entries + kLevelCount8);
-    DiffuseSpan<OutputBits, DotClass, Family, true>(w, x0, x0 + n);
+    FillLevelEntries<OutputBits, DotClass>(tables[1], thresholds, entries + kLevelCount8);
+    DiffuseSpan<OutputBits, DotClass, Family, true>(w, out, tiling, x0, x0 + n);
   } else {
-    DiffuseSpan<OutputBits, DotClass, Family, false>(w, x0, x0 + n);
+    DiffuseSpan<OutputBits, DotClass, Family, false>(w, out, tiling, x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
     MergeEdgeBytes2(out, reserved, saved, x0, n);
