@@ -175,7 +175,6 @@ HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8
 }
 
 // Pixels from x on while their level keeps the shape class; returns the first pixel not done.
-// The decision runs without branches: it follows the error, which no predictor can.
 template <int OutputBits, int DotClass, int Family, bool HasAttributes, int Class>
 HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
   constexpr uint32_t kOwnCode = DotClass + 1;
@@ -211,12 +210,12 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
       code = (byScreen != 0 ? q : kOwnCode) & static_cast<uint32_t>(dot);
     }
     codes[x] = static_cast<uint8_t>(code);
-    if constexpr (ShapeWithDot(Class) == ShapeWithoutDot(Class)) {
-      Spread<Family, ShapeWithDot(Class)>(h, dot, c, line, x);
-    } else if (dot != 0) {
-      Spread<Family, ShapeWithDot(Class)>(h, dot, c, line, x);
+    // Two copies of the spread, one per decision: on flat patches the decisions follow the
+    // screen closely enough to be predicted, which takes them off the path to the next pixel.
+    if (dot != 0) {
+      Spread<Family, ShapeWithDot(Class)>(h, -1, c, line, x);
     } else {
-      Spread<Family, ShapeWithoutDot(Class)>(h, dot, c, line, x);
+      Spread<Family, ShapeWithoutDot(Class)>(h, 0, c, line, x);
     }
     ++x;
   } while (x < end && EntryAt<HasAttributes>(entries, levels, attributes, x).shapeClass == Class);
