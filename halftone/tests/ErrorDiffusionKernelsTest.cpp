@@ -330,8 +330,16 @@ TEST(ErrorDiffusionKernels, OutputEdgesAreMergedLikeScreening) {
     const uint8_t clearedMask = static_cast<uint8_t>(0xFFu >> (mb.bits * (66 % g)));
     EXPECT_EQ(lastFirst & clearedMask, 0) << mb.name;
     const std::vector<uint8_t> firstSpan = pieces;
+    ErrorLineFixture lineDirty = linePieces;
     mb.kernel(pieces.data(), 0, row.levels.data(), nullptr, linePieces.Pixel0(), tables, &m.matrix, &origin,
               &state.tables[0][0], 66, 70, 0);
+    // The span's own pixels do not depend on what the row held.
+    std::vector<uint8_t> dirty(25, 0xFF);
+    mb.kernel(dirty.data(), 0, row.levels.data(), nullptr, lineDirty.Pixel0(), tables, &m.matrix, &origin,
+              &state.tables[0][0], 66, 70, 0);
+    EXPECT_EQ(dirty[66 / g] & clearedMask, pieces[66 / g] & clearedMask) << mb.name;
+    EXPECT_EQ(dirty[66 / g] & ~clearedMask & 0xFF, ~clearedMask & 0xFF) << mb.name;
+    for (int32_t i = 66 / g + 1; i <= 135 / g; ++i) EXPECT_EQ(dirty[static_cast<size_t>(i)], pieces[static_cast<size_t>(i)]) << mb.name << " byte " << i;
     for (int32_t i = 0; i < 66 / g; ++i) EXPECT_EQ(pieces[static_cast<size_t>(i)], firstSpan[static_cast<size_t>(i)]);
     const uint8_t keep = static_cast<uint8_t>(~clearedMask);
     EXPECT_EQ(pieces[66 / g] & keep, firstSpan[66 / g] & keep) << mb.name << ": pixels before x0 lost";
