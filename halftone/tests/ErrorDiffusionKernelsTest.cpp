@@ -319,7 +319,7 @@ TEST(ErrorDiffusionKernels, OutputEdgesAreMergedLikeScreening) {
   const int32_t* tables[2] = {row.table0.data(), row.table1.data()};
   for (const Member& mb : kMembers) {
     const int32_t g = 8 / mb.bits;
-    std::vector<uint8_t> whole(25, 0), pieces(25, 0);
+    std::vector<uint8_t> whole(50, 0), pieces(50, 0);
     ErrorLineFixture lineWhole(200), linePieces(200);
     mb.kernel(whole.data(), 0, row.levels.data(), nullptr, lineWhole.Pixel0(), tables, &m.matrix, &origin,
               &state.tables[0][0], 0, 66, 0);
@@ -334,7 +334,7 @@ TEST(ErrorDiffusionKernels, OutputEdgesAreMergedLikeScreening) {
     mb.kernel(pieces.data(), 0, row.levels.data(), nullptr, linePieces.Pixel0(), tables, &m.matrix, &origin,
               &state.tables[0][0], 66, 70, 0);
     // The span's own pixels do not depend on what the row held.
-    std::vector<uint8_t> dirty(25, 0xFF);
+    std::vector<uint8_t> dirty(50, 0xFF);
     mb.kernel(dirty.data(), 0, row.levels.data(), nullptr, lineDirty.Pixel0(), tables, &m.matrix, &origin,
               &state.tables[0][0], 66, 70, 0);
     EXPECT_EQ(dirty[66 / g] & clearedMask, pieces[66 / g] & clearedMask) << mb.name;
