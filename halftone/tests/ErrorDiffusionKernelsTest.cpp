@@ -339,7 +339,9 @@ TEST(ErrorDiffusionKernels, OutputEdgesAreMergedLikeScreening) {
               &state.tables[0][0], 66, 70, 0);
     EXPECT_EQ(dirty[66 / g] & clearedMask, pieces[66 / g] & clearedMask) << mb.name;
     EXPECT_EQ(dirty[66 / g] & ~clearedMask & 0xFF, ~clearedMask & 0xFF) << mb.name;
-    for (int32_t i = 66 / g + 1; i <= 135 / g; ++i) EXPECT_EQ(dirty[static_cast<size_t>(i)], pieces[static_cast<size_t>(i)]) << mb.name << " byte " << i;
+    for (int32_t i = 66 / g + 1; i <= 135 / g; ++i) {
+      EXPECT_EQ(dirty[static_cast<size_t>(i)], pieces[static_cast<size_t>(i)]) << mb.name << " byte " << i;
+    }
     for (int32_t i = 0; i < 66 / g; ++i) EXPECT_EQ(pieces[static_cast<size_t>(i)], firstSpan[static_cast<size_t>(i)]);
     const uint8_t keep = static_cast<uint8_t>(~clearedMask);
     EXPECT_EQ(pieces[66 / g] & keep, firstSpan[66 / g] & keep) << mb.name << ": pixels before x0 lost";
