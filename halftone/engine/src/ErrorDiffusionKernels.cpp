@@ -153,20 +153,6 @@ void FillLevelEntries(const int32_t* table, const int32_t* thresholds, LevelEntr
   }
 }
 
-// The span is walked in chunks: the cells of a chunk's pixels are laid out first and their
-// codes packed after, so that the walk itself carries nothing but the errors.
-constexpr int32_t kChunk = 512;
-
-struct Walk {
-  const uint8_t* levels;
-  const uint8_t* attributes;
-  int32_t* line;
-  const LevelEntry* entries; // 256 per table, table 1 after table 0
-  const uint16_t* cells; // indexed by pixel, valid for the current chunk
-  uint8_t* codes;        // the same
-  Carry carry;
-};
-
 template <bool HasAttributes>
 HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8_t* levels, const uint8_t* attributes,
                                           int32_t x) {
@@ -174,103 +160,119 @@ HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8
   return entries[(table << 8) | levels[x]];
 }
 
-// Pixels from x on while their level keeps the shape class; returns the first pixel not done.
-template <int OutputBits, int DotClass, int Family, bool HasAttributes, int Class>
-HALFTONE_NOINLINE int32_t DiffuseRun(Walk& w, int32_t x, int32_t end) {
+// The span is walked in chunks. Everything about a pixel that does not hang on the error (its
+// input, its decision threshold as the screen picks it, a dot the screen places, its shape
+// class) is laid out for the whole chunk first, so that the walk only carries the error.
+constexpr int32_t kChunk = 512;
+
+struct Chunk {
+  int32_t input[kChunk];
+  int32_t threshold[kChunk];
+  int32_t forced[kChunk];     // 2-bit: all ones where the screen places the dot
+  uint8_t codeIfDot[kChunk];  // the code a dot gets
+  uint8_t shapeClass[kChunk];
+  uint8_t codes[kChunk];
+};
+
+template <int OutputBits, int DotClass, bool HasAttributes>
+void LayOutChunk(Chunk& chunk, const LevelEntry* entries, const uint8_t* levels, const uint8_t* attributes,
+                 ScreenTiling& tiling, int32_t start, int32_t stop, int32_t base) {
   constexpr uint32_t kOwnCode = DotClass + 1;
-  Carry c = w.carry;
-  int32_t* const line = w.line;
-  const uint8_t* const levels = w.levels;
-  const uint8_t* const attributes = w.attributes;
-  const LevelEntry* const entries = w.entries;
-  const uint16_t* const cells = w.cells;
-  uint8_t* const codes = w.codes;
-  do {
+  for (int32_t x = start; x < stop; ++x) {
+    const int32_t i = x - base;
     const LevelEntry& e = EntryAt<HasAttributes>(entries, levels, attributes, x);
-    line[x - 3] = c.nextMinus2;
+    const uint32_t cell = tiling.Group()[x & 3];
+    if ((x & 3) == 3) tiling.Advance();
+    chunk.input[i] = e.input;
+    chunk.shapeClass[i] = static_cast<uint8_t>(e.shapeClass);
+    if constexpr (OutputBits == 1) {
+      chunk.threshold[i] = e.decision[Fires(cell, e.amount)];
+      chunk.forced[i] = 0;
+      chunk.codeIfDot[i] = 1;
+    } else {
+      // Level 0 only diffuses; otherwise the screen code q places the dots above this class and
+      // picks the threshold table for this class's own dots.
+      const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
+      chunk.threshold[i] = e.decision[q == kOwnCode ? 1 : 0];
+      chunk.forced[i] = q > kOwnCode ? -1 : 0;
+      chunk.codeIfDot[i] = static_cast<uint8_t>(q > kOwnCode ? q : kOwnCode);
+    }
+  }
+}
+
+// Pixels from i on while they keep the shape class; returns the first pixel not done. All
+// indexes are from the chunk's base; line points at the base's cell.
+template <int Family, int Class>
+HALFTONE_NOINLINE int32_t DiffuseRun(Chunk& chunk, int32_t* line, Carry& carry, int32_t i, int32_t end) {
+  Carry c = carry;
+  do {
+    line[i - 3] = c.nextMinus2;
     c.nextMinus2 = c.nextMinus1;
     c.nextMinus1 = c.next0;
     c.next0 = c.nextPlus1;
     c.nextPlus1 = 0;
-    int32_t h = c.current1 + e.input;
+    const int32_t h = c.current1 + chunk.input[i];
     c.current1 = c.current2;
-    c.current2 = line[x + 2];
-
-    const uint32_t cell = cells[x];
+    c.current2 = line[i + 2];
     // dot: all ones for a dot, 0 otherwise.
-    int32_t dot;
-    uint32_t code;
-    if constexpr (OutputBits == 1) {
-      dot = Below(e.decision[Fires(cell, e.amount)], h);
-      code = static_cast<uint32_t>(dot) & 1u;
-    } else {
-      const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
-      const int32_t byScreen = -static_cast<int32_t>(q > kOwnCode);
-      dot = byScreen | Below(e.decision[q == kOwnCode ? 1 : 0], h);
-      code = (byScreen != 0 ? q : kOwnCode) & static_cast<uint32_t>(dot);
-    }
-    codes[x] = static_cast<uint8_t>(code);
+    const int32_t dot = chunk.forced[i] | Below(chunk.threshold[i], h);
+    chunk.codes[i] = static_cast<uint8_t>(chunk.codeIfDot[i] & dot);
     // Two copies of the spread, one per decision: on flat patches the decisions follow the
     // screen closely enough to be predicted, which takes them off the path to the next pixel.
     if (dot != 0) {
-      Spread<Family, ShapeWithDot(Class)>(h, -1, c, line, x);
+      Spread<Family, ShapeWithDot(Class)>(h, -1, c, line, i);
     } else {
-      Spread<Family, ShapeWithoutDot(Class)>(h, 0, c, line, x);
+      Spread<Family, ShapeWithoutDot(Class)>(h, 0, c, line, i);
     }
-    ++x;
-  } while (x < end && EntryAt<HasAttributes>(entries, levels, attributes, x).shapeClass == Class);
-  w.carry = c;
-  return x;
+    ++i;
+  } while (i < end && chunk.shapeClass[i] == Class);
+  carry = c;
+  return i;
 }
 
-template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-void DiffuseChunk(Walk& w, int32_t x, int32_t end) {
-  while (x < end) {
-    switch (EntryAt<HasAttributes>(w.entries, w.levels, w.attributes, x).shapeClass) {
-    case kClassZ: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassZ>(w, x, end); break;
-    case kClassD: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassD>(w, x, end); break;
-    case kClassLight3: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight3>(w, x, end); break;
-    case kClassLight2: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight2>(w, x, end); break;
-    case kClassLight1: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassLight1>(w, x, end); break;
-    case kClassDark3: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark3>(w, x, end); break;
-    case kClassDark2: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark2>(w, x, end); break;
-    default: x = DiffuseRun<OutputBits, DotClass, Family, HasAttributes, kClassDark1>(w, x, end); break;
+template <int Family>
+void DiffuseChunk(Chunk& chunk, int32_t* line, Carry& carry, int32_t i, int32_t end) {
+  while (i < end) {
+    switch (chunk.shapeClass[i]) {
+    case kClassZ: i = DiffuseRun<Family, kClassZ>(chunk, line, carry, i, end); break;
+    case kClassD: i = DiffuseRun<Family, kClassD>(chunk, line, carry, i, end); break;
+    case kClassLight3: i = DiffuseRun<Family, kClassLight3>(chunk, line, carry, i, end); break;
+    case kClassLight2: i = DiffuseRun<Family, kClassLight2>(chunk, line, carry, i, end); break;
+    case kClassLight1: i = DiffuseRun<Family, kClassLight1>(chunk, line, carry, i, end); break;
+    case kClassDark3: i = DiffuseRun<Family, kClassDark3>(chunk, line, carry, i, end); break;
+    case kClassDark2: i = DiffuseRun<Family, kClassDark2>(chunk, line, carry, i, end); break;
+    default: i = DiffuseRun<Family, kClassDark1>(chunk, line, carry, i, end); break;
     }
   }
 }
 
 template <int OutputBits, int DotClass, int Family, bool HasAttributes>
-void DiffuseSpan(Walk& w, uint8_t* out, ScreenTiling& tiling, int32_t x0, int32_t end) {
+void DiffuseSpan(uint8_t* out, const uint8_t* levels, const uint8_t* attributes, int32_t* line,
+                 const LevelEntry* entries, ScreenTiling& tiling, int32_t x0, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
-  uint16_t cells[kChunk];
-  uint8_t codes[kChunk];
-  w.carry = Carry{w.line[x0], w.line[x0 + 1], 0, 0, 0, 0};
+  Chunk chunk;
+  Carry carry{line[x0], line[x0 + 1], 0, 0, 0, 0};
   // The tiling was placed at x0 rounded down to a whole byte; move it to x0's group of four.
   if (x0 % g >= 4) tiling.Advance();
   // Chunks end on multiples of kChunk, so that no byte is shared by two chunks.
   for (int32_t start = x0; start < end;) {
     const int32_t stop = std::min(end, (start / kChunk + 1) * kChunk);
     const int32_t base = start / kChunk * kChunk;
-    for (int32_t x = start; x < stop; ++x) {
-      cells[x - base] = tiling.Group()[x & 3];
-      if ((x & 3) == 3) tiling.Advance();
-    }
-    w.cells = cells - base;
-    w.codes = codes - base;
-    DiffuseChunk<OutputBits, DotClass, Family, HasAttributes>(w, start, stop);
+    LayOutChunk<OutputBits, DotClass, HasAttributes>(chunk, entries, levels, attributes, tiling, start, stop, base);
+    DiffuseChunk<Family>(chunk, line + base, carry, start - base, stop - base);
     for (int32_t i = start / g; i * g < stop; ++i) {
       uint32_t byte = 0;
       for (int32_t x = i * g; x < (i + 1) * g; ++x) {
-        byte = (byte << OutputBits) | (x >= start && x < stop ? w.codes[x] : 0u);
+        byte = (byte << OutputBits) | (x >= start && x < stop ? chunk.codes[x - base] : 0u);
       }
       out[i] = static_cast<uint8_t>(byte);
     }
     start = stop;
   }
   // The last three next-line sums; the one for the pixel after the span is dropped.
-  w.line[end - 3] = w.carry.nextMinus2;
-  w.line[end - 2] = w.carry.nextMinus1;
-  w.line[end - 1] = w.carry.next0;
+  line[end - 3] = carry.nextMinus2;
+  line[end - 2] = carry.nextMinus1;
+  line[end - 1] = carry.next0;
 }
 
 } // namespace
@@ -288,13 +290,12 @@ void ErrorDiffuseSpan(uint8_t* out, int32_t reserved, const uint8_t* levels, con
   if (!PlaceTiling(*matrix, *origin, x0 - x0 % g, y, tiling)) return;
   const uint8_t saved = x0 % g != 0 ? out[x0 / g] : 0;
   LevelEntry entries[2 * kLevelCount8];
-  Walk w{levels, attributes, errorLine, entries, nullptr, nullptr, {}};
   FillLevelEntries<OutputBits, DotClass>(tables[0], thresholds, entries);
   if (attributes != nullptr) {
     FillLevelEntries<OutputBits, DotClass>(tables[1], thresholds, entries + kLevelCount8);
-    DiffuseSpan<OutputBits, DotClass, Family, true>(w, out, tiling, x0, x0 + n);
+    DiffuseSpan<OutputBits, DotClass, Family, true>(out, levels, attributes, errorLine, entries, tiling, x0, x0 + n);
   } else {
-    DiffuseSpan<OutputBits, DotClass, Family, false>(w, out, tiling, x0, x0 + n);
+    DiffuseSpan<OutputBits, DotClass, Family, false>(out, levels, attributes, errorLine, entries, tiling, x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
     MergeEdgeBytes2(out, reserved, saved, x0, n);
