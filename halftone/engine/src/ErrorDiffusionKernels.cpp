@@ -49,7 +49,6 @@ HALFTONE_INLINE int32_t Below(int32_t threshold, int32_t h) {
   return static_cast<int32_t>((int64_t{threshold} - h) >> 63);
 }
 
-static_assert(kDotError % 32 == 0, "a dot's shares are exact shifts");
 
 template <int32_t W>
 HALFTONE_INLINE int32_t Share(const Shares& s) {
@@ -88,17 +87,12 @@ HALFTONE_INLINE void AddNext(const Shares& s, Carry& c, int32_t* line, int32_t x
 }
 
 template <int Family, int Shape>
-HALFTONE_INLINE void Spread(int32_t h, int32_t dot, Carry& c, int32_t* line, int32_t x) {
+HALFTONE_INLINE void Spread(int32_t h, Carry& c, int32_t* line, int32_t x) {
   constexpr SpreadShape shape = kSpreadShapes[Family].shapes[Shape];
-  const int32_t after = h - (kDotError & dot);
-  const Shares s{after >> 2, after >> 3, after >> 4, after >> 5};
-  // The next pixel waits only for the first share: take it from h and the decision side by
-  // side. A dot is a multiple of 32, so each shift of it is exact.
-  constexpr int32_t w1 = shape.current[0];
-  c.current1 += Share<w1>(Shares{h >> 2, h >> 3, h >> 4, h >> 5}) - ((w1 * (kDotError >> 5)) & dot);
+  const Shares s{h >> 2, h >> 3, h >> 4, h >> 5};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (AddCurrent<static_cast<int32_t>(I) + 2, shape.current[I + 1]>(s, c, line, x), ...);
-  }(std::make_index_sequence<shape.currentCount - 1>{});
+    (AddCurrent<static_cast<int32_t>(I) + 1, shape.current[I]>(s, c, line, x), ...);
+  }(std::make_index_sequence<shape.currentCount>{});
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (AddNext<shape.nextFirstDx + static_cast<int32_t>(I), shape.next[I]>(s, c, line, x), ...);
   }(std::make_index_sequence<shape.nextCount>{});
@@ -222,9 +216,9 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Chunk& chunk, int32_t* line, Carry& carry, 
     // Two copies of the spread, one per decision: on flat patches the decisions follow the
     // screen closely enough to be predicted, which takes them off the path to the next pixel.
     if (dot != 0) {
-      Spread<Family, ShapeWithDot(Class)>(h, -1, c, line, i);
+      Spread<Family, ShapeWithDot(Class)>(h - kDotError, c, line, i);
     } else {
-      Spread<Family, ShapeWithoutDot(Class)>(h, 0, c, line, i);
+      Spread<Family, ShapeWithoutDot(Class)>(h, c, line, i);
     }
     ++i;
   } while (i < end && chunk.shapeClass[i] == Class);
