@@ -1,7 +1,8 @@
 #pragma once
 // Error diffusion whose decision threshold follows the ink's screen matrix. Units: one dot is
 // 16320 (4 × 4080). A pixel's amount A comes from its level table (1-bit: the level's value;
-// 2-bit of dot class c: the level's Tc); its input B is 0 when A < 8, else 4·A.
+// 2-bit of dot class c: the level's Tc); its input B is 0 when A < 8, else 4·A. Amounts lie in
+// 0..4080; for any other value the kernels still read only inside their tables.
 //
 // A kernel walks pixels x0 .. x0+n-1 of line y from left to right (8-bit planes only). The
 // matrix is tiled as for screening, placed at x0 rounded down to 8 (1-bit) or 4 (2-bit).
