@@ -26,7 +26,7 @@ constexpr int32_t kDenseLimit = 576;
 constexpr int32_t kMinority3Limit = 320;
 constexpr int32_t kMinority2Limit = 128;
 constexpr int32_t kScreenTableOffset = 256;
-constexpr int32_t kDiffusionEntries = 256;
+constexpr int32_t kDiffusionEntries = 512; // tables 0 and 1
 
 // The walk's running values: the current-line errors of x+1 and x+2 and the next-line sums of
 // x-2 .. x+1. Only shares at a distance of 3 or more go straight to the error line, and the
@@ -139,10 +139,10 @@ void FillLevelEntries(const int32_t* table, const int32_t* thresholds, LevelEntr
     const int32_t* t = table + level * (OutputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit);
     e.amount = t[OutputBits == 2 ? DotClass : 0];
     e.input = e.amount < kMinAmount ? 0 : static_cast<int32_t>(4u * static_cast<uint32_t>(e.amount));
-    // Amounts lie in 0..4080; reads stay inside the 512 thresholds for any other value.
-    const auto entry = static_cast<int32_t>(std::clamp<int64_t>((int64_t{e.input} + 32) >> 6, 0, kDiffusionEntries - 1));
-    e.decision[0] = thresholds[entry];
-    e.decision[1] = thresholds[entry + kScreenTableOffset];
+    // Amounts lie in 0..4080; for any other value the reads still stay inside the thresholds.
+    const int64_t entry = (int64_t{e.input} + 32) >> 6;
+    e.decision[0] = thresholds[std::clamp<int64_t>(entry, 0, kDiffusionEntries - 1)];
+    e.decision[1] = thresholds[std::clamp<int64_t>(entry + kScreenTableOffset, 0, kDiffusionEntries - 1)];
     e.shapeClass = ShapeClassOf(e.input);
     for (int32_t j = 0; j < 3; ++j) e.screen[j] = OutputBits == 2 ? t[j] : 0;
     e.screened = level != 0 ? ~0u : 0u;
