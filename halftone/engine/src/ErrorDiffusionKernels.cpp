@@ -152,7 +152,7 @@ void FillLevelEntries(const int32_t* table, const int32_t* thresholds, LevelEntr
 template <bool HasAttributes>
 HALFTONE_INLINE const LevelEntry& EntryAt(const LevelEntry* entries, const uint8_t* levels, const uint8_t* attributes,
                                           int32_t x) {
-  const uint32_t table = HasAttributes ? (attributes[x] >> 6) & 1u : 0u;
+  const uint32_t table = HasAttributes ? TableOf(attributes[x]) : 0u;
   return entries[(table << 8) | levels[x]];
 }
 

@@ -38,7 +38,7 @@ struct DirectCodes {
   const int32_t* table[2];
 
   uint32_t Code(const Level* levels, const Level* attributes, const uint16_t* cells, int k) const {
-    const int32_t* t = table[HasAttributes ? (attributes[k] >> 6) & 1 : 0];
+    const int32_t* t = table[HasAttributes ? TableOf(attributes[k]) : 0];
     const uint32_t cell = cells[k];
     if constexpr (OutputBits == 2) {
       t += TableLevel(levels[k]) * kThresholdsPerLevel2Bit;
@@ -84,7 +84,7 @@ struct PackedCodes {
   }
 
   uint64_t Entry(const uint8_t* levels, const uint8_t* attributes, int k) const {
-    return packed[HasAttributes ? (attributes[k] >> 6) & 1 : 0][levels[k]];
+    return packed[HasAttributes ? TableOf(attributes[k]) : 0][levels[k]];
   }
 
   uint32_t operator()(const uint8_t* levels, const uint8_t* attributes, const uint16_t* cells) const {

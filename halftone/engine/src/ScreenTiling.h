@@ -4,6 +4,7 @@
 // step, a wrap at the matrix's right edge continuing rowShift rows further down.
 #include <cstdint>
 
+#include "LevelThresholdTable.h"
 #include "ScreenMatrix.h"
 
 namespace halftone {
@@ -51,6 +52,11 @@ inline bool PlaceTiling(const ScreenMatrix& m, const MatrixOrigin& origin, int32
   t.size = static_cast<int32_t>(h * m.stride);
   return true;
 }
+
+// Per-pixel helpers of both kernel families.
+
+// Which of an ink's two level tables a pixel's attribute selects.
+inline uint32_t TableOf(uint32_t attribute) { return (attribute & kTableSelectAttributeBit) != 0 ? 1u : 0u; }
 
 // Bit 12 of the 32-bit difference: with ranks 0..4095 (8192 added or not) and thresholds
 // 0..4096 this is rank < threshold.
