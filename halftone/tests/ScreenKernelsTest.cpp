@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScreenFixtures.h"
+#include "ErrorDiffusionKernels.h"
 #include "ScreenKernels.h"
 
 namespace halftone {
@@ -358,6 +359,35 @@ TEST(ScreenKernels, LongSpansGiveTheBytesOfShortSpans) {
       EXPECT_EQ(whole, pieces) << mb.bits << "-bit, " << (mb.wide ? 16 : 8) << "-bit levels, attributes "
                                << (at != nullptr);
     }
+  }
+}
+
+} // namespace
+} // namespace halftone
+
+namespace halftone {
+namespace {
+
+// Matrices narrower than a group of four wrap more than once per group; the reads must stay
+// inside the cells (the address sanitizer watches), for the error-diffusion members as well.
+TEST(ScreenKernels, NarrowMatricesAreReadInsideTheirCells) {
+  testing::TablePair two(kThresholdsPerLevel2Bit);
+  for (int32_t level = 0; level < 256; ++level) two.Set(level, {level * 16, level * 8, level * 4});
+  const std::vector<uint8_t> levels(72, 200);
+  const int32_t* tables[2] = {two.t8.data(), two.t8.data()};
+  std::vector<int32_t> thresholds(512, 0);
+  for (int32_t width = 1; width <= 3; ++width) {
+    const testing::MatrixFixture m(width, 3, 1, 2, width + 3, [](int32_t r, int32_t c) {
+      return static_cast<uint16_t>(r * 1000 + c * 300);
+    });
+    const MatrixOrigin origin{1, 2};
+    std::vector<uint8_t> a(18, 0), b(18, 0);
+    Screen2Bit8(a.data(), 0, levels.data(), nullptr, tables, &m.matrix, &origin, 0, 64, 5);
+    Screen2Bit8Mono(b.data(), 0, levels.data(), nullptr, tables, &m.matrix, &origin, 0, 64, 5);
+    EXPECT_EQ(a, b) << "width " << width;
+    std::vector<int32_t> line(64 + 60, 0);
+    ErrDiff2Bit_Dot0_1x1(a.data(), 0, levels.data(), nullptr, line.data() + 30, tables, &m.matrix, &origin,
+                         thresholds.data(), 0, 64, 5);
   }
 }
 
