@@ -127,7 +127,6 @@ struct LevelEntry {
   int32_t amount;     // A
   int32_t input;      // B
   int32_t decision[2]; // the decision thresholds: table 0, and table 1 where the screen says so
-  int32_t shapeClass;
   int32_t screen[3];  // 2-bit: the level's thresholds for the screen code
   uint32_t screened;  // 2-bit: all ones unless the level is 0, which only diffuses
 };
@@ -143,7 +142,6 @@ void FillLevelEntries(const int32_t* table, const int32_t* thresholds, LevelEntr
     const int64_t entry = (int64_t{e.input} + 32) >> 6;
     e.decision[0] = thresholds[std::clamp<int64_t>(entry, 0, kDiffusionEntries - 1)];
     e.decision[1] = thresholds[std::clamp<int64_t>(entry + kScreenTableOffset, 0, kDiffusionEntries - 1)];
-    e.shapeClass = ShapeClassOf(e.input);
     for (int32_t j = 0; j < 3; ++j) e.screen[j] = OutputBits == 2 ? t[j] : 0;
     e.screened = level != 0 ? ~0u : 0u;
   }
@@ -164,41 +162,53 @@ constexpr int32_t kChunk = 512;
 struct Chunk {
   int32_t input[kChunk];
   int32_t threshold[kChunk];
-  int32_t forced[kChunk];     // 2-bit: all ones where the screen places the dot
-  uint8_t codeIfDot[kChunk];  // the code a dot gets
-  uint8_t shapeClass[kChunk];
+  int32_t forced[kChunk];    // 2-bit: all ones where the screen places the dot
+  uint8_t codeIfDot[kChunk]; // 2-bit: the code a dot gets
   uint8_t codes[kChunk];
 };
 
 template <int OutputBits, int DotClass, bool HasAttributes>
+HALFTONE_INLINE void LayOutPixel(Chunk& chunk, const LevelEntry& e, uint32_t cell, int32_t i) {
+  constexpr uint32_t kOwnCode = DotClass + 1;
+  chunk.input[i] = e.input;
+  if constexpr (OutputBits == 1) {
+    chunk.threshold[i] = e.decision[Fires(cell, e.amount)];
+  } else {
+    // Level 0 only diffuses; otherwise the screen code q places the dots above this class and
+    // picks the threshold table for this class's own dots.
+    const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
+    chunk.threshold[i] = e.decision[q == kOwnCode ? 1 : 0];
+    chunk.forced[i] = q > kOwnCode ? -1 : 0;
+    chunk.codeIfDot[i] = static_cast<uint8_t>(q > kOwnCode ? q : kOwnCode);
+  }
+}
+
+template <int OutputBits, int DotClass, bool HasAttributes>
 void LayOutChunk(Chunk& chunk, const LevelEntry* entries, const uint8_t* levels, const uint8_t* attributes,
                  ScreenTiling& tiling, int32_t start, int32_t stop, int32_t base) {
-  constexpr uint32_t kOwnCode = DotClass + 1;
-  for (int32_t x = start; x < stop; ++x) {
-    const int32_t i = x - base;
-    const LevelEntry& e = EntryAt<HasAttributes>(entries, levels, attributes, x);
-    const uint32_t cell = tiling.Group()[x & 3];
+  int32_t x = start;
+  for (; x < stop && (x & 3) != 0; ++x) {
+    LayOutPixel<OutputBits, DotClass, HasAttributes>(chunk, EntryAt<HasAttributes>(entries, levels, attributes, x),
+                                                     tiling.Group()[x & 3], x - base);
     if ((x & 3) == 3) tiling.Advance();
-    chunk.input[i] = e.input;
-    chunk.shapeClass[i] = static_cast<uint8_t>(e.shapeClass);
-    if constexpr (OutputBits == 1) {
-      chunk.threshold[i] = e.decision[Fires(cell, e.amount)];
-      chunk.forced[i] = 0;
-      chunk.codeIfDot[i] = 1;
-    } else {
-      // Level 0 only diffuses; otherwise the screen code q places the dots above this class and
-      // picks the threshold table for this class's own dots.
-      const uint32_t q = (Fires(cell, e.screen[0]) + Fires(cell, e.screen[1]) + Fires(cell, e.screen[2])) & e.screened;
-      chunk.threshold[i] = e.decision[q == kOwnCode ? 1 : 0];
-      chunk.forced[i] = q > kOwnCode ? -1 : 0;
-      chunk.codeIfDot[i] = static_cast<uint8_t>(q > kOwnCode ? q : kOwnCode);
+  }
+  for (; x + 4 <= stop; x += 4) {
+    const uint16_t* cells = tiling.Group();
+    for (int32_t k = 0; k < 4; ++k) {
+      LayOutPixel<OutputBits, DotClass, HasAttributes>(
+          chunk, EntryAt<HasAttributes>(entries, levels, attributes, x + k), cells[k], x + k - base);
     }
+    tiling.Advance();
+  }
+  for (; x < stop; ++x) {
+    LayOutPixel<OutputBits, DotClass, HasAttributes>(chunk, EntryAt<HasAttributes>(entries, levels, attributes, x),
+                                                     tiling.Group()[x & 3], x - base);
   }
 }
 
 // Pixels from i on while they keep the shape class; returns the first pixel not done. All
 // indexes are from the chunk's base; line points at the base's cell.
-template <int Family, int Class>
+template <int OutputBits, int Family, int Class>
 HALFTONE_NOINLINE int32_t DiffuseRun(Chunk& chunk, int32_t* line, Carry& carry, int32_t i, int32_t end) {
   Carry c = carry;
   do {
@@ -211,8 +221,13 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Chunk& chunk, int32_t* line, Carry& carry, 
     c.current1 = c.current2;
     c.current2 = line[i + 2];
     // dot: all ones for a dot, 0 otherwise.
-    const int32_t dot = chunk.forced[i] | Below(chunk.threshold[i], h);
-    chunk.codes[i] = static_cast<uint8_t>(chunk.codeIfDot[i] & dot);
+    int32_t dot = Below(chunk.threshold[i], h);
+    if constexpr (OutputBits == 1) {
+      chunk.codes[i] = static_cast<uint8_t>(dot & 1);
+    } else {
+      dot |= chunk.forced[i];
+      chunk.codes[i] = static_cast<uint8_t>(chunk.codeIfDot[i] & dot);
+    }
     // Two copies of the spread, one per decision: on flat patches the decisions follow the
     // screen closely enough to be predicted, which takes them off the path to the next pixel.
     if (dot != 0) {
@@ -221,24 +236,39 @@ HALFTONE_NOINLINE int32_t DiffuseRun(Chunk& chunk, int32_t* line, Carry& carry, 
       Spread<Family, ShapeWithoutDot(Class)>(h, c, line, i);
     }
     ++i;
-  } while (i < end && chunk.shapeClass[i] == Class);
+  } while (i < end && ShapeClassOf(chunk.input[i]) == Class);
   carry = c;
   return i;
 }
 
-template <int Family>
+template <int OutputBits, int Family>
 void DiffuseChunk(Chunk& chunk, int32_t* line, Carry& carry, int32_t i, int32_t end) {
   while (i < end) {
-    switch (chunk.shapeClass[i]) {
-    case kClassZ: i = DiffuseRun<Family, kClassZ>(chunk, line, carry, i, end); break;
-    case kClassD: i = DiffuseRun<Family, kClassD>(chunk, line, carry, i, end); break;
-    case kClassLight3: i = DiffuseRun<Family, kClassLight3>(chunk, line, carry, i, end); break;
-    case kClassLight2: i = DiffuseRun<Family, kClassLight2>(chunk, line, carry, i, end); break;
-    case kClassLight1: i = DiffuseRun<Family, kClassLight1>(chunk, line, carry, i, end); break;
-    case kClassDark3: i = DiffuseRun<Family, kClassDark3>(chunk, line, carry, i, end); break;
-    case kClassDark2: i = DiffuseRun<Family, kClassDark2>(chunk, line, carry, i, end); break;
-    default: i = DiffuseRun<Family, kClassDark1>(chunk, line, carry, i, end); break;
+    switch (ShapeClassOf(chunk.input[i])) {
+    case kClassZ: i = DiffuseRun<OutputBits, Family, kClassZ>(chunk, line, carry, i, end); break;
+    case kClassD: i = DiffuseRun<OutputBits, Family, kClassD>(chunk, line, carry, i, end); break;
+    case kClassLight3: i = DiffuseRun<OutputBits, Family, kClassLight3>(chunk, line, carry, i, end); break;
+    case kClassLight2: i = DiffuseRun<OutputBits, Family, kClassLight2>(chunk, line, carry, i, end); break;
+    case kClassLight1: i = DiffuseRun<OutputBits, Family, kClassLight1>(chunk, line, carry, i, end); break;
+    case kClassDark3: i = DiffuseRun<OutputBits, Family, kClassDark3>(chunk, line, carry, i, end); break;
+    case kClassDark2: i = DiffuseRun<OutputBits, Family, kClassDark2>(chunk, line, carry, i, end); break;
+    default: i = DiffuseRun<OutputBits, Family, kClassDark1>(chunk, line, carry, i, end); break;
     }
+  }
+}
+
+// Output byte i of a chunk's codes (one code per byte, from pixel i × g on), most significant
+// pixel first.
+template <int OutputBits>
+HALFTONE_INLINE uint8_t PackCodes(const uint8_t* codes) {
+  if constexpr (OutputBits == 1) {
+    uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= uint64_t{codes[k]} << (8 * k);
+    return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56); // byte k to bit 7 - k
+  } else {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t{codes[k]} << (8 * k);
+    return static_cast<uint8_t>((v * 0x40100401u) >> 24); // byte k to bits 7-2k, 6-2k
   }
 }
 
@@ -255,14 +285,12 @@ void DiffuseSpan(uint8_t* out, const uint8_t* levels, const uint8_t* attributes,
     const int32_t stop = std::min(end, (start / kChunk + 1) * kChunk);
     const int32_t base = start / kChunk * kChunk;
     LayOutChunk<OutputBits, DotClass, HasAttributes>(chunk, entries, levels, attributes, tiling, start, stop, base);
-    DiffuseChunk<Family>(chunk, line + base, carry, start - base, stop - base);
-    for (int32_t i = start / g; i * g < stop; ++i) {
-      uint32_t byte = 0;
-      for (int32_t x = i * g; x < (i + 1) * g; ++x) {
-        byte = (byte << OutputBits) | (x >= start && x < stop ? chunk.codes[x - base] : 0u);
-      }
-      out[i] = static_cast<uint8_t>(byte);
-    }
+    DiffuseChunk<OutputBits, Family>(chunk, line + base, carry, start - base, stop - base);
+    // Codes outside the span count as 0; the merge puts the first byte's earlier pixels back.
+    for (int32_t x = base; x < start; ++x) chunk.codes[x - base] = 0;
+    const int32_t tail = (stop + g - 1) / g * g;
+    for (int32_t x = stop; x < tail; ++x) chunk.codes[x - base] = 0;
+    for (int32_t i = start / g; i * g < stop; ++i) out[i] = PackCodes<OutputBits>(chunk.codes + (i * g - base));
     start = stop;
   }
   // The last three next-line sums; the one for the pixel after the span is dropped.
