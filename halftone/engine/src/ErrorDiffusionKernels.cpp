@@ -1,7 +1,10 @@
 #include "ErrorDiffusionKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "ScreenKernels.h"
@@ -261,13 +264,18 @@ void DiffuseChunk(Chunk& chunk, int32_t* line, Carry& carry, int32_t i, int32_t 
 // pixel first.
 template <int OutputBits>
 HALFTONE_INLINE uint8_t PackCodes(const uint8_t* codes) {
+  // The codes as one little-endian word, code k in byte k.
+  using Word = std::conditional_t<OutputBits == 1, uint64_t, uint32_t>;
+  Word v;
+  std::memcpy(&v, codes, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    Word swapped = 0;
+    for (size_t k = 0; k < sizeof v; ++k) swapped |= ((v >> (8 * k)) & 0xFF) << (8 * (sizeof v - 1 - k));
+    v = swapped;
+  }
   if constexpr (OutputBits == 1) {
-    uint64_t v = 0;
-    for (int k = 0; k < 8; ++k) v |= uint64_t{codes[k]} << (8 * k);
     return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56); // byte k to bit 7 - k
   } else {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= uint32_t{codes[k]} << (8 * k);
     return static_cast<uint8_t>((v * 0x40100401u) >> 24); // byte k to bits 7-2k, 6-2k
   }
 }
