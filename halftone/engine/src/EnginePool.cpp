@@ -1,0 +1,62 @@
+#include "EnginePool.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "EngineCodes.h"
+
+namespace halftone {
+
+EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context) {
+  if (alloc == nullptr || free == nullptr || context == nullptr) return nullptr;
+  auto* pool = static_cast<EnginePool*>(alloc(static_cast<int32_t>(kPoolBlockHeaderSize), 1, context));
+  if (pool == nullptr) return nullptr;
+  pool->first = nullptr;
+  pool->alloc = alloc;
+  pool->free = free;
+  pool->context = context;
+  return pool;
+}
+
+void* PoolAlloc(EnginePool* pool, uint32_t size) {
+  if (pool == nullptr) return nullptr;
+  if (size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) - kPoolBlockHeaderSize) return nullptr;
+  auto* raw = static_cast<unsigned char*>(pool->alloc(static_cast<int32_t>(size + kPoolBlockHeaderSize), 1, pool));
+  if (raw == nullptr) return nullptr;
+  auto* block = reinterpret_cast<EnginePoolBlock*>(raw);
+  block->next = nullptr;
+  block->data = raw + kPoolBlockHeaderSize;
+  block->size = size;
+  EnginePoolBlock** tail = &pool->first;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = block;
+  return block->data;
+}
+
+int32_t PoolFree(EnginePool* pool, void* pointer) {
+  if (pointer == nullptr) return kEngineOk;
+  if (pool == nullptr) return kPoolMissing;
+  for (EnginePoolBlock** link = &pool->first; *link != nullptr; link = &(*link)->next) {
+    EnginePoolBlock* block = *link;
+    if (block->data == pointer) {
+      *link = block->next;
+      pool->free(block);
+      return kEngineOk;
+    }
+  }
+  return kPoolBlockNotFound;
+}
+
+int32_t DestroyPool(EnginePool* pool) {
+  if (pool == nullptr) return kPoolMissing;
+  EnginePoolBlock* block = pool->first;
+  while (block != nullptr) {
+    EnginePoolBlock* next = block->next;
+    pool->free(block);
+    block = next;
+  }
+  pool->free(pool);
+  return kEngineOk;
+}
+
+} // namespace halftone
