@@ -170,7 +170,7 @@ void CompareOnRandomRun(const DiffusionMember& member, Rng& rng, const std::vect
 
 TEST(ErrorDiffusionKernelAgreement, EveryMemberMatchesTheReferenceOnRandomRuns) {
   constexpr int32_t kTableSets = 6;
-  constexpr int32_t kRunsPerTableSet = 40;
+  constexpr int32_t kRunsPerTableSet = 80;
   const reference::DiffusionThresholds weights = reference::InitErrorDiffusionWeights();
   for (const DiffusionMember& member : TableMembers()) {
     Rng rng(0xED000000u + uint32_t(member.spec.outputBits * 100 + member.spec.dotClass * 10 + int(member.spec.shapes)));

@@ -115,8 +115,8 @@ struct Span {
   int32_t n;
 };
 
-// One to three spans from left to right within [0, width]; they may be empty, start and end
-// anywhere inside a byte, and leave gaps.
+// One to three spans from left to right within [0, width], now and then an empty one at the
+// end; they may be empty, start and end anywhere inside a byte, and leave gaps.
 inline std::vector<Span> MakeSpans(Rng& rng, int32_t width) {
   const int32_t count = Uniform(rng, 1, 3);
   std::vector<int32_t> cuts;
@@ -134,6 +134,10 @@ inline std::vector<Span> MakeSpans(Rng& rng, int32_t width) {
     // Half the time a span ends where the next begins, so that they share an edge byte.
     const int32_t end = i + 1 < count && Chance(rng, 50) ? cuts[size_t(2 * i + 2)] : cuts[size_t(2 * i + 1)];
     spans.push_back({start, end - start});
+  }
+  // An empty span at the very end of the row touches no byte, not even one past the row.
+  if (Chance(rng, 10)) {
+    spans.push_back({width, 0});
   }
   return spans;
 }

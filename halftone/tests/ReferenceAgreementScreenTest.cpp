@@ -119,8 +119,8 @@ void CompareOnRandomRow(const ScreenMember& member, Rng& rng, const std::vector<
 }
 
 TEST(ScreenKernelAgreement, EveryMemberMatchesTheReferenceOnRandomRows) {
-  constexpr int32_t kTableSets = 4;
-  constexpr int32_t kRowsPerTableSet = 60;
+  constexpr int32_t kTableSets = 5;
+  constexpr int32_t kRowsPerTableSet = 100;
   for (const ScreenMember& member : TableMembers()) {
     Rng rng(0x5C12EE00u + uint32_t(member.spec.outputBits * 4 + member.spec.levelBytes * 2 + member.spec.mono));
     const int32_t levelCount = member.spec.levelBytes == 2 ? kLevelCount16 : kLevelCount8;
