@@ -25,18 +25,18 @@ using agreement::Uniform;
 
 struct DiffusionMember {
   ErrorDiffusionKernel kernel;
-  reference::DiffusionKernelSpec spec;
+  reference::DiffusionVariant variant;
   std::string name;
 };
 
-std::string Describe(const reference::DiffusionKernelSpec& spec) {
+std::string Describe(const reference::DiffusionVariant& variant) {
   static const char* const kShapeNames[] = {"1x1_T6", "1x1", "2x1", "4x1", "1x2"};
   std::ostringstream s;
-  s << "ErrDiff" << spec.outputBits << "Bit_";
-  if (spec.outputBits == 2) {
-    s << "Dot" << spec.dotClass << "_";
+  s << "ErrDiff" << variant.outputBits << "Bit_";
+  if (variant.outputBits == 2) {
+    s << "Dot" << variant.dotClass << "_";
   }
-  s << kShapeNames[int(spec.shapes)];
+  s << kShapeNames[int(variant.shapes)];
   return s.str();
 }
 
@@ -56,15 +56,16 @@ std::vector<DiffusionMember> TableMembers() {
   std::map<ErrorDiffusionKernel, DiffusionMember> members;
   for (const DiffusionTable& table : kTables) {
     for (const ErrorDiffusionTableRow* row = table.rows; row->ratioCode != 0; ++row) {
-      const auto spec =
+      const auto variant =
           reference::SelectDiffusionKernel(1, table.bitPerColor, table.htType, row->dotClass, row->ratioCode);
       EXPECT_NE(row->kernel, nullptr);
-      EXPECT_TRUE(spec.has_value()) << "class " << row->dotClass << " ratio " << row->ratioCode;
-      if (row->kernel == nullptr || !spec) {
+      EXPECT_TRUE(variant.has_value()) << "class " << row->dotClass << " ratio " << row->ratioCode;
+      if (row->kernel == nullptr || !variant) {
         continue;
       }
-      const auto [it, added] = members.try_emplace(row->kernel, DiffusionMember{row->kernel, *spec, Describe(*spec)});
-      EXPECT_EQ(it->second.name, Describe(*spec)) << "one kernel serves two members";
+      const auto [it, added] =
+          members.try_emplace(row->kernel, DiffusionMember{row->kernel, *variant, Describe(*variant)});
+      EXPECT_EQ(it->second.name, Describe(*variant)) << "one kernel serves two members";
     }
   }
   std::vector<DiffusionMember> list;
@@ -109,7 +110,7 @@ void CompareOnRandomRun(const DiffusionMember& member, Rng& rng, const std::vect
   const int32_t rowCount = Uniform(rng, 1, 6);
   const int32_t firstLine = Chance(rng, 20) ? 0 : Uniform(rng, 0, 5000);
   const bool withAttributes = Chance(rng, 50);
-  const int32_t pixelsPerByte = 8 / member.spec.outputBits;
+  const int32_t pixelsPerByte = 8 / member.variant.outputBits;
   const int32_t outBytes = (width + 7) / 8 * 8 / pixelsPerByte;
 
   std::vector<int32_t> kernelLine(static_cast<size_t>(stride + kErrorLineSpare));
@@ -142,7 +143,7 @@ void CompareOnRandomRun(const DiffusionMember& member, Rng& rng, const std::vect
     for (const agreement::Span& span : agreement::MakeSpans(rng, width)) {
       member.kernel(kernelOut.data(), 0, levels.data(), attributeRow, kernelLine.data() + kErrorLineMargin, pair,
                     &m.engine, &m.origin, thresholds, span.x0, span.n, y);
-      reference::DiffuseSpan(member.spec, referenceOut.data(), levels.data(), attributeRow,
+      reference::DiffuseSpan(member.variant, referenceOut.data(), levels.data(), attributeRow,
                              referenceLine.data() + kErrorLineMargin, referenceTables, referenceMatrix,
                              agreement::ToReference(m.origin), thresholds, span.x0, span.n, y);
       std::ostringstream where;
@@ -173,8 +174,9 @@ TEST(ErrorDiffusionKernelAgreement, EveryMemberMatchesTheReferenceOnRandomRuns) 
   constexpr int32_t kRunsPerTableSet = 80;
   const reference::DiffusionThresholds weights = reference::InitErrorDiffusionWeights();
   for (const DiffusionMember& member : TableMembers()) {
-    Rng rng(0xED000000u + uint32_t(member.spec.outputBits * 100 + member.spec.dotClass * 10 + int(member.spec.shapes)));
-    const int32_t perLevel = member.spec.outputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit;
+    Rng rng(0xED000000u +
+            uint32_t(member.variant.outputBits * 100 + member.variant.dotClass * 10 + int(member.variant.shapes)));
+    const int32_t perLevel = member.variant.outputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit;
     for (int32_t set = 0; set < kTableSets; ++set) {
       const std::vector<int32_t> tables[2] = {agreement::MakeRandomTable(rng, kLevelCount8, perLevel, 4080),
                                               agreement::MakeRandomTable(rng, kLevelCount8, perLevel, 4080)};

@@ -95,8 +95,7 @@ inline std::vector<int32_t> MakeRandomTable(Rng& rng, int32_t levels, int32_t pe
 
 // A row of samples with runs of zeros (so that whole groups of four are blank), runs of one
 // value, full-scale values and noise.
-template <typename Sample>
-std::vector<Sample> MakeRandomRow(Rng& rng, int32_t count, int32_t top) {
+template <typename Sample> std::vector<Sample> MakeRandomRow(Rng& rng, int32_t count, int32_t top) {
   std::vector<Sample> row(static_cast<size_t>(count));
   int32_t x = 0;
   while (x < count) {

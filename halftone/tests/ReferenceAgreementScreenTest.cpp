@@ -22,13 +22,13 @@ using agreement::Uniform;
 
 struct ScreenMember {
   ScreenKernel kernel;
-  reference::ScreenKernelSpec spec;
+  reference::ScreenVariant variant;
   std::string name;
 };
 
-std::string Describe(const reference::ScreenKernelSpec& spec) {
+std::string Describe(const reference::ScreenVariant& variant) {
   std::ostringstream s;
-  s << "Screen" << spec.outputBits << "Bit" << spec.levelBytes * 8 << (spec.mono ? "Mono" : "");
+  s << "Screen" << variant.outputBits << "Bit" << variant.levelBytes * 8 << (variant.mono ? "Mono" : "");
   return s.str();
 }
 
@@ -43,14 +43,14 @@ std::vector<ScreenMember> TableMembers() {
     for (const ScreenKernelTableRow* row = table.rows; row->key != -1; ++row) {
       for (const int32_t size : {1, 2}) {
         const ScreenKernel kernel = size == 1 ? row->kernel8 : row->kernel16;
-        const auto spec = reference::SelectScreenKernel(table.separationKind, size, row->key);
+        const auto variant = reference::SelectScreenKernel(table.separationKind, size, row->key);
         EXPECT_NE(kernel, nullptr) << "key " << row->key;
-        EXPECT_TRUE(spec.has_value()) << "key " << row->key;
-        if (kernel == nullptr || !spec) {
+        EXPECT_TRUE(variant.has_value()) << "key " << row->key;
+        if (kernel == nullptr || !variant) {
           continue;
         }
-        const auto [it, added] = members.try_emplace(kernel, ScreenMember{kernel, *spec, Describe(*spec)});
-        EXPECT_EQ(it->second.name, Describe(*spec)) << "one kernel serves two members";
+        const auto [it, added] = members.try_emplace(kernel, ScreenMember{kernel, *variant, Describe(*variant)});
+        EXPECT_EQ(it->second.name, Describe(*variant)) << "one kernel serves two members";
       }
     }
   }
@@ -88,7 +88,7 @@ void CompareOnRandomRow(const ScreenMember& member, Rng& rng, const std::vector<
   }
   const agreement::RandomMatrix m = agreement::MakeRandomMatrix(rng);
   const int32_t y = Chance(rng, 20) ? 0 : Uniform(rng, 0, 5000);
-  const int32_t pixelsPerByte = 8 / member.spec.outputBits;
+  const int32_t pixelsPerByte = 8 / member.variant.outputBits;
   const int32_t outBytes = (width + 7) / 8 * 8 / pixelsPerByte;
   std::vector<uint8_t> kernelOut(static_cast<size_t>(outBytes));
   for (uint8_t& b : kernelOut) {
@@ -102,7 +102,7 @@ void CompareOnRandomRow(const ScreenMember& member, Rng& rng, const std::vector<
   const void* attributeRow = withAttributes ? attributes.data() : nullptr;
   for (const agreement::Span& span : agreement::MakeSpans(rng, width)) {
     member.kernel(kernelOut.data(), 0, levels.data(), attributeRow, pair, &m.engine, &m.origin, span.x0, span.n, y);
-    reference::ScreenSpan(member.spec, referenceOut.data(), levels.data(), attributeRow, referenceTables,
+    reference::ScreenSpan(member.variant, referenceOut.data(), levels.data(), attributeRow, referenceTables,
                           referenceMatrix, agreement::ToReference(m.origin), span.x0, span.n, y);
     for (size_t i = 0; i < kernelOut.size(); ++i) {
       if (kernelOut[i] != referenceOut[i]) {
@@ -122,15 +122,16 @@ TEST(ScreenKernelAgreement, EveryMemberMatchesTheReferenceOnRandomRows) {
   constexpr int32_t kTableSets = 5;
   constexpr int32_t kRowsPerTableSet = 100;
   for (const ScreenMember& member : TableMembers()) {
-    Rng rng(0x5C12EE00u + uint32_t(member.spec.outputBits * 4 + member.spec.levelBytes * 2 + member.spec.mono));
-    const int32_t levelCount = member.spec.levelBytes == 2 ? kLevelCount16 : kLevelCount8;
-    const int32_t perLevel = member.spec.outputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit;
+    Rng rng(0x5C12EE00u +
+            uint32_t(member.variant.outputBits * 4 + member.variant.levelBytes * 2 + member.variant.mono));
+    const int32_t levelCount = member.variant.levelBytes == 2 ? kLevelCount16 : kLevelCount8;
+    const int32_t perLevel = member.variant.outputBits == 2 ? kThresholdsPerLevel2Bit : kThresholdsPerLevel1Bit;
     for (int32_t set = 0; set < kTableSets; ++set) {
       const std::vector<int32_t> tables[2] = {agreement::MakeRandomTable(rng, levelCount, perLevel, 4096),
                                               agreement::MakeRandomTable(rng, levelCount, perLevel, 4096)};
       for (int32_t row = 0; row < kRowsPerTableSet; ++row) {
         const int32_t caseIndex = set * kRowsPerTableSet + row;
-        if (member.spec.levelBytes == 2) {
+        if (member.variant.levelBytes == 2) {
           CompareOnRandomRow<uint16_t>(member, rng, tables, caseIndex);
         } else {
           CompareOnRandomRow<uint8_t>(member, rng, tables, caseIndex);

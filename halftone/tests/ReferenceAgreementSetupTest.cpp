@@ -91,12 +91,12 @@ TEST(SetupAgreement, DecisionTablesMatch) {
 }
 
 // The table member a reference choice stands for.
-ScreenKernel MemberOf(const reference::ScreenKernelSpec& spec) {
-  const ScreenKernelTableRow* table = spec.mono ? kScreenKernelTableMono : kScreenKernelTable;
-  const int32_t key = spec.outputBits;
+ScreenKernel MemberOf(const reference::ScreenVariant& variant) {
+  const ScreenKernelTableRow* table = variant.mono ? kScreenKernelTableMono : kScreenKernelTable;
+  const int32_t key = variant.outputBits;
   for (const ScreenKernelTableRow* row = table; row->key != -1; ++row) {
     if (row->key == key) {
-      return spec.levelBytes == 2 ? row->kernel16 : row->kernel8;
+      return variant.levelBytes == 2 ? row->kernel16 : row->kernel8;
     }
   }
   return nullptr;
@@ -109,14 +109,14 @@ TEST(SetupAgreement, ScreenKernelChoiceMatchesForEveryKindSizeAndKey) {
     for (int32_t size = 0; size <= 3; ++size) {
       for (const int32_t key : {-1, 0, 1, 2, 3, 33, 34, 35}) {
         const ScreenKernelPair* pair = SelectScreenKernels(kind, size, key, owner.pool);
-        const auto spec = reference::SelectScreenKernel(kind, size, key);
-        ASSERT_EQ(pair != nullptr, spec.has_value()) << "kind " << kind << " size " << size << " key " << key;
+        const auto variant = reference::SelectScreenKernel(kind, size, key);
+        ASSERT_EQ(pair != nullptr, variant.has_value()) << "kind " << kind << " size " << size << " key " << key;
         if (pair == nullptr) {
           continue;
         }
         const ScreenKernel chosen = size == 1 ? pair->kernel8 : pair->kernel16;
         const ScreenKernel other = size == 1 ? pair->kernel16 : pair->kernel8;
-        EXPECT_EQ(chosen, MemberOf(*spec)) << "kind " << kind << " size " << size << " key " << key;
+        EXPECT_EQ(chosen, MemberOf(*variant)) << "kind " << kind << " size " << size << " key " << key;
         EXPECT_EQ(other, nullptr);
         EXPECT_EQ(pair->separationKind, kind);
         EXPECT_EQ(pair->levelSampleSize, size);

@@ -42,11 +42,11 @@ struct PixelDecision {
   uint8_t code = 0;  // 0: no dot
 };
 
-int32_t Amount(const DiffusionKernelSpec& spec, const int32_t* table, int32_t level) {
-  if (spec.outputBits == 1) {
+int32_t Amount(const DiffusionVariant& variant, const int32_t* table, int32_t level) {
+  if (variant.outputBits == 1) {
     return table[level];
   }
-  return table[level * 3 + spec.dotClass];
+  return table[level * 3 + variant.dotClass];
 }
 
 int32_t InputOf(int32_t amount) {
@@ -68,21 +68,21 @@ int32_t ScreenCode(const int32_t* levelThresholds, uint16_t cell) {
 }
 
 // The dot code of one pixel whose error, its own input included, is `h`.
-uint8_t Decide(const DiffusionKernelSpec& spec, const int32_t* table, int32_t level, uint16_t cell, int32_t input,
+uint8_t Decide(const DiffusionVariant& variant, const int32_t* table, int32_t level, uint16_t cell, int32_t input,
                int32_t h, const int32_t* thresholds) {
-  if (spec.outputBits == 1) {
+  if (variant.outputBits == 1) {
     const int32_t screenBit = ThresholdFires(cell, table[level]) ? 1 : 0;
     return thresholds[ThresholdIndex(input, screenBit)] < h ? 1 : 0;
   }
-  const auto diffusedCode = static_cast<uint8_t>(spec.dotClass + 1);
+  const auto diffusedCode = static_cast<uint8_t>(variant.dotClass + 1);
   if (level == 0) {
     return thresholds[ThresholdIndex(input, 0)] < h ? diffusedCode : 0;
   }
   const int32_t q = ScreenCode(table + level * 3, cell);
-  if (q > spec.dotClass + 1) {
+  if (q > variant.dotClass + 1) {
     return static_cast<uint8_t>(q);
   }
-  const int32_t screenBit = q == spec.dotClass + 1 ? 1 : 0;
+  const int32_t screenBit = q == variant.dotClass + 1 ? 1 : 0;
   return thresholds[ThresholdIndex(input, screenBit)] < h ? diffusedCode : 0;
 }
 
@@ -140,19 +140,19 @@ void Spread(const SpreadShape& shape, int32_t x, int32_t h, Shares& shares) {
   }
 }
 
-PixelDecision DiffusePixel(const DiffusionKernelSpec& spec, const uint8_t* levels, const uint8_t* attributes,
-                           CellWindow& carried, const LevelTables& tables, uint16_t cell,
-                           const int32_t* thresholds, int32_t x, Shares& shares) {
+PixelDecision DiffusePixel(const DiffusionVariant& variant, const uint8_t* levels, const uint8_t* attributes,
+                           CellWindow& carried, const LevelTables& tables, uint16_t cell, const int32_t* thresholds,
+                           int32_t x, Shares& shares) {
   const int32_t level = levels[x];
   const int32_t* table = tables.table[attributes == nullptr ? 0 : (attributes[x] >> 6) & 1];
   PixelDecision decision;
-  decision.input = InputOf(Amount(spec, table, level));
+  decision.input = InputOf(Amount(variant, table, level));
   int32_t h = carried[x] + shares.current[x] + decision.input;
-  decision.code = Decide(spec, table, level, cell, decision.input, h, thresholds);
+  decision.code = Decide(variant, table, level, cell, decision.input, h, thresholds);
   if (decision.code != 0) {
     h -= kDotError;
   }
-  Spread(GetSpreadShape(spec.shapes, ChooseShape(decision.input, decision.code != 0)), x, h, shares);
+  Spread(GetSpreadShape(variant.shapes, ChooseShape(decision.input, decision.code != 0)), x, h, shares);
   return decision;
 }
 
@@ -178,10 +178,10 @@ void StoreErrorLine(int32_t* errorLine, CellWindow& carried, Shares& shares, int
 
 } // namespace
 
-void DiffuseSpan(const DiffusionKernelSpec& spec, uint8_t* out, const uint8_t* levels, const uint8_t* attributes,
+void DiffuseSpan(const DiffusionVariant& variant, uint8_t* out, const uint8_t* levels, const uint8_t* attributes,
                  int32_t* errorLine, const LevelTables& tables, const Matrix& matrix, const Origin& origin,
                  const int32_t* thresholds, int32_t x0, int32_t n, int32_t y) {
-  const int32_t g = spec.outputBits == 2 ? 4 : 8;
+  const int32_t g = variant.outputBits == 2 ? 4 : 8;
   const int32_t xa = x0 / g * g;
   const int32_t firstByte = x0 / g;
   const int32_t endByte = (x0 + n + g - 1) / g;
@@ -204,15 +204,15 @@ void DiffuseSpan(const DiffusionKernelSpec& spec, uint8_t* out, const uint8_t* l
       if (x < x0 || x >= x0 + n) {
         continue;
       }
-      const PixelDecision decision = DiffusePixel(spec, levels, attributes, carried, tables,
+      const PixelDecision decision = DiffusePixel(variant, levels, attributes, carried, tables,
                                                   TilingCell(matrix, cursor, k), thresholds, x, shares);
-      WriteCode(out, spec.outputBits, x, decision.code);
+      WriteCode(out, variant.outputBits, x, decision.code);
     }
     AdvanceTiling(matrix, cursor);
   }
 
   StoreErrorLine(errorLine, carried, shares, x0, n);
-  if (spec.outputBits == 2) {
+  if (variant.outputBits == 2) {
     MergeEdgeBytes2(out, savedFirst, x0, n);
   } else {
     MergeEdgeBytes1(out, savedFirst, x0, n);

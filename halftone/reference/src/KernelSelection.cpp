@@ -35,22 +35,21 @@ std::optional<ShapeSet> ShapesOf(int32_t ratioCode, int32_t htType) {
 
 } // namespace
 
-std::optional<ScreenKernelSpec> SelectScreenKernel(int32_t separationKind, int32_t levelSampleSize,
-                                                   int32_t bitPerColor) {
+std::optional<ScreenVariant> SelectScreenKernel(int32_t separationKind, int32_t levelSampleSize, int32_t bitPerColor) {
   if (levelSampleSize != 1 && levelSampleSize != 2) {
     return std::nullopt;
   }
-  ScreenKernelSpec spec;
+  ScreenVariant variant;
   if (bitPerColor == 1) {
-    spec.outputBits = 1;
+    variant.outputBits = 1;
   } else if (bitPerColor == 2 || bitPerColor == 34) {
-    spec.outputBits = 2;
+    variant.outputBits = 2;
   } else {
     return std::nullopt;
   }
-  spec.levelBytes = levelSampleSize;
-  spec.mono = IsMonoSeparation(separationKind);
-  return spec;
+  variant.levelBytes = levelSampleSize;
+  variant.mono = IsMonoSeparation(separationKind);
+  return variant;
 }
 
 int32_t ResolutionRatioCode(int32_t hResolution, int32_t vResolution) {
@@ -85,8 +84,8 @@ std::optional<int32_t> DotClassOf(const AmountTable (&tables)[4]) {
   return smallest;
 }
 
-std::optional<DiffusionKernelSpec> SelectDiffusionKernel(int32_t separationKind, int32_t bitPerColor, int32_t htType,
-                                                         int32_t dotClass, int32_t ratioCode) {
+std::optional<DiffusionVariant> SelectDiffusionKernel(int32_t separationKind, int32_t bitPerColor, int32_t htType,
+                                                      int32_t dotClass, int32_t ratioCode) {
   if (IsMonoSeparation(separationKind)) {
     return std::nullopt;
   }
@@ -94,17 +93,17 @@ std::optional<DiffusionKernelSpec> SelectDiffusionKernel(int32_t separationKind,
   if (!shapes) {
     return std::nullopt;
   }
-  DiffusionKernelSpec spec;
-  spec.shapes = *shapes;
+  DiffusionVariant variant;
+  variant.shapes = *shapes;
   if (bitPerColor == 1) {
-    spec.outputBits = 1;
-    spec.dotClass = 0;
-    return spec;
+    variant.outputBits = 1;
+    variant.dotClass = 0;
+    return variant;
   }
   if (bitPerColor == 2 && dotClass >= 0 && dotClass <= 2) {
-    spec.outputBits = 2;
-    spec.dotClass = dotClass;
-    return spec;
+    variant.outputBits = 2;
+    variant.dotClass = dotClass;
+    return variant;
   }
   return std::nullopt;
 }

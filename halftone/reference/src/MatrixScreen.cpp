@@ -30,12 +30,12 @@ const int32_t* PixelTable(const LevelTables& tables, const void* attributes, int
 }
 
 // Dot code of one pixel: the number of the level's thresholds that fire against the cell.
-uint8_t PixelCode(const ScreenKernelSpec& spec, const void* levels, const void* attributes,
-                  const LevelTables& tables, uint16_t cell, int32_t x) {
-  const int32_t level = ReadSample(levels, spec.levelBytes, x);
-  const int32_t* table = PixelTable(tables, attributes, spec.levelBytes, x);
-  const int32_t perLevel = spec.outputBits == 2 ? 3 : 1;
-  const int32_t* thresholds = table + static_cast<int64_t>(TableRow(level, spec.levelBytes)) * perLevel;
+uint8_t PixelCode(const ScreenVariant& variant, const void* levels, const void* attributes, const LevelTables& tables,
+                  uint16_t cell, int32_t x) {
+  const int32_t level = ReadSample(levels, variant.levelBytes, x);
+  const int32_t* table = PixelTable(tables, attributes, variant.levelBytes, x);
+  const int32_t perLevel = variant.outputBits == 2 ? 3 : 1;
+  const int32_t* thresholds = table + static_cast<int64_t>(TableRow(level, variant.levelBytes)) * perLevel;
   uint8_t code = 0;
   for (int32_t j = 0; j < perLevel; ++j) {
     if (ThresholdFires(cell, thresholds[j])) {
@@ -45,9 +45,9 @@ uint8_t PixelCode(const ScreenKernelSpec& spec, const void* levels, const void* 
   return code;
 }
 
-bool GroupLevelsAllZero(const ScreenKernelSpec& spec, const void* levels, int32_t first) {
+bool GroupLevelsAllZero(const ScreenVariant& variant, const void* levels, int32_t first) {
   for (int32_t k = 0; k < 4; ++k) {
-    if (ReadSample(levels, spec.levelBytes, first + k) != 0) {
+    if (ReadSample(levels, variant.levelBytes, first + k) != 0) {
       return false;
     }
   }
@@ -57,30 +57,29 @@ bool GroupLevelsAllZero(const ScreenKernelSpec& spec, const void* levels, int32_
 // The packed bits of the four pixels starting at `first`, most significant first. A group with
 // no pixel inside the span is not read at all: the edge merge overwrites its bits anyway, and
 // its pixels may lie past the end of the level plane.
-uint8_t ScreenGroup(const ScreenKernelSpec& spec, const void* levels, const void* attributes,
-                    const LevelTables& tables, const Matrix& matrix, const TilingCursor& cursor, int32_t first,
-                    int32_t x0, int32_t n) {
+uint8_t ScreenGroup(const ScreenVariant& variant, const void* levels, const void* attributes, const LevelTables& tables,
+                    const Matrix& matrix, const TilingCursor& cursor, int32_t first, int32_t x0, int32_t n) {
   const bool touchesSpan = first + 4 > x0 && first < x0 + n;
   if (!touchesSpan) {
     return 0;
   }
-  if (!spec.mono && GroupLevelsAllZero(spec, levels, first)) {
+  if (!variant.mono && GroupLevelsAllZero(variant, levels, first)) {
     return 0;
   }
   uint8_t bits = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    const uint8_t code = PixelCode(spec, levels, attributes, tables, TilingCell(matrix, cursor, k), first + k);
-    bits = static_cast<uint8_t>((bits << spec.outputBits) | code);
+    const uint8_t code = PixelCode(variant, levels, attributes, tables, TilingCell(matrix, cursor, k), first + k);
+    bits = static_cast<uint8_t>((bits << variant.outputBits) | code);
   }
   return bits;
 }
 
 } // namespace
 
-void ScreenSpan(const ScreenKernelSpec& spec, uint8_t* out, const void* levels, const void* attributes,
+void ScreenSpan(const ScreenVariant& variant, uint8_t* out, const void* levels, const void* attributes,
                 const LevelTables& tables, const Matrix& matrix, const Origin& origin, int32_t x0, int32_t n,
                 int32_t y) {
-  const int32_t g = spec.outputBits == 2 ? 4 : 8;
+  const int32_t g = variant.outputBits == 2 ? 4 : 8;
   const int32_t xa = x0 / g * g;
   const int32_t firstByte = x0 / g;
   const int32_t endByte = (x0 + n + g - 1) / g;
@@ -92,14 +91,14 @@ void ScreenSpan(const ScreenKernelSpec& spec, uint8_t* out, const void* levels, 
     uint8_t byte = 0;
     for (int32_t group = 0; group < g / 4; ++group) {
       const int32_t first = i * g + group * 4;
-      const uint8_t bits = ScreenGroup(spec, levels, attributes, tables, matrix, cursor, first, x0, n);
+      const uint8_t bits = ScreenGroup(variant, levels, attributes, tables, matrix, cursor, first, x0, n);
       byte = static_cast<uint8_t>(byte | (bits << (4 * (g / 4 - 1 - group))));
       AdvanceTiling(matrix, cursor);
     }
     out[i] = byte;
   }
 
-  if (spec.outputBits == 2) {
+  if (variant.outputBits == 2) {
     MergeEdgeBytes2(out, savedFirst, x0, n);
   } else {
     MergeEdgeBytes1(out, savedFirst, x0, n);

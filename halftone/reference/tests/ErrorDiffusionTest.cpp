@@ -22,9 +22,9 @@ struct Row {
     matrix = Matrix{8, 8, 0, 0, cells.data(), 11, 0};
   }
   int32_t& ErrorAt(int32_t x) { return error[size_t(x + kMargin)]; }
-  void Run(const DiffusionKernelSpec& spec, uint8_t* out, int32_t x0, int32_t n, int32_t y = 0) {
+  void Run(const DiffusionVariant& variant, uint8_t* out, int32_t x0, int32_t n, int32_t y = 0) {
     const LevelTables tables{{table.data(), table.data()}};
-    DiffuseSpan(spec, out, levels.data(), nullptr, error.data() + kMargin, tables, matrix, {}, thresholds.data(), x0,
+    DiffuseSpan(variant, out, levels.data(), nullptr, error.data() + kMargin, tables, matrix, {}, thresholds.data(), x0,
                 n, y);
   }
 
@@ -36,7 +36,7 @@ struct Row {
   DiffusionThresholds thresholds;
 };
 
-const DiffusionKernelSpec kOneBitEqual{1, 0, ShapeSet::kEqualOther};
+const DiffusionVariant kOneBitEqual{1, 0, ShapeSet::kEqualOther};
 
 TEST(ReferenceErrorDiffusion, OnePixelDecidesAndLeavesTheBufferRulesInTheErrorLine) {
   // Amount 2040 gives input 8160, table-0 entry 128 = 10304 off the screen, and shape D
@@ -47,8 +47,8 @@ TEST(ReferenceErrorDiffusion, OnePixelDecidesAndLeavesTheBufferRulesInTheErrorLi
     int32_t next[4]; // cells x0-3 .. x0
     int32_t far;     // cell x0+3
   } cases[] = {
-      {2144, 0xF0, {322, 644, 1288, 2576}, 1000 + 322},        // 10304 is not below 10304: no dot
-      {2145, 0xF8, {-188, -376, -752, -1504}, 1000 - 188},     // 10305 - 16320 = -6015 spread on
+      {2144, 0xF0, {322, 644, 1288, 2576}, 1000 + 322},    // 10304 is not below 10304: no dot
+      {2145, 0xF8, {-188, -376, -752, -1504}, 1000 - 188}, // 10305 - 16320 = -6015 spread on
   };
   for (const auto& c : cases) {
     Row row(40);
@@ -111,9 +111,8 @@ TEST(ReferenceErrorDiffusion, ShapeFollowsTheInputAndWhetherThePixelIsAMinority)
     int32_t carried; // +20000 forces a dot, -20000 forbids one
     Reach reach;
   } cases[] = {
-      {144, 20000, m3}, {145, 20000, d},  {80, 20000, m2},   {81, 20000, m3},    {32, 20000, m1},
-      {33, 20000, m2},  {144, -20000, m}, {3936, -20000, m3}, {3936, 20000, m},  {4080, 20000, z},
-      {7, 20000, z},
+      {144, 20000, m3}, {145, 20000, d},    {80, 20000, m2},  {81, 20000, m3},  {32, 20000, m1}, {33, 20000, m2},
+      {144, -20000, m}, {3936, -20000, m3}, {3936, 20000, m}, {4080, 20000, z}, {7, 20000, z},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShapeReachOf(c.amount, c.carried), c.reach) << "amount " << c.amount << " carried " << c.carried;
@@ -128,9 +127,9 @@ TEST(ReferenceErrorDiffusion, TwoBitClassesLetTheScreenPlaceTheLargerDots) {
     int32_t carried;
     int32_t code;
   } cases[] = {
-      {0, 5, 1200, -100000, 2}, {0, 5, 0, -100000, 3}, {0, 0, 0, -100000, 0}, {0, 0, 0, 100000, 1},
-      {1, 5, 1200, 0, 2},       {1, 5, 1200, -30000, 0}, {1, 5, 0, -100000, 3},
-      {2, 5, 0, -100000, 0},    {2, 5, 0, 0, 3},         {2, 5, 1200, 0, 0},    {2, 5, 1200, 1000, 3},
+      {0, 5, 1200, -100000, 2}, {0, 5, 0, -100000, 3},   {0, 0, 0, -100000, 0}, {0, 0, 0, 100000, 1},
+      {1, 5, 1200, 0, 2},       {1, 5, 1200, -30000, 0}, {1, 5, 0, -100000, 3}, {2, 5, 0, -100000, 0},
+      {2, 5, 0, 0, 3},          {2, 5, 1200, 0, 0},      {2, 5, 1200, 1000, 3},
   };
   for (const auto& c : cases) {
     Row row(8, c.cell, 3);

@@ -8,8 +8,8 @@ namespace {
 TEST(ReferenceKernelSelection, RatioCodeFromTheResolutions) {
   const struct {
     int32_t h, v, code;
-  } cases[] = {{720, 720, 1}, {720, 1080, 1}, {720, 360, 2}, {1440, 360, 3}, {360, 720, 4},
-               {720, 2160, 0}, {1080, 360, 0}, {0, 720, 0},  {720, -1, 0}};
+  } cases[] = {{720, 720, 1},  {720, 1080, 1}, {720, 360, 2}, {1440, 360, 3}, {360, 720, 4},
+               {720, 2160, 0}, {1080, 360, 0}, {0, 720, 0},   {720, -1, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(ResolutionRatioCode(c.h, c.v), c.code) << c.h << " x " << c.v;
   }
@@ -21,16 +21,16 @@ TEST(ReferenceKernelSelection, ScreenMemberByKindSizeAndKey) {
     bool found;
     int32_t bits, bytes;
     bool mono;
-  } cases[] = {{1, 1, 1, true, 1, 1, false},  {2, 2, 2, true, 2, 2, false}, {5, 1, 34, true, 2, 1, false},
-               {4, 2, 1, true, 1, 2, true},   {6, 1, 34, true, 2, 1, true}, {1, 3, 2, false, 0, 0, false},
+  } cases[] = {{1, 1, 1, true, 1, 1, false}, {2, 2, 2, true, 2, 2, false}, {5, 1, 34, true, 2, 1, false},
+               {4, 2, 1, true, 1, 2, true},  {6, 1, 34, true, 2, 1, true}, {1, 3, 2, false, 0, 0, false},
                {1, 1, 4, false, 0, 0, false}};
   for (const auto& c : cases) {
-    const auto spec = SelectScreenKernel(c.kind, c.size, c.key);
-    ASSERT_EQ(spec.has_value(), c.found) << c.kind << "/" << c.size << "/" << c.key;
-    if (spec) {
-      EXPECT_EQ(spec->outputBits, c.bits);
-      EXPECT_EQ(spec->levelBytes, c.bytes);
-      EXPECT_EQ(spec->mono, c.mono);
+    const auto variant = SelectScreenKernel(c.kind, c.size, c.key);
+    ASSERT_EQ(variant.has_value(), c.found) << c.kind << "/" << c.size << "/" << c.key;
+    if (variant) {
+      EXPECT_EQ(variant->outputBits, c.bits);
+      EXPECT_EQ(variant->levelBytes, c.bytes);
+      EXPECT_EQ(variant->mono, c.mono);
     }
   }
 }

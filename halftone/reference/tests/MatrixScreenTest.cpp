@@ -38,7 +38,7 @@ std::vector<int32_t> FlatTable(int32_t levels, std::vector<int32_t> thresholds) 
 }
 
 // Runs one member over a row whose levels and attributes are given as plain numbers.
-std::vector<uint8_t> Screen(const ScreenKernelSpec& spec, const Matrix& matrix, const std::vector<int32_t>& table0,
+std::vector<uint8_t> Screen(const ScreenVariant& variant, const Matrix& matrix, const std::vector<int32_t>& table0,
                             const std::vector<int32_t>& table1, const std::vector<int32_t>& levels,
                             const std::vector<int32_t>* attributes, int32_t x0, int32_t n, int32_t y,
                             std::vector<uint8_t> out, Origin origin = {}) {
@@ -50,36 +50,36 @@ std::vector<uint8_t> Screen(const ScreenKernelSpec& spec, const Matrix& matrix, 
     attr8.assign(attributes->begin(), attributes->end());
     attr16.assign(attributes->begin(), attributes->end());
   }
-  const bool wide = spec.levelBytes == 2;
+  const bool wide = variant.levelBytes == 2;
   const void* levelRow = wide ? static_cast<const void*>(levels16.data()) : levels8.data();
   const void* attributeRow = nullptr;
   if (attributes != nullptr) {
     attributeRow = wide ? static_cast<const void*>(attr16.data()) : attr8.data();
   }
   const LevelTables tables{{table0.data(), table1.data()}};
-  ScreenSpan(spec, out.data(), levelRow, attributeRow, tables, matrix, origin, x0, n, y);
+  ScreenSpan(variant, out.data(), levelRow, attributeRow, tables, matrix, origin, x0, n, y);
   return out;
 }
 
-int32_t LevelCount(const ScreenKernelSpec& spec) {
-  return spec.levelBytes == 2 ? 65536 : 256;
+int32_t LevelCount(const ScreenVariant& variant) {
+  return variant.levelBytes == 2 ? 65536 : 256;
 }
 
-int32_t PerLevel(const ScreenKernelSpec& spec) {
-  return spec.outputBits == 2 ? 3 : 1;
+int32_t PerLevel(const ScreenVariant& variant) {
+  return variant.outputBits == 2 ? 3 : 1;
 }
 
 // Thresholds that fire for every cell, as many as the member reads per level.
-std::vector<int32_t> AlwaysTable(const ScreenKernelSpec& spec) {
-  return FlatTable(LevelCount(spec), std::vector<int32_t>(static_cast<size_t>(PerLevel(spec)), 4096));
+std::vector<int32_t> AlwaysTable(const ScreenVariant& variant) {
+  return FlatTable(LevelCount(variant), std::vector<int32_t>(static_cast<size_t>(PerLevel(variant)), 4096));
 }
 
-std::vector<int32_t> NeverTable(const ScreenKernelSpec& spec) {
-  return FlatTable(LevelCount(spec), std::vector<int32_t>(static_cast<size_t>(PerLevel(spec)), 0));
+std::vector<int32_t> NeverTable(const ScreenVariant& variant) {
+  return FlatTable(LevelCount(variant), std::vector<int32_t>(static_cast<size_t>(PerLevel(variant)), 0));
 }
 
-const ScreenKernelSpec kAllMembers[] = {{1, 1, false}, {1, 2, false}, {2, 1, false}, {2, 2, false},
-                                        {1, 1, true},  {1, 2, true},  {2, 1, true},  {2, 2, true}};
+const ScreenVariant kAllMembers[] = {{1, 1, false}, {1, 2, false}, {2, 1, false}, {2, 2, false},
+                                     {1, 1, true},  {1, 2, true},  {2, 1, true},  {2, 2, true}};
 
 TEST(ReferenceMatrixScreen, TilesA4x4MatrixWithColumnAndRowShifts) {
   // Cell ranks 0..15 row by row; only ranks 0 and 1 (row 0, columns 0 and 1) fall below 512.
@@ -100,14 +100,14 @@ TEST(ReferenceMatrixScreen, TilesA4x4MatrixWithColumnAndRowShifts) {
       {1, 2, 4, {}, {0x81}},
   };
   for (const auto& c : cases) {
-    const ScreenKernelSpec spec{c.bits, c.bytes, false};
+    const ScreenVariant variant{c.bits, c.bytes, false};
     // 2-bit: T0 always fires, T1 below 512, T2 never: codes 2 and 1. 1-bit: the single T1.
-    const std::vector<int32_t> thresholds = c.bits == 2 ? std::vector<int32_t>{4096, 512, 0} : std::vector<int32_t>{512};
-    const std::vector<int32_t> table = FlatTable(LevelCount(spec), thresholds);
+    const std::vector<int32_t> thresholds =
+        c.bits == 2 ? std::vector<int32_t>{4096, 512, 0} : std::vector<int32_t>{512};
+    const std::vector<int32_t> table = FlatTable(LevelCount(variant), thresholds);
     const size_t outBytes = c.bits == 2 ? 2 : 1;
-    const std::vector<uint8_t> out =
-        Screen(spec, m.matrix, table, table, std::vector<int32_t>(8, 1), nullptr, 0, 8, c.y,
-               std::vector<uint8_t>(outBytes, 0), c.origin);
+    const std::vector<uint8_t> out = Screen(variant, m.matrix, table, table, std::vector<int32_t>(8, 1), nullptr, 0, 8,
+                                            c.y, std::vector<uint8_t>(outBytes, 0), c.origin);
     for (size_t i = 0; i < outBytes; ++i) {
       EXPECT_EQ(out[i], c.expected[i]) << "bits " << c.bits << " bytes " << c.bytes << " y " << c.y << " byte " << i;
     }
@@ -124,9 +124,10 @@ TEST(ReferenceMatrixScreen, ReadsAcrossTheContinuationCellsOfA5WideMatrix) {
     std::vector<uint8_t> expected;
   } cases[] = {{1, 1, {0x07, 0xC0}}, {1, 2, {0x07, 0xC0}}, {2, 1, {0x00, 0x3F, 0xF0}}, {2, 2, {0x00, 0x3F, 0xF0}}};
   for (const auto& c : cases) {
-    const ScreenKernelSpec spec{c.bits, c.bytes, false};
-    const std::vector<int32_t> table = FlatTable(LevelCount(spec), std::vector<int32_t>(size_t(PerLevel(spec)), 500));
-    const std::vector<uint8_t> out = Screen(spec, m.matrix, table, table, std::vector<int32_t>(16, 7), nullptr, 0,
+    const ScreenVariant variant{c.bits, c.bytes, false};
+    const std::vector<int32_t> table =
+        FlatTable(LevelCount(variant), std::vector<int32_t>(size_t(PerLevel(variant)), 500));
+    const std::vector<uint8_t> out = Screen(variant, m.matrix, table, table, std::vector<int32_t>(16, 7), nullptr, 0,
                                             12, 0, std::vector<uint8_t>(c.expected.size(), 0xFF));
     EXPECT_EQ(out, c.expected) << "bits " << c.bits << " bytes " << c.bytes;
   }
@@ -148,9 +149,9 @@ TEST(ReferenceMatrixScreen, SpanStartingMidByteKeepsThePixelsBeforeItAndClearsTh
   };
   for (const auto& c : cases) {
     for (const int32_t bytes : {1, 2}) {
-      const ScreenKernelSpec spec{c.bits, bytes, false};
-      const std::vector<int32_t> table = AlwaysTable(spec);
-      const std::vector<uint8_t> out = Screen(spec, m.matrix, table, table, std::vector<int32_t>(32, 9), nullptr,
+      const ScreenVariant variant{c.bits, bytes, false};
+      const std::vector<int32_t> table = AlwaysTable(variant);
+      const std::vector<uint8_t> out = Screen(variant, m.matrix, table, table, std::vector<int32_t>(32, 9), nullptr,
                                               c.x0, c.n, 0, std::vector<uint8_t>(4, c.before));
       EXPECT_EQ(out, c.expected) << "bits " << c.bits << " x0 " << c.x0 << " n " << c.n << " bytes " << bytes;
     }
@@ -162,31 +163,33 @@ TEST(ReferenceMatrixScreen, AllZeroGroupsPrintNothingExceptInTheMonoMembers) {
   // Pixels 0..3 all at level 0; pixel 5 alone is not, so pixels 4..7 are screened in full.
   std::vector<int32_t> levels(8, 0);
   levels[5] = 1;
-  for (const ScreenKernelSpec& spec : kAllMembers) {
-    const std::vector<int32_t> table = AlwaysTable(spec);
+  for (const ScreenVariant& variant : kAllMembers) {
+    const std::vector<int32_t> table = AlwaysTable(variant);
     const std::vector<uint8_t> out =
-        Screen(spec, m.matrix, table, table, levels, nullptr, 0, 8, 0, std::vector<uint8_t>(2, 0));
-    const std::vector<uint8_t> expected = spec.outputBits == 1 ? std::vector<uint8_t>{spec.mono ? uint8_t(0xFF) : uint8_t(0x0F), 0}
-                                                                 : std::vector<uint8_t>{spec.mono ? uint8_t(0xFF) : uint8_t(0x00), 0xFF};
-    EXPECT_EQ(out, expected) << "bits " << spec.outputBits << " bytes " << spec.levelBytes << " mono " << spec.mono;
+        Screen(variant, m.matrix, table, table, levels, nullptr, 0, 8, 0, std::vector<uint8_t>(2, 0));
+    const std::vector<uint8_t> expected =
+        variant.outputBits == 1 ? std::vector<uint8_t>{variant.mono ? uint8_t(0xFF) : uint8_t(0x0F), 0}
+                                : std::vector<uint8_t>{variant.mono ? uint8_t(0xFF) : uint8_t(0x00), 0xFF};
+    EXPECT_EQ(out, expected) << "bits " << variant.outputBits << " bytes " << variant.levelBytes << " mono "
+                             << variant.mono;
   }
 }
 
 TEST(ReferenceMatrixScreen, AttributeBit6SelectsTable1ForThatPixelOnly) {
   const OwnedMatrix m = MakeMatrix(4, 4, 0, 0, [](int32_t, int32_t) { return uint16_t(100); });
   const std::vector<int32_t> attributes = {0, 0x40, 0xBF, 0xC0, 0, 0, 0, 0};
-  for (const ScreenKernelSpec& spec : kAllMembers) {
-    const std::vector<int32_t> always = AlwaysTable(spec);
-    const std::vector<int32_t> never = NeverTable(spec);
+  for (const ScreenVariant& variant : kAllMembers) {
+    const std::vector<int32_t> always = AlwaysTable(variant);
+    const std::vector<int32_t> never = NeverTable(variant);
     const std::vector<int32_t> levels(8, 3);
     const std::vector<uint8_t> withAttributes =
-        Screen(spec, m.matrix, never, always, levels, &attributes, 0, 8, 0, std::vector<uint8_t>(2, 0));
+        Screen(variant, m.matrix, never, always, levels, &attributes, 0, 8, 0, std::vector<uint8_t>(2, 0));
     const std::vector<uint8_t> without =
-        Screen(spec, m.matrix, never, always, levels, nullptr, 0, 8, 0, std::vector<uint8_t>(2, 0));
+        Screen(variant, m.matrix, never, always, levels, nullptr, 0, 8, 0, std::vector<uint8_t>(2, 0));
     // Pixels 1 and 3 carry bit 6; 0xBF does not.
     const std::vector<uint8_t> expected =
-        spec.outputBits == 1 ? std::vector<uint8_t>{0x50, 0} : std::vector<uint8_t>{0x33, 0x00};
-    EXPECT_EQ(withAttributes, expected) << "bits " << spec.outputBits << " bytes " << spec.levelBytes;
+        variant.outputBits == 1 ? std::vector<uint8_t>{0x50, 0} : std::vector<uint8_t>{0x33, 0x00};
+    EXPECT_EQ(withAttributes, expected) << "bits " << variant.outputBits << " bytes " << variant.levelBytes;
     EXPECT_EQ(without, (std::vector<uint8_t>{0, 0}));
   }
 }
@@ -196,7 +199,7 @@ TEST(ReferenceMatrixScreen, ThresholdEdgesAndTheHighCellFlag) {
   const auto rank = [](int32_t r, int32_t c) { return uint16_t((r * 8 + c) * 65 % 4096); };
   const OwnedMatrix plain = MakeMatrix(8, 8, 3, 5, rank);
   const OwnedMatrix flagged = MakeMatrix(8, 8, 3, 5, [&](int32_t r, int32_t c) { return uint16_t(rank(r, c) + 8192); });
-  const ScreenKernelSpec spec{2, 1, false};
+  const ScreenVariant variant{2, 1, false};
   std::vector<int32_t> table;
   for (int32_t l = 0; l < 256; ++l) {
     const int32_t t = l * 4096 / 255; // 0 at level 0 (never fires) up to 4096 at 255 (always fires)
@@ -206,9 +209,10 @@ TEST(ReferenceMatrixScreen, ThresholdEdgesAndTheHighCellFlag) {
   for (int32_t x = 0; x < 64; ++x) {
     levels[size_t(x)] = x % 2 == 0 ? 255 : (x * 37) % 256;
   }
-  const std::vector<uint8_t> a = Screen(spec, plain.matrix, table, table, levels, nullptr, 0, 64, 3, std::vector<uint8_t>(16, 0));
+  const std::vector<uint8_t> a =
+      Screen(variant, plain.matrix, table, table, levels, nullptr, 0, 64, 3, std::vector<uint8_t>(16, 0));
   const std::vector<uint8_t> b =
-      Screen(spec, flagged.matrix, table, table, levels, nullptr, 0, 64, 3, std::vector<uint8_t>(16, 0));
+      Screen(variant, flagged.matrix, table, table, levels, nullptr, 0, 64, 3, std::vector<uint8_t>(16, 0));
   EXPECT_EQ(a, b);
   for (int32_t x = 0; x < 64; x += 2) {
     // Level 255: T0 = 4096 always fires, T1 = 2048 and T2 = 1024 as the cell says.
@@ -222,16 +226,16 @@ TEST(ReferenceMatrixScreen, FullScale16BitLevelsPrintSolid) {
   // rows above it are left empty.
   const OwnedMatrix m = MakeMatrix(4, 4, 0, 0, [](int32_t r, int32_t c) { return uint16_t(4095 - r - c); });
   for (const int32_t bits : {1, 2}) {
-    const ScreenKernelSpec spec{bits, 2, false};
-    std::vector<int32_t> table = NeverTable(spec);
-    for (int32_t j = 0; j < PerLevel(spec); ++j) {
-      table[size_t(kTopLevel16 * PerLevel(spec) + j)] = 4096;
+    const ScreenVariant variant{bits, 2, false};
+    std::vector<int32_t> table = NeverTable(variant);
+    for (int32_t j = 0; j < PerLevel(variant); ++j) {
+      table[size_t(kTopLevel16 * PerLevel(variant) + j)] = 4096;
     }
     // A 9-pixel row of a 16-bit band has 12 samples; pixels 12..15 must not be read.
     std::vector<uint16_t> levels = {65280, 65281, 65400, 65534, 65535, 65535, 65535, 65535, 65535, 0, 0, 0};
     std::vector<uint8_t> out(bits == 2 ? 3 : 2, 0);
     const LevelTables tables{{table.data(), table.data()}};
-    ScreenSpan(spec, out.data(), levels.data(), nullptr, tables, m.matrix, {}, 0, 9, 0);
+    ScreenSpan(variant, out.data(), levels.data(), nullptr, tables, m.matrix, {}, 0, 9, 0);
     const std::vector<uint8_t> expected =
         bits == 2 ? std::vector<uint8_t>{0xFF, 0xFF, 0xC0} : std::vector<uint8_t>{0xFF, 0x80};
     EXPECT_EQ(out, expected) << "bits " << bits;

@@ -10,8 +10,7 @@ namespace halftone::reference {
 
 // The screening member for a separation kind, level sample size (1 or 2) and bit_per_color
 // (1, 2 or 34); none for any other size or key.
-std::optional<ScreenKernelSpec> SelectScreenKernel(int32_t separationKind, int32_t levelSampleSize,
-                                                   int32_t bitPerColor);
+std::optional<ScreenVariant> SelectScreenKernel(int32_t separationKind, int32_t levelSampleSize, int32_t bitPerColor);
 
 // 1 equal resolutions, 2 horizontal twice vertical, 3 horizontal four times vertical, 4 vertical
 // twice horizontal, 0 none of these.
@@ -30,7 +29,7 @@ std::optional<int32_t> DotClassOf(const AmountTable (&tables)[4]);
 
 // The error-diffusion member for the job; none for separation kinds 4 and 6, a bit_per_color
 // other than 1 and 2, or a ratio code of 0.
-std::optional<DiffusionKernelSpec> SelectDiffusionKernel(int32_t separationKind, int32_t bitPerColor, int32_t htType,
-                                                         int32_t dotClass, int32_t ratioCode);
+std::optional<DiffusionVariant> SelectDiffusionKernel(int32_t separationKind, int32_t bitPerColor, int32_t htType,
+                                                      int32_t dotClass, int32_t ratioCode);
 
 } // namespace halftone::reference

@@ -9,7 +9,7 @@ namespace halftone::reference {
 
 // Which member of the screening family: output bits 1 or 2, level (and attribute) samples of
 // 1 or 2 bytes, and whether it is a mono member (no all-zero short cut).
-struct ScreenKernelSpec {
+struct ScreenVariant {
   int32_t outputBits = 2;
   int32_t levelBytes = 1;
   bool mono = false;
@@ -21,7 +21,7 @@ inline constexpr int32_t kTopLevel16 = 65280;
 
 // Screens pixels [x0, x0 + n) of line y into `out` (the row's packed output). `levels` and
 // `attributes` point at pixel 0 of the row; `attributes` may be null (table 0 everywhere).
-void ScreenSpan(const ScreenKernelSpec& spec, uint8_t* out, const void* levels, const void* attributes,
+void ScreenSpan(const ScreenVariant& variant, uint8_t* out, const void* levels, const void* attributes,
                 const LevelTables& tables, const Matrix& matrix, const Origin& origin, int32_t x0, int32_t n,
                 int32_t y);
 
