@@ -57,16 +57,6 @@ int32_t ThresholdIndex(int32_t input, int32_t screenBit) {
   return ((input + 32) >> 6) + kDiffusionTableSize * screenBit;
 }
 
-int32_t ScreenCode(const int32_t* levelThresholds, uint16_t cell) {
-  int32_t code = 0;
-  for (int32_t j = 0; j < 3; ++j) {
-    if (ThresholdFires(cell, levelThresholds[j])) {
-      ++code;
-    }
-  }
-  return code;
-}
-
 // The dot code of one pixel whose error, its own input included, is `h`.
 uint8_t Decide(const DiffusionVariant& variant, const int32_t* table, int32_t level, uint16_t cell, int32_t input,
                int32_t h, const int32_t* thresholds) {
@@ -78,7 +68,7 @@ uint8_t Decide(const DiffusionVariant& variant, const int32_t* table, int32_t le
   if (level == 0) {
     return thresholds[ThresholdIndex(input, 0)] < h ? diffusedCode : 0;
   }
-  const int32_t q = ScreenCode(table + level * 3, cell);
+  const int32_t q = FiringThresholds(cell, table + level * 3, 3);
   if (q > variant.dotClass + 1) {
     return static_cast<uint8_t>(q);
   }

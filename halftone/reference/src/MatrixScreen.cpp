@@ -36,13 +36,7 @@ uint8_t PixelCode(const ScreenVariant& variant, const void* levels, const void* 
   const int32_t* table = PixelTable(tables, attributes, variant.levelBytes, x);
   const int32_t perLevel = variant.outputBits == 2 ? 3 : 1;
   const int32_t* thresholds = table + static_cast<int64_t>(TableRow(level, variant.levelBytes)) * perLevel;
-  uint8_t code = 0;
-  for (int32_t j = 0; j < perLevel; ++j) {
-    if (ThresholdFires(cell, thresholds[j])) {
-      ++code;
-    }
-  }
-  return code;
+  return static_cast<uint8_t>(FiringThresholds(cell, thresholds, perLevel));
 }
 
 bool GroupLevelsAllZero(const ScreenVariant& variant, const void* levels, int32_t first) {

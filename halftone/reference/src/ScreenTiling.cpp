@@ -32,4 +32,14 @@ bool ThresholdFires(uint16_t cell, int32_t threshold) {
   return (difference & 0x1000u) != 0;
 }
 
+int32_t FiringThresholds(uint16_t cell, const int32_t* thresholds, int32_t count) {
+  int32_t firing = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    if (ThresholdFires(cell, thresholds[j])) {
+      ++firing;
+    }
+  }
+  return firing;
+}
+
 } // namespace halftone::reference

@@ -24,4 +24,7 @@ void AdvanceTiling(const Matrix& matrix, TilingCursor& cursor);
 // The threshold test: bit 12 of the two's-complement difference cell - threshold.
 bool ThresholdFires(uint16_t cell, int32_t threshold);
 
+// How many of a level's `count` thresholds fire against the cell: the dot code of screening.
+int32_t FiringThresholds(uint16_t cell, const int32_t* thresholds, int32_t count);
+
 } // namespace halftone::reference
