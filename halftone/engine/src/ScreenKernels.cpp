@@ -31,40 +31,100 @@ inline bool GroupIsBlank(const Level* levels) {
   }
 }
 
-// The codes of four pixels from x, packed as the output wants them: 2-bit codes in one byte
-// (pixel 0 in bits 7-6), 1-bit codes in one nibble (pixel 0 in bit 3).
-template <int OutputBits, typename Level, bool HasAttributes, bool Mono>
-inline uint32_t ScreenGroup(const Level* levels, const Level* attributes, const int32_t* const table[2],
-                            const uint16_t* cells) {
-  if constexpr (!Mono) {
-    if (GroupIsBlank(levels)) return 0;
-  }
-  uint32_t packed = 0;
-  for (int k = 0; k < 4; ++k) {
+// The codes of four pixels, packed as the output wants them: 2-bit codes in one byte (pixel 0
+// in bits 7-6), 1-bit codes in one nibble (pixel 0 in bit 3). Straight from the i32 tables.
+template <int OutputBits, typename Level, bool HasAttributes>
+struct DirectCodes {
+  const int32_t* table[2];
+
+  uint32_t Code(const Level* levels, const Level* attributes, const uint16_t* cells, int k) const {
     const int32_t* t = table[HasAttributes ? (attributes[k] >> 6) & 1 : 0];
     const uint32_t cell = cells[k];
     if constexpr (OutputBits == 2) {
       t += TableLevel(levels[k]) * kThresholdsPerLevel2Bit;
-      const uint32_t code = Fires(cell, t[0]) + Fires(cell, t[1]) + Fires(cell, t[2]);
-      packed = (packed << 2) | code;
+      return Fires(cell, t[0]) + Fires(cell, t[1]) + Fires(cell, t[2]);
     } else {
-      packed = (packed << 1) | Fires(cell, t[TableLevel(levels[k])]);
+      return Fires(cell, t[TableLevel(levels[k])]);
     }
   }
-  return packed;
-}
 
-template <int OutputBits, typename Level, bool HasAttributes, bool Mono>
-void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, const int32_t* const table[2],
-                 ScreenTiling& tiling, int32_t x0, int32_t end) {
+  uint32_t operator()(const Level* levels, const Level* attributes, const uint16_t* cells) const {
+    return Code(levels, attributes, cells, 0) << (3 * OutputBits) |
+           Code(levels, attributes, cells, 1) << (2 * OutputBits) | Code(levels, attributes, cells, 2) << OutputBits |
+           Code(levels, attributes, cells, 3);
+  }
+};
+
+// 8-bit levels on a long span: bit 12 of cell - T depends only on the low 13 bits of both, so
+// each level's thresholds are cut to 13 bits once per call and tested in 16-bit lanes of one
+// 64-bit word, where a lane holds (cell mod 8192) + 8192 - (T mod 8192) without a borrow.
+// 2-bit: one pixel against its three thresholds per word; 1-bit: four pixels per word.
+constexpr uint64_t kLaneBit12 = 0x1000100010001000ull;
+constexpr uint64_t kLaneLow13 = 0x1FFF1FFF1FFF1FFFull;
+constexpr uint64_t kLaneBias = 0x2000200020002000ull;
+constexpr uint64_t kThreeLanes = 0x0000000100010001ull;
+// Moves lane bits 12, 28, 44, 60 to bits 63, 62, 61, 60; no two products meet.
+constexpr uint64_t kGatherNibble = (1ull << 51) | (1ull << 34) | (1ull << 17) | 1ull;
+
+template <int OutputBits, bool HasAttributes>
+struct PackedCodes {
+  uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
+
+  explicit PackedCodes(const int32_t* const table[2]) {
+    for (int32_t t = 0; t < (HasAttributes ? 2 : 1); ++t) {
+      for (int32_t level = 0; level < kLevelCount8; ++level) {
+        uint64_t word = 0;
+        for (int32_t j = 0; j < (OutputBits == 2 ? 3 : 1); ++j) {
+          const int32_t threshold = table[t][level * (OutputBits == 2 ? kThresholdsPerLevel2Bit : 1) + j];
+          word |= static_cast<uint64_t>(static_cast<uint32_t>(threshold) & 0x1FFFu) << (16 * j);
+        }
+        packed[t][level] = word;
+      }
+    }
+  }
+
+  uint64_t Entry(const uint8_t* levels, const uint8_t* attributes, int k) const {
+    return packed[HasAttributes ? (attributes[k] >> 6) & 1 : 0][levels[k]];
+  }
+
+  uint32_t operator()(const uint8_t* levels, const uint8_t* attributes, const uint16_t* cells) const {
+    if constexpr (OutputBits == 2) {
+      auto code = [&](int k) {
+        const uint64_t cell = ((cells[k] & 0x1FFFu) | 0x2000u) * kThreeLanes;
+        const uint64_t fired = (cell - Entry(levels, attributes, k)) & kLaneBit12;
+        return static_cast<uint32_t>(((fired * kThreeLanes) >> 44) & 3u);
+      };
+      return code(0) << 6 | code(1) << 4 | code(2) << 2 | code(3);
+    } else {
+      const uint64_t thresholds = Entry(levels, attributes, 0) | Entry(levels, attributes, 1) << 16 |
+                                  Entry(levels, attributes, 2) << 32 | Entry(levels, attributes, 3) << 48;
+      const uint64_t four = uint64_t{cells[0]} | uint64_t{cells[1]} << 16 | uint64_t{cells[2]} << 32 |
+                            uint64_t{cells[3]} << 48;
+      const uint64_t fired = (((four & kLaneLow13) | kLaneBias) - thresholds) & kLaneBit12;
+      return static_cast<uint32_t>((fired * kGatherNibble) >> 60);
+    }
+  }
+};
+
+// A short span does not pay for the packing.
+constexpr int32_t kPackedSpanMin = 512;
+
+template <int OutputBits, typename Level, bool HasAttributes, bool Mono, typename Codes>
+void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, const Codes& codes, ScreenTiling& tiling,
+                 int32_t x0, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
   const int32_t first = x0 / g;
   const int32_t last = (end + g - 1) / g; // exclusive
+  auto group = [&](int32_t gx) -> uint32_t {
+    if constexpr (!Mono) {
+      if (GroupIsBlank(levels + gx)) return 0;
+    }
+    return codes(levels + gx, HasAttributes ? attributes + gx : nullptr, tiling.Group());
+  };
   for (int32_t i = first; i < last; ++i) {
     const int32_t x = i * g;
     if constexpr (OutputBits == 2) {
-      out[i] = static_cast<uint8_t>(ScreenGroup<2, Level, HasAttributes, Mono>(
-          levels + x, HasAttributes ? attributes + x : nullptr, table, tiling.Group()));
+      out[i] = static_cast<uint8_t>(group(x));
       tiling.Advance();
     } else {
       // A group of four wholly outside the span is not read: the merge puts its bits right.
@@ -72,15 +132,26 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, con
       for (int32_t half = 0; half < 2; ++half) {
         const int32_t gx = x + 4 * half;
         byte <<= 4;
-        if (gx + 4 > x0 && gx < end) {
-          byte |= ScreenGroup<1, Level, HasAttributes, Mono>(levels + gx, HasAttributes ? attributes + gx : nullptr,
-                                                             table, tiling.Group());
-        }
+        if (gx + 4 > x0 && gx < end) byte |= group(gx);
         tiling.Advance();
       }
       out[i] = static_cast<uint8_t>(byte);
     }
   }
+}
+
+template <int OutputBits, typename Level, bool HasAttributes, bool Mono>
+void ScreenRow(uint8_t* out, const Level* levels, const Level* attributes, const int32_t* const table[2],
+               ScreenTiling& tiling, int32_t x0, int32_t end) {
+  if constexpr (sizeof(Level) == 1) {
+    if (end - x0 >= kPackedSpanMin) {
+      const PackedCodes<OutputBits, HasAttributes> codes(table);
+      ScreenBytes<OutputBits, Level, HasAttributes, Mono>(out, levels, attributes, codes, tiling, x0, end);
+      return;
+    }
+  }
+  const DirectCodes<OutputBits, Level, HasAttributes> codes{{table[0], table[1]}};
+  ScreenBytes<OutputBits, Level, HasAttributes, Mono>(out, levels, attributes, codes, tiling, x0, end);
 }
 
 template <int OutputBits>
@@ -123,9 +194,9 @@ void ScreenSpan(uint8_t* out, int32_t reserved, const void* levels, const void* 
   const auto* lv = static_cast<const Level*>(levels);
   const auto* at = static_cast<const Level*>(attributes);
   if (at != nullptr) {
-    ScreenBytes<OutputBits, Level, true, Mono>(out, lv, at, table, tiling, x0, x0 + n);
+    ScreenRow<OutputBits, Level, true, Mono>(out, lv, at, table, tiling, x0, x0 + n);
   } else {
-    ScreenBytes<OutputBits, Level, false, Mono>(out, lv, at, table, tiling, x0, x0 + n);
+    ScreenRow<OutputBits, Level, false, Mono>(out, lv, at, table, tiling, x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
     MergeEdgeBytes2(out, reserved, saved, x0, n);
