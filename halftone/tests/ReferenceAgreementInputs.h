@@ -99,7 +99,8 @@ template <typename Sample> std::vector<Sample> MakeRandomRow(Rng& rng, int32_t c
   std::vector<Sample> row(static_cast<size_t>(count));
   int32_t x = 0;
   while (x < count) {
-    const int32_t run = Uniform(rng, 1, 12);
+    // Long flat runs too, so that paths which batch runs of one kind of pixel are reached.
+    const int32_t run = Chance(rng, 80) ? Uniform(rng, 1, 12) : Uniform(rng, 13, 400);
     const int32_t kind = Uniform(rng, 0, 3);
     const int32_t flat = EdgyValue(rng, top);
     for (int32_t i = 0; i < run && x < count; ++i, ++x) {
@@ -141,7 +142,11 @@ inline std::vector<Span> MakeSpans(Rng& rng, int32_t width) {
   return spans;
 }
 
+// Mostly short rows, where the edge bytes and tiling wraps are dense, and now and then a long one.
 inline int32_t RandomWidth(Rng& rng) {
+  if (Chance(rng, 10)) {
+    return Uniform(rng, 301, 4000);
+  }
   return Chance(rng, 30) ? Uniform(rng, 1, 20) : Uniform(rng, 21, 300);
 }
 
