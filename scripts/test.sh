@@ -31,6 +31,9 @@ while [ $# -gt 0 ]; do
 done
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
+# A step banner with the time spent so far, so that a slow step shows in the log.
+step() { printf '== %s (%dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
 # Debian packages the build, the tests and the sample set need.
 packages=(
   cmake ninja-build g++ pkg-config ccache
@@ -45,7 +48,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
+  step "installing: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
@@ -68,15 +71,15 @@ case "$mode" in
   tsan) build=build-tsan; opts=(-DTSAN=ON) ;;
 esac
 
-echo "== build ($mode)"
+step "build ($mode)"
 configure_and_build "$build" "${opts[@]}"
-echo "== tests ($mode)"
+step "tests ($mode)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Test programs that hold threaded code; their tests named *Thread* or *Concurren* run under TSan.
 tsan_targets=(common_tests pipeline_tests inkmeter_tests resfile_tests)
 if [ "$runtsan" -eq 1 ]; then
-  echo "== threaded tests under ThreadSanitizer"
+  step "threaded tests under ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DTSAN=ON -DTROV_BENCH=OFF >build-tsan.configure.log 2>&1 ||
     { cat build-tsan.configure.log; exit 1; }
   cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
@@ -85,7 +88,7 @@ if [ "$runtsan" -eq 1 ]; then
 fi
 
 if [ "$run32" -eq 1 ]; then
-  echo "== 32-bit tree"
+  step "32-bit tree"
   # libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the tree
   # builds without that library.
   if ! dpkg-query -W -f='${Status}' libssl-dev:i386 2>/dev/null | grep -q "install ok installed"; then
@@ -107,7 +110,7 @@ if [ "$run32" -eq 1 ]; then
 fi
 
 if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
-  echo "== fuzzers, ${fuzz_seconds} s each"
+  step "fuzzers, ${fuzz_seconds} s each"
   CC=clang CXX=clang++ configure_and_build build-fuzz -DFUZZ=ON -DTROV_BENCH=OFF
   for fuzzer in build-fuzz/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
@@ -122,4 +125,4 @@ if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
   done
 fi
 
-echo "== all tests passed"
+step "all tests passed"
