@@ -4,6 +4,9 @@ function(trov_add_tests module)
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  if(NOT TROV_TESTS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   # The 32-bit tree lists its tests when ctest runs, not at build time, so that it still builds
   # on a machine whose kernel cannot run 32-bit programs.
   if(BUILD32)

@@ -1,6 +1,11 @@
 if(ASAN AND TSAN)
   message(FATAL_ERROR "ASAN and TSAN cannot be combined")
 endif()
+if(ASAN OR TSAN OR FUZZ)
+  # Sanitized trees are for finding faults, not for speed: -O1 with line tables only builds in
+  # about half the time of -O2 -g and still gives every frame its file and line.
+  add_compile_options(-O1 -g1)
+endif()
 if(ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

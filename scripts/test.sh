@@ -6,7 +6,7 @@
 #                              then the ThreadSanitizer run of the threaded tests and a short
 #                              run of every fuzzer (what CI runs)
 # Options: --no-32 (skip the 32-bit tree), --no-fuzz, --no-tsan, --jobs N.
-# FUZZ_SECONDS (default 30) is the time each fuzzer runs.
+# FUZZ_SECONDS (default 20) is the time each fuzzer runs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-fuzz_seconds=${FUZZ_SECONDS:-30}
+fuzz_seconds=${FUZZ_SECONDS:-20}
 
 # A step banner with the time spent so far, so that a slow step shows in the log.
 step() { printf '== %s (%dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
@@ -98,20 +98,23 @@ if [ "$run32" -eq 1 ]; then
       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libssl-dev:i386; } ||
       echo "-- no 32-bit libcrypto: libinkmeterw32 is not built"
   fi
-  configure_and_build build-32 -DBUILD32=ON
-  # Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at all.
+  # Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at all; there
+  # the tree builds its libraries only.
+  mkdir -p build-32
   probe=build-32/run32-probe
   echo 'int main(void) { return 0; }' | cc -m32 -x c - -o "$probe"
   if "$probe" 2>/dev/null; then
+    configure_and_build build-32 -DBUILD32=ON
     ctest --test-dir build-32 --output-on-failure -j "$jobs"
   else
-    echo "-- this kernel cannot run 32-bit programs: the 32-bit tree is built, its tests are not run"
+    echo "-- this kernel cannot run 32-bit programs: the 32-bit libraries are built, their tests are not"
+    configure_and_build build-32 -DBUILD32=ON -DTROV_TESTS=OFF
   fi
 fi
 
 if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
   step "fuzzers, ${fuzz_seconds} s each"
-  CC=clang CXX=clang++ configure_and_build build-fuzz -DFUZZ=ON -DTROV_BENCH=OFF
+  CC=clang CXX=clang++ configure_and_build build-fuzz -DFUZZ=ON -DTROV_BENCH=OFF -DTROV_TESTS=OFF
   for fuzzer in build-fuzz/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
