@@ -1,0 +1,103 @@
+// The parameters derived before each page: the print-mode resource's conditional rules, the page
+// data blocks 1585 and 1586 from their data or file parameters, and the layer weave parameters
+// 2314 from the halftone resource.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "ParamStore.h"
+#include "TrovParamIds.h"
+#include "platform/FileSystem.h"
+
+namespace pipeline {
+
+namespace {
+
+constexpr int32_t kLayerWeaveItemSingle = 0x400012BC;
+constexpr int32_t kLayerWeaveItemChoice0 = 0x400012BD;
+constexpr int32_t kLayerWeaveItemChoice1 = 0x400012BE;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
+  int32_t count = 0;
+  void* stored = nullptr;
+  if (table_->GetCount(pathId, &count, false) != TROV_OK || count <= 0 ||
+      table_->GetValuePointer(pathId, &stored, false) != TROV_OK || stored == nullptr)
+    return table_->RestoreDefault(targetId);
+  // A path value is a stored text, so it holds its NUL within its count.
+  const std::string path(static_cast<const char*>(stored), strnlen(static_cast<const char*>(stored), static_cast<size_t>(count)));
+  std::unique_ptr<std::FILE, FileCloser> file(platform::OpenStreamNoFollow(path, "rb"));
+  if (!file) return TROV_ERR_FILE_OPEN;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return TROV_ERR_FILE_FORMAT;
+  const long size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return TROV_ERR_FILE_FORMAT;
+  if (size == 0) return TROV_ERR_FILE_FORMAT;
+  if (size > std::numeric_limits<int32_t>::max()) return TROV_ERR_MEMORY;
+  const size_t bytes = static_cast<size_t>(size);
+  std::unique_ptr<uint64_t[]> buffer(new (std::nothrow) uint64_t[(bytes + 7) / 8]);
+  if (!buffer) return TROV_ERR_MEMORY;
+  if (std::fread(buffer.get(), 1, bytes, file.get()) != bytes) return TROV_ERR_FILE_FORMAT;
+  return table_->ReplaceArrayBytes(targetId, std::move(buffer), static_cast<int64_t>(bytes));
+}
+
+TrovResult ParamStore::DerivePageData(int32_t targetId, int32_t bytesId, int32_t pathId) {
+  int32_t count = 0;
+  void* stored = nullptr;
+  if (table_->GetCount(bytesId, &count, false) == TROV_OK && count > 0 &&
+      table_->GetValuePointer(bytesId, &stored, false) == TROV_OK && stored != nullptr)
+    return table_->SetTypedValue(targetId, stored, count, false);
+  return LoadFileIntoParam(targetId, pathId);
+}
+
+TrovResult ParamStore::UpdateInternalParameters() {
+  if (table_ == nullptr) return TROV_ERR_INTERNAL;
+  if (TrovResult result = ApplyConditionalRules(); result != TROV_OK) return result;
+  if (TrovResult result = DerivePageData(paramid::kPageData1, paramid::kPageDataBytes1, paramid::kPageDataFile1);
+      result != TROV_OK)
+    return result;
+  return DerivePageData(paramid::kPageData2, paramid::kPageDataBytes2, paramid::kPageDataFile2);
+}
+
+TrovResult ParamStore::SetWeaveLayerParameters(int32_t outGroupInfoNum) {
+  if (table_ == nullptr || resource_ == nullptr) return TROV_ERR_INTERNAL;
+  std::vector<int32_t> check;
+  if (TrovResult result = ReadInt32s(paramid::kLayerCountCheck, check); result != TROV_OK) return result;
+  if (check.empty() || check.front() == 0) return TROV_OK;
+
+  int32_t expected = 1;
+  if (ReadInt(paramid::kHeadSplitNum, &expected) != TROV_OK) expected = 1;
+  const int32_t layers = outGroupInfoNum == 0 ? 1 : outGroupInfoNum;
+  if (layers != expected) return TROV_ERR_PARAM_OUTRANGE;
+
+  int32_t tag = kLayerWeaveItemSingle;
+  if (layers >= 2) {
+    int32_t choice = -1;
+    if (ReadInt(paramid::kLayerWeaveSelect, &choice) != TROV_OK) return TROV_ERR_INTERNAL;
+    if (choice == 0)
+      tag = kLayerWeaveItemChoice0;
+    else if (choice == 1)
+      tag = kLayerWeaveItemChoice1;
+    else
+      return TROV_ERR_INTERNAL;
+  }
+
+  int32_t size = 0;
+  if (TrovResult result = ReadResourceItem(tag, nullptr, &size); size == 0) return result;
+  std::unique_ptr<uint8_t[]> item(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (!item) return TROV_ERR_MEMORY;
+  if (TrovResult result = ReadResourceItem(tag, item.get(), &size); result != TROV_OK) return result;
+  // The item's bytes are counted in elements of the declared type, so a wider type never reads
+  // past them.
+  const ParamEntry* entry = table_->FindEntry(paramid::kLayerWeaveParams);
+  const int32_t width = entry != nullptr && ParamStoredWidth(entry->type) > 0 ? ParamStoredWidth(entry->type) : 1;
+  return table_->SetTypedValue(paramid::kLayerWeaveParams, item.get(), size / width, false);
+}
+
+} // namespace pipeline
