@@ -15,6 +15,13 @@ namespace pipeline {
 
 namespace {
 
+// Expected values that accept the element and every one after it.
+constexpr int32_t kAcceptRest = -1;
+constexpr int32_t kAcceptRestIfNotNegative = -2;
+constexpr int32_t kAcceptRestIfNegative = -3;
+// The paper-size rule's values are in 1/360 inch.
+constexpr int64_t kPaperSizeUnitsPerInch = 360;
+
 constexpr int32_t kLayerWeaveItemSingle = 0x400012BC;
 constexpr int32_t kLayerWeaveItemChoice0 = 0x400012BD;
 constexpr int32_t kLayerWeaveItemChoice1 = 0x400012BE;
@@ -24,6 +31,34 @@ struct FileCloser {
 };
 
 } // namespace
+
+bool ParamStore::MatchesCondition(int32_t id, const std::vector<int32_t>& expected) const {
+  std::vector<int32_t> stored;
+  if (ReadInt32s(id, stored) != TROV_OK || stored.size() > expected.size()) return false;
+  for (size_t k = 0; k < stored.size(); ++k) {
+    const int32_t want = expected[k], have = stored[k];
+    if (want == kAcceptRest || (want == kAcceptRestIfNotNegative && have >= 0) ||
+        (want == kAcceptRestIfNegative && have < 0))
+      return true;
+    if (want != have) return false;
+  }
+  return true;
+}
+
+TrovResult ParamStore::ApplyPaperSizeValue(int32_t id, int32_t resolutionId, const std::vector<int32_t>& values) {
+  void* stored = nullptr;
+  if (table_->GetValuePointer(id, &stored, false) != TROV_OK || stored == nullptr) return TROV_ERR_INTERNAL;
+  int32_t current = 0;
+  if (TrovResult result = ReadInt(id, &current); result != TROV_OK) return result;
+  if (current > 0) return TROV_OK; // the caller's size stands
+  int32_t resolution = 0;
+  if (values.empty() || ReadInt(resolutionId, &resolution) != TROV_OK) return TROV_ERR_PMI;
+  const int64_t dots = static_cast<int64_t>(values.front()) * resolution / kPaperSizeUnitsPerInch;
+  if (dots < std::numeric_limits<int32_t>::min() || dots > std::numeric_limits<int32_t>::max()) return TROV_ERR_PMI;
+  const int32_t size = static_cast<int32_t>(dots);
+  const TrovResult result = table_->SetTypedValue(id, &size, 1, false);
+  return result == TROV_ERR_PARAM_OUTRANGE ? TROV_ERR_PMI : result;
+}
 
 TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
   int32_t count = 0;

@@ -113,6 +113,11 @@ private:
   // One item of the halftone resource (264) under {0x40000019, tag}: *size is the capacity on
   // entry and the item's byte size on return.
   TrovResult ReadResourceItem(int32_t tag, void* buffer, int32_t* size);
+  // Whether the stored value of id matches a condition's expected values. A value that cannot be
+  // read into as many elements as are expected does not match.
+  bool MatchesCondition(int32_t id, const std::vector<int32_t>& expected) const;
+  // The paper width (784) or height (785), when not given, from the rule's value in 1/360 inch.
+  TrovResult ApplyPaperSizeValue(int32_t id, int32_t resolutionId, const std::vector<int32_t>& values);
   TrovResult LoadFileIntoParam(int32_t targetId, int32_t pathId);
   TrovResult DerivePageData(int32_t targetId, int32_t bytesId, int32_t pathId);
 
