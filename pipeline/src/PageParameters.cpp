@@ -63,8 +63,10 @@ TrovResult ParamStore::ApplyPaperSizeValue(int32_t id, int32_t resolutionId, con
 TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
   int32_t count = 0;
   void* stored = nullptr;
+  // An empty text names no file, as no text does.
   if (table_->GetCount(pathId, &count, false) != TROV_OK || count <= 0 ||
-      table_->GetValuePointer(pathId, &stored, false) != TROV_OK || stored == nullptr)
+      table_->GetValuePointer(pathId, &stored, false) != TROV_OK || stored == nullptr ||
+      static_cast<const char*>(stored)[0] == '\0')
     return table_->RestoreDefault(targetId);
   // A path value is a stored text, so it holds its NUL within its count.
   const std::string path(static_cast<const char*>(stored), strnlen(static_cast<const char*>(stored), static_cast<size_t>(count)));
