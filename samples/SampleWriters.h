@@ -13,4 +13,11 @@ struct SampleWriter {
 
 const std::vector<SampleWriter>& AllSampleWriters();
 
+// The writers, one per resource (each in its own Write*.cpp).
+bool WritePrimaryPmi(const std::string& outDir, std::string& error);
+bool WriteInkResource(const std::string& outDir, std::string& error);
+bool WriteWeaveResource(const std::string& outDir, std::string& error);
+// chartgen's settings file, its mode table and the chart patch images they name.
+bool WriteChartSet(const std::string& outDir, std::string& error);
+
 } // namespace samples

@@ -74,7 +74,7 @@ echo "== tests ($mode)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Test programs that hold threaded code; their tests named *Thread* or *Concurren* run under TSan.
-tsan_targets=(common_tests pipeline_tests)
+tsan_targets=(common_tests pipeline_tests inkmeter_tests resfile_tests)
 if [ "$runtsan" -eq 1 ]; then
   echo "== threaded tests under ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DTSAN=ON -DTROV_BENCH=OFF >build-tsan.configure.log 2>&1 ||
@@ -86,6 +86,15 @@ fi
 
 if [ "$run32" -eq 1 ]; then
   echo "== 32-bit tree"
+  # libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the tree
+  # builds without that library.
+  if ! dpkg-query -W -f='${Status}' libssl-dev:i386 2>/dev/null | grep -q "install ok installed"; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    { $sudo dpkg --add-architecture i386 && $sudo apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libssl-dev:i386; } ||
+      echo "-- no 32-bit libcrypto: libinkmeterw32 is not built"
+  fi
   configure_and_build build-32 -DBUILD32=ON
   # Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at all.
   probe=build-32/run32-probe

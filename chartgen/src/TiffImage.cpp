@@ -1,0 +1,153 @@
+#include "TiffImage.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ChartgenMessages.h"
+#include "Report.h"
+
+namespace chartgen {
+
+namespace {
+
+// Installs the loader's warning handler for the life of one load.
+class WarningHandlerScope {
+public:
+  WarningHandlerScope() : previous_(TIFFSetWarningHandler(TiffWarningHandler)) {}
+  ~WarningHandlerScope() { TIFFSetWarningHandler(previous_); }
+  WarningHandlerScope(const WarningHandlerScope&) = delete;
+  WarningHandlerScope& operator=(const WarningHandlerScope&) = delete;
+
+private:
+  TIFFErrorHandler previous_;
+};
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+// libtiff fills in TIFF 6.0's default RowsPerStrip for a file that has none, so whether the file
+// has the tag is read from the directory entries themselves.
+bool DirectoryHasTag(TIFF* tiff, uint16_t wanted) {
+  const int fd = TIFFFileno(tiff);
+  const bool big = TIFFIsBigTIFF(tiff) != 0;
+  const bool swapped = TIFFIsByteSwapped(tiff) != 0;
+  const uint64_t offset = TIFFCurrentDirOffset(tiff);
+  const size_t countSize = big ? 8 : 2;
+  const size_t entrySize = big ? 20 : 12;
+  uint64_t count = 0;
+  if (big) {
+    if (::pread(fd, &count, 8, static_cast<off_t>(offset)) != 8) return false;
+    if (swapped) TIFFSwabLong8(&count);
+  } else {
+    uint16_t shortCount = 0;
+    if (::pread(fd, &shortCount, 2, static_cast<off_t>(offset)) != 2) return false;
+    if (swapped) TIFFSwabShort(&shortCount);
+    count = shortCount;
+  }
+  count = std::min<uint64_t>(count, 0xFFFF); // more than a classic directory can hold are not looked at
+  std::vector<uint8_t> entries(count * entrySize);
+  const ssize_t read = ::pread(fd, entries.data(), entries.size(), static_cast<off_t>(offset + countSize));
+  if (read < 0) return false;
+  for (size_t at = 0; at + entrySize <= static_cast<size_t>(read); at += entrySize) {
+    uint16_t tag = 0;
+    std::memcpy(&tag, entries.data() + at, sizeof tag);
+    if (swapped) TIFFSwabShort(&tag);
+    if (tag == wanted) return true;
+  }
+  return false;
+}
+
+bool ReadRequiredTags(TIFF* tiff, TiffImage& image) {
+  uint16_t compression = 0;
+  const bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &image.width) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &image.height) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &image.photometric) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &image.samplesPerPixel) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &image.bitsPerSample) == 1 &&
+                  DirectoryHasTag(tiff, TIFFTAG_ROWSPERSTRIP) &&
+                  TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &image.rowsPerStrip) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression) == 1 &&
+                  TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &image.planarConfig) == 1;
+  image.compression = compression;
+  return ok;
+}
+
+void ReadOptionalTags(TIFF* tiff, TiffImage& image) {
+  if (image.compression == COMPRESSION_LZW) TIFFGetField(tiff, TIFFTAG_PREDICTOR, &image.predictor);
+  TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &image.xResolution);
+  TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &image.yResolution);
+  TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &image.resolutionUnit);
+  TIFFGetField(tiff, TIFFTAG_MINSAMPLEVALUE, &image.minSampleValue);
+  TIFFGetField(tiff, TIFFTAG_MAXSAMPLEVALUE, &image.maxSampleValue);
+}
+
+// The strip layout, checked so that the buffer it sizes can be had and every strip fits in it.
+bool ReadStripLayout(TIFF* tiff, TiffImage& image) {
+  const uint32_t rows = image.rowsPerStrip < image.height ? image.rowsPerStrip : image.height;
+  const tmsize_t stripSize = TIFFVStripSize(tiff, rows);
+  const uint64_t stripCount = TIFFNumberOfStrips(tiff);
+  if (stripSize <= 0 || stripCount == 0 || static_cast<uint64_t>(stripSize) > UINT32_MAX ||
+      stripCount * static_cast<uint64_t>(stripSize) > kMaxImageBytes) {
+    return false;
+  }
+  image.stripCount = static_cast<uint32_t>(stripCount);
+  image.stripSize = static_cast<uint32_t>(stripSize);
+  return true;
+}
+
+int32_t Load(const char* path, TiffImage& image) {
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path, "r"));
+  if (!tiff) {
+    Report(kMsgTiffOpen, path);
+    return kTiffError;
+  }
+  // Tiles are not strips: such a file is refused like one without its strip tags.
+  if (!ReadRequiredTags(tiff.get(), image) || TIFFIsTiled(tiff.get())) {
+    Report(kMsgTiffFormat, path);
+    return kTiffError;
+  }
+  const bool layoutOk = ReadStripLayout(tiff.get(), image);
+  ReadOptionalTags(tiff.get(), image);
+  if (!layoutOk) {
+    Report(kMsgTiffFormat, path);
+    return kTiffError;
+  }
+  image.data.reset(new (std::nothrow) uint8_t[image.DataSize()]());
+  if (!image.data) {
+    Report(kMsgTiffRead, path);
+    return kTiffError;
+  }
+  for (uint32_t strip = 0; strip < image.stripCount; ++strip) {
+    if (TIFFReadEncodedStrip(tiff.get(), strip, image.data.get() + uint64_t{strip} * image.stripSize,
+                             image.stripSize) == -1) {
+      image.data.reset();
+      Report(kMsgTiffRead, path);
+      return kTiffError;
+    }
+  }
+  return kTiffOk;
+}
+
+} // namespace
+
+int32_t LoadTiff(const char* path, TiffImage& image) {
+  WarningHandlerScope warnings;
+  return Load(path, image);
+}
+
+void ResetTiffImage(TiffImage& image) { image = TiffImage{}; }
+
+void TiffWarningHandler(const char* module, const char* format, va_list args) {
+  if (module != nullptr) ReportError("%s: ", module);
+  ReportError("Warning, ");
+  ReportErrorV(format, args);
+  ReportError(".\n");
+}
+
+} // namespace chartgen

@@ -1,0 +1,53 @@
+#pragma once
+// Helpers shared by chartgen's tests.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testkit/TiffWriter.h"
+
+namespace charttest {
+
+// An argument vector with the program's name first.
+class Arguments {
+public:
+  Arguments(std::initializer_list<std::string> args) : strings_{"chartgen"} {
+    strings_.insert(strings_.end(), args);
+    for (const std::string& s : strings_) pointers_.push_back(s.c_str());
+  }
+  Arguments(const Arguments&) = delete; // the pointers refer to its own strings
+  Arguments& operator=(const Arguments&) = delete;
+  int Count() const { return static_cast<int>(pointers_.size()); }
+  const char* const* Vector() const { return pointers_.data(); }
+
+private:
+  std::vector<std::string> strings_;
+  std::vector<const char*> pointers_;
+};
+
+// What the call printed on standard output.
+inline std::string StdoutOf(const std::function<void()>& call) {
+  testing::internal::CaptureStdout();
+  call();
+  return testing::internal::GetCapturedStdout();
+}
+
+inline std::string StderrOf(const std::function<void()>& call) {
+  testing::internal::CaptureStderr();
+  call();
+  return testing::internal::GetCapturedStderr();
+}
+
+// The pixels of an image of that format, every byte set to value.
+inline std::vector<uint8_t> Filled(const testkit::TiffFormat& format, uint8_t value) {
+  return std::vector<uint8_t>(size_t{format.width} * format.height * format.samplesPerPixel * format.bitsPerSample / 8, value);
+}
+
+inline void WriteTiffOrFail(const std::string& path, const testkit::TiffFormat& format, const std::vector<uint8_t>& pixels) {
+  std::string error;
+  ASSERT_TRUE(testkit::WriteTiff(path, format, pixels, error)) << error;
+}
+
+} // namespace charttest

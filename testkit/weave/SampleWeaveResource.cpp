@@ -1,0 +1,123 @@
+#include "testkit/SampleWeaveResource.h"
+
+#include "testkit/WeavePatternWriter.h"
+#include "testkit/WeaveResourceBuilder.h"
+
+namespace testkit {
+namespace {
+
+constexpr uint16_t kMinor = 5;
+constexpr int32_t kNozzles = 180;
+constexpr int kInks = 4;
+const std::vector<int32_t> kInkCodes = {1, 2, 3, 4}; // C, M, Y, K
+
+// Two passes, each feeding half a head: every raster line is printed by two nozzles in turn.
+PatternDesc Interleave() {
+  PatternDesc p;
+  p.key = 1;
+  p.order = {0, 1};
+  p.runs = {{kNozzles / 2}};
+  p.marks = {{2, 1, 0}};
+  p.limits = {{0, 0x7FFFFFFF}};
+  p.pairs = {{{0, kNozzles - 1}}};
+  p.values1 = {{0, 0, 0}};
+  p.values2 = {{0, 0, 0}};
+  p.indexes = {{0}};
+  for (int pass = 0; pass < 2; ++pass) {
+    PassDesc s;
+    s.key = pass;
+    s.steps = {pass};
+    SlotDesc feed;
+    feed.kind = 4;
+    feed.marksB = {0};
+    SlotDesc lines;
+    lines.marksB = {0};
+    lines.pairs = {0};
+    SlotDesc print;
+    print.kind = 1;
+    print.values = {0};
+    print.pairs = {0};
+    print.indexes = {0};
+    s.lists = {{{{feed}}, {{lines}}, {{print}}}};
+    s.ranges = {{1, 0, 0, 1, 1, 0}};
+    p.passes.push_back(s);
+  }
+  return p;
+}
+
+} // namespace
+
+std::vector<uint8_t> SampleWeaveResource() {
+  WeaveItemWriter plain(kMinor);
+  PrintModeFields mode;
+  mode.resolution1 = 720;
+  mode.resolution2 = 720;
+  mode.resolution3 = 720;
+  mode.xResolution = 720;
+  mode.yResolution = 720;
+  mode.resolution6 = 720;
+  mode.passValue = 2;
+  mode.bitLength = 2;
+  mode.dotSize = 1;
+  plain.PrintMode(mode);
+  plain.Offsets(0, 0, 0, 0);
+  plain.LineBuffer(kNozzles * 2);
+  std::vector<ChannelFields> channels;
+  std::vector<NozzleRowFields> rows;
+  std::vector<std::pair<int32_t, uint16_t>> slots;
+  std::vector<uint16_t> identity;
+  for (int i = 0; i < kInks; ++i) {
+    const auto index = static_cast<uint16_t>(i);
+    ChannelFields c;
+    c.nozzles = kNozzles;
+    c.pitch = 2;
+    c.rows = {index};
+    channels.push_back(c);
+    NozzleRowFields r;
+    NozzleBlockFields b;
+    b.channel = b.value2 = b.channelCodeRef = b.inkRef = index;
+    b.lastNozzle = kNozzles - 1;
+    r.blocks = {b};
+    r.rowCode = r.rowParam = r.channel = index;
+    r.pitch = 2;
+    rows.push_back(r);
+    slots.emplace_back(i, 0);
+    identity.push_back(index);
+  }
+  plain.Channels(channels);
+  plain.LineSlots(slots);
+  plain.NozzleRows(1, rows);
+  plain.CodeList(10, kInkCodes).CodeList(11, kInkCodes).CodeList(12, {0, 0, 0, 0}).CodeList(13, kInkCodes);
+  plain.NozzleRowTypes({{kNozzles, 360, 0, kNozzles - 1}});
+  plain.CommandForm(0, 0, 0, 14400);
+  plain.PositionOption(1, -3, 1);
+  plain.InkMap(24, identity, identity);
+  // One head column that prints: without this flag no nozzle row would print at all.
+  plain.ChannelFlags(1, {1});
+  HeadPositionFields heads;
+  heads.channels = kInks;
+  heads.columns = 1;
+  heads.resolution1 = heads.resolution2 = 720;
+  heads.startPositions = {0, 0, 0, 0};
+  heads.startValues2 = {0, 0, 0, 0};
+  heads.matrixOffsets = {0, 0, 0, 0};
+  heads.matrixRows = 1;
+  heads.matrix = {0};
+  heads.valuesA = {0, 0, 0, 0};
+  heads.codeIndexes = identity;
+  heads.paramIndexes = identity;
+  plain.HeadPositions(heads);
+  plain.ByteItem(36, 0);
+
+  WeaveItemWriter packed(kMinor);
+  WriteWeavePatterns(packed, 1, {Interleave()});
+  packed.PatternGroups({{{0, 0}}});
+  packed.WeaveOptions({1, 2, 0, 1, 0, 1, 0, 1}, {});
+
+  WeaveResourceBuilder builder(kMinor);
+  builder.Items(plain.Take());
+  builder.Block(WeaveBlock(-1, 0, 0, 1, packed.Take()));
+  return builder.Build();
+}
+
+} // namespace testkit
