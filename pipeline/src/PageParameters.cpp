@@ -8,8 +8,12 @@
 #include <new>
 
 #include "ParamStore.h"
+#include "PrintModeResource.h"
+#include "TdffCodeToResult.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
+#include "resfile/PmiRecords.h"
+#include "resfile/TdffFile.h"
 
 namespace pipeline {
 
@@ -22,6 +26,8 @@ constexpr int32_t kAcceptRestIfNegative = -3;
 // The paper-size rule's values are in 1/360 inch.
 constexpr int64_t kPaperSizeUnitsPerInch = 360;
 
+// The directory of the halftone resource that holds the layer weave items.
+constexpr int32_t kHalftoneLayerWeaveItems = 0x40000019;
 constexpr int32_t kLayerWeaveItemSingle = 0x400012BC;
 constexpr int32_t kLayerWeaveItemChoice0 = 0x400012BD;
 constexpr int32_t kLayerWeaveItemChoice1 = 0x400012BE;
@@ -91,6 +97,70 @@ TrovResult ParamStore::DerivePageData(int32_t targetId, int32_t bytesId, int32_t
       table_->GetValuePointer(bytesId, &stored, false) == TROV_OK && stored != nullptr)
     return table_->SetTypedValue(targetId, stored, count, false);
   return LoadFileIntoParam(targetId, pathId);
+}
+
+TrovResult ParamStore::ApplyConditionalRules() {
+  if (resource_ == nullptr) return TROV_ERR_INTERNAL;
+  std::vector<PmRuleGroup> groups;
+  if (TdffResult code = resource_->Primary().GetRules(&groups); code != TDFF_OK) return TdffCodeToResult(code);
+  for (const PmRuleGroup& group : groups) {
+    for (const PmRule& rule : group) {
+      bool matched = false;
+      if (TrovResult result = ApplyRule(rule, &matched); result != TROV_OK) return result;
+      if (matched) break; // the first matching rule of a group is the only one applied
+    }
+  }
+  return TROV_OK;
+}
+
+bool ParamStore::EvaluateConditions(const PmRule& rule) const {
+  for (const RuleEntry& condition : rule.conditions)
+    if (!MatchesCondition(condition.internalId, condition.values)) return false;
+  return true;
+}
+
+TrovResult ParamStore::ApplyRule(const PmRule& rule, bool* matched) {
+  *matched = EvaluateConditions(rule);
+  if (!*matched) return TROV_OK;
+  const bool paperSizeRule = rule.conditions.size() == 1 && rule.conditions[0].internalId == paramid::kPaperSizeId &&
+                             rule.results.size() == 2 && rule.results[0].internalId == paramid::kPaperWidth &&
+                             rule.results[1].internalId == paramid::kPaperHeight;
+  if (paperSizeRule) {
+    if (TrovResult result = ApplyPaperSizeValue(paramid::kPaperWidth, paramid::kResolutionX, rule.results[0].values);
+        result != TROV_OK)
+      return result;
+    return ApplyPaperSizeValue(paramid::kPaperHeight, paramid::kResolutionY, rule.results[1].values);
+  }
+  for (const RuleEntry& action : rule.results) {
+    if (TrovResult result =
+            StoreInt32Values(action.internalId, action.values.data(), static_cast<int32_t>(action.values.size()));
+        result != TROV_OK)
+      return result;
+  }
+  return TROV_OK;
+}
+
+TrovResult ParamStore::ReadResourceItem(int32_t tag, void* buffer, int32_t* size) {
+  if (size == nullptr) return TROV_ERR_PARAM;
+  int32_t count = 0;
+  void* stored = nullptr;
+  if (table_->GetCount(paramid::kHalftoneResourcePath, &count, false) != TROV_OK || count <= 0 ||
+      table_->GetValuePointer(paramid::kHalftoneResourcePath, &stored, false) != TROV_OK || stored == nullptr)
+    return TROV_ERR_INTERNAL;
+  const std::string path(static_cast<const char*>(stored), strnlen(static_cast<const char*>(stored), static_cast<size_t>(count)));
+  TdffFile file;
+  if (TdffResult code = file.Open(path.c_str(), kTdffOpenDirect); code != TDFF_OK) return TdffCodeToResult(code);
+  if (file.Document() == nullptr) return TdffCodeToResult(TDFF_ERR_NOTSUPPORT);
+  const int32_t key[] = {kHalftoneLayerWeaveItems, tag, kTdffEndOfPath};
+  int32_t type = 0, elements = 0;
+  TdffResult code = file.Document()->GetItemData(key, &type, &elements, nullptr, 0, nullptr);
+  if (code != TDFF_OK && code != TDFF_ERR_INSUFFICENT_BUFFER) return TdffCodeToResult(code);
+  const int64_t bytes = static_cast<int64_t>(elements) * TdffElementSize(type);
+  if (bytes < 0 || bytes > std::numeric_limits<int32_t>::max()) return TROV_ERR_FILE_FORMAT;
+  const int32_t capacity = *size;
+  *size = static_cast<int32_t>(bytes);
+  if (buffer == nullptr || capacity < bytes) return bytes == 0 ? TROV_OK : TdffCodeToResult(TDFF_ERR_INSUFFICENT_BUFFER);
+  return TdffCodeToResult(file.Document()->GetItemData(key, &type, &elements, buffer, elements, nullptr));
 }
 
 TrovResult ParamStore::UpdateInternalParameters() {

@@ -15,9 +15,14 @@
 #include "ParamTable.h"
 #include "TrovErrors.h"
 
-class PrintModeResource;
+struct ParamIDInfo;
+struct PmParamInfo;
+struct PmRule;
 
 namespace pipeline {
+
+class PrintModeResource;
+struct PmInfoValue;
 
 inline constexpr size_t kStoreMessageCapacity = 2048;
 // Ink-code lists and per-ink factors handle at most this many inks.
@@ -97,6 +102,13 @@ private:
   TrovResult CheckMediaProfile(int32_t id);
   TrovResult AttachSecondaryPmi(const char* folder);
 
+  // Initialisation.
+  TrovResult DeclareParameters();
+  // Declares one parameter from its record; buffer and size bound what the record points to.
+  TrovResult SetParamIdInfo(const ParamIDInfo& info, const void* buffer, uint64_t size);
+  // Frees what the halftone module's conversion cache record (1627) holds and empties it.
+  void ReleaseConversionCache();
+
   // Ink factors.
   TrovResult SetInkFactorTable(const int32_t* values, int32_t count, int32_t unit);
   int32_t ClampToRange(int32_t id, int32_t value) const;
@@ -110,6 +122,9 @@ private:
 
   // Page derivations.
   TrovResult ApplyConditionalRules();
+  // Applies the rule's results when all its conditions match.
+  TrovResult ApplyRule(const PmRule& rule, bool* matched);
+  bool EvaluateConditions(const PmRule& rule) const;
   // One item of the halftone resource (264) under {0x40000019, tag}: *size is the capacity on
   // entry and the item's byte size on return.
   TrovResult ReadResourceItem(int32_t tag, void* buffer, int32_t* size);
@@ -122,9 +137,14 @@ private:
   TrovResult DerivePageData(int32_t targetId, int32_t bytesId, int32_t pathId);
 
   // Print modes.
-  TrovResult CountPrintModes();
+  // The offered print modes of both files, kept in 259.
+  int32_t CountPrintModes();
+  // The offered modes whose spool types (833) allow the spool type.
+  TrovResult ListModesForSpoolType(int32_t spoolType, std::vector<int32_t>& listed);
   TrovResult ApplyPrintModeInfo(int32_t mode);
+  TrovResult ApplyOverride(const PmParamInfo& info, const void* buffer, uint64_t size);
   TrovResult ApplyPrintModeValues(int32_t mode);
+  TrovResult StoreModeValue(const PmInfoValue& value);
 
   // The value of id converted to 32-bit integers (unchecked); empty when it holds none.
   TrovResult ReadInt32s(int32_t id, std::vector<int32_t>& values, bool check = false) const;
