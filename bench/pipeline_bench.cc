@@ -93,7 +93,14 @@ void BM_ParamStoreCreate(benchmark::State& state) {
   }
   state.SetComplexityN(modes);
 }
-BENCHMARK(BM_ParamStoreCreate)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ParamStoreCreate)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // TROV_SetValue of 258: the print mode's overrides and values are applied.
 void BM_SelectPrintMode(benchmark::State& state) {

@@ -26,7 +26,9 @@ PmiDeclaration MayBeEmpty(PmiDeclaration d) {
   return d;
 }
 
-PmiDeclaration Text(int32_t id, std::string name) { return MayBeEmpty(PmiDeclaration::String(id, std::move(name), "")); }
+PmiDeclaration Text(int32_t id, std::string name) {
+  return MayBeEmpty(PmiDeclaration::String(id, std::move(name), ""));
+}
 
 PmiDeclaration Bytes(int32_t id, std::string name) {
   PmiDeclaration d = MayBeEmpty(PmiDeclaration::Int32Array(id, std::move(name), {}));
@@ -87,7 +89,8 @@ void DeclareStoreParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& 
                                           std::vector<int32_t>(static_cast<size_t>(inks), 100)))
       .Declare(PmiDeclaration::Int32Array(paramid::kInkFactor1024, "INK_FACTOR",
                                           std::vector<int32_t>(static_cast<size_t>(inks), 1024)))
-      .Declare(Reals(paramid::kInkFactor1024Double, "INK_FACTOR_REAL", std::vector<double>(static_cast<size_t>(inks), 1024.0)))
+      .Declare(Reals(paramid::kInkFactor1024Double, "INK_FACTOR_REAL",
+                     std::vector<double>(static_cast<size_t>(inks), 1024.0)))
       .Declare(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100))
       .Declare(PmiDeclaration::Int32(paramid::kWhiteInkFactor, "WHITE_INK_FACTOR", 100))
       .Declare(PmiDeclaration::Int32(paramid::kMetallicInkFactor, "METALLIC_INK_FACTOR", 100))

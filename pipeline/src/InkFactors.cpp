@@ -125,7 +125,8 @@ void ParamStore::DeriveInkFactorSummary(const int32_t* values, int32_t count) {
   }
   // Without colour inks there is no mean, and the colour factor keeps its value.
   if (!colourInks.empty()) {
-    const int32_t colour = ClampToRange(paramid::kColorInkFactor, RoundToInt32(sum / static_cast<double>(colourInks.size())));
+    const int32_t colour =
+        ClampToRange(paramid::kColorInkFactor, RoundToInt32(sum / static_cast<double>(colourInks.size())));
     table_->SetTypedValue(paramid::kColorInkFactor, &colour, 1, false);
   }
   white = ClampToRange(paramid::kWhiteInkFactor, white);

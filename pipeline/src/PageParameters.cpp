@@ -75,7 +75,8 @@ TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
       static_cast<const char*>(stored)[0] == '\0')
     return table_->RestoreDefault(targetId);
   // A path value is a stored text, so it holds its NUL within its count.
-  const std::string path(static_cast<const char*>(stored), strnlen(static_cast<const char*>(stored), static_cast<size_t>(count)));
+  const char* text = static_cast<const char*>(stored);
+  const std::string path(text, strnlen(text, static_cast<size_t>(count)));
   std::unique_ptr<std::FILE, FileCloser> file(platform::OpenStreamNoFollow(path, "rb"));
   if (!file) return TROV_ERR_FILE_OPEN;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return TROV_ERR_FILE_FORMAT;
@@ -147,7 +148,8 @@ TrovResult ParamStore::ReadResourceItem(int32_t tag, void* buffer, int32_t* size
   if (table_->GetCount(paramid::kHalftoneResourcePath, &count, false) != TROV_OK || count <= 0 ||
       table_->GetValuePointer(paramid::kHalftoneResourcePath, &stored, false) != TROV_OK || stored == nullptr)
     return TROV_ERR_INTERNAL;
-  const std::string path(static_cast<const char*>(stored), strnlen(static_cast<const char*>(stored), static_cast<size_t>(count)));
+  const char* text = static_cast<const char*>(stored);
+  const std::string path(text, strnlen(text, static_cast<size_t>(count)));
   TdffFile file;
   if (TdffResult code = file.Open(path.c_str(), kTdffOpenDirect); code != TDFF_OK) return TdffCodeToResult(code);
   if (file.Document() == nullptr) return TdffCodeToResult(TDFF_ERR_NOTSUPPORT);
@@ -159,7 +161,8 @@ TrovResult ParamStore::ReadResourceItem(int32_t tag, void* buffer, int32_t* size
   if (bytes < 0 || bytes > std::numeric_limits<int32_t>::max()) return TROV_ERR_FILE_FORMAT;
   const int32_t capacity = *size;
   *size = static_cast<int32_t>(bytes);
-  if (buffer == nullptr || capacity < bytes) return bytes == 0 ? TROV_OK : TdffCodeToResult(TDFF_ERR_INSUFFICENT_BUFFER);
+  if (buffer == nullptr || capacity < bytes)
+    return bytes == 0 ? TROV_OK : TdffCodeToResult(TDFF_ERR_INSUFFICENT_BUFFER);
   return TdffCodeToResult(file.Document()->GetItemData(key, &type, &elements, buffer, elements, nullptr));
 }
 

@@ -218,7 +218,9 @@ TrovResult ParamStore::EnumPrintModes(int32_t* buffer, int32_t* number) {
     if (buffer != nullptr)
       for (int32_t i = 0; i < std::min(count, capacity); ++i) buffer[i] = listed[static_cast<size_t>(i)];
     *number = count;
-    result = capacity < 0 ? TROV_ERR_PARAM_OUTRANGE : buffer == nullptr || capacity < count ? TROV_ERR_BUFFER_SIZE : TROV_OK;
+    result = capacity < 0                            ? TROV_ERR_PARAM_OUTRANGE
+             : buffer == nullptr || capacity < count ? TROV_ERR_BUFFER_SIZE
+                                                     : TROV_OK;
   } else {
     // The filter could not be applied: every offered mode is listed.
     result = resource_->EnumPmIndex(buffer, capacity, number);
@@ -289,6 +291,8 @@ TrovResult ParamStore::ApplyPrintModeInfo(int32_t mode) {
   return TROV_OK;
 }
 
+// Checks are changed on the entry itself, as at declaration: modes are selected between jobs,
+// when no worker reads the table.
 TrovResult ParamStore::ApplyOverride(const PmParamInfo& info, const void* buffer, uint64_t size) {
   const int32_t id = info.internalId;
   ParamEntry* entry = id > 0 && static_cast<uint32_t>(id) < kParamIdBound ? table_->FindEntry(id) : nullptr;

@@ -15,7 +15,8 @@ inline constexpr char kDeclareDefault[] = "Initialize ParameterID Error! : Set d
 inline constexpr char kDeclareValue[] = "Initialize ParameterID Error! : Set value(id = %s) failed.\n";
 
 // Print-mode selection.
-inline constexpr char kModeOverrideDefault[] = "Initialize Custom Parameter Error! : Set default value(id = %s) failed.\n";
+inline constexpr char kModeOverrideDefault[] =
+    "Initialize Custom Parameter Error! : Set default value(id = %s) failed.\n";
 inline constexpr char kModeOverrideValue[] = "Initialize Custom Parameter Error! : Set value(id = %s) failed. \n";
 inline constexpr char kModeEnumValues[] = "PMI Error! : EnumPmInfoValue() failed.\n";
 inline constexpr char kModeValue[] = "PMI Error! : Set value(id = %s) failed.\n";

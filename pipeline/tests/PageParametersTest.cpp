@@ -44,7 +44,7 @@ TEST_F(PageParameters, ConditionsMatchElementByElement) {
   }
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
   for (size_t i = 0; i < kConditionCases.size(); ++i)
-    ASSERT_EQ(Store(kFirstValue + static_cast<int32_t>(i), kConditionCases[i].stored), TROV_OK);
+    ASSERT_EQ(StoreInts(kFirstValue + static_cast<int32_t>(i), kConditionCases[i].stored), TROV_OK);
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
   for (size_t i = 0; i < kConditionCases.size(); ++i)
     EXPECT_EQ(Int(kFirstFlag + static_cast<int32_t>(i)), kConditionCases[i].matches ? 1 : 0) << kConditionCases[i].name;
@@ -55,13 +55,14 @@ TEST_F(PageParameters, FirstMatchingRuleOfAGroupIsTheOnlyOneApplied) {
   pmi_.Declare(PmiDeclaration::Int32(paramid::kHeadSplitNum, "HEAD_SPLIT", 0))
       .Declare(EmptyArray(paramid::kLayerInkCodes, "LAYER_INKS"))
       .Rule(0, 1, {{paramid::KXIDS32_PRT_RES_X, {1440}}}, {{paramid::kHeadSplitNum, {4}}})
-      .Rule(0, 2, {{paramid::KXIDS32_PRT_RES_X, {-1}}}, {{paramid::kHeadSplitNum, {2}}, {paramid::kLayerInkCodes, {7, 8}}})
+      .Rule(0, 2, {{paramid::KXIDS32_PRT_RES_X, {-1}}},
+            {{paramid::kHeadSplitNum, {2}}, {paramid::kLayerInkCodes, {7, 8}}})
       .Rule(0, 3, {{paramid::KXIDS32_PRT_RES_X, {-1}}}, {{paramid::kHeadSplitNum, {3}}});
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
   EXPECT_EQ(Int(paramid::kHeadSplitNum), 2);
-  EXPECT_EQ(Ints(paramid::kLayerInkCodes), (std::vector<int32_t>{7, 8}));
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}), TROV_OK);
+  EXPECT_EQ(Values(paramid::kLayerInkCodes), (std::vector<int32_t>{7, 8}));
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK);
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
   EXPECT_EQ(Int(paramid::kHeadSplitNum), 4);
 }
@@ -78,7 +79,7 @@ TEST_F(PageParameters, PaperSizeRuleFillsOnlyMissingSizes) {
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
   EXPECT_EQ(Int(paramid::kPaperWidth), 720);
   EXPECT_EQ(Int(paramid::kPaperHeight), -2000); // truncated toward zero, sign kept
-  ASSERT_EQ(Store(paramid::kPaperWidth, {100}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kPaperWidth, {100}), TROV_OK);
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
   EXPECT_EQ(Int(paramid::kPaperWidth), 100);
 }
@@ -105,15 +106,10 @@ protected:
     data.defaultType = kTdffUInt8;
     data.defaultCount = 2;
     data.defaultBytes = {0xAA, 0xBB};
-    pmi_.Declare(data).Declare(EmptyArray(paramid::kPageDataBytes1, "PAGE_BYTES", kParamUint8Array)).Declare(PmiDeclaration::String(paramid::kPageDataFile1, "PAGE_FILE", ""));
+    pmi_.Declare(data)
+        .Declare(EmptyArray(paramid::kPageDataBytes1, "PAGE_BYTES", kParamUint8Array))
+        .Declare(PmiDeclaration::String(paramid::kPageDataFile1, "PAGE_FILE", ""));
     ASSERT_EQ(Create(), TROV_OK) << store_.Message();
-  }
-  std::vector<uint8_t> Bytes(int32_t id) {
-    int32_t number = 0;
-    table_.CopyValues(id, nullptr, &number, false);
-    std::vector<uint8_t> bytes(static_cast<size_t>(number));
-    table_.CopyValues(id, bytes.data(), &number, false);
-    return bytes;
   }
 };
 
@@ -122,15 +118,15 @@ TEST_F(PageData, ComesFromTheBytesThenTheFileThenTheDefault) {
   ASSERT_EQ(store_.SetValue(paramid::kPageDataBytes1, direct.data(), 3, false), TROV_OK);
   ASSERT_EQ(StoreText(paramid::kPageDataFile1, dir_.Write("page.bin", std::vector<uint8_t>(100, 0x5A))), TROV_OK);
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
-  EXPECT_EQ(Bytes(paramid::kPageData1), direct);
+  EXPECT_EQ(Values<uint8_t>(paramid::kPageData1), direct);
 
   ASSERT_EQ(store_.SetValue(paramid::kPageDataBytes1, nullptr, 0, false), TROV_OK);
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
-  EXPECT_EQ(Bytes(paramid::kPageData1), std::vector<uint8_t>(100, 0x5A));
+  EXPECT_EQ(Values<uint8_t>(paramid::kPageData1), std::vector<uint8_t>(100, 0x5A));
 
   ASSERT_EQ(StoreText(paramid::kPageDataFile1, ""), TROV_OK); // an empty text names no file
   ASSERT_EQ(store_.UpdateInternalParameters(), TROV_OK);
-  EXPECT_EQ(Bytes(paramid::kPageData1), (std::vector<uint8_t>{0xAA, 0xBB}));
+  EXPECT_EQ(Values<uint8_t>(paramid::kPageData1), (std::vector<uint8_t>{0xAA, 0xBB}));
 }
 
 TEST_F(PageData, FileThatIsEmptyOrMissingIsRefused) {
@@ -138,7 +134,7 @@ TEST_F(PageData, FileThatIsEmptyOrMissingIsRefused) {
   EXPECT_EQ(store_.UpdateInternalParameters(), TROV_ERR_FILE_FORMAT);
   ASSERT_EQ(StoreText(paramid::kPageDataFile1, dir_.File("missing.bin")), TROV_OK);
   EXPECT_EQ(store_.UpdateInternalParameters(), TROV_ERR_FILE_OPEN);
-  EXPECT_EQ(Bytes(paramid::kPageData1), (std::vector<uint8_t>{0xAA, 0xBB}));
+  EXPECT_EQ(Values<uint8_t>(paramid::kPageData1), (std::vector<uint8_t>{0xAA, 0xBB}));
 }
 
 class LayerWeave : public PageParameters {
@@ -160,39 +156,32 @@ protected:
     halftone.Save(path);
     ASSERT_EQ(Create({{paramid::kHalftoneResourcePath, path}}), TROV_OK) << store_.Message();
   }
-  std::vector<uint8_t> Weave() {
-    int32_t number = 0;
-    table_.CopyValues(paramid::kLayerWeaveParams, nullptr, &number, false);
-    std::vector<uint8_t> bytes(static_cast<size_t>(number));
-    table_.CopyValues(paramid::kLayerWeaveParams, bytes.data(), &number, false);
-    return bytes;
-  }
 };
 
 TEST_F(LayerWeave, ItemFollowsTheLayerCountAndTheWeaveChoice) {
   EXPECT_EQ(store_.SetWeaveLayerParameters(1), TROV_ERR_PARAM_OUTRANGE);
   ASSERT_EQ(store_.SetWeaveLayerParameters(2), TROV_OK);
-  EXPECT_EQ(Weave(), std::vector<uint8_t>(16, 3));
-  ASSERT_EQ(Store(paramid::kLayerWeaveSelect, {0}), TROV_OK);
+  EXPECT_EQ(Values<uint8_t>(paramid::kLayerWeaveParams), std::vector<uint8_t>(16, 3));
+  ASSERT_EQ(StoreInts(paramid::kLayerWeaveSelect, {0}), TROV_OK);
   ASSERT_EQ(store_.SetWeaveLayerParameters(2), TROV_OK);
-  EXPECT_EQ(Weave(), std::vector<uint8_t>(12, 2));
-  ASSERT_EQ(Store(paramid::kLayerWeaveSelect, {2}), TROV_OK);
+  EXPECT_EQ(Values<uint8_t>(paramid::kLayerWeaveParams), std::vector<uint8_t>(12, 2));
+  ASSERT_EQ(StoreInts(paramid::kLayerWeaveSelect, {2}), TROV_OK);
   EXPECT_EQ(store_.SetWeaveLayerParameters(2), TROV_ERR_INTERNAL);
 
-  ASSERT_EQ(Store(paramid::kHeadSplitNum, {1}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kHeadSplitNum, {1}), TROV_OK);
   ASSERT_EQ(store_.SetWeaveLayerParameters(0), TROV_OK); // 0 counts as one layer
-  EXPECT_EQ(Weave(), std::vector<uint8_t>(8, 1));
+  EXPECT_EQ(Values<uint8_t>(paramid::kLayerWeaveParams), std::vector<uint8_t>(8, 1));
 }
 
 TEST_F(LayerWeave, NothingHappensWithTheCheckOff) {
-  ASSERT_EQ(Store(paramid::kLayerCountCheck, {0}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kLayerCountCheck, {0}), TROV_OK);
   EXPECT_EQ(store_.SetWeaveLayerParameters(3), TROV_OK);
-  EXPECT_TRUE(Weave().empty());
+  EXPECT_TRUE(Values<uint8_t>(paramid::kLayerWeaveParams).empty());
 }
 
 TEST_F(LayerWeave, MissingItemOrResourceIsReported) {
-  ASSERT_EQ(Store(paramid::kHeadSplitNum, {3}), TROV_OK);
-  ASSERT_EQ(Store(paramid::kLayerWeaveSelect, {1}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kHeadSplitNum, {3}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kLayerWeaveSelect, {1}), TROV_OK);
   ASSERT_EQ(StoreText(paramid::kHalftoneResourcePath, dir_.File("gone.tdf")), TROV_OK);
   EXPECT_EQ(TrovErrorClass(store_.SetWeaveLayerParameters(3)), TROV_ERR_FILE_OPEN);
 }

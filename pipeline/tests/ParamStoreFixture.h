@@ -1,5 +1,6 @@
 #pragma once
-// A parameter store over a table whose entries the test declares directly.
+// A parameter store over a table whose entries the test declares directly; its print-mode
+// resource stays closed unless a test loads one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "ParamStore.h"
 #include "ParamTable.h"
+#include "PrintModeResource.h"
 
 namespace pipeline::test {
 
@@ -64,7 +66,8 @@ protected:
   }
 
   ParamTable table_;
-  ParamStore store_{&table_, nullptr};
+  PrintModeResource resource_;
+  ParamStore store_{&table_, &resource_};
 };
 
 } // namespace pipeline::test

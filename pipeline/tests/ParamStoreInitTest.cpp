@@ -72,9 +72,9 @@ TEST_F(ParamStoreInit, CreationStoresPathsAndIntegersThenSelectsTheDefaultMode) 
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 720);
 
   // Re-initialising brings back every declaration and the kept paths, not the integers.
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK);
   ASSERT_EQ(StoreText(paramid::kPrimaryPmiPath, "/other"), TROV_OK);
-  ASSERT_EQ(Store(paramid::kReinitialize, {1}), TROV_OK) << store_.Message();
+  ASSERT_EQ(StoreInts(paramid::kReinitialize, {1}), TROV_OK) << store_.Message();
   EXPECT_EQ(Int(paramid::kPrintModeIndex), 1);
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 720);
   EXPECT_EQ(Text(paramid::kPrimaryPmiPath), "/etc/trov/pmi.tdf");
@@ -114,10 +114,16 @@ PmiDeclaration NoDefault(int32_t id, int32_t type) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParamStoreInitFailure,
     ::testing::Values(
-        InitFailure{"UndeclaredPath", [](PmiBuilder&) {}, {paramid::kHalftoneModulePath, "/x/ht.so"},
-                    TROV_ERR_INTERNAL, "Initialize Parameter Error! : SetValue(id=107h, path=/x/ht.so) failed. id \n"},
-        InitFailure{"ScalarWithoutDefault", [](PmiBuilder& b) { b.Declare(NoDefault(791, kParamSint32)); }, {},
-                    TROV_ERR_PARAM_NOT_SUPPORT, ""},
+        InitFailure{"UndeclaredPath",
+                    [](PmiBuilder&) {},
+                    {paramid::kHalftoneModulePath, "/x/ht.so"},
+                    TROV_ERR_INTERNAL,
+                    "Initialize Parameter Error! : SetValue(id=107h, path=/x/ht.so) failed. id \n"},
+        InitFailure{"ScalarWithoutDefault",
+                    [](PmiBuilder& b) { b.Declare(NoDefault(791, kParamSint32)); },
+                    {},
+                    TROV_ERR_PARAM_NOT_SUPPORT,
+                    ""},
         InitFailure{"ArrayThatMayNotBeEmpty",
                     [](PmiBuilder& b) {
                       PmiDeclaration d = NoDefault(786, kParamSint32Array);
@@ -125,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       d.countRanges = {{1, 4}};
                       b.Declare(d);
                     },
-                    {}, TROV_ERR_PMI, "Initialize ParameterID Error! : Set value(id = NO_DEFAULT) failed.\n"},
+                    {},
+                    TROV_ERR_PMI,
+                    "Initialize ParameterID Error! : Set value(id = NO_DEFAULT) failed.\n"},
         InitFailure{"DefaultOutsideItsCheck",
                     [](PmiBuilder& b) {
                       PmiDeclaration d = PmiDeclaration::Int32(791, "HEAD_SPLIT", 9);
@@ -133,10 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                       d.valueRanges = {{1, 4}};
                       b.Declare(d);
                     },
-                    {}, TROV_ERR_PMI, "Initialize ParameterID Error! : Set value(id = HEAD_SPLIT) failed.\n"},
-        InitFailure{"IdOutsideTheTable", [](PmiBuilder& b) { b.Declare(PmiDeclaration::Int32(2400, "BEYOND", 0)); },
-                    {}, TROV_ERR_PARAM_OUTRANGE,
-                    "Initialize ParameterID Error! : Not found parameter id information in PMI resource. (id = 2400) \n"}),
+                    {},
+                    TROV_ERR_PMI,
+                    "Initialize ParameterID Error! : Set value(id = HEAD_SPLIT) failed.\n"},
+        InitFailure{
+            "IdOutsideTheTable",
+            [](PmiBuilder& b) { b.Declare(PmiDeclaration::Int32(2400, "BEYOND", 0)); },
+            {},
+            TROV_ERR_PARAM_OUTRANGE,
+            "Initialize ParameterID Error! : Not found parameter id information in PMI resource. (id = 2400) \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamStoreInit, ResourceWithoutDeclarationsIsRefused) {

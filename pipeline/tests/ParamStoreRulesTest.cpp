@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"FiveBytesOnly", {0x20, 5, 0x20, 3, 0x01}, {0x20, 5, 0x20, 3, 0x01}},
                       PrefixCase{"DifferenceNotTwo", {0x20, 6, 0x20, 3, 0x01, 9}, {0x20, 6, 0x20, 3, 0x01, 9}},
                       PrefixCase{"NoMarker", {0x20, 5, 0x20, 3, 0x02, 9}, {0x20, 5, 0x20, 3, 0x02, 9}},
-                      PrefixCase{"UnsignedDifference", {0x20, 0x01, 0x20, 0xFF, 0x01, 9}, {0x20, 0x01, 0x20, 0xFF, 0x01, 9}}),
+                      PrefixCase{
+                          "UnsignedDifference", {0x20, 0x01, 0x20, 0xFF, 0x01, 9}, {0x20, 0x01, 0x20, 0xFF, 0x01, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamStoreRules, PlaneMaskValuesAreKeptAsBytes) {

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ParamStore.h"
-#include "ParamTable.h"
-#include "PrintModeResource.h"
+#include "ParamStoreFixture.h"
 #include "TrovParamIds.h"
 #include "testkit/PmiBuilder.h"
 #include "testkit/TempDir.h"
@@ -30,7 +28,7 @@ inline PmiDeclaration EmptyArray(int32_t id, std::string name, int32_t typeCode 
   return d;
 }
 
-class PmiStoreFixture : public ::testing::Test {
+class PmiStoreFixture : public ParamStoreFixture {
 protected:
   // 258 selects mode 1 by default; modes 1 and 2 set 770 from their value sets. The page data
   // blocks and their sources are declared because every page derives them.
@@ -66,37 +64,8 @@ protected:
     return store_.Initialize(&paths, &integers);
   }
 
-  int32_t Int(int32_t id) {
-    int32_t value = 0, number = 1;
-    EXPECT_EQ(table_.CopyValues(id, &value, &number, false), TROV_OK) << id;
-    return value;
-  }
-  std::vector<int32_t> Ints(int32_t id) {
-    int32_t number = 0;
-    table_.CopyValues(id, nullptr, &number, false);
-    std::vector<int32_t> values(static_cast<size_t>(number));
-    EXPECT_EQ(table_.CopyValues(id, values.data(), &number, false), TROV_OK) << id;
-    return values;
-  }
-  std::string Text(int32_t id) {
-    int32_t number = 0;
-    table_.CopyValues(id, nullptr, &number, false);
-    std::vector<char> chars(static_cast<size_t>(number) + 1, '\0');
-    EXPECT_EQ(table_.CopyValues(id, chars.data(), &number, false), TROV_OK) << id;
-    return chars.data();
-  }
-  TrovResult Store(int32_t id, std::vector<int32_t> values, bool check = false) {
-    return store_.SetValue(id, values.data(), static_cast<int32_t>(values.size()), check);
-  }
-  TrovResult StoreText(int32_t id, const std::string& text) {
-    return store_.SetValue(id, text.c_str(), static_cast<int32_t>(text.size() + 1), false);
-  }
-
   testkit::TempDir dir_;
   PmiBuilder pmi_{"PMID", kPmiFileId};
-  PrintModeResource resource_;
-  ParamTable table_;
-  ParamStore store_{&table_, &resource_};
 };
 
 } // namespace pipeline::test

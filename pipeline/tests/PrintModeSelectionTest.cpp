@@ -28,15 +28,15 @@ protected:
 
 TEST_F(PrintModeSelection, ModeAppliesItsOverridesAndItsValues) {
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
-  EXPECT_EQ(Store(paramid::IDS32_PRT_RES_Y, {20}), TROV_OK);
+  EXPECT_EQ(StoreInts(paramid::IDS32_PRT_RES_Y, {20}), TROV_OK);
 
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}, true), TROV_OK) << store_.Message();
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}, true), TROV_OK) << store_.Message();
   EXPECT_EQ(Int(paramid::kPrintModeIndex), 2);
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 1440);
   EXPECT_EQ(Int(paramid::IDS32_PRT_RES_Y), 5);
-  EXPECT_EQ(Store(paramid::IDS32_PRT_RES_Y, {20}), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(StoreInts(paramid::IDS32_PRT_RES_Y, {20}), TROV_ERR_PARAM_OUTRANGE);
   // The mode's values are the defaults a restore brings back.
-  ASSERT_EQ(Store(paramid::KXIDS32_PRT_RES_X, {360}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::KXIDS32_PRT_RES_X, {360}), TROV_OK);
   ASSERT_EQ(table_.RestoreDefault(paramid::KXIDS32_PRT_RES_X), TROV_OK);
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 1440);
 }
@@ -51,8 +51,8 @@ TEST_F(PrintModeSelection, ModeValuesOfInkFactorsDeriveTheirOtherForms) {
       .SetValue(1, paramid::kInkFactorPercent, {100, 100})
       .SetValue(2, paramid::kInkFactorPercent, {50, 100});
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}), TROV_OK) << store_.Message();
-  EXPECT_EQ(Ints(paramid::kInkFactor1024), (std::vector<int32_t>{512, 1024}));
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK) << store_.Message();
+  EXPECT_EQ(Values(paramid::kInkFactor1024), (std::vector<int32_t>{512, 1024}));
   EXPECT_EQ(Int(paramid::kColorInkFactor), 75);
 }
 
@@ -63,14 +63,14 @@ TEST_F(PrintModeSelection, FailedSelectionKeepsTheModeInForce) {
   pmi_.Declare(checked);
   Mode(3, 9999);
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK);
 
-  EXPECT_EQ(Store(paramid::kPrintModeIndex, {3}), TROV_ERR_PMI);
+  EXPECT_EQ(StoreInts(paramid::kPrintModeIndex, {3}), TROV_ERR_PMI);
   EXPECT_STREQ(store_.Message(), "PMI Error! : Set value(id = KXIDS32_PRT_RES_X) failed.\n");
   EXPECT_EQ(Int(paramid::kPrintModeIndex), 2);
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 1440);
   // A mode the resource does not hold fails too.
-  EXPECT_NE(Store(paramid::kPrintModeIndex, {4}), TROV_OK);
+  EXPECT_NE(StoreInts(paramid::kPrintModeIndex, {4}), TROV_OK);
   EXPECT_EQ(Int(paramid::kPrintModeIndex), 2);
 }
 
@@ -116,19 +116,19 @@ TEST_F(PrintModeSelection, SecondaryFileAddsModesThatInheritFromThePrimary) {
   EXPECT_EQ(TrovErrorClass(StoreText(paramid::kSecondaryPmiFolder, dir_.File("none"))), TROV_ERR_FILE_OPEN);
   ASSERT_EQ(StoreText(paramid::kSecondaryPmiFolder, dir_.File("extra")), TROV_OK);
   EXPECT_EQ(Int(paramid::kPrintModeCount), 3);
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {kSecondaryMode}), TROV_OK) << store_.Message();
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {kSecondaryMode}), TROV_OK) << store_.Message();
   EXPECT_EQ(Int(paramid::KXIDS32_PRT_RES_X), 1440);
 
   ASSERT_EQ(store_.SetValue(paramid::kSecondaryPmiFolder, nullptr, 0, false), TROV_OK);
   EXPECT_EQ(Int(paramid::kPrintModeCount), 2);
-  EXPECT_NE(Store(paramid::kPrintModeIndex, {kSecondaryMode}), TROV_OK);
+  EXPECT_NE(StoreInts(paramid::kPrintModeIndex, {kSecondaryMode}), TROV_OK);
 }
 
 TEST_F(PrintModeSelection, ColourReproductionFollowsTheModeInForce) {
   pmi_.SetValue(2, 1570, {1, 3});
   ASSERT_EQ(Create(), TROV_OK);
   EXPECT_EQ(store_.IsColorReproductionSupported(3), TROV_ERR_PARAM_OUTRANGE);
-  ASSERT_EQ(Store(paramid::kPrintModeIndex, {2}), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK);
   EXPECT_EQ(store_.IsColorReproductionSupported(3), TROV_OK);
   EXPECT_EQ(store_.IsColorReproductionSupported(2), TROV_ERR_PARAM_OUTRANGE);
   ParamStore unbound(&table_, nullptr);
