@@ -77,6 +77,8 @@ TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
   // A path value is a stored text, so it holds its NUL within its count.
   const char* text = static_cast<const char*>(stored);
   const std::string path(text, strnlen(text, static_cast<size_t>(count)));
+  // Only a regular file: a device or a pipe could block or never end.
+  if (!platform::IsRegularFile(path)) return TROV_ERR_FILE_OPEN;
   std::unique_ptr<std::FILE, FileCloser> file(platform::OpenStreamNoFollow(path, "rb"));
   if (!file) return TROV_ERR_FILE_OPEN;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return TROV_ERR_FILE_FORMAT;
