@@ -10,10 +10,10 @@
 #include "ParamStore.h"
 #include "PrintModeResource.h"
 #include "PublicParamIdTable.h"
-#include "resfile/PmiRecords.h"
-#include "TrovMessages.h"
 #include "TdffCodeToResult.h"
+#include "TrovMessages.h"
 #include "TrovParamIds.h"
+#include "resfile/PmiRecords.h"
 
 namespace pipeline {
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "ConvertCacheRecord.h"
 #include "PmiStoreFixture.h"
 #include "TrovMessages.h"
 
@@ -80,6 +82,29 @@ TEST_F(ParamStoreInit, CreationStoresPathsAndIntegersThenSelectsTheDefaultMode) 
   EXPECT_EQ(Text(paramid::kPrimaryPmiPath), "/etc/trov/pmi.tdf");
   EXPECT_EQ(Text(paramid::kSettingsFolder), "/etc/trov/");
   EXPECT_EQ(Int(paramid::kHtThreadNum), 1);
+}
+
+// The halftone module's conversion cache record owns malloc'd blocks; re-initialisation frees them
+// (the leak checker sees any it misses) and empties 1627. Bytes that are not a whole record are
+// only emptied.
+TEST_F(ParamStoreInit, ReinitialisationReleasesTheConversionCache) {
+  Base();
+  pmi_.Declare(EmptyArray(paramid::kConvertCacheRecord, "CONVERT_CACHE", kParamUint8Array));
+  ASSERT_EQ(Create(), TROV_OK) << store_.Message();
+  ConvertCacheRecord record{};
+  record.entry_count = 2;
+  record.entries[0].data = std::malloc(64);
+  record.entries[5].data = std::malloc(16);
+  record.param.ink_codes = static_cast<int32_t*>(std::malloc(4 * sizeof(int32_t)));
+  record.param.dg255 = static_cast<int32_t*>(std::malloc(4 * sizeof(int32_t)));
+  ASSERT_EQ(store_.SetValue(paramid::kConvertCacheRecord, &record, sizeof record, false), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kReinitialize, {1}), TROV_OK) << store_.Message();
+  EXPECT_TRUE(Values<uint8_t>(paramid::kConvertCacheRecord).empty());
+
+  const uint8_t notARecord[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_EQ(store_.SetValue(paramid::kConvertCacheRecord, notARecord, sizeof notARecord, false), TROV_OK);
+  ASSERT_EQ(StoreInts(paramid::kReinitialize, {1}), TROV_OK);
+  EXPECT_TRUE(Values<uint8_t>(paramid::kConvertCacheRecord).empty());
 }
 
 struct InitFailure {
