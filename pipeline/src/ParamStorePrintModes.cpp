@@ -249,7 +249,12 @@ TrovResult ParamStore::ListModesForSpoolType(int32_t spoolType, std::vector<int3
       continue;
     }
     if (TrovErrorClass(result) != TROV_ERR_BUFFER_SIZE || count <= 0) continue;
-    std::vector<int32_t> types(static_cast<size_t>(count));
+    std::vector<int32_t> types;
+    try {
+      types.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+      return TROV_ERR_MEMORY;
+    }
     if (resource_->ReadPmValue(mode, paramid::kModeSpoolTypes, types.data(), count, &count) != TROV_OK) continue;
     if (std::find(types.begin(), types.end(), spoolType) != types.end()) listed.push_back(mode);
   }
