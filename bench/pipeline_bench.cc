@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "ParamStore.h"
 #include "ParamTable.h"
+#include "PrintModeResource.h"
+#include "TrovParamIds.h"
 #include "ValueCallbacks.h"
+#include "testkit/PmiBuilder.h"
 #include "testkit/TempDir.h"
 
 namespace {
@@ -45,6 +49,81 @@ void BM_SetValueFuncSameSize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
 BENCHMARK(BM_SetValueFuncSameSize)->Arg(16)->Arg(4096);
+
+// Instance creation builds the parameter store from the print-mode resource: every declaration
+// becomes an entry and the default print mode is selected. The resource declares every id the
+// table holds (530, the most a store can take) and 20 values per print mode; the print-mode count
+// varies so that the growth of creation with it shows (the count is taken through the PMI file's
+// cache of offered modes).
+constexpr int32_t kValuesPerMode = 20;
+
+std::string WriteLargePmi(const testkit::TempDir& dir, int32_t modes) {
+  testkit::PmiBuilder pmi("PMID", 1);
+  std::vector<int32_t> valueIds;
+  for (int32_t group = 1; group < pipeline::kParamGroupCount; ++group) {
+    for (int32_t index = 0; index < pipeline::kParamGroupSizes[static_cast<size_t>(group)]; ++index) {
+      const int32_t id = group << 8 | index;
+      if (id == paramid::kDefSpoolType) continue; // enumeration unfiltered
+      pmi.Declare(testkit::PmiDeclaration::Int32(id, "VALUE_" + std::to_string(id), id == paramid::kPrintModeIndex));
+      if (id >= 1600 && valueIds.size() < static_cast<size_t>(kValuesPerMode)) valueIds.push_back(id);
+    }
+  }
+  pmi.ValueIds(valueIds);
+  for (int32_t mode = 1; mode <= modes; ++mode) {
+    pmi.PrintMode(mode, mode, 0);
+    for (int32_t id : valueIds) pmi.SetValue(mode, id, {mode});
+  }
+  const std::string path = dir.File("large_pmi.tdf");
+  pmi.Save(path);
+  return path;
+}
+
+void BM_ParamStoreCreate(benchmark::State& state) {
+  testkit::TempDir dir;
+  const int32_t modes = static_cast<int32_t>(state.range(0));
+  const std::string path = WriteLargePmi(dir, modes);
+  for (auto _ : state) {
+    pipeline::PrintModeResource resource;
+    pipeline::ParamTable table;
+    pipeline::ParamStore store(&table, &resource);
+    if (resource.Load(path.c_str(), nullptr) != TROV_OK || store.Initialize(nullptr, nullptr) != TROV_OK) {
+      state.SkipWithError("store creation failed");
+      break;
+    }
+  }
+  state.SetComplexityN(modes);
+}
+BENCHMARK(BM_ParamStoreCreate)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// TROV_SetValue of 258: the print mode's overrides and values are applied.
+void BM_SelectPrintMode(benchmark::State& state) {
+  testkit::TempDir dir;
+  constexpr int32_t kModes = 200;
+  const std::string path = WriteLargePmi(dir, kModes);
+  pipeline::PrintModeResource resource;
+  pipeline::ParamTable table;
+  pipeline::ParamStore store(&table, &resource);
+  if (resource.Load(path.c_str(), nullptr) != TROV_OK || store.Initialize(nullptr, nullptr) != TROV_OK) {
+    state.SkipWithError("store creation failed");
+    return;
+  }
+  int32_t mode = 0;
+  for (auto _ : state) {
+    mode = mode % kModes + 1;
+    if (store.SetValue(paramid::kPrintModeIndex, &mode, 1, true) != TROV_OK) {
+      state.SkipWithError("selection failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SelectPrintMode)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ParamTypes.h"
+#include "PmiStoreDeclarations.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
 #include "testkit/PmiBuilder.h"
@@ -73,6 +74,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error) {
         .Declare(Ranged(PmiDeclaration::Int32(paramid::IDS32_H_PRT_BIT_P_COLOR, "bit_per_color", 2), 1, 2))
         .Declare(PmiDeclaration::Int32Array(pmi::kColorReproductionId, "COLOR_REPRODUCTION", {0}))
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));
+    DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));
     return true;
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@ inline constexpr int32_t kReinitialize = 257;       // command, never stored
 inline constexpr int32_t kPrintModeIndex = 258;     // storing it selects the mode
 inline constexpr int32_t kPrintModeCount = 259;
 inline constexpr int32_t kIdBound = 260;            // holds 2366
+inline constexpr int32_t kSettingsFolder = 261;     // folder of the settings file, always stored
 inline constexpr int32_t kPrimaryPmiPath = 262;     // settings key PM
 inline constexpr int32_t kHalftoneModulePath = 263; // HT
 inline constexpr int32_t kHalftoneResourcePath = 264; // HR

@@ -261,6 +261,19 @@ TrovResult ParamTable::RestoreDefault(int32_t id) {
   return TROV_OK;
 }
 
+TrovResult ParamTable::ReplaceArrayBytes(int32_t id, std::unique_ptr<uint64_t[]> bytes, int64_t byteCount) {
+  std::unique_lock<std::shared_mutex> guard(lock_);
+  ParamEntry* entry = EntryFor(id);
+  if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
+  if (!IsParamArrayType(entry->type)) return TROV_ERR_RESOURCE;
+  const int64_t count = byteCount / ParamStoredWidth(entry->type);
+  if (count < 0 || count > std::numeric_limits<int32_t>::max()) return TROV_ERR_PARAM_OUTRANGE;
+  entry->array = std::move(bytes);
+  entry->count = static_cast<int32_t>(count);
+  entry->capacity = static_cast<int32_t>(count);
+  return TROV_OK;
+}
+
 TrovResult ParamTable::GetValueBounds(int32_t id, int32_t* minimum, int32_t* maximum) const {
   if (maximum == nullptr) return TROV_ERR_PARAM;
   std::shared_lock<std::shared_mutex> guard(lock_);

@@ -52,6 +52,10 @@ public:
   TrovResult SetDefault(int32_t id, const void* data, int32_t count);
   // Stores the default copy as the value; without a default an array becomes empty and a scalar 0.
   TrovResult RestoreDefault(int32_t id);
+  // Replaces an array's value by the bytes given, without any check (a file load): count and
+  // capacity become the number of whole elements the bytes hold. TROV_ERR_RESOURCE for a target
+  // that is not an array.
+  TrovResult ReplaceArrayBytes(int32_t id, std::unique_ptr<uint64_t[]> bytes, int64_t byteCount);
   // Smallest lower and largest upper bound of the value ranges.
   TrovResult GetValueBounds(int32_t id, int32_t* minimum, int32_t* maximum) const;
   // The core of GetValueFunc: element count, 0 when there is nothing to read.

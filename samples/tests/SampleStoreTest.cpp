@@ -1,0 +1,59 @@
+// The sample printer's resource set is what the pipeline reads: a parameter store builds from its
+// print-mode file with the settings a sample settings file gives, and every print mode selects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ParamStore.h"
+#include "ParamTable.h"
+#include "PrintModeResource.h"
+#include "SampleWriters.h"
+#include "TrovParamIds.h"
+#include "platform/FileSystem.h"
+#include "testkit/TempDir.h"
+
+namespace {
+
+using namespace pipeline;
+
+class SampleSet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const samples::SampleWriter& writer : samples::AllSampleWriters()) {
+      std::string error;
+      ASSERT_TRUE(writer.write(dir_.Path(), error)) << writer.name << ": " << error;
+    }
+  }
+  testkit::TempDir dir_;
+};
+
+TEST_F(SampleSet, PrintModeFileBuildsAStoreAndSelectsEveryMode) {
+  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
+  PrintModeResource resource;
+  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
+  ParamTable table;
+  ParamStore store(&table, &resource);
+  // Every path and integer key a settings file may give, as instance creation stores them.
+  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
+  for (int32_t id : {263, 264, 265, 266, 267, 268, 269, 290, 291, 292, 293, 294, 295, 299, 312, 313, 811})
+    paths.push_back({id, dir_.File("resource_" + std::to_string(id))});
+  const std::vector<StoreInteger> integers = {{paramid::kHtThreadNum, 2},
+                                              {paramid::kMwSpoolBufferSize, 4},
+                                              {paramid::kLogLevel, 0},
+                                              {paramid::kDefSpoolType, 0}};
+  ASSERT_EQ(store.Initialize(&paths, &integers), TROV_OK) << store.Message();
+
+  int32_t modes[16] = {};
+  int32_t count = 16;
+  ASSERT_EQ(store.EnumPrintModes(modes, &count), TROV_OK);
+  ASSERT_GT(count, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(store.SetValue(paramid::kPrintModeIndex, &modes[i], 1, true), TROV_OK) << store.Message();
+    EXPECT_EQ(store.UpdateInternalParameters(), TROV_OK) << modes[i];
+  }
+  const int32_t reinitialise = 1;
+  EXPECT_EQ(store.SetValue(paramid::kReinitialize, &reinitialise, 1, true), TROV_OK) << store.Message();
+}
+
+} // namespace
