@@ -1,6 +1,7 @@
 #include "resfile/TdffFile.h"
 
 #include <cstring>
+#include <vector>
 
 #include "common/TraceFile.h"
 #include "resfile/TdffDirectReader.h"
@@ -99,12 +100,17 @@ TdffResult TdffFile::WriteHeader(TdffStream* stream) {
 
 TdffResult TdffFile::Save(const char* path, uint16_t byteOrderMark) {
   if (openMode_ != kTdffOpenTree) return TDFF_ERR_NOTSUPPORT;
+  // The image is laid out in zeroed memory first: a value field holds only the bytes its values
+  // take, so a tree whose last entry holds a short value, written straight to a file, would end
+  // inside that entry and read back as truncated.
+  uint32_t size = 0;
+  if (TdffResult r = SaveToMemory(nullptr, 0, &size, byteOrderMark); r != TDFF_ERR_INSUFFICENT_BUFFER) return r;
+  std::vector<uint8_t> image(size, 0);
+  if (TdffResult r = SaveToMemory(image.data(), size, &size, byteOrderMark); r != TDFF_OK) return r;
   return TdffGuard([&] {
     std::unique_ptr<TdffStream> stream = MakeTdffFileStream(path, kTraceWriteBinary);
     if (!stream) return TDFF_ERR_FILE_OPEN;
-    byteOrderMark_ = byteOrderMark;
-    stream->SetByteOrderMark(byteOrderMark);
-    return WriteHeader(stream.get());
+    return stream->Write(image.data(), size);
   });
 }
 

@@ -8,6 +8,13 @@ namespace {
 
 void SeekTo(TdffStream& stream, uint64_t position) { TdffCheck(stream.Seek(static_cast<uint32_t>(position))); }
 
+// Whether [start, start + size) fits a directory range ending at end, allowing the last value
+// field of a range that ends with the stream to be cut short.
+bool FitsRange(uint64_t start, uint64_t size, uint64_t end, bool endsWithStream) {
+  if (start + size <= end) return true;
+  return endsWithStream && size > 0 && start + size - end < kTdffInlineBytes;
+}
+
 } // namespace
 
 std::span<const int32_t> TdffTagsOf(const int32_t* path) {
@@ -17,13 +24,17 @@ std::span<const int32_t> TdffTagsOf(const int32_t* path) {
 }
 
 TdffDirView TdffReadDirectoryHead(TdffStream& stream, uint64_t start, uint64_t end) {
-  end = std::min(end, stream.Length());
+  const uint64_t streamEnd = stream.Length();
+  const bool endsWithStream = end >= streamEnd;
+  end = std::min(end, streamEnd);
   if (start + kTdffDirectoryHead > end) TdffThrow(TDFF_ERR_FILE_READ);
   SeekTo(stream, start);
   uint32_t entries = 0;
   TdffCheck(stream.ReadLong(&entries));
-  if (start + kTdffDirectoryHead + uint64_t{entries} * kTdffEntrySize > end) TdffThrow(TDFF_ERR_FILE_READ);
-  return TdffDirView{start, end, entries};
+  if (!FitsRange(start, kTdffDirectoryHead + uint64_t{entries} * kTdffEntrySize, end, endsWithStream)) {
+    TdffThrow(TDFF_ERR_FILE_READ);
+  }
+  return TdffDirView{start, end, entries, endsWithStream};
 }
 
 TdffDirView TdffOpenDirectoryAt(TdffStream& stream, uint64_t start) {
@@ -34,7 +45,17 @@ TdffEntry TdffReadEntryAt(TdffStream& stream, const TdffDirView& dir, uint32_t i
   uint64_t at = dir.start + kTdffDirectoryHead + uint64_t{index} * kTdffEntrySize;
   SeekTo(stream, at);
   uint32_t tag = 0, type = 0, count = 0, value = 0;
-  TdffCheck(stream.ReadEntry(&tag, &type, &count, &value));
+  uint32_t valueFieldBytes = kTdffInlineBytes;
+  const uint64_t streamEnd = stream.Length();
+  if (at + kTdffEntrySize <= streamEnd) {
+    TdffCheck(stream.ReadEntry(&tag, &type, &count, &value));
+  } else {
+    // The directory head allowed this only for the last entry of a range ending with the stream.
+    TdffCheck(stream.ReadLong(&tag));
+    TdffCheck(stream.ReadLong(&type));
+    TdffCheck(stream.ReadLong(&count));
+    valueFieldBytes = static_cast<uint32_t>(streamEnd - (at + 12));
+  }
   if (count > INT32_MAX) TdffThrow(TDFF_ERR_FILE_READ);
   TdffEntry entry;
   entry.tag = static_cast<int32_t>(tag);
@@ -42,6 +63,7 @@ TdffEntry TdffReadEntryAt(TdffStream& stream, const TdffDirView& dir, uint32_t i
   entry.count = count;
   entry.valueField = value;
   entry.valueFieldPos = at + 12;
+  entry.valueFieldBytes = valueFieldBytes;
   return entry;
 }
 
@@ -70,9 +92,15 @@ bool TdffValuesOutOfLine(const TdffEntry& entry) {
 void TdffCheckEntry(const TdffDirView& dir, const TdffEntry& entry) {
   if (!TdffIsKnownType(entry.elementType)) TdffThrow(TDFF_ERR_PARAM);
   if (entry.elementType == kTdffRecord && entry.count >= 2) TdffThrow(TDFF_ERR_PARAM);
-  if (!TdffValuesOutOfLine(entry)) return;
+  if (!TdffValuesOutOfLine(entry)) {
+    if (TdffValueBytes(entry) > entry.valueFieldBytes) TdffThrow(TDFF_ERR_FILE_READ);
+    return;
+  }
+  if (entry.valueFieldBytes < kTdffInlineBytes) TdffThrow(TDFF_ERR_FILE_READ);
   const uint64_t start = dir.start + entry.valueField;
-  if (start + TdffValueBytes(entry) > dir.end) TdffThrow(TDFF_ERR_FILE_READ);
+  // Only a nested directory can itself end in a cut value field.
+  const bool mayBeCut = entry.elementType == kTdffDirectory && dir.endsWithStream;
+  if (!FitsRange(start, TdffValueBytes(entry), dir.end, mayBeCut)) TdffThrow(TDFF_ERR_FILE_READ);
   // Nested directories are written into the data area, after the parent's entry table, so one
   // that starts inside the table would lead back into its parent.
   if (entry.elementType == kTdffDirectory) {

@@ -8,6 +8,9 @@
 // A directory is taken to occupy [start, end): the root and a directory named by a handle run to
 // the end of the stream, a nested directory covers the byte size its entry gives and lies inside
 // its parent, after the parent's entry table (so it can never lead back into its parent).
+//
+// A writer leaves the bytes of a value field beyond its values unwritten, so a file may end up to
+// three bytes into the value field of its very last entry; those bytes read as zero.
 #include <cstdint>
 #include <span>
 
@@ -21,6 +24,7 @@ struct TdffDirView {
   uint64_t start = 0;
   uint64_t end = 0;
   uint32_t entries = 0;
+  bool endsWithStream = false; // end is the stream's end, so its last value field may be cut
 };
 
 struct TdffEntry {
@@ -29,6 +33,7 @@ struct TdffEntry {
   uint32_t count = 0;
   uint32_t valueField = 0;   // the offset, for values out of line
   uint64_t valueFieldPos = 0;
+  uint32_t valueFieldBytes = kTdffInlineBytes; // fewer where the stream ends inside the field
 };
 
 // Reads the entry count of the directory at start; its entry table must lie before end.

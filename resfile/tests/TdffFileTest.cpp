@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "HandTdff.h"
 #include "TdffTestSupport.h"
 #include "resfile/TdffTree.h"
 #include "testkit/TdffBuilder.h"
@@ -170,6 +171,51 @@ TEST(TdffFile, CloseForgetsTheHeaderAndTheDocument) {
   EXPECT_STREQ(file.Signature(), "");
   EXPECT_EQ(file.ByteOrderMark(), 0);
   EXPECT_EQ(file.VersionMajor(), 1);
+}
+
+// A tree whose last entry holds a value of under four bytes: the value field's tail is never
+// written, so a file may end inside it. Such files read back in both modes, nested or not, and
+// our own writer gives the file its whole image size.
+TEST(TdffFile, FileEndingInsideItsLastValueFieldReadsBack) {
+  const HandItem shortValue{7, kTdffSInt16, 1, {0x34, 0x12}, {}};
+  struct Case {
+    const char* name;
+    std::vector<HandItem> root;
+    std::vector<int32_t> path;
+  };
+  const Case cases[] = {
+      {"root", {HandInts(1, {5}, testkit::Endian::Little), shortValue}, P({7})},
+      {"nested", {HandDir(2, {shortValue})}, P({2, 7})},
+  };
+  testkit::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> image = HandFile(c.root, testkit::Endian::Little);
+    image.resize(image.size() - 2);
+    const std::string name = std::string(c.name) + ".tdf";
+    const std::string path = dir.Write(name, image);
+    for (int32_t mode : {kTdffOpenDirect, kTdffOpenTree}) {
+      TdffFile file;
+      ASSERT_EQ(file.Open(path.c_str(), mode), TDFF_OK) << mode;
+      const Value v = ReadValue(*file.Document(), c.path);
+      ASSERT_EQ(v.code, TDFF_OK) << mode;
+      EXPECT_EQ(AsValues<int16_t>(v), std::vector<int16_t>{0x1234}) << mode;
+    }
+    // A cut that reaches into the values themselves is still truncation.
+    image.resize(image.size() - 1);
+    dir.Write(name, image);
+    TdffFile direct;
+    ASSERT_EQ(direct.Open(path.c_str(), kTdffOpenDirect), TDFF_OK);
+    EXPECT_EQ(ReadValue(*direct.Document(), c.path).code, TDFF_ERR_FILE_READ);
+    TdffFile tree;
+    EXPECT_EQ(tree.Open(path.c_str(), kTdffOpenTree), TDFF_ERR_FILE_READ);
+  }
+
+  testkit::TdffBuilder built;
+  built.Int16s({7}, {0x1234});
+  const std::string saved = dir.File("saved.tdf");
+  built.Save(saved);
+  EXPECT_EQ(testkit::ReadFileBytes(saved), built.Image());
 }
 
 } // namespace
