@@ -44,6 +44,18 @@ function(trov_add_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
+# trov_add_fuzz_seeds(<harness> SOURCES ... LIBS ...): the seed writer seeds_<harness> that the
+# test script runs to fill the corpus folder of fuzz_<harness> (FUZZ=ON only).
+function(trov_add_fuzz_seeds harness)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT FUZZ)
+    return()
+  endif()
+  add_executable(seeds_${harness} ${ARG_SOURCES})
+  target_link_libraries(seeds_${harness} PRIVATE ${ARG_LIBS})
+  set_target_properties(seeds_${harness} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
 # trov_export_only(<target> <version-script>): a shared library that exports only its C functions.
 function(trov_export_only target script)
   target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SeedFolder.h"
+
 namespace {
 
 void PutU32(std::vector<uint8_t>& data, size_t at, uint32_t v) {
@@ -29,32 +31,26 @@ std::vector<uint8_t> Profile(const char* description) {
   return p;
 }
 
-bool WriteSeed(const std::string& path, const std::vector<uint8_t>& resource, const std::vector<uint8_t>& profile) {
+std::vector<uint8_t> Seed(const std::vector<uint8_t>& resource, const std::vector<uint8_t>& profile) {
   // Two bytes of resource size, big-endian, then the resource and the profile.
   std::vector<uint8_t> input = {static_cast<uint8_t>(resource.size() >> 8), static_cast<uint8_t>(resource.size())};
   input.insert(input.end(), resource.begin(), resource.end());
   input.insert(input.end(), profile.begin(), profile.end());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(input.data(), 1, input.size(), f) == input.size();
-  return std::fclose(f) == 0 && ok;
+  return input;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   std::vector<uint8_t> profile = Profile("Glossy Media.icc");
   std::vector<uint8_t> resource(800, 0);
   std::memcpy(resource.data(), "KKCC", 4);
   std::memcpy(resource.data() + 292, profile.data(), 128);
   std::memcpy(resource.data() + 420, "Glossy Media.icc", 16);
-  bool ok = WriteSeed(folder + "/match", resource, profile);
+  bool ok = fuzzseed::WriteSeed(folder, "match", Seed(resource, profile));
   resource[420] = 'X';
-  ok = WriteSeed(folder + "/other-name", resource, profile) && ok;
+  ok = fuzzseed::WriteSeed(folder, "other-name", Seed(resource, profile)) && ok;
   return ok ? 0 : 1;
 }

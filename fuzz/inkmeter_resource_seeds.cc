@@ -4,29 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "SeedFolder.h"
 #include "testkit/InkResourceWriter.h"
 
 namespace {
 
-bool WriteSeed(const std::string& path, const std::vector<uint8_t>& file) {
+// The mode byte that keeps the digest, then the file.
+std::vector<uint8_t> Seed(const std::vector<uint8_t>& file) {
   std::vector<uint8_t> input = {1};
   input.insert(input.end(), file.begin(), file.end());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(input.data(), 1, input.size(), f) == input.size();
-  return std::fclose(f) == 0 && ok;
+  return input;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   const testkit::InkResourceWriter sample = testkit::SampleInkResource();
-  bool ok = WriteSeed(folder + "/sample-le", sample.Build(testkit::Endian::Little));
-  ok = WriteSeed(folder + "/sample-be", sample.Build(testkit::Endian::Big)) && ok;
+  bool ok = fuzzseed::WriteSeed(folder, "sample-le", Seed(sample.Build(testkit::Endian::Little)));
+  ok = fuzzseed::WriteSeed(folder, "sample-be", Seed(sample.Build(testkit::Endian::Big))) && ok;
   return ok ? 0 : 1;
 }

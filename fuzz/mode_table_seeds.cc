@@ -3,22 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "SeedFolder.h"
 #include "testkit/ModeLine.h"
 
-namespace {
-
-bool Write(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string folder = argv[1];
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   testkit::ModeLine white;
   white.mode = 7;
   white.whiteFlag = 1;
@@ -32,7 +22,9 @@ int main(int argc, char** argv) {
   const std::string settings = "config_path=modes.cfg // table\nhtm2_mdl_path=b.dll\nhtm2_ini_path=b.ini\n"
                                "image_path=charts\nadditional_image_path=extra\nhtm2_control_type=1\n"
                                "base_res_x=360\nbase_res_y=720\nmin_paper_size_y=10\nmin_print_area_y=20\n";
-  const bool ok = Write(folder + "/modes.cfg", table) && Write(folder + "/line.txt", white.Text()) &&
-                  Write(folder + "/settings.ini", settings);
+  using fuzzseed::WriteSeed;
+  const bool ok = WriteSeed(folder, "modes.cfg", std::string_view(table)) &&
+                  WriteSeed(folder, "line.txt", std::string_view(white.Text())) &&
+                  WriteSeed(folder, "settings.ini", std::string_view(settings));
   return ok ? 0 : 1;
 }

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "TrovParamIds.h"
+#include "SeedFolder.h"
 #include "testkit/PmiBuilder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   try {
     using testkit::PmiDeclaration;
     testkit::PmiBuilder b("PMID", 1);
@@ -43,8 +42,8 @@ int main(int argc, char** argv) {
     o.defaultValues = std::vector<int32_t>{2};
     b.Override(2, o);
     b.Rule(0, 1, {{paramid::KXIDS32_PRT_RES_X, {1440}}}, {{paramid::kHeadSplitNum, {1}}});
-    b.Save(std::string(argv[1]) + "/store", kTdffLittleEndianMark);
-    b.Save(std::string(argv[1]) + "/store-big", kTdffBigEndianMark);
+    b.Save(folder + "/store", kTdffLittleEndianMark);
+    b.Save(folder + "/store-big", kTdffBigEndianMark);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

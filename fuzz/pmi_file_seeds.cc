@@ -4,13 +4,12 @@
 #include <exception>
 #include <string>
 
+#include "SeedFolder.h"
 #include "testkit/PmiBuilder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   try {
     testkit::PmiBuilder b("PMID", 3);
     b.ModeMask(1).PrintMode(1, 2, 3, 4, 1).PrintMode(5, 0, 3, 0).ModeValue(1, 770, {720}).SetValue(2, 771, {1, 2})
@@ -28,8 +27,8 @@ int main(int argc, char** argv) {
     o.defaultValues = std::vector<int32_t>{1440};
     b.Declare(d).Declare(testkit::PmiDeclaration::String(262, "PM", "a")).Override(1, o);
     b.Rule(0, 1, {{770, {720}}}, {{771, {3}}});
-    b.Save(std::string(argv[1]) + "/pmi", kTdffLittleEndianMark);
-    b.Save(std::string(argv[1]) + "/pmi-big", kTdffBigEndianMark);
+    b.Save(folder + "/pmi", kTdffLittleEndianMark);
+    b.Save(folder + "/pmi-big", kTdffBigEndianMark);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

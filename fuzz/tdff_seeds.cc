@@ -4,14 +4,12 @@
 #include <exception>
 #include <string>
 
+#include "SeedFolder.h"
 #include "testkit/TdffBuilder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   try {
     testkit::TdffBuilder all;
     const uint16_t record[6] = {1, 2, 3, 4, 5, 6};

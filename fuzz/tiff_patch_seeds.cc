@@ -2,11 +2,12 @@
 // Usage: seeds_tiff_patch FOLDER
 #include <string>
 
+#include "SeedFolder.h"
 #include "testkit/TiffWriter.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string folder = argv[1];
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   struct Seed {
     const char* name;
     uint16_t samples, bits, compression, predictor;

@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "SeedFolder.h"
 #include "testkit/SampleWeaveResource.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  const std::string folder = fuzzseed::CorpusFolder(argc, argv);
+  if (folder.empty()) return 2;
   std::vector<uint8_t> seed = testkit::SampleWeaveResource();
   seed.insert(seed.begin(), 0);
-  std::FILE* f = std::fopen((std::string(argv[1]) + "/sample").c_str(), "wb");
-  if (f == nullptr) return 1;
-  std::fwrite(seed.data(), 1, seed.size(), f);
-  std::fclose(f);
-  return 0;
+  return fuzzseed::WriteSeed(folder, "sample", seed) ? 0 : 1;
 }
