@@ -144,7 +144,7 @@ TEST(ResourceReader, DamagedFilesAreRefusedWithTheirMessage) {
       {"empty file", [](auto& f) { f.clear(); }, SV_ERR_RESOURCE, "File signature mismatch."},
       {"element changed", [](auto& f) { f[f.size() - 20] ^= 1; }, SV_ERR_RESOURCE, "Resource checksum is mismuch."},
       {"digest changed", [](auto& f) { f.back() ^= 1; }, SV_ERR_RESOURCE, "Resource checksum is mismuch."},
-      {"cut inside the records", [](auto& f) { f.resize(f.size() - 30); }, SV_ERR_RESOURCE,
+      {"cut inside the records", [](auto& f) { f.erase(f.end() - 30, f.end()); }, SV_ERR_RESOURCE,
        "Resource checksum is mismuch."},
       {"cut inside the header", [](auto& f) { f.resize(30); }, SV_ERR_RESOURCE, "Resource checksum is mismuch."},
       // The size and count fields come from the file: a size beyond the file's end and a record
