@@ -1,11 +1,11 @@
 // The parameters derived before each page: the print-mode resource's conditional rules, the page
 // data blocks 1585 and 1586 from their data or file parameters, and the layer weave parameters
 // 2314 from the halftone resource.
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ParamStore.h"
 #include "PrintModeResource.h"
@@ -31,10 +31,6 @@ constexpr int32_t kHalftoneLayerWeaveItems = 0x40000019;
 constexpr int32_t kLayerWeaveItemSingle = 0x400012BC;
 constexpr int32_t kLayerWeaveItemChoice0 = 0x400012BD;
 constexpr int32_t kLayerWeaveItemChoice1 = 0x400012BE;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -77,19 +73,19 @@ TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
   // A path value is a stored text, so it holds its NUL within its count.
   const char* text = static_cast<const char*>(stored);
   const std::string path(text, strnlen(text, static_cast<size_t>(count)));
-  // Only a regular file: a device or a pipe could block or never end.
-  if (!platform::IsRegularFile(path)) return TROV_ERR_FILE_OPEN;
-  std::unique_ptr<std::FILE, FileCloser> file(platform::OpenStreamNoFollow(path, "rb"));
-  if (!file) return TROV_ERR_FILE_OPEN;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return TROV_ERR_FILE_FORMAT;
-  const long size = std::ftell(file.get());
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return TROV_ERR_FILE_FORMAT;
-  if (size == 0) return TROV_ERR_FILE_FORMAT;
-  if (size > std::numeric_limits<int32_t>::max()) return TROV_ERR_MEMORY;
-  const size_t bytes = static_cast<size_t>(size);
+  std::vector<uint8_t> content;
+  switch (platform::ReadWholeFile(path, std::numeric_limits<int32_t>::max(), content)) {
+    case platform::ReadFileResult::kOk: break;
+    case platform::ReadFileResult::kCannotOpen: return TROV_ERR_FILE_OPEN;
+    case platform::ReadFileResult::kTooLarge: return TROV_ERR_MEMORY;
+    case platform::ReadFileResult::kReadFailed: return TROV_ERR_FILE_FORMAT;
+  }
+  if (content.empty()) return TROV_ERR_FILE_FORMAT;
+  // The table takes array storage in words, so that every element type lies aligned.
+  const size_t bytes = content.size();
   std::unique_ptr<uint64_t[]> buffer(new (std::nothrow) uint64_t[(bytes + 7) / 8]);
   if (!buffer) return TROV_ERR_MEMORY;
-  if (std::fread(buffer.get(), 1, bytes, file.get()) != bytes) return TROV_ERR_FILE_FORMAT;
+  std::memcpy(buffer.get(), content.data(), bytes);
   return table_->ReplaceArrayBytes(targetId, std::move(buffer), static_cast<int64_t>(bytes));
 }
 

@@ -1,7 +1,5 @@
 #include "PrintModeResource.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +8,7 @@
 #include "ResourceKind.h"
 #include "TdffCodeToResult.h"
 #include "TrovException.h"
-#include "common/TraceFile.h"
+#include "platform/FileSystem.h"
 #include "resfile/PmiTags.h"
 
 namespace pipeline {
@@ -19,18 +17,12 @@ namespace {
 
 // The whole file in memory; TROV_ERR_FILE_OPEN when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const char* path) {
-  TraceFile file(path, kTraceReadBinary);
-  if (!file.Open()) throw TrovException(TROV_ERR_FILE_OPEN);
-  std::FILE* stream = file.Stream();
-  if (fseeko(stream, 0, SEEK_END) != 0) throw TrovException(TROV_ERR_FILE_OPEN);
-  const off_t end = ftello(stream);
-  if (end < 0) throw TrovException(TROV_ERR_FILE_OPEN);
-  if (static_cast<uint64_t>(end) > UINT32_MAX) throw TrovException(TROV_ERR_MEMORY);
-  std::vector<uint8_t> image(static_cast<size_t>(end), 0);
-  if (fseeko(stream, 0, SEEK_SET) != 0 || file.Read(image.data(), image.size()) != image.size()) {
-    throw TrovException(TROV_ERR_FILE_OPEN);
+  std::vector<uint8_t> image;
+  switch (platform::ReadWholeFile(path, UINT32_MAX, image)) {
+    case platform::ReadFileResult::kOk: return image;
+    case platform::ReadFileResult::kTooLarge: throw TrovException(TROV_ERR_MEMORY);
+    default: throw TrovException(TROV_ERR_FILE_OPEN);
   }
-  return image;
 }
 
 bool IsValueType(int32_t elementType) {
