@@ -11,6 +11,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# ccache keys paths relative to the clone, so a fresh clone elsewhere reuses earlier builds.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 
 mode=release
 run32=1
