@@ -13,6 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # ccache keys paths relative to the clone, so a fresh clone elsewhere reuses earlier builds.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Debug builds would otherwise hash the build folder too, and so never hit from another clone.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 mode=release
 run32=1
