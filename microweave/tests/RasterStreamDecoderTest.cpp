@@ -2,6 +2,7 @@
 // all on streams assembled by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -206,22 +207,33 @@ TEST(RasterStreamDecoder, SkipsNamedStringsLongestFirstAndBeforeCommands) {
   EXPECT_EQ(RasterStreamDecoder().Decode(stream).error, RasterStreamError::kUnknownCommand);
 }
 
+// The same passes with ESC ( $ in units of ten raster units.
+testkit::HandInterleave InCoarsePositionUnits() {
+  auto h = testkit::TwoPassInterleave();
+  const Bytes position = {0x1B, 0x28, 0x24, 0x04, 0x00, 0x0A};
+  for (auto at = h.stream.begin(); (at = std::search(at, h.stream.end(), position.begin(), position.end())) != h.stream.end();)
+    *(at += 5) = 0x01;
+  h.setup.positionUnit = 10;
+  return h;
+}
+
 TEST(RasterStreamReplay, TwoPassInterleavePrintsEveryDotOnce) {
-  const auto h = testkit::TwoPassInterleave();
-  const auto decoded = RasterStreamDecoder().Decode(h.stream);
-  ASSERT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error);
-  const auto replay = testkit::ReplayRasterStream(decoded.commands, h.setup);
-  ASSERT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error) << " at " << replay.errorOffset;
   // The pictures the stream was assembled from, row by row.
   const std::vector<Bytes> ink1 = {{1, 2, 3, 1, 2, 3, 1, 2}, {3, 3, 0, 1, 0, 2, 1, 1}, {2, 0, 2, 0, 3, 3, 0, 1},
                                    {1, 1, 1, 1, 2, 2, 2, 2}, {0, 0, 0, 0, 0, 0, 0, 0}};
   const std::vector<Bytes> ink2 = {{0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 2}, {0, 3, 0, 3, 0, 3, 0, 3},
                                    {2, 2, 0, 0, 1, 1, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 3}};
-  ASSERT_EQ(replay.planes.size(), 2u);
-  for (size_t row = 0; row < 5; ++row) {
-    for (size_t column = 0; column < 8; ++column) {
-      EXPECT_EQ(replay.planes[0].At(row, column), ink1[row][column]) << row << "," << column;
-      EXPECT_EQ(replay.planes[1].At(row, column), ink2[row][column]) << row << "," << column;
+  for (const auto& h : {testkit::TwoPassInterleave(), InCoarsePositionUnits()}) {
+    const auto decoded = RasterStreamDecoder().Decode(h.stream);
+    ASSERT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error);
+    const auto replay = testkit::ReplayRasterStream(decoded.commands, h.setup);
+    ASSERT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error) << " at " << replay.errorOffset;
+    ASSERT_EQ(replay.planes.size(), 2u);
+    for (size_t row = 0; row < 5; ++row) {
+      for (size_t column = 0; column < 8; ++column) {
+        EXPECT_EQ(replay.planes[0].At(row, column), ink1[row][column]) << h.setup.positionUnit << ": " << row << "," << column;
+        EXPECT_EQ(replay.planes[1].At(row, column), ink2[row][column]) << h.setup.positionUnit << ": " << row << "," << column;
+      }
     }
   }
 }

@@ -19,7 +19,7 @@ public:
       switch (c.kind) {
       case RasterCommandKind::kRasterUnit: unitH_ = c.unitH; break;
       case RasterCommandKind::kVerticalFeed: head_ += c.value; break;
-      case RasterCommandKind::kHorizontalPosition: x_ = c.value; break;
+      case RasterCommandKind::kHorizontalPosition: x_ = c.value * setup_.positionUnit; break;
       case RasterCommandKind::kCarriageReturn: x_ = 0; break;
       case RasterCommandKind::kRasterData:
         if (!Place(c)) {

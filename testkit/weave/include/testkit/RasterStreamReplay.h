@@ -4,11 +4,12 @@
 //   distance. Line k of a raster block prints at head + rowOffset + k x pitch of the block's
 //   route: rowOffset is where the ink's nozzle row sits from the head position, pitch the
 //   spacing of its nozzles in raster lines.
-// - Columns: ESC ( D's r makes the unit 1/r. A block's first dot lies ESC ( $ units from the
-//   left edge (0 when no ESC ( $ came since the last CR, which returns to the edge) and dot i at
-//   that plus i x h (h of the last ESC ( D). A plane column is `columnUnit` units wide, so a
-//   pass's column phase is its ESC ( $ modulo h: with h two columns wide, ESC ( $ 0 prints the
-//   even columns and ESC ( $ of one column the odd ones.
+// - Columns: ESC ( D's r makes the raster unit 1/r; ESC ( $ counts `positionUnit` raster units
+//   each (the printer's position unit is not in the stream). A block's first dot lies at its
+//   ESC ( $ position (0 when no ESC ( $ came since the last CR, which returns to the edge) and
+//   dot i h raster units further (h of the last ESC ( D). A plane column is `columnUnit` raster
+//   units wide. A pass's column phase is thus where its ESC ( $ falls within one dot: with dots
+//   two columns apart, ESC ( $ 0 prints the even columns and ESC ( $ of one column the odd ones.
 // - Dot packing: the bits code gives the bits per dot (`dotBits`); dots fill each byte from its
 //   most significant bits, and a dot's value is its bits (0 prints nothing).
 // - Ink selection: the block's ink code c and, in the long form, its head byte h pick the first
@@ -44,6 +45,7 @@ struct RasterPlane {
 struct RasterReplaySetup {
   int32_t startRow = 0;
   uint32_t columnUnit = 1;   // raster units per plane column, at least 1
+  uint32_t positionUnit = 1; // raster units per ESC ( $ unit
   uint8_t fallbackUnitH = 0; // h for blocks before any ESC ( D; 0 refuses them
   std::vector<InkRoute> routes;
   size_t planeCount = 1;
