@@ -6,8 +6,7 @@
 // Contract:
 // - Load reads the whole file and parses it from memory. On false, FormatErrorFlag() tells the
 //   two failures apart: still set, the path was null or the file could not be opened; cleared,
-//   the file was read but holds no valid command resource. What was built before a failure stays
-//   and goes with the resource.
+//   the file was read but holds no valid command resource. A failed load leaves no groups.
 // - Every count and length of the file is checked against the bytes left before anything is
 //   allocated for it; a field cut short fails the load.
 // - Send writes every command of the group that yields bytes in its own sink call. A command that

@@ -177,8 +177,11 @@ bool HasChecksumCycle(const CommandItemList& items) {
 bool CommandResource::Parse(std::span<const uint8_t> file, void* valueContext, GetValueCallback valueFunc) {
   groups_.clear();
   version_ = 0;
+  // What was built before a failure goes with it: its last command was never checked, and a
+  // resource that failed to load is never sent.
   auto fail = [this] {
     formatErrorFlag_ = 0;
+    groups_.clear();
     return false;
   };
   ByteCursor in(file);
