@@ -125,7 +125,7 @@ TEST_P(WrongFiles, FailToLoadWithTheFormatErrorFlagCleared) {
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(GetParam().file.data(), 1, GetParam().file.size(), f);
+    if (!GetParam().file.empty()) std::fwrite(GetParam().file.data(), 1, GetParam().file.size(), f);
     std::fclose(f);
   }
   EXPECT_FALSE(resource_.Load(path.c_str(), &table_, pipeline::GetValueFunc));
