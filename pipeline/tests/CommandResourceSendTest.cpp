@@ -164,8 +164,11 @@ TEST_F(CommandResourceTest, LengthCountsItsRangeBeforeOrAfterIt) {
   // Items 1-3 hold 2, 4 and 1 bytes.
   b.Group(0).Command().Length(1, 3, kByte).Literal({1, 2}).Parameter(kIntId, {4, 0, 0}).Literal({3});
   b.Command().Literal({0xA}).Literal({1, 2, 3, 4}).Length(0, 9, {9, 0, 0}); // stops at the end
+  b.Command().Length(1, 1, {8, 0, 2}).Literal({1, 2, 3});                     // 64 bits, big-endian
+  b.Command().Length(1, 1, {6, 0, 0}).Literal({1});                           // no width: not written
   const std::vector<Bytes> sent = Sent(b);
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2], (Bytes{0, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3}));
   EXPECT_EQ(sent[0], (Bytes{7, 1, 2, 9, 0, 0, 0, 3}));
   Bytes second = {0xA, 1, 2, 3, 4};
   const Bytes five = Raw<double>(5.0);
