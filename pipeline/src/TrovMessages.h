@@ -29,3 +29,13 @@ inline constexpr char kMediaProfileIllegal[] = "CALIB:Media Profile is illegal d
 inline constexpr char kMediaProfileColorSpace[] = "CALIB:Media Profile is illegal data(color spase).!\n";
 
 } // namespace msg
+
+namespace msg {
+
+// Command resource loading, as the creating output stage reports it.
+inline constexpr char kCommandResourcePathNull[] = "Command Resource path = KX_NULL\n";
+inline constexpr char kCommandResourceNewFailed[] = "new fail(CommandResource)\n";
+inline constexpr char kCommandResourcePathWrong[] = "Command resource path wrong [%s]\n";
+inline constexpr char kCommandResourceFileWrong[] = "Command resource file wrong [%s]\n";
+
+} // namespace msg
