@@ -4,6 +4,7 @@
 // writes nothing when its output range does not fit the band row.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "BandBuffer.h"
 #include "BandPlanes.h"
@@ -67,12 +68,14 @@ struct InputCursor {
     }
   }
 
-  void Advance(int64_t pixels) {
+  void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
+
+  void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
     for (auto& entry : channel) {
-      entry += pixels * pixelBytes;
+      entry += channelBytes;
     }
     for (auto& entry : attribute) {
-      entry += pixels * attributeBytes;
+      entry += attributeStep;
     }
   }
 
@@ -83,11 +86,13 @@ struct InputCursor {
   }
 };
 
-// Two copies of the same byte, for a pixel pair written with one store.
+// Columns p and p + 1 of a row, with one store when both lie inside it.
 inline void StorePair(uint8_t* row, int32_t column, uint8_t first, uint8_t second, bool pairFits) {
-  row[column] = first;
   if (pairFits) {
-    row[column + 1] = second;
+    const uint8_t pair[2] = {first, second};
+    std::memcpy(row + column, pair, 2);
+  } else {
+    row[column] = first;
   }
 }
 

@@ -54,7 +54,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         base[c] = curve[value];
       }
       const uint8_t attribute = *in.attribute[0];
-      in.Advance(1);
+      in.AdvanceBytes(in.pixelBytes, in.attributeBytes);
       const bool blank = blankInk >= 0 && any == 0 && (attribute & kBlankStopBits) == 0;
       const uint32_t* table = nodes[ClassOf(attribute)];
       for (int32_t i = 0; i < factor; i += 2) {
@@ -111,6 +111,8 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
     const int32_t stride = band->stride;
     const int32_t last = static_cast<int32_t>(end);
     const int32_t unit = factor == 1 ? 2 : 1;
+    const ptrdiff_t unitBytes = unit * in.pixelBytes;
+    const ptrdiff_t unitAttributeBytes = unit * in.attributeBytes;
     int32_t owed = factor;
     uint32_t s = seed;
     uint32_t lastDrawn = s >> 25;
@@ -137,9 +139,8 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
       bool shared = true;
-      for (int c = 0; c < 4; ++c) {
-        shared = shared && Close(value[0][c], value[3][c]) && Close(value[1][c], value[0][c]) &&
-                 Close(value[1][c], value[2][c]);
+      for (int c = 0; c < 4; ++c) { // evaluated in full: one branch per step, not twelve
+        shared &= Close(value[0][c], value[3][c]) & Close(value[1][c], value[0][c]) & Close(value[1][c], value[2][c]);
       }
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
@@ -148,7 +149,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
       }
       owed -= 2;
       if (owed <= 0) {
-        in.Advance(unit);
+        in.AdvanceBytes(unitBytes, unitAttributeBytes);
         owed += unit * factor;
       }
       const bool pairFits = p + 1 < stride;
@@ -268,13 +269,12 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
       bool shared = true;
-      for (int c = 0; c < 4; ++c) {
-        shared = shared && Close(value[0][c], value[3][c]) && Close(value[1][c], value[0][c]) &&
-                 Close(value[1][c], value[2][c]);
+      for (int c = 0; c < 4; ++c) { // evaluated in full: one branch per step, not twelve
+        shared &= Close(value[0][c], value[3][c]) & Close(value[1][c], value[0][c]) & Close(value[1][c], value[2][c]);
       }
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
-      in.Advance(2);
+      in.AdvanceBytes(2 * next, 2 * nextAttribute);
       if (shared) {
         const uint32_t roundIn = (s >> 23) & 3u;
         const uint32_t jitter = t >> 1;
