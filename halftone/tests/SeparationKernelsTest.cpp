@@ -398,6 +398,44 @@ TEST_F(SeparationKernels, AuxiliaryPixelsTakeTheirChannel3Entry) {
   }
 }
 
+// With every pixel auxiliary the planes hold only entries, and the generator still steps once
+// per step: a later step without auxiliary pixels matches what TwoRow writes there.
+TEST_F(SeparationKernels, AuxiliaryStepsKeepTheJitterOfTheStepsAfterThem) {
+  const std::vector<uint32_t> aux = testing::MakeAuxTable(4, [](int32_t k, int32_t m) { return uint8_t(k ^ (m * 3)); });
+  for (int32_t factor : {1, 2, 3}) {
+    BandFixture withAux(4, 64, true), plain(4, 64, true);
+    InputFixture input(12);
+    for (int r = 0; r < 2; ++r) {
+      for (int x = 0; x < 12; ++x) {
+        input.SetPixel(r, x, static_cast<uint8_t>(40 * x + 9 * r), static_cast<uint8_t>(200 - 13 * x), 77,
+                       static_cast<uint8_t>(x * 21 + r));
+        input.SetAttribute(r, x, x < 6 ? 0x04 : 0x00);
+      }
+    }
+    KernelCall call(*ramp_);
+    call.auxTable = aux.data();
+    call.factor = factor;
+    call.Run(Cmyk8Aux(4).twoRow, withAux, input, 0, 12);
+    call.Run(Cmyk8(4).twoRow, plain, input, 0, 12);
+    // Steps wholly inside the auxiliary pixels hold their entries; steps wholly past them match.
+    for (int32_t p = 0; p < 12 * factor; ++p) {
+      const int32_t x = p / factor;
+      const int32_t step = p - p % 2;
+      const bool stepAux = (step + 1) / factor < 6;
+      const bool stepPlain = step / factor >= 6;
+      for (int row = 0; row < 2; ++row) {
+        for (int m = 0; m < 4; ++m) {
+          if (stepAux) {
+            EXPECT_EQ(withAux.At(m, row, p), uint8_t((x * 21 + row) ^ (m * 3))) << factor << " " << p;
+          } else if (stepPlain) {
+            EXPECT_EQ(withAux.At(m, row, p), plain.At(m, row, p)) << factor << " " << p;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SeparationKernels, WithoutAttributeDataNoPixelIsAuxiliaryAndNoByteIsCopied) {
   const std::vector<uint32_t> aux = testing::MakeAuxTable(4, [](int32_t, int32_t) { return uint8_t(0xEE); });
   BandFixture band(4, 16, false);
