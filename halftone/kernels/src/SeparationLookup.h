@@ -21,8 +21,32 @@ struct InkLayout {
 
 inline uint32_t NextState(uint32_t s) { return s * 69069u + 62003u; }
 
-// |y - z| <= 25, as one unsigned comparison.
-inline bool Close(uint32_t y, uint32_t z) { return y - z + 25u <= 50u; }
+// A pixel's four channel values, channel c in 16-bit lane c, so that the sharing test and the
+// block average treat all four channels in one 64-bit operation.
+inline constexpr uint64_t kEachLane16 = 0x0001000100010001u;
+
+inline uint64_t PixelLanes(const uint8_t* const* channel, ptrdiff_t offset) {
+  return uint64_t{channel[0][offset]} | uint64_t{channel[1][offset]} << 16 | uint64_t{channel[2][offset]} << 32 |
+         uint64_t{channel[3][offset]} << 48;
+}
+
+inline uint32_t LaneValue(uint64_t pixel, int channel) { return static_cast<uint32_t>(pixel >> (16 * channel)) & 0xFF; }
+
+// |y_c - z_c| <= 25 in every channel. Each lane of x = y - z + 281 lies in 26..536 (no borrow
+// between lanes); a channel is close when its lane lies in 256..306, which the top bits of two
+// biased sums tell.
+inline bool AllClose(uint64_t y, uint64_t z) {
+  const uint64_t x = y + 281 * kEachLane16 - z;
+  const uint64_t atLeast256 = x + (0x8000 - 256) * kEachLane16;
+  const uint64_t atLeast307 = x + (0x8000 - 307) * kEachLane16;
+  constexpr uint64_t kTopBits = 0x8000 * kEachLane16;
+  return (atLeast256 & ~atLeast307 & kTopBits) == kTopBits;
+}
+
+// The block average of every channel: (sum of the four values + rounding) >> 2, in its lane.
+inline uint64_t BlockMean(const uint64_t pixel[4], uint32_t rounding) {
+  return ((pixel[0] + pixel[1] + pixel[2] + pixel[3] + rounding * kEachLane16) >> 2) & (0xFF * kEachLane16);
+}
 
 inline int ClassOf(uint8_t attribute) { return (attribute & kClassBits) == kClass1 ? 1 : 0; }
 

@@ -129,19 +129,12 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
       const ptrdiff_t next = straddle ? in.pixelBytes : 0;
       const ptrdiff_t nextAttribute = straddle ? in.attributeBytes : 0;
       // Pixels in the order (A, x), (A, x'), (B, x), (B, x').
-      uint32_t value[4][4];
-      for (int c = 0; c < 4; ++c) {
-        value[0][c] = in.channel[c][in.highByte];
-        value[1][c] = in.channel[c][next + in.highByte];
-        value[2][c] = in.channel[4 + c][in.highByte];
-        value[3][c] = in.channel[4 + c][next + in.highByte];
-      }
+      const uint64_t pixel[4] = {PixelLanes(in.channel, in.highByte), PixelLanes(in.channel, next + in.highByte),
+                                 PixelLanes(in.channel + 4, in.highByte),
+                                 PixelLanes(in.channel + 4, next + in.highByte)};
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
-      bool shared = true;
-      for (int c = 0; c < 4; ++c) { // evaluated in full: one branch per step, not twelve
-        shared &= Close(value[0][c], value[3][c]) & Close(value[1][c], value[0][c]) & Close(value[1][c], value[2][c]);
-      }
+      bool shared = AllClose(pixel[0], pixel[3]) & AllClose(pixel[1], pixel[0]) & AllClose(pixel[1], pixel[2]);
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
       if constexpr (Aux) {
@@ -156,16 +149,12 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
       if (shared) {
         const uint32_t roundIn = (s >> 23) & 3u;
         const uint32_t jitter = t >> 1;
-        uint32_t grid[4];
-        uint32_t anyMean = 0;
-        for (int c = 0; c < 4; ++c) {
-          const uint32_t mean = (value[0][c] + value[1][c] + value[2][c] + value[3][c] + roundIn) >> 2;
-          anyMean |= mean;
-          grid[c] = curve[mean] + jitter;
-        }
+        const uint64_t mean = BlockMean(pixel, roundIn);
+        const uint32_t grid[4] = {curve[LaneValue(mean, 0)] + jitter, curve[LaneValue(mean, 1)] + jitter,
+                                  curve[LaneValue(mean, 2)] + jitter, curve[LaneValue(mean, 3)] + jitter};
         uint32_t lanes[kLanes];
         LookupLanes<N, 4>(nodes[ClassOf(attribute[0])], grid, (s >> 21) & 3u, lanes);
-        const bool blank = blankInk >= 0 && anyMean == 0 && (attribute[0] & kBlankStopBits) == 0;
+        const bool blank = blankInk >= 0 && mean == 0 && (attribute[0] & kBlankStopBits) == 0;
         for (int m = 0; m < N; ++m) {
           const uint8_t ink = blank && m == blankInk ? 0 : InkOf(lanes, m);
           StorePair(out.plane[0][m], p, ink, ink, pairFits);
@@ -182,18 +171,17 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
             continue;
           }
           if (Aux && (attribute[i] & kAuxBit)) {
-            EntryLanes<N>(auxTable + static_cast<size_t>(value[i][3]) * InkLayout<N>::kWords, lanes[i]);
+            EntryLanes<N>(auxTable + static_cast<size_t>(LaneValue(pixel[i], 3)) * InkLayout<N>::kWords, lanes[i]);
           } else {
-            const uint32_t grid[4] = {curve[value[i][0]] + t, curve[value[i][1]] + t, curve[value[i][2]] + t,
-                                      curve[value[i][3]] + t};
+            const uint32_t grid[4] = {curve[LaneValue(pixel[i], 0)] + t, curve[LaneValue(pixel[i], 1)] + t,
+                                      curve[LaneValue(pixel[i], 2)] + t, curve[LaneValue(pixel[i], 3)] + t};
             LookupLanes<N, 2>(nodes[ClassOf(attribute[i])], grid, rounding, lanes[i]);
           }
         }
         bool blank[4] = {false, false, false, false};
         if (blankInk >= 0) {
           for (int i = 0; i < 4; ++i) {
-            blank[i] = (value[i][0] | value[i][1] | value[i][2] | value[i][3]) == 0 &&
-                       (attribute[i] & kBlankStopBits) == 0;
+            blank[i] = pixel[i] == 0 && (attribute[i] & kBlankStopBits) == 0;
           }
         }
         for (int m = 0; m < N; ++m) {
@@ -259,29 +247,21 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
       }
       const ptrdiff_t next = in.pixelBytes;
       const ptrdiff_t nextAttribute = in.attributeBytes;
-      uint32_t value[4][4]; // (A, x), (A, x'), (B, x), (B, x')
-      for (int c = 0; c < 4; ++c) {
-        value[0][c] = in.channel[c][in.highByte];
-        value[1][c] = in.channel[c][next + in.highByte];
-        value[2][c] = in.channel[4 + c][in.highByte];
-        value[3][c] = in.channel[4 + c][next + in.highByte];
-      }
+      const uint64_t pixel[4] = {PixelLanes(in.channel, in.highByte), PixelLanes(in.channel, next + in.highByte),
+                                 PixelLanes(in.channel + 4, in.highByte),
+                                 PixelLanes(in.channel + 4, next + in.highByte)};
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
-      bool shared = true;
-      for (int c = 0; c < 4; ++c) { // evaluated in full: one branch per step, not twelve
-        shared &= Close(value[0][c], value[3][c]) & Close(value[1][c], value[0][c]) & Close(value[1][c], value[2][c]);
-      }
+      bool shared = AllClose(pixel[0], pixel[3]) & AllClose(pixel[1], pixel[0]) & AllClose(pixel[1], pixel[2]);
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
       in.AdvanceBytes(2 * next, 2 * nextAttribute);
       if (shared) {
         const uint32_t roundIn = (s >> 23) & 3u;
         const uint32_t jitter = t >> 1;
-        uint32_t grid[4];
-        for (int c = 0; c < 4; ++c) {
-          grid[c] = curve[(value[0][c] + value[1][c] + value[2][c] + value[3][c] + roundIn) >> 2] + jitter;
-        }
+        const uint64_t mean = BlockMean(pixel, roundIn);
+        const uint32_t grid[4] = {curve[LaneValue(mean, 0)] + jitter, curve[LaneValue(mean, 1)] + jitter,
+                                  curve[LaneValue(mean, 2)] + jitter, curve[LaneValue(mean, 3)] + jitter};
         uint32_t lanes[kLanes];
         LookupLanes<N, 4>(nodes[ClassOf(attribute[0])], grid, (s >> 21) & 3u, lanes);
         for (int m = 0; m < N; ++m) {
@@ -292,8 +272,8 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
         const uint32_t rounding = (s >> 22) & 1u;
         uint32_t lanes[4][kLanes];
         for (int i = 0; i < 4; ++i) {
-          const uint32_t grid[4] = {curve[value[i][0]] + t, curve[value[i][1]] + t, curve[value[i][2]] + t,
-                                    curve[value[i][3]] + t};
+          const uint32_t grid[4] = {curve[LaneValue(pixel[i], 0)] + t, curve[LaneValue(pixel[i], 1)] + t,
+                                    curve[LaneValue(pixel[i], 2)] + t, curve[LaneValue(pixel[i], 3)] + t};
           LookupLanes<N, 2>(nodes[ClassOf(attribute[i])], grid, rounding, lanes[i]);
         }
         for (int r = 0; r < 2; ++r) {
