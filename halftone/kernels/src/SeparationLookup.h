@@ -32,15 +32,23 @@ inline uint64_t PixelLanes(const uint8_t* const* channel, ptrdiff_t offset) {
 
 inline uint32_t LaneValue(uint64_t pixel, int channel) { return static_cast<uint32_t>(pixel >> (16 * channel)) & 0xFF; }
 
-// |y_c - z_c| <= 25 in every channel. Each lane of x = y - z + 281 lies in 26..536 (no borrow
-// between lanes); a channel is close when its lane lies in 256..306, which the top bits of two
-// biased sums tell.
-inline bool AllClose(uint64_t y, uint64_t z) {
+// The top bit of lane c is set when |y_c - z_c| <= 25. Each lane of x = y - z + 281 lies in
+// 26..536 (no borrow between lanes); a channel is close when its lane lies in 256..306, which the
+// top bits of two biased sums tell.
+inline constexpr uint64_t kTopBits16 = 0x8000 * kEachLane16;
+
+inline uint64_t CloseLanes(uint64_t y, uint64_t z) {
   const uint64_t x = y + 281 * kEachLane16 - z;
   const uint64_t atLeast256 = x + (0x8000 - 256) * kEachLane16;
   const uint64_t atLeast307 = x + (0x8000 - 307) * kEachLane16;
-  constexpr uint64_t kTopBits = 0x8000 * kEachLane16;
-  return (atLeast256 & ~atLeast307 & kTopBits) == kTopBits;
+  return atLeast256 & ~atLeast307 & kTopBits16;
+}
+
+// The sharing test's three comparisons over the block (A, x), (A, x'), (B, x), (B, x'):
+// A(x) with B(x'), A(x') with A(x) and A(x') with B(x), in every channel.
+inline bool BlockIsClose(const uint64_t pixel[4]) {
+  return (CloseLanes(pixel[0], pixel[3]) & CloseLanes(pixel[1], pixel[0]) & CloseLanes(pixel[1], pixel[2])) ==
+         kTopBits16;
 }
 
 // The block average of every channel: (sum of the four values + rounding) >> 2, in its lane.

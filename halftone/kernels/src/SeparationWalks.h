@@ -134,7 +134,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
                                  PixelLanes(in.channel + 4, next + in.highByte)};
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
-      bool shared = AllClose(pixel[0], pixel[3]) & AllClose(pixel[1], pixel[0]) & AllClose(pixel[1], pixel[2]);
+      bool shared = BlockIsClose(pixel);
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
       if constexpr (Aux) {
@@ -252,7 +252,7 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
                                  PixelLanes(in.channel + 4, next + in.highByte)};
       const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
                                     in.attribute[1][nextAttribute]};
-      bool shared = AllClose(pixel[0], pixel[3]) & AllClose(pixel[1], pixel[0]) & AllClose(pixel[1], pixel[2]);
+      bool shared = BlockIsClose(pixel);
       const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
       shared = shared && (class1 == 0 || class1 == 4);
       in.AdvanceBytes(2 * next, 2 * nextAttribute);
