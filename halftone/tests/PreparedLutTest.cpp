@@ -116,7 +116,9 @@ TEST(BandPlanes, RowsOfPresentPlanesOfTheBandsSampleSizeOnly) {
   EXPECT_EQ(GetPlane8(&band, 0, 0), base);
   EXPECT_EQ(GetPlane8(&band, 2, 1), base + 5 * band.stride);
   band.rowsIdentical = 1;
+  band.rowValid[2][1] = 0; // one input row: row 1 is not valid, but reads as row 0
   EXPECT_EQ(GetPlane8(&band, 2, 1), base + 4 * band.stride);
+  band.rowValid[2][1] = 1;
   band.rowsIdentical = 0;
   band.rowValid[1][1] = 0;
   EXPECT_EQ(GetPlane8(&band, 1, 1), nullptr);
