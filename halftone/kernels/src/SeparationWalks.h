@@ -38,7 +38,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
   if (firstPixel > 0) {
     in.Advance(firstPixel);
   }
-  if (fits) {
+  if (fits && factor > 0) { // a pixel is read on its first pair, so without pairs nothing is read
     const int blankInk = BlankInk<N, Blank>(band);
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
