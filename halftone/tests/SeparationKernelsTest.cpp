@@ -201,6 +201,9 @@ TEST_F(SeparationKernels, AFirstStepWithItsParityBitSetFlipsTheSeedsJitter) {
       {"single row, factor 2, odd first pixel", Cmyk8(4).singleRow, 2, 1, 2},
       {"two rows, factor 3, first pixel 1", Cmyk8(4).twoRow, 3, 1, 3},
       {"scaled, first pixel 2", Cmyk8(4).scaled, 0x20001, 2, 1},
+      // The second pair of a pixel at factor 4 flips the first's draw (its rounding, from the
+      // once-stepped state, is 0 for both seeds).
+      {"single row, factor 4, the second pair", Cmyk8(4).singleRow, 4, 0, 2},
   };
   LutFixture lut(4);
   lut.Fill([](uint32_t node, int32_t m) { return static_cast<uint8_t>(m == 0 ? (node >> 15) * 8 : 0); });
