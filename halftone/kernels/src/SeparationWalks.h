@@ -161,6 +161,19 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
           StorePair(out.plane[1][m], p, ink, ink, pairFits);
         }
       } else {
+        // A block that is not shared is likely followed by another: start fetching the nodes
+        // the next step's own lookups of (A, x) and (B, x) will read (only inputs it reads).
+        if (p + 2 < last) {
+          const uint32_t nextT = ((p + 2) & 2) ? lastDrawn ^ 64u : NextState(s) >> 25;
+          for (int r = 0; r < 2; ++r) {
+            const uint64_t nextPixel = PixelLanes(in.channel + 4 * r, in.highByte);
+            const uint32_t grid[4] = {curve[LaneValue(nextPixel, 0)] + nextT, curve[LaneValue(nextPixel, 1)] + nextT,
+                                      curve[LaneValue(nextPixel, 2)] + nextT, curve[LaneValue(nextPixel, 3)] + nextT};
+            const uint32_t* table = nodes[ClassOf(in.attribute[r][0])];
+            __builtin_prefetch(table + static_cast<size_t>(NodeIndex(grid, 0)) * InkLayout<N>::kWords);
+            __builtin_prefetch(table + static_cast<size_t>(NodeIndex(grid, 128)) * InkLayout<N>::kWords);
+          }
+        }
         const uint32_t rounding = (s >> 22) & 1u;
         uint32_t lanes[4][kLanes];
         for (int i = 0; i < 4; ++i) {
@@ -269,6 +282,19 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
           out.plane[1][m][p] = InkOf(lanes, m);
         }
       } else {
+        // As in the two-row walk: fetch ahead the nodes of the next column's four pixels.
+        if (p + 1 < end) {
+          const uint32_t nextT = ((p + 1) & 1) ? lastDrawn ^ 64u : NextState(s) >> 25;
+          for (int i = 0; i < 4; ++i) {
+            const ptrdiff_t offset = (i & 1) ? next : 0;
+            const uint64_t nextPixel = PixelLanes(in.channel + 4 * (i / 2), offset + in.highByte);
+            const uint32_t grid[4] = {curve[LaneValue(nextPixel, 0)] + nextT, curve[LaneValue(nextPixel, 1)] + nextT,
+                                      curve[LaneValue(nextPixel, 2)] + nextT, curve[LaneValue(nextPixel, 3)] + nextT};
+            const uint32_t* table = nodes[ClassOf(in.attribute[i / 2][(i & 1) ? nextAttribute : 0])];
+            __builtin_prefetch(table + static_cast<size_t>(NodeIndex(grid, 0)) * InkLayout<N>::kWords);
+            __builtin_prefetch(table + static_cast<size_t>(NodeIndex(grid, 128)) * InkLayout<N>::kWords);
+          }
+        }
         const uint32_t rounding = (s >> 22) & 1u;
         uint32_t lanes[4][kLanes];
         for (int i = 0; i < 4; ++i) {
