@@ -23,7 +23,8 @@ using ClutPtr = std::unique_ptr<IccClut, ClutFree>;
 class IccElements : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(icctest::ReadFromMemory(tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build(), profile_), 0);
+    bytes_ = tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build();
+    ASSERT_EQ(icctest::ReadFromMemory(bytes_, profile_), 0);
     ASSERT_EQ(IccElementListInit(&list_), 0);
     input_ = IccAddElement(&list_, kIccNodeJoin, 0, 4, kIccSigCmyk, kIccSigLab);
   }
@@ -33,6 +34,7 @@ protected:
     EXPECT_TRUE(icctest::ParseRaw(profile_.get(), raw, t));
     return t;
   }
+  std::vector<uint8_t> bytes_;
   ProfilePtr profile_;
   IccElementList list_{};
   IccElement* input_ = nullptr;

@@ -144,8 +144,11 @@ TEST(IccDebianProfiles, EachOpensOrFailsWithItsCode) {
 
 TEST(IccDebianProfiles, HeadersAndOlderTagTypes) {
   if (!icctest::HaveDebianProfiles()) return;
+  const std::vector<uint8_t> t61Bytes = icctest::ReadFile(icctest::DebianProfiles() / "ibm-t61.icc");
+  const std::vector<uint8_t> crayonsBytes = icctest::ReadFile(icctest::DebianProfiles() / "crayons.icc");
+  const std::vector<uint8_t> corruptBytes = icctest::ReadFile(icctest::DebianProfiles() / "corrupt-dict.icc");
   ProfilePtr t61;
-  ASSERT_EQ(icctest::ReadFromMemory(icctest::ReadFile(icctest::DebianProfiles() / "ibm-t61.icc"), t61), 0);
+  ASSERT_EQ(icctest::ReadFromMemory(t61Bytes, t61), 0);
   EXPECT_EQ(t61->header.version, 0x340u);
   int32_t major = 0;
   IccGetMajorVersion(t61.get(), &major);
@@ -167,9 +170,9 @@ TEST(IccDebianProfiles, HeadersAndOlderTagTypes) {
   EXPECT_EQ(bkpt.As<IccXyzRecord>()->count, 1u);
 
   ProfilePtr crayons, corrupt;
-  ASSERT_EQ(icctest::ReadFromMemory(icctest::ReadFile(icctest::DebianProfiles() / "crayons.icc"), crayons), 0);
+  ASSERT_EQ(icctest::ReadFromMemory(crayonsBytes, crayons), 0);
   EXPECT_EQ(crayons->header.version, 0x400u);
-  ASSERT_EQ(icctest::ReadFromMemory(icctest::ReadFile(icctest::DebianProfiles() / "corrupt-dict.icc"), corrupt), 0);
+  ASSERT_EQ(icctest::ReadFromMemory(corruptBytes, corrupt), 0);
   EXPECT_EQ(corrupt->header.version, 0x430u);
   // Three TRCs at one offset load as three slots of the same bytes.
   IccTagSlot* r = IccLoadTag(corrupt->tagTable, "rTRC");
@@ -207,8 +210,8 @@ TEST(IccProfileReader, OpeningFailures) {
     bad[131] = static_cast<uint8_t>(count);
     EXPECT_EQ(icctest::ReadFromMemory(bad, p), kIccCannotOpen) << count;
   }
-  tw::IccProfileWriter named(4, "nmcl", "Lab ", "Lab ");
-  EXPECT_EQ(icctest::ReadFromMemory(named.Build(), p), kIccNotSupported);
+  const std::vector<uint8_t> named = tw::IccProfileWriter(4, "nmcl", "Lab ", "Lab ").Build();
+  EXPECT_EQ(icctest::ReadFromMemory(named, p), kIccNotSupported);
   EXPECT_EQ(p, nullptr);
   IccProfile* out = reinterpret_cast<IccProfile*>(8);
   EXPECT_EQ(IccReadProfile(nullptr, &out), kIccBadArgument);
@@ -219,9 +222,9 @@ TEST(IccProfileReader, OpeningFailures) {
   const IccProfileSource oddKind{5, good.data(), 10};
   EXPECT_EQ(IccOpenProfile(&oddKind, &out), kIccBadArgument);
   // Classes and spaces that the module does not take.
-  EXPECT_EQ(icctest::ReadFromMemory(tw::IccProfileWriter(4, "mntr", "Luv ", "XYZ ").Build(), p), 0);
-  EXPECT_EQ(IccCheckProfileClass(p.get()), kIccNotSupported);
   const std::vector<uint8_t> luv = tw::IccProfileWriter(4, "mntr", "Luv ", "XYZ ").Build();
+  EXPECT_EQ(icctest::ReadFromMemory(luv, p), 0);
+  EXPECT_EQ(IccCheckProfileClass(p.get()), kIccNotSupported);
   const IccProfileSource luvSource = icctest::MemorySource(luv);
   EXPECT_EQ(IccOpenProfile(&luvSource, &out), kIccNotSupported);
   EXPECT_EQ(out, nullptr);
@@ -315,8 +318,9 @@ TEST(IccProfileReader, TagPastTheEndLoadsNothing) {
 }
 
 TEST(IccProfileReader, ParseArgumentsAndUnknownTypes) {
+  const std::vector<uint8_t> bytes = tw::IccProfileWriter(4, "mntr", "RGB ", "XYZ ").Build();
   ProfilePtr p;
-  ASSERT_EQ(icctest::ReadFromMemory(tw::IccProfileWriter(4, "mntr", "RGB ", "XYZ ").Build(), p), 0);
+  ASSERT_EQ(icctest::ReadFromMemory(bytes, p), 0);
   const std::vector<uint8_t> unknown = {'z', 'z', 'z', 'z', 0, 0, 0, 0, 1, 2, 3, 4};
   int32_t size = -1;
   EXPECT_EQ(IccParseTag(p.get(), 12, unknown.data(), &size, nullptr), 0);

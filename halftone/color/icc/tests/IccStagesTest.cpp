@@ -15,7 +15,8 @@ namespace {
 class IccFlatten : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(icctest::ReadFromMemory(tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build(), profile_), 0);
+    bytes_ = tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build();
+    ASSERT_EQ(icctest::ReadFromMemory(bytes_, profile_), 0);
   }
   void TearDown() override {
     IccFreeStages(&stages_);
@@ -39,6 +40,7 @@ protected:
     return c;
   }
   int32_t Flatten() { return IccFlattenElements(chains_.data(), static_cast<int32_t>(chains_.size()), &stages_); }
+  std::vector<uint8_t> bytes_;
   ProfilePtr profile_;
   std::vector<IccElementChain> chains_;
   IccStageList stages_{};

@@ -17,7 +17,8 @@ namespace {
 class IccTagReaders : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(icctest::ReadFromMemory(tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build(), profile_), 0);
+    bytes_ = tw::IccProfileWriter(4, "prtr", "CMYK", "Lab ").Build();
+    ASSERT_EQ(icctest::ReadFromMemory(bytes_, profile_), 0);
   }
   bool Parse(const std::vector<uint8_t>& raw, ParsedTag& out) { return icctest::ParseRaw(profile_.get(), raw, out); }
   int32_t Size(const std::vector<uint8_t>& raw) {
@@ -25,6 +26,7 @@ protected:
     EXPECT_EQ(IccParseTag(profile_.get(), static_cast<int32_t>(raw.size()), raw.data(), &size, nullptr), 0);
     return size;
   }
+  std::vector<uint8_t> bytes_;
   ProfilePtr profile_;
 };
 

@@ -43,6 +43,8 @@ inline icc::IccProfileSource MemorySource(const std::vector<uint8_t>& bytes) {
   return {icc::kIccSourceMemory, bytes.data(), static_cast<int32_t>(bytes.size())};
 }
 
+// The block must outlive the profile: its stream reads the caller's bytes.
+int32_t ReadFromMemory(std::vector<uint8_t>&& bytes, ProfilePtr& out) = delete;
 inline int32_t ReadFromMemory(const std::vector<uint8_t>& bytes, ProfilePtr& out) {
   const icc::IccProfileSource source = MemorySource(bytes);
   icc::IccProfile* p = nullptr;
