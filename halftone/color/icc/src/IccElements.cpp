@@ -1,6 +1,8 @@
 // Element nodes, the element list, curve nodes, matrix tests and inversion, white adaptation.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "icc/IccElement.h"
 
@@ -55,6 +57,46 @@ int32_t SetSampled(IccElement* node, IccClut* table, int32_t tableKind, IccEleme
   return 1;
 }
 
+// The m entries of an inverse table, each equal to IccInverseCurveLookup of its target. The
+// targets rise with their index, so the targets that step i holds form one index range; walking
+// the steps in order and giving each target to the first step that holds it (skipping targets
+// already given) gives the lookup's first-index answer in O(n log m + m) instead of O(n m).
+void InverseTable(const uint16_t* v, int32_t n, int32_t m, int32_t* out) {
+  std::vector<uint16_t> targets(static_cast<size_t>(m));
+  for (int32_t k = 0; k < m; ++k) targets[static_cast<size_t>(k)] = static_cast<uint16_t>(static_cast<int64_t>(k) * 65535 / (m - 1));
+  std::vector<int32_t> next(static_cast<size_t>(m) + 1); // next target not yet given, path-halved
+  for (int32_t k = 0; k <= m; ++k) next[static_cast<size_t>(k)] = k;
+  auto find = [&](int32_t k) {
+    while (next[static_cast<size_t>(k)] != k) k = next[static_cast<size_t>(k)] = next[static_cast<size_t>(next[static_cast<size_t>(k)])];
+    return k;
+  };
+  std::vector<bool> given(static_cast<size_t>(m), false);
+  for (int32_t k = 0; k < m; ++k) {
+    const uint16_t t = targets[static_cast<size_t>(k)];
+    if (t < v[0] || t > v[n - 1]) { // the ends answer without a step
+      out[k] = IccInverseCurveLookup(v, n, t);
+      given[static_cast<size_t>(k)] = true;
+      next[static_cast<size_t>(k)] = k + 1;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t d = i == 0 ? v[0] : v[i - 1];
+    if (d > v[i]) continue;
+    const auto lo = static_cast<int32_t>(std::lower_bound(targets.begin(), targets.end(), d) - targets.begin());
+    const auto hi = static_cast<int32_t>(std::upper_bound(targets.begin(), targets.end(), v[i]) - targets.begin());
+    for (int32_t k = find(lo); k < hi; k = find(k + 1)) {
+      const int64_t t = targets[static_cast<size_t>(k)];
+      const int64_t step = v[i] == d ? 0 : (t - d) * 65536 / (v[i] - d);
+      const int64_t r = (step + static_cast<int64_t>(i) * 65536) / n;
+      out[k] = static_cast<int32_t>(r > 0xFFFF ? 0xFFFF : r);
+      given[static_cast<size_t>(k)] = true;
+      next[static_cast<size_t>(k)] = k + 1;
+    }
+  }
+  for (int32_t k = 0; k < m; ++k)
+    if (!given[static_cast<size_t>(k)]) out[k] = IccInverseCurveLookup(v, n, targets[static_cast<size_t>(k)]);
+}
+
 int32_t CurveFromTag(IccElement* node, const IccTagRecord* tag, IccElementList* list, int32_t inverse) {
   if (node == nullptr || tag == nullptr) return 0;
   if (tag->typeIndex == kIccTypePara) {
@@ -82,9 +124,7 @@ int32_t CurveFromTag(IccElement* node, const IccTagRecord* tag, IccElementList* 
   }
   const int32_t m = n + n * 20 / 100;
   IccClut* table = IccNewClut1(m);
-  if (table != nullptr)
-    for (int32_t i = 0; i < m; ++i)
-      table->values[i] = IccInverseCurveLookup(v, n, static_cast<uint16_t>(static_cast<int64_t>(i) * 65535 / (m - 1)));
+  if (table != nullptr) InverseTable(v, n, m, table->values);
   return SetSampled(node, table, kIccTableCurv, list);
 }
 

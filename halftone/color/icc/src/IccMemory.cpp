@@ -15,15 +15,16 @@ void* IccAlloc(uint64_t count, uint64_t size) {
   const uint64_t total = count * size + kLead;
   auto* base = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total)));
   if (base == nullptr) return nullptr;
-  std::memcpy(base, &base, sizeof base);
+  const auto address = reinterpret_cast<uintptr_t>(base);
+  std::memcpy(base, &address, sizeof address);
   return base + kLead;
 }
 
 void IccFree(void* pointer) {
   if (pointer == nullptr) return;
-  uint8_t* base;
-  std::memcpy(&base, static_cast<uint8_t*>(pointer) - kLead, sizeof base);
-  std::free(base);
+  uintptr_t address;
+  std::memcpy(&address, static_cast<uint8_t*>(pointer) - kLead, sizeof address);
+  std::free(reinterpret_cast<void*>(address));
 }
 
 void* IccAllocBlock(uint64_t size) {

@@ -99,6 +99,21 @@ TEST_F(IccElements, CurvesFromCurvAndPara) {
   EXPECT_EQ(IccCurveFromTag(n, xyz.Record(), &list_), 0);
 }
 
+TEST_F(IccElements, InverseTableMatchesTheLookup) {
+  for (const std::vector<uint16_t>& v : {std::vector<uint16_t>{0, 0, 100, 100, 100, 5000, 65535},
+                                         std::vector<uint16_t>{300, 300, 300, 40000, 40000, 41000, 60000, 60000},
+                                         std::vector<uint16_t>{5000, 100, 7000, 6000, 65535},
+                                         tw::SampleClut(1, 700, 1), std::vector<uint16_t>(40, 9)}) {
+    IccElement* n = IccAddElement(&list_, kIccNodeJoin, 1, 3, 1, 1);
+    ParsedTag t = Parse(tw::CurvTag(v));
+    ASSERT_EQ(IccInverseCurveFromTag(n, t.Record(), &list_), 1);
+    const int32_t count = static_cast<int32_t>(v.size()), m = count + count * 20 / 100;
+    ASSERT_EQ(n->table->gridSizes[0], m);
+    for (int32_t i = 0; i < m; ++i)
+      EXPECT_EQ(n->table->values[i], IccInverseCurveLookup(v.data(), count, static_cast<uint16_t>(i * 65535 / (m - 1)))) << i;
+  }
+}
+
 TEST(IccInverseCurve, LookupEnds) {
   const uint16_t v[] = {1000, 2000, 30000, 60000};
   EXPECT_EQ(IccInverseCurveLookup(v, 4, 1000), 0);
