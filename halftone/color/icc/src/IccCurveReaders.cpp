@@ -56,7 +56,7 @@ int32_t FixedArray(const char* sig, uint64_t width, const uint8_t* data, uint32_
   const RawTag raw(data, size);
   if (!HasType(raw, sig)) return -1;
   const uint64_t count = (raw.Size() - 8) / width;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccXyzRecord>(layout, raw);
   auto* values = layout.Take<IccFixed>(count * (width / 4));
   if (r != nullptr) {
@@ -69,12 +69,12 @@ int32_t FixedArray(const char* sig, uint64_t width, const uint8_t* data, uint32_
 } // namespace
 
 int32_t ReadCurv(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList* hints) {
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   return LayoutCurv(RawTag(data, size), 0, size, layout, hints, nullptr);
 }
 
 int32_t ReadPara(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList* hints) {
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   return LayoutPara(RawTag(data, size), 0, size, layout, hints, nullptr, false);
 }
 

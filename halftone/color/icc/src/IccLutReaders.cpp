@@ -42,7 +42,7 @@ template <class Record, class Entry> int32_t ReadMft(const char* sig, const uint
   const uint64_t inValues = inputs * n, outValues = outputs * m;
   if (inValues > room || clutValues > room - inValues || outValues > room - inValues - clutValues) return -1;
 
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<Record>(layout, raw);
   auto* in = layout.Take<Entry>(inValues);
   auto* clut = layout.Take<Entry>(clutValues);
@@ -153,7 +153,7 @@ int32_t ReadLutAb(const char* sig, bool aToB, const uint8_t* data, uint32_t size
   for (int i = 0; i < 5; ++i)
     pointerCount += steps[i].kind == Element::Curves ? (steps[i].perInput ? inputs : outputs) : 1;
 
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccLutAbRecord>(layout, raw);
   auto* pointers = layout.Take<const void*>(pointerCount);
   if (r != nullptr) {

@@ -87,7 +87,7 @@ template <class T> int32_t UnsignedArray(const char* sig, const uint8_t* data, u
   const RawTag raw(data, size);
   if (!HasType(raw, sig)) return -1;
   const uint64_t count = (raw.Size() - 8) / sizeof(T);
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<CountedRecord>(layout, raw);
   auto* values = layout.Take<T>(count);
   if (r != nullptr) {
@@ -110,7 +110,7 @@ int32_t ReadChrm(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "chrm") || !raw.Has(0, 12)) return -1;
   const uint64_t channels = raw.U16(8);
   if (channels > (raw.Size() - 12) / 8) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<ChrmRecord>(layout, raw);
   auto* xy = layout.Take<IccFixed>(2 * channels);
   if (r != nullptr) {
@@ -126,12 +126,12 @@ int32_t ReadClro(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "clro") || !raw.Has(0, 12)) return -1;
   const uint64_t count = raw.U32(8);
   if (!raw.Has(12, count)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<CountedRecord>(layout, raw);
   auto* bytes = layout.Take<uint8_t>(count);
   if (r != nullptr) {
     r->count = static_cast<uint32_t>(count);
-    std::memcpy(bytes, raw.At(12), count);
+    raw.CopyTo(bytes, 12, count);
   }
   return layout.Result();
 }
@@ -139,13 +139,13 @@ int32_t ReadClro(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadData(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "data") || !raw.Has(0, 12)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<DataRecord>(layout, raw);
   auto* bytes = layout.Take<uint8_t>(size - 12);
   if (r != nullptr) {
     r->flag = raw.U32(8);
     r->count = size - 12;
-    std::memcpy(bytes, raw.At(12), size - 12);
+    raw.CopyTo(bytes, 12, size - 12);
   }
   return layout.Result();
 }
@@ -153,7 +153,7 @@ int32_t ReadData(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadDtim(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "dtim") || !raw.Has(0, 20)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   PlaceHead<IccTypeHead>(layout, raw);
   auto* date = layout.Take<uint16_t>(6);
   if (date != nullptr)
@@ -166,7 +166,7 @@ int32_t ReadDevs(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "devs") || !raw.Has(0, 12)) return -1;
   const uint64_t platforms = raw.U32(8);
   if (platforms > (raw.Size() - 12) / 12) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<DevsRecord>(layout, raw);
   auto* pa = layout.Take<const DevsPlatform*>(platforms);
   if (r != nullptr) {
@@ -175,6 +175,7 @@ int32_t ReadDevs(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   }
   uint64_t at = 12;
   for (uint64_t p = 0; p < platforms; ++p) {
+    if (layout.Failed()) return -1;
     if (!raw.Has(at, 12)) return -1;
     const uint64_t combos = raw.U32(at + 8);
     if (combos > (raw.Size() - at - 12) / 4) return -1;
@@ -186,6 +187,7 @@ int32_t ReadDevs(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
     }
     at += 12;
     for (uint64_t c = 0; c < combos; ++c) {
+      if (layout.Failed()) return -1;
       if (!raw.Has(at, 4)) return -1;
       const uint64_t settings = raw.U32(at);
       if (settings > (raw.Size() - at - 4) / 12) return -1;
@@ -197,6 +199,7 @@ int32_t ReadDevs(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
       }
       at += 4;
       for (uint64_t s = 0; s < settings; ++s) {
+        if (layout.Failed()) return -1;
         if (!raw.Has(at, 12)) return -1;
         const uint64_t valueSize = raw.U32(at + 4), valueCount = raw.U32(at + 8);
         const uint64_t room = raw.Size() - at - 12;
@@ -219,7 +222,7 @@ int32_t ReadDevs(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadMeas(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "meas") || !raw.Has(0, 36)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<MeasRecord>(layout, raw);
   if (r != nullptr) {
     r->observer = raw.U32(8);
@@ -236,7 +239,7 @@ int32_t ReadRcs2(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "rcs2") || !raw.Has(0, 12)) return -1;
   const uint64_t channels = raw.U16(8), types = raw.U16(10);
   if (!raw.Has(12, 4 * types)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<Rcs2Record>(layout, raw);
   auto* ta = layout.Take<const Rcs2Type*>(types);
   if (r != nullptr) {
@@ -245,6 +248,7 @@ int32_t ReadRcs2(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
     r->types = ta;
   }
   for (uint64_t t = 0; t < types; ++t) {
+    if (layout.Failed()) return -1;
     const uint64_t at = raw.U32(12 + 4 * t);
     if (!raw.Has(at, 4 + 16 * channels)) return -1;
     uint64_t pointsAt = at + 4 + 16 * channels;
@@ -277,7 +281,7 @@ int32_t ReadScrn(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "scrn") || !raw.Has(0, 16)) return -1;
   const uint64_t channels = raw.U32(12);
   if (channels > (raw.Size() - 16) / 12) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<ScrnRecord>(layout, raw);
   auto* ch = layout.Take<ScrnChannel>(channels);
   if (r != nullptr) {
@@ -291,7 +295,7 @@ int32_t ReadScrn(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadSig(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "sig ") || !raw.Has(0, 12)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   PlaceHead<IccTypeHead>(layout, raw);
   auto* sig = layout.Take<char>(4);
   if (sig != nullptr) std::memcpy(sig, raw.At(8), 4);
@@ -314,7 +318,7 @@ int32_t ReadUi64(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadView(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "view") || !raw.Has(0, 36)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<ViewRecord>(layout, raw);
   if (r != nullptr) {
     for (int i = 0; i < 3; ++i) {
@@ -332,7 +336,7 @@ int32_t ReadGrdi(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "grdi") || !raw.Has(0, 14)) return -1;
   const uint64_t count = raw.U16(12);
   if (!raw.Has(14, 2 * count)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccGrdiRecord>(layout, raw);
   auto* values = layout.Take<uint16_t>(count);
   if (r != nullptr) {
@@ -348,7 +352,7 @@ int32_t ReadGrdi(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
 int32_t ReadWqbk(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "wqbk") || !raw.Has(0, 104)) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccWqbkRecord>(layout, raw);
   if (r != nullptr)
     for (uint64_t t = 0; t < 8; ++t)

@@ -2,6 +2,7 @@
 // What every tag-type reader shares: bounds-checked big-endian reads from the raw tag, and one
 // layout walk that either sizes a type record (no output) or fills it, so that both passes of a
 // parse give the same size by construction.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,21 +23,31 @@ public:
   uint64_t U64(uint64_t off) const { return IccLoadBig64(data_ + off); }
   IccFixed Fixed(uint64_t off) const { return {static_cast<int16_t>(U16(off)), U16(off + 2)}; }
   const uint8_t* At(uint64_t off) const { return data_ + off; }
+  // n bytes from off (inside the tag) to out.
+  void CopyTo(uint8_t* out, uint64_t off, uint64_t n) const {
+    for (uint64_t i = 0; i < n; ++i) out[i] = data_[off + i];
+  }
 
 private:
   const uint8_t* data_;
   uint64_t size_;
 };
 
+// A record may grow past its tag (pointers, wider entries), but a record many times its tag can
+// only come from offsets that point at the same bytes again and again; such a tag is refused.
+inline constexpr uint64_t kRecordGrowth = 64;
+inline constexpr uint64_t kRecordSlack = 65536;
+
 class RecordLayout {
 public:
-  explicit RecordLayout(void* out) : base_(static_cast<uint8_t*>(out)) {}
+  RecordLayout(void* out, uint64_t tagSize)
+      : base_(static_cast<uint8_t*>(out)), limit_(std::min<uint64_t>(kLimit, tagSize * kRecordGrowth + kRecordSlack)) {}
   bool Filling() const { return base_ != nullptr; }
   // Room for count values of T after what is laid out so far; null while only sizing.
   template <class T> T* Take(uint64_t count = 1) {
     Align(alignof(T));
     T* p = base_ != nullptr ? reinterpret_cast<T*>(base_ + used_) : nullptr;
-    if (count > (kLimit - used_) / sizeof(T)) {
+    if (used_ > limit_ || count > (limit_ - used_) / sizeof(T)) {
       overflow_ = true;
       return nullptr;
     }
@@ -47,12 +58,14 @@ public:
   // Where the next value goes; null while only sizing.
   uint8_t* Here() const { return base_ != nullptr ? base_ + used_ : nullptr; }
   uint64_t Used() const { return used_; }
-  // The record size, or -1 when it does not fit an i32.
-  int32_t Result() const { return overflow_ || used_ > kLimit ? -1 : static_cast<int32_t>(used_); }
+  bool Failed() const { return overflow_ || used_ > limit_; }
+  // The record size, or -1 when it is past the limit.
+  int32_t Result() const { return Failed() ? -1 : static_cast<int32_t>(used_); }
 
 private:
   static constexpr uint64_t kLimit = 0x7FFFFFFF;
   uint8_t* base_;
+  uint64_t limit_;
   uint64_t used_ = 0;
   bool overflow_ = false;
 };

@@ -148,6 +148,7 @@ int32_t LayoutMluc(const RawTag& raw, uint64_t at, uint64_t end, RecordLayout& l
     r->entries = entries;
   }
   for (uint64_t i = 0; i < count; ++i) {
+    if (layout.Failed()) return -1;
     const uint64_t rec = at + 16 + i * recordSize;
     const uint64_t length = raw.U32(rec + 4), offset = raw.U32(rec + 8);
     auto* e = layout.Take<MlucEntry>();
@@ -174,26 +175,26 @@ int64_t TerminatedLength(const RawTag& raw, uint64_t at) {
 int32_t ReadDesc(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList* hints) {
   const RawTag raw(data, size);
   if (!HasType(raw, "desc")) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   return LayoutDesc(raw, 0, size, layout, hints, nullptr);
 }
 
 int32_t ReadMluc(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "mluc")) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   return LayoutMluc(raw, 0, size, layout, nullptr);
 }
 
 int32_t ReadText(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void* out, IccHintList*) {
   const RawTag raw(data, size);
   if (!HasType(raw, "text")) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccXyzRecord>(layout, raw);
   auto* bytes = layout.Take<uint8_t>(size - 8);
   if (r != nullptr) {
     r->count = size - 8;
-    std::memcpy(bytes, raw.At(8), size - 8);
+    raw.CopyTo(bytes, 8, size - 8);
   }
   return layout.Result();
 }
@@ -203,7 +204,7 @@ int32_t ReadClrt(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "clrt") || !raw.Has(0, 12)) return -1;
   const uint64_t count = raw.U32(8);
   if (count > (raw.Size() - 12) / 38) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<IccXyzRecord>(layout, raw);
   auto* entries = layout.Take<ClrtEntry>(count);
   if (r != nullptr) {
@@ -224,7 +225,7 @@ int32_t ReadNcl2(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (k > (raw.Size() - 84) / 2) return -1;
   const uint64_t each = 38 + 2 * k;
   if (count > (raw.Size() - 84) / each) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<Ncl2Record>(layout, raw);
   auto* colours = layout.Take<const uint8_t*>(count);
   if (r != nullptr) {
@@ -236,6 +237,7 @@ int32_t ReadNcl2(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
     r->colours = colours;
   }
   for (uint64_t i = 0; i < count; ++i) {
+    if (layout.Failed()) return -1;
     const uint64_t at = 84 + i * each;
     layout.Align(2);
     uint8_t* c = layout.Take<uint8_t>(32);
@@ -262,7 +264,7 @@ int32_t ReadNcol(const IccHeaderRecord& header, const uint8_t* data, uint32_t si
   if (suffix < 0) return -1;
   uint64_t at = suffixAt + static_cast<uint64_t>(suffix) + 1;
   if (count > raw.Size()) return -1; // every colour needs at least one byte
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<NcolRecord>(layout, raw);
   auto* colours = layout.Take<const void*>(2 * count);
   char* p = TakeText(layout, raw, 16, static_cast<uint64_t>(prefix));
@@ -275,6 +277,7 @@ int32_t ReadNcol(const IccHeaderRecord& header, const uint8_t* data, uint32_t si
     r->colours = colours;
   }
   for (uint64_t i = 0; i < count; ++i) {
+    if (layout.Failed()) return -1;
     const int64_t name = TerminatedLength(raw, at);
     if (name < 0) return -1;
     const uint64_t coords = at + static_cast<uint64_t>(name) + 1;
@@ -297,7 +300,7 @@ int32_t ReadCrdi(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   const uint64_t nameLength = raw.U32(8);
   if (!raw.Has(12, nameLength)) return -1;
   uint64_t at = 12 + nameLength;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<CrdiRecord>(layout, raw);
   char* name = TakeText(layout, raw, 12, nameLength);
   if (r != nullptr) {
@@ -332,7 +335,7 @@ int32_t ReadBfd(const IccHeaderRecord&, const uint8_t* data, uint32_t size, void
   const uint64_t textAt = bgAt + 4 + 2 * bg;
   uint64_t textLength = raw.Size() - textAt;
   while (textLength > 0 && raw.U8(textAt + textLength - 1) == 0) --textLength;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<BfdRecord>(layout, raw);
   auto* u = layout.Take<uint16_t>(ucr);
   auto* b = layout.Take<uint16_t>(bg);
@@ -354,7 +357,7 @@ int32_t ReadPseq(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   if (!HasType(raw, "pseq") || !raw.Has(0, 12)) return -1;
   const uint64_t count = raw.U32(8);
   if (count > (raw.Size() - 12) / 20) return -1;
-  RecordLayout layout(out);
+  RecordLayout layout(out, size);
   auto* r = PlaceHead<PseqRecord>(layout, raw);
   auto* entries = layout.Take<const PseqEntry*>(count);
   if (r != nullptr) {
@@ -363,6 +366,7 @@ int32_t ReadPseq(const IccHeaderRecord&, const uint8_t* data, uint32_t size, voi
   }
   uint64_t at = 12;
   for (uint64_t i = 0; i < count; ++i) {
+    if (layout.Failed()) return -1;
     if (!raw.Has(at, 20)) return -1;
     auto* e = layout.Take<PseqEntry>();
     if (e != nullptr) {

@@ -205,7 +205,21 @@ TEST_F(IccTagReaders, FieldsThatDoNotFitTheTagAreRefused) {
   bigGrid[10] = 255;
   std::vector<uint8_t> wideMft2Count = mft2;
   wideMft2Count[48] = 0xFF;
+  // 2000 mluc records that all point at one 60000-byte text: a record thousands of times its tag.
+  std::vector<uint8_t> aliased = {'m', 'l', 'u', 'c', 0, 0, 0, 0};
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) aliased.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
+  };
+  u32(2000);
+  u32(12);
+  for (int i = 0; i < 2000; ++i) {
+    aliased.insert(aliased.end(), {'e', 'n', 'U', 'S'});
+    u32(60000);
+    u32(16 + 2000 * 12);
+  }
+  aliased.resize(aliased.size() + 60000, 'a');
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"mluc records on one text", aliased},
       {"tag under 8", {'c', 'u', 'r', 'v', 0, 0}},
       {"curv count", patched(tw::CurvTag({1, 2, 3}), 8, 4)},
       {"curv count wraps", patched(tw::CurvTag({1, 2, 3}), 8, 0x80000001u)},
