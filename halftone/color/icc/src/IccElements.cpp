@@ -221,7 +221,7 @@ int32_t IccCurveFromCurvOrPara(IccElement* node, const void* curve, IccElementLi
     SetParametric(node, 0, CurvGamma(IccCurvEntries(curv)[0]), 0);
     return 1;
   }
-  if (curv->count > 0xFFFF) return 0;
+  if (curv->count > 0x7FFFFFFFu) return 0;
   return SetSampled(node, IccNewUniformClut16(1, static_cast<int32_t>(curv->count), 1, IccCurvEntries(curv)),
                     kIccTableInputCurve, list);
 }

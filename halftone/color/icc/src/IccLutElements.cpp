@@ -164,7 +164,7 @@ IccElement* CurveSet(IccElementList* list, IccElement* previous, const void* con
       ok = 0;
     } else if (sampled) {
       const CurveInfo info = Describe(curves[c]);
-      if (!info.para && info.entries >= 2 && info.entries <= 0xFFFF)
+      if (!info.para && info.entries >= 2)
         ok = IccCurveFromCurvOrPara(node, curves[c], list);
       else {
         IccClut* t = Tabulate(curves[c]);

@@ -296,6 +296,8 @@ TEST(IccProfileReader, TagTableLoadsOnDemand) {
   IccReleaseTag(first);
   EXPECT_EQ(first->data, nullptr);
   EXPECT_EQ(IccLoadTag(p->tagTable, "kTRC"), nullptr);
+  // Bytes still in use when the profile is freed go with it (the leak checker watches).
+  ASSERT_NE(IccLoadTag(p->tagTable, "rTRC"), nullptr);
 }
 
 TEST(IccProfileReader, TagPastTheEndLoadsNothing) {
