@@ -248,7 +248,9 @@ void SpoolRing::Deliver(uint32_t readPos, uint32_t filled) {
         std::lock_guard<std::mutex> guard(lock_);
         filled_ -= kLengthBytes;
         readPos_ = pos;
-        if (drainRequest_) {
+        // A drain ends at the last end mark; records put after an earlier mark are still
+        // delivered rather than dropped by the reset.
+        if (drainRequest_ && filled_ == 0) {
           ResetLocked(true);
           end = true;
         }
