@@ -15,6 +15,7 @@ constexpr uint32_t kLengthBytes = 4;
 constexpr int32_t kEndMark = -1;
 constexpr int32_t kMiBShift = 20;
 constexpr int32_t kSizeStepMiB = 50;
+constexpr uint32_t kConsumeBatch = 64 * 1024;
 
 } // namespace
 
@@ -89,6 +90,7 @@ int32_t SpoolRing::WaitEmpty() {
     deliveryOk_ = true;
     if (!ok) return 0;
     if (filled_ == 0) return 1;
+    WakeDeliveryLocked();
     changed_.wait_for(guard, kPollInterval);
   }
 }
@@ -102,6 +104,7 @@ int32_t SpoolRing::Drain() {
     deliveryOk_ = true;
     if (!ok) return 0;
     if (filled_ == 0) return 1;
+    WakeDeliveryLocked();
     changed_.wait_for(guard, kPollInterval);
   }
 }
@@ -113,6 +116,13 @@ int32_t SpoolRing::PutEndMark() {
   pos = CopyIn(pos, &mark, kLengthBytes);
   Commit(kLengthBytes, pos);
   return 1;
+}
+
+void SpoolRing::WakeDeliveryLocked() {
+  if (!wake_) {
+    wake_ = true;
+    changed_.notify_all();
+  }
 }
 
 void SpoolRing::SetDataKind(int32_t kind) {
@@ -135,17 +145,23 @@ bool SpoolRing::WaitFree(uint64_t bytes, uint32_t* writePos) {
       *writePos = writePos_;
       return true;
     }
+    WakeDeliveryLocked();
     changed_.wait_for(guard, kPollInterval);
   }
 }
 
 void SpoolRing::Commit(uint32_t bytes, uint32_t writePos) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    const bool belowHalf = filled_ < size_ / 2;
     filled_ += bytes;
     writePos_ = writePos;
+    // Small puts do not wake the delivery thread; a ring filling up does.
+    wake = belowHalf && filled_ >= size_ / 2;
+    wake_ = wake_ || wake;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 uint32_t SpoolRing::CopyIn(uint32_t pos, const void* data, uint32_t size) {
@@ -215,38 +231,55 @@ uint32_t SpoolRing::RunDelivery() {
   }
   for (;;) {
     uint32_t readPos = 0, filled = 0;
+    int32_t kind = 0;
     {
       std::lock_guard<std::mutex> guard(lock_);
       if (stop_) return 0;
       readPos = readPos_;
       filled = filled_;
+      kind = dataKind_;
     }
-    if (filled > 0) Deliver(readPos, filled);
+    // The kind changes only once the ring is empty, so one pass has one kind.
+    if (filled > 0) Deliver(readPos, filled, kind);
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, kPollInterval, [this] { return stop_ || filled_ > 0; });
+    changed_.wait_for(guard, kPollInterval, [this] { return stop_ || wake_; });
+    wake_ = false;
   }
 }
 
-void SpoolRing::Deliver(uint32_t readPos, uint32_t filled) {
+void SpoolRing::Deliver(uint32_t readPos, uint32_t filled, int32_t kind) {
   uint32_t pos = readPos;
   uint32_t n = filled;
+  // Delivered records are consumed in batches, so that small blocks do not take the lock each.
+  uint32_t pending = 0;
+  auto consume = [&](bool* stop) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      filled_ -= pending;
+      readPos_ = pos;
+      *stop = stop_;
+    }
+    pending = 0;
+    changed_.notify_all();
+  };
+  auto fail = [this] {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ResetLocked(false);
+    }
+    changed_.notify_all();
+  };
   while (n > 0) {
-    auto fail = [this] {
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        ResetLocked(false);
-      }
-      changed_.notify_all();
-    };
     if (n < kLengthBytes) return fail();
     int32_t length = 0;
     pos = CopyOut(pos, &length, kLengthBytes);
     n -= kLengthBytes;
+    pending += kLengthBytes;
     if (length == kEndMark || length == 0) {
       bool end = false;
       {
         std::lock_guard<std::mutex> guard(lock_);
-        filled_ -= kLengthBytes;
+        filled_ -= pending;
         readPos_ = pos;
         // A drain ends at the last end mark; records put after an earlier mark are still
         // delivered rather than dropped by the reset.
@@ -256,6 +289,7 @@ void SpoolRing::Deliver(uint32_t readPos, uint32_t filled) {
         }
         end = end || stop_;
       }
+      pending = 0;
       changed_.notify_all();
       if (end) return;
       continue;
@@ -263,23 +297,19 @@ void SpoolRing::Deliver(uint32_t readPos, uint32_t filled) {
     // A damaged length: beyond the ring, or beyond what was filled.
     if (length < kEndMark || static_cast<uint32_t>(length) > size_ || static_cast<uint32_t>(length) > n) return fail();
     const uint32_t size = static_cast<uint32_t>(length);
-    const int32_t kind = DataKind();
     const uint32_t first = std::min(size, size_ - pos);
     int32_t accepted = CallCaller(memory_.get() + pos, first, kind);
     if (accepted != 0 && first < size) accepted = CallCaller(memory_.get(), size - first, kind);
     if (accepted == 0) return fail();
     const uint64_t next = uint64_t{pos} + size;
     pos = static_cast<uint32_t>(next >= size_ ? next - size_ : next);
-    bool stop = false;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      filled_ -= size + kLengthBytes;
-      readPos_ = pos;
-      stop = stop_;
-    }
-    changed_.notify_all();
-    if (stop) return;
+    pending += size;
     n -= size;
+    if (pending >= kConsumeBatch || n == 0) {
+      bool stop = false;
+      consume(&stop);
+      if (stop) return;
+    }
   }
 }
 

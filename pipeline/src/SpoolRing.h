@@ -68,8 +68,10 @@ private:
   uint32_t CopyIn(uint32_t pos, const void* data, uint32_t size);
   uint32_t CopyOut(uint32_t pos, void* data, uint32_t size) const;
   // Hands the filled bytes from readPos to the caller, consuming each record.
-  void Deliver(uint32_t readPos, uint32_t filled);
+  void Deliver(uint32_t readPos, uint32_t filled, int32_t kind);
   void ResetLocked(bool ok);
+  // A waiting producer wants its bytes delivered now rather than after the 20 ms sleep.
+  void WakeDeliveryLocked();
   int32_t CallCaller(const uint8_t* data, uint32_t size, int32_t dataKind);
   uint32_t RunDelivery();
 
@@ -89,8 +91,10 @@ private:
   bool drainRequest_ = false;
   bool deliveryOk_ = true;
   int32_t dataKind_ = 0;
+  bool wake_ = false;
   std::mutex lock_;
-  // Wakes the waits of both sides early; every wait still polls every 20 ms.
+  // Wakes the producer's waits when bytes are consumed, and the delivery thread's sleep when the
+  // ring fills past half, a producer waits or the ring stops; every wait still polls every 20 ms.
   std::condition_variable changed_;
 };
 

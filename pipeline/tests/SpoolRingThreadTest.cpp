@@ -117,7 +117,9 @@ TEST(SpoolRingThread, ManyBlocksArriveWholeInOrderOnOneThread) {
     const auto block = Pattern(static_cast<uint32_t>(random() % 20000 + 1), static_cast<uint8_t>(i));
     sent.insert(sent.end(), block.begin(), block.end());
     ASSERT_EQ(spooler.Send(block.data(), static_cast<uint32_t>(block.size())), 1);
-    if (i % 50 == 0) ASSERT_EQ(spooler.PutEndMark(), 1);
+    if (i % 50 == 0) {
+      ASSERT_EQ(spooler.PutEndMark(), 1);
+    }
   }
   ASSERT_EQ(spooler.Drain(), 1);
   ASSERT_EQ(spooler.Ring().Stop(), TROV_OK);
@@ -173,8 +175,12 @@ TEST_P(SpoolRingThreadStates, OperationGivesItsResult) {
   RecordingSpool spool;
   Spooler spooler(1, Extended(), &spool);
   int32_t size = 1;
-  if (row.state != RingState::NotStarted) ASSERT_EQ(spooler.StartRing(&size), TROV_OK);
-  if (row.state == RingState::Stopped) ASSERT_EQ(spooler.Ring().Stop(), TROV_OK);
+  if (row.state != RingState::NotStarted) {
+    ASSERT_EQ(spooler.StartRing(&size), TROV_OK);
+  }
+  if (row.state == RingState::Stopped) {
+    ASSERT_EQ(spooler.Ring().Stop(), TROV_OK);
+  }
   if (row.state == RingState::Refused) {
     // A refused block that fills the ring: every operation waits until the refusal is seen.
     spool.AnswerAt(0, 0);
