@@ -130,7 +130,9 @@ TrovResult CPRTInfoSet::SetBandInfo(int32_t area_info_num, AreaInfo** pp_area_in
     copy = p_areas[i];
     const int64_t top = int64_t{copy.band_rect.top} + extraPageLines;
     const int64_t bottom = int64_t{copy.band_rect.bottom} + extraPageLines;
-    if (!FitsInt32(top) || !FitsInt32(bottom)) return Fail(OUTRANGE, msg::kBandShiftTooLarge, i, extraPageLines);
+    // A band moved wholly above the page would be stored with no lines, or fewer than none.
+    if (!FitsInt32(top) || !FitsInt32(bottom) || bottom < 1)
+      return Fail(OUTRANGE, msg::kBandShiftTooLarge, i, extraPageLines);
     copy.band_rect.top = static_cast<int32_t>(top);
     copy.band_rect.bottom = static_cast<int32_t>(bottom);
     if (copy.band_rect.top < 0) skipped[static_cast<size_t>(i)] = -copy.band_rect.top;

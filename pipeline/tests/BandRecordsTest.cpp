@@ -70,6 +70,17 @@ TEST_F(BandRecords, NegativeExtraLinesSkipTheLinesAboveThePage) {
   EXPECT_EQ(areas[1].clip_rect.bottom, 64);
 }
 
+TEST_F(BandRecords, ABandWhollyAboveThePageIsRefused) {
+  PageBuilder b;
+  b.Paper(0, 100, 100).Image(2, {51}, 100, 128).Conversion(0, {100}, 0);
+  PageOfHeight(28); // 100 lines above the page
+  Page page = b.Build();
+  ASSERT_EQ(SetPage(page), TROV_OK) << set_.Message();
+  Band band = testkit::MakeBand({{0, 0, 100, 8}}, 4, 4);
+  EXPECT_EQ(SetBand(band), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_STREQ(set_.Message(), "p_area_info[0].band_rect moved by extra lines (-100) does not fit\n");
+}
+
 TEST_F(BandRecords, OneUnclippedFirstAreaSwitchesOffEveryClipCheck) {
   BuildStore();
   Page page = testkit::PageBuilder()

@@ -106,6 +106,19 @@ TEST(SpoolRingThread, BlocksLargerThanTheRingGoOutWholeAfterTheRest) {
   EXPECT_FALSE(spool.EnteredTwice());
 }
 
+TEST(SpoolRingThread, StartingARunningRingStopsItFirst) {
+  RecordingSpool spool;
+  Spooler spooler(0, Plain(), &spool);
+  int32_t size = 1;
+  ASSERT_EQ(spooler.StartRing(&size), TROV_OK);
+  const uint8_t a[] = {1, 2};
+  ASSERT_EQ(spooler.Send(a, 2), 1);
+  ASSERT_EQ(spooler.StartRing(&size), TROV_OK); // the first block is delivered, not freed
+  ASSERT_EQ(spooler.Send(a, 1), 1);
+  ASSERT_EQ(spooler.Ring().Stop(), TROV_OK);
+  EXPECT_EQ(spool.Bytes(), (std::vector<uint8_t>{1, 2, 1}));
+}
+
 TEST(SpoolRingThread, ManyBlocksArriveWholeInOrderOnOneThread) {
   RecordingSpool spool;
   Spooler spooler(0, Plain(), &spool);
