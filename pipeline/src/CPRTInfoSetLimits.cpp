@@ -72,8 +72,8 @@ TrovResult CPRTInfoSet::LoadSupportLimits() {
   const bool haveTable = store_->Table() != nullptr;
   // One limit: missing table INTERNAL, failed read the store's code, then the lower bound.
   auto limit = [&](int32_t id, int32_t* value, const char* cantGet, int32_t minimum, const char* below) {
-    if (!haveTable) return Fail(TROV_ERR_INTERNAL, cantGet);
-    if (TrovResult result = ReadValue(id, value); result != TROV_OK) return Fail(result, cantGet);
+    if (!haveTable) return Fail(TROV_ERR_INTERNAL, "%s", cantGet);
+    if (TrovResult result = ReadValue(id, value); result != TROV_OK) return Fail(result, "%s", cantGet);
     if (*value < minimum) return Fail(TROV_ERR_PARAM_OUTRANGE, below, *value);
     return TROV_OK;
   };
