@@ -17,6 +17,7 @@ constexpr int32_t kMiBShift = 20;
 constexpr int32_t kSizeStepMiB = 50;
 constexpr uint32_t kConsumeBatch = 64 * 1024;
 constexpr uint64_t kCommitBatch = 64 * 1024;
+constexpr uint32_t kWakeBytes = 1u << 20;
 
 } // namespace
 
@@ -152,12 +153,14 @@ bool SpoolRing::SettleLocked() {
 
 void SpoolRing::CommitPendingLocked() {
   if (pending_ == 0) return;
-  const bool belowHalf = filled_ < size_ / 2;
+  // Small puts do not wake the delivery thread; a ring filling up does, early enough that the
+  // delivery overlaps the producing.
+  const uint32_t wakeLevel = std::min(size_ / 2, kWakeBytes);
+  const bool below = filled_ < wakeLevel;
   filled_ += pending_;
   writePos_ = producerPos_;
   pending_ = 0;
-  // Small puts do not wake the delivery thread; a ring filling up does.
-  if (belowHalf && filled_ >= size_ / 2) WakeDeliveryLocked();
+  if (below && filled_ >= wakeLevel) WakeDeliveryLocked();
 }
 
 bool SpoolRing::WaitFree(uint64_t bytes) {
@@ -175,6 +178,10 @@ bool SpoolRing::WaitFree(uint64_t bytes) {
 
 uint32_t SpoolRing::CopyIn(uint32_t pos, const void* data, uint32_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
+  if (size < size_ - pos) {
+    std::memcpy(memory_.get() + pos, bytes, size);
+    return pos + size;
+  }
   const uint32_t first = std::min(size, size_ - pos);
   std::memcpy(memory_.get() + pos, bytes, first);
   if (first < size) std::memcpy(memory_.get(), bytes + first, size - first);
@@ -184,6 +191,10 @@ uint32_t SpoolRing::CopyIn(uint32_t pos, const void* data, uint32_t size) {
 
 uint32_t SpoolRing::CopyOut(uint32_t pos, void* data, uint32_t size) const {
   auto* bytes = static_cast<uint8_t*>(data);
+  if (size < size_ - pos) {
+    std::memcpy(bytes, memory_.get() + pos, size);
+    return pos + size;
+  }
   const uint32_t first = std::min(size, size_ - pos);
   std::memcpy(bytes, memory_.get() + pos, first);
   if (first < size) std::memcpy(bytes + first, memory_.get(), size - first);

@@ -20,6 +20,8 @@
 
 namespace pipeline {
 
+inline constexpr size_t kCacheLine = 64;
+
 class SpoolRing {
 public:
   SpoolRing() = default;
@@ -96,14 +98,16 @@ private:
   bool deliveryOk_ = true;
   int32_t dataKind_ = 0;
   bool wake_ = false;
-  // The producer's own: records written but not yet committed, where it writes next and a lower
-  // bound of the free bytes (the delivery only ever frees more).
-  uint32_t pending_ = 0;
+  // The producer's own, on a cache line of their own since they change with every put: records
+  // written but not yet committed, where it writes next and a lower bound of the free bytes (the
+  // delivery only ever frees more).
+  alignas(kCacheLine) uint32_t pending_ = 0;
   uint32_t producerPos_ = 0;
   uint64_t knownFree_ = 0;
-  std::mutex lock_;
+  alignas(kCacheLine) std::mutex lock_;
   // Wakes the producer's waits when bytes are consumed, and the delivery thread's sleep when the
-  // ring fills past half, a producer waits or the ring stops; every wait still polls every 20 ms.
+  // ring fills past 1 MiB (or half), a producer waits or the ring stops; every wait still polls
+  // every 20 ms.
   std::condition_variable changed_;
 };
 
