@@ -186,3 +186,125 @@ BENCHMARK_CAPTURE(BM_ErrorDiffusion, ErrDiff2Bit_Dot0_1x2, ErrDiff2Bit_Dot0_1x2,
 } // namespace
 
 BENCHMARK_MAIN();
+
+// The CMYK 8-bit separation kernels on a 92,000-column output line, every kind at 4, 8, 12 and
+// 16 inks, flat patches and random images, counted in output pixels (columns x band rows),
+// beside a memcpy of the same output bytes.
+#include <map>
+#include <memory>
+
+#include "BandBuffer.h"
+#include "KernelDispatch.h"
+#include "PreparedLut.h"
+
+namespace {
+
+using namespace halftone;
+
+constexpr int32_t kSeparationColumns = 92000;
+
+struct SeparationLut {
+  std::vector<uint32_t> nodes;
+  std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
+
+  explicit SeparationLut(int32_t inks) : nodes(size_t{1} << 20 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
+    std::mt19937 rng(static_cast<uint32_t>(inks));
+    for (auto& w : nodes) w = rng();
+    std::memset(lut.get(), 0, sizeof(PreparedLut));
+    lut->inputDimension = 4;
+    lut->denseLut = nodes.data();
+    lut->denseGridCount = 32;
+    lut->wordsPerPoint = (inks + 3) / 4;
+    lut->elementSize = 1;
+    for (int32_t v = 0; v < 256; ++v) {
+      lut->preTable[v] = static_cast<uint32_t>(v * 7936 / 255);
+      lut->doubleGammaCurve[v] = 256 * v;
+      lut->inverseDoubleGammaCurve[v] = 32 * v;
+    }
+    lut->inverseDoubleGammaCurve[256] = lut->inverseDoubleGammaCurve[255];
+  }
+};
+
+// Inks 13 to 16 need 16 MB of nodes; built once per ink count and kept for the run.
+const SeparationLut& LutFor(int32_t inks) {
+  static std::map<int32_t, std::unique_ptr<SeparationLut>> luts;
+  auto& entry = luts[inks];
+  if (!entry) entry = std::make_unique<SeparationLut>(inks);
+  return *entry;
+}
+
+enum SeparationCase { kSingleRow, kTwoRow, kScaled, kTwoRowAux, kBlankTwoRow };
+
+void BM_Separation(benchmark::State& state, SeparationCase kind, int32_t factor) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const bool random = state.range(1) != 0;
+  const int32_t pixels = factor == 0x20001 ? 2 * kSeparationColumns : kSeparationColumns / factor;
+  const bool oneRow = kind == kSingleRow;
+  std::mt19937 rng(7);
+  std::vector<uint8_t> input[2], attributes[2];
+  for (int r = 0; r < 2; ++r) {
+    input[r].resize(static_cast<size_t>(pixels) * 4);
+    attributes[r].assign(static_cast<size_t>(pixels), 0);
+    for (size_t i = 0; i < input[r].size(); ++i) {
+      input[r][i] = random ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(60 + 40 * (i % 4));
+    }
+  }
+  BandBuffer band{};
+  band.planeCount = inks;
+  band.stride = (kSeparationColumns + 8) / 8 * 8;
+  band.sampleSize = 1;
+  std::vector<uint8_t> planes(static_cast<size_t>(inks + 1) * 2 * band.stride);
+  band.planes = planes.data();
+  band.attributes = planes.data() + static_cast<size_t>(inks) * 2 * band.stride;
+  for (int32_t p = 0; p < inks; ++p) band.rowValid[p][0] = band.rowValid[p][1] = 1;
+  band.ink10Index = kind == kBlankTwoRow ? inks - 1 : -1;
+  band.rowsIdentical = oneRow ? 1 : 0;
+  std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
+
+  const KernelDispatchRow& main = kSepCmyk8MainTable[inks - 4];
+  SeparationKernel kernel = kind == kSingleRow ? main.singleRow
+                            : kind == kScaled  ? main.scaled
+                            : kind == kTwoRowAux ? kSepCmyk8AuxTable[inks - 4].twoRow
+                            : kind == kBlankTwoRow ? kSepCmyk8BlankMainTable[inks - 4].twoRow
+                                                   : main.twoRow;
+  const SeparationLut& lut = LutFor(inks);
+  const PreparedLut* luts[64];
+  for (auto& l : luts) l = lut.lut.get();
+  const int32_t rowCount = oneRow ? 1 : 2;
+  for (auto _ : state) {
+    const uint8_t* table[8];
+    for (int c = 0; c < 8; ++c) table[c] = input[oneRow ? 0 : c / 4].data() + c % 4;
+    const uint8_t** cell = table;
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[oneRow ? 0 : 1].data()};
+    kernel(luts, aux.data(), &band, 0x9E3779B9u, 4, 1, factor, &cell, attributeRows, 1, 0, pixels);
+    benchmark::DoNotOptimize(planes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * rowCount);
+}
+
+void BM_SeparationOutputCopy(benchmark::State& state) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const size_t bytes = static_cast<size_t>(inks + 1) * 2 * kSeparationColumns;
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * 2);
+}
+
+#define SEPARATION_ARGS ArgsProduct({{4, 8, 12, 16}, {0, 1}})->ArgNames({"inks", "random"})
+BENCHMARK_CAPTURE(BM_Separation, SingleRow_f2, kSingleRow, 2)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, TwoRow_f1, kTwoRow, 1)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, TwoRow_f2, kTwoRow, 2)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, Scaled_0x20001, kScaled, 0x20001)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, TwoRowAux_f1, kTwoRowAux, 1)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, TwoRowAux_f2, kTwoRowAux, 2)->SEPARATION_ARGS;
+BENCHMARK_CAPTURE(BM_Separation, BlankTwoRow_f1, kBlankTwoRow, 1)
+    ->ArgsProduct({{4, 8, 12}, {0, 1}})
+    ->ArgNames({"inks", "random"}); // the blank family stops at 12 inks
+BENCHMARK(BM_SeparationOutputCopy)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->ArgName("inks");
+
+} // namespace

@@ -1,0 +1,40 @@
+#include "KernelDispatch.h"
+
+namespace halftone {
+
+namespace {
+
+constexpr int32_t kLargestWholeFactor = 65536;
+
+} // namespace
+
+void KernelNoOp(const PreparedLut* const*, const uint32_t*, BandBuffer*, uint32_t, int32_t, int32_t, int32_t,
+                const uint8_t***, const uint8_t* const*, int32_t, int32_t, int32_t) {}
+
+int32_t PickKernelRow(SeparationKernel pair[2], int32_t inkCount, int32_t factor, KernelDispatchTable table) {
+  pair[0] = nullptr;
+  pair[1] = nullptr;
+  if (table == nullptr) {
+    return 1;
+  }
+  const KernelDispatchRow* row = table;
+  while (row->inkCount != -1 && row->inkCount != inkCount) {
+    ++row;
+  }
+  if (row->inkCount == -1) {
+    return 1;
+  }
+  if (factor > kLargestWholeFactor) {
+    pair[0] = row->scaled;
+    pair[1] = row->scaled;
+  } else if (factor % 2 != 0) {
+    pair[0] = row->twoRow;
+    pair[1] = row->twoRow;
+  } else {
+    pair[0] = row->twoRow;
+    pair[1] = row->singleRow;
+  }
+  return pair[0] != nullptr && pair[1] != nullptr ? 0 : 1;
+}
+
+} // namespace halftone

@@ -1,0 +1,208 @@
+#pragma once
+// LUT records, sentinel bands and input row tables for the separation kernel tests.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BandBuffer.h"
+#include "PreparedLut.h"
+#include "SeparationKernel.h"
+
+namespace halftone::testing {
+
+inline constexpr int32_t kNodesPerAxis = 32;
+inline constexpr int32_t kNodeCount = kNodesPerAxis * kNodesPerAxis * kNodesPerAxis * kNodesPerAxis;
+inline constexpr uint8_t kSentinel = 0xA5; // what a band holds where no kernel wrote
+
+inline uint32_t NodeOf(uint32_t f0, uint32_t f1, uint32_t f2, uint32_t f3) {
+  return f0 << 15 | f1 << 10 | f2 << 5 | f3;
+}
+
+// A checked PreparedLut for N inks whose dense LUT gives ink m of node n as value(n, m), an input
+// curve v -> v x 7936 / 255, the pair curve v -> 256 v and its inverse k -> 32 k.
+struct LutFixture {
+  int32_t inkCount;
+  std::vector<uint32_t> nodes;
+  std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
+
+  explicit LutFixture(int32_t n) : inkCount(n), nodes(static_cast<size_t>(kNodeCount) * Words(), 0) {
+    std::memset(lut.get(), 0, sizeof(PreparedLut));
+    lut->inputDimension = 4;
+    lut->denseLut = nodes.data();
+    lut->denseGridCount = kNodesPerAxis;
+    lut->wordsPerPoint = Words();
+    lut->elementSize = 1;
+    for (int32_t v = 0; v < 256; ++v) {
+      lut->preTable[v] = static_cast<uint32_t>(v * 7936 / 255);
+      lut->doubleGammaCurve[v] = 256 * v;
+      lut->inverseDoubleGammaCurve[v] = 32 * v;
+    }
+    lut->inverseDoubleGammaCurve[256] = lut->inverseDoubleGammaCurve[255];
+  }
+
+  int32_t Words() const { return (inkCount + 3) / 4; }
+
+  void SetInk(uint32_t node, int32_t ink, uint8_t value) {
+    static const int kShift[4] = {0, 16, 8, 24};
+    uint32_t& word = nodes[static_cast<size_t>(node) * Words() + ink / 4];
+    word = (word & ~(0xFFu << kShift[ink % 4])) | uint32_t{value} << kShift[ink % 4];
+  }
+
+  void Fill(const std::function<uint8_t(uint32_t node, int32_t ink)>& value) {
+    for (uint32_t n = 0; n < static_cast<uint32_t>(kNodeCount); ++n) {
+      for (int32_t m = 0; m < inkCount; ++m) {
+        SetInk(n, m, value(n, m));
+      }
+    }
+  }
+
+  void SetCurve(const std::function<uint32_t(int32_t)>& curve) {
+    for (int32_t v = 0; v < 256; ++v) {
+      lut->preTable[v] = curve(v);
+    }
+  }
+};
+
+// A user colour table of 256 entries laid out like nodes, entry K ink m = value(K, m).
+inline std::vector<uint32_t> MakeAuxTable(int32_t inkCount, const std::function<uint8_t(int32_t, int32_t)>& value) {
+  static const int kShift[4] = {0, 16, 8, 24};
+  const int32_t words = (inkCount + 3) / 4;
+  std::vector<uint32_t> table(static_cast<size_t>(256 * words), 0);
+  for (int32_t k = 0; k < 256; ++k) {
+    for (int32_t m = 0; m < inkCount; ++m) {
+      table[static_cast<size_t>(k * words + m / 4)] |= uint32_t{value(k, m)} << kShift[m % 4];
+    }
+  }
+  return table;
+}
+
+// An 8-bit band of N planes filled with the sentinel, both rows of every plane present.
+struct BandFixture {
+  std::vector<uint8_t> memory;
+  BandBuffer band{};
+
+  BandFixture(int32_t planeCount, int32_t width, bool withAttributes, uint8_t fill = kSentinel) {
+    band.planeCount = planeCount;
+    band.stride = (width + 8) / 8 * 8;
+    band.sampleSize = 1;
+    const size_t planeBytes = static_cast<size_t>(planeCount) * 2 * band.stride;
+    memory.assign(planeBytes + (withAttributes ? 2 * static_cast<size_t>(band.stride) : 0), fill);
+    band.planes = memory.data();
+    band.attributes = withAttributes ? memory.data() + planeBytes : nullptr;
+    for (int32_t p = 0; p < planeCount; ++p) {
+      band.rowValid[p][0] = 1;
+      band.rowValid[p][1] = 1;
+    }
+    band.ink10Index = -1;
+  }
+
+  uint8_t At(int32_t plane, int32_t row, int32_t column) const {
+    const int32_t r = band.rowsIdentical == 1 ? 0 : row;
+    return memory[static_cast<size_t>((2 * plane + r) * band.stride + column)];
+  }
+  uint8_t Attribute(int32_t row, int32_t column) const {
+    const int32_t r = band.rowsIdentical == 1 ? 0 : row;
+    return static_cast<const uint8_t*>(band.attributes)[r * band.stride + column];
+  }
+};
+
+// Two input rows of four channels, interleaved (pixelOffset 4) or planar (pixelOffset 1), 8- or
+// 16-bit samples, with an attribute byte per pixel (or the caller's zero cell: stride 0).
+struct InputFixture {
+  int32_t width;
+  int32_t sampleSize;
+  bool planar;
+  bool oneRow;
+  int32_t attributeStride;
+  std::vector<uint8_t> samples[2][4]; // planar: one array per channel; interleaved: [r][0] only
+  std::vector<uint8_t> attributes[2];
+  uint8_t zeroCell[2] = {0, 0};
+  const uint8_t* table[8] = {};
+  const uint8_t** cell = table;
+  const uint8_t* attributeRows[2] = {};
+
+  InputFixture(int32_t pixels, int32_t size = 1, bool isPlanar = false, bool isOneRow = false,
+               int32_t attrStride = 1)
+      : width(pixels), sampleSize(size), planar(isPlanar), oneRow(isOneRow), attributeStride(attrStride) {
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        samples[r][c].assign(static_cast<size_t>(pixels) * size * (planar ? 1 : 4) + 8, 0);
+      }
+      attributes[r].assign(static_cast<size_t>(pixels) * (attrStride > 0 ? attrStride : 1) + 8, 0);
+    }
+    Reset();
+  }
+
+  int32_t PixelOffset() const { return planar ? 1 : 4; }
+
+  uint8_t* Sample(int row, int channel, int32_t pixel) {
+    if (oneRow) {
+      row = 0;
+    }
+    if (planar) {
+      return &samples[row][channel][static_cast<size_t>(pixel) * sampleSize];
+    }
+    return &samples[row][0][(static_cast<size_t>(pixel) * 4 + channel) * sampleSize];
+  }
+  // Sets the channel value (the high byte of a 16-bit sample; its low byte gets `low`).
+  void Set(int row, int channel, int32_t pixel, uint8_t value, uint8_t low = 0) {
+    uint8_t* s = Sample(row, channel, pixel);
+    if (sampleSize == 2) {
+      s[0] = low;
+      s[1] = value;
+    } else {
+      s[0] = value;
+    }
+  }
+  void SetPixel(int row, int32_t pixel, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {
+    Set(row, 0, pixel, c0);
+    Set(row, 1, pixel, c1);
+    Set(row, 2, pixel, c2);
+    Set(row, 3, pixel, c3);
+  }
+  void SetAttribute(int row, int32_t pixel, uint8_t value) {
+    attributes[oneRow ? 0 : row][static_cast<size_t>(pixel) * attributeStride] = value;
+  }
+
+  // A fresh row table for a call: row 1's entries repeat row 0's for one input row.
+  const uint8_t*** Reset() {
+    for (int r = 0; r < 2; ++r) {
+      const int source = oneRow ? 0 : r;
+      for (int c = 0; c < 4; ++c) {
+        table[4 * r + c] = planar ? samples[source][c].data() : samples[source][0].data() + c * sampleSize;
+      }
+      attributeRows[r] = attributeStride == 0 ? zeroCell : attributes[source].data();
+    }
+    cell = table;
+    return &cell;
+  }
+};
+
+// The two LUT records of a call (class 1 may be the general one) and the kernel's argument list.
+struct KernelCall {
+  const PreparedLut* luts[64] = {};
+  const uint32_t* auxTable = nullptr;
+  uint32_t seed = 0x12345678u;
+  int32_t factor = 2;
+  int32_t rowsIdentical = -1; // -1: set from the input, as the caller does
+
+  KernelCall(const LutFixture& general, const LutFixture* class1 = nullptr) {
+    for (auto& entry : luts) {
+      entry = general.lut.get();
+    }
+    if (class1 != nullptr) {
+      luts[1] = class1->lut.get();
+    }
+  }
+
+  void Run(SeparationKernel kernel, BandFixture& band, InputFixture& input, int32_t firstPixel, int32_t endPixel) {
+    const uint8_t*** rows = input.Reset();
+    band.band.rowsIdentical = rowsIdentical >= 0 ? rowsIdentical : (input.oneRow ? 1 : 0);
+    kernel(luts, auxTable, &band.band, seed, input.PixelOffset(), input.sampleSize, factor, rows,
+           input.attributeRows, input.attributeStride, firstPixel, endPixel);
+  }
+};
+
+} // namespace halftone::testing
