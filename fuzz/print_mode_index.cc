@@ -4,6 +4,7 @@
 
 #include "EngineHarness.h"
 #include "ModeIndexTable.h"
+#include "ResourceCache.h"
 #include "SelectionTable.h"
 
 using namespace halftone;
