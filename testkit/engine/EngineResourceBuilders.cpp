@@ -114,6 +114,15 @@ Bytes LutContainer(const LutContainerSpec& s) {
     ByteBuilder i;
     i.Text("inkd").U8(0).U8(1).U8(20).U16(100);
     records.push_back({"inkd", i.Take()});
+    // Toning colour curves for codes 1, 2 and 3: points k x 10 - 30 + code, values code x 10 + k.
+    ByteBuilder c;
+    c.Text("ctcn").U8(3).U8(0).U8(4).U8(0).U8(1).U8(2).U8(3);
+    for (int a = 0; a < 3; ++a) c.I16(75).I16(-75);
+    for (int code = 1; code <= 3; ++code)
+      for (int k = 0; k < 4; ++k) c.I16(static_cast<int16_t>(k * 10 - 30 + code));
+    for (int code = 1; code <= 3; ++code)
+      for (int k = 0; k < 6; ++k) c.I16(static_cast<int16_t>(code * 10 + k));
+    records.push_back({"ctcn", c.Take()});
   }
   ByteBuilder b;
   b.Text("KX").Text("LUTSET-TROV ").Text("05").Text("5100"); // bytes 15, 16: '5', '5'; 16-19 "5100"

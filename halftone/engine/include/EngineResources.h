@@ -195,6 +195,10 @@ int32_t LutFetchPoint(const LutSet* set, const int32_t* axes, int32_t dimension,
 int32_t LutCurveValue(const LutSet* set, int32_t i);
 int32_t EgryFetchRow(const LutSet* set, int32_t row, int32_t fetchType, int32_t channel, int16_t* out);
 int32_t ToningChannelCount(const LutSet* set);
+// The six (x, value) points of each toning axis from the "ctcn" entries: axes 0 and 1 from codes
+// 4 and 5 when the toning channels hold both, from codes 1 and 2 when they hold neither; axis 2
+// from code 3. 0, or -1 when an entry is missing or only one of codes 4 and 5 is a channel.
+int32_t ToningCurves(const LutSet* set, int32_t x[3][6], int32_t values[3][6]);
 // The value in the row whose key matches, 0 when none; 460054 recorded for a column out of range.
 int32_t CorrectionLookup(const CorrectionTable* table, int32_t key, int32_t column);
 // Segment {x0, y0, x1, y1} (i16) at x in 0..255; -1 above 255 or (460055 recorded) for x1 = x0.

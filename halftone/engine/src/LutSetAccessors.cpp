@@ -81,4 +81,34 @@ int32_t ToningChannelCount(const LutSet* s) {
   return FirstEnd(s->abwp.channelCodes, s->abwp.channels);
 }
 
+int32_t ToningCurves(const LutSet* s, int32_t x[3][6], int32_t values[3][6]) {
+  if (s == nullptr || !s->abwp.present || !s->ctcn.present || x == nullptr || values == nullptr) return -1;
+  const AbwpSection& a = s->abwp;
+  const CtcnSection& c = s->ctcn;
+  auto hasChannel = [&](int32_t code) {
+    for (int32_t i = 0; i < a.channels; ++i)
+      if (a.channelCodes[i] == code) return true;
+    return false;
+  };
+  const bool four = hasChannel(4), five = hasChannel(5);
+  if (four != five) return -1;
+  const int32_t codes[3] = {four ? 4 : 1, four ? 5 : 2, 3};
+  auto i16 = [](const uint8_t* p, int32_t i) { return static_cast<int32_t>(static_cast<int16_t>(p[2 * i] | p[2 * i + 1] << 8)); };
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    int32_t entry = -1;
+    for (int32_t i = 0; i < c.count && entry < 0; ++i)
+      if (c.codes[i] == codes[axis]) entry = i;
+    if (entry < 0) return -1;
+    const uint8_t* p = c.points + 8 * entry;
+    const uint8_t* v = c.values + 12 * entry;
+    const int32_t px[6] = {i16(p, 2), i16(p, 0), i16(p, 3), i16(p, 1), -75, 75};
+    const int32_t py[6] = {i16(v, 4), i16(v, 2), i16(v, 5), i16(v, 3), i16(v, 1), i16(v, 0)};
+    for (int32_t k = 0; k < 6; ++k) {
+      x[axis][k] = px[k];
+      values[axis][k] = py[k];
+    }
+  }
+  return 0;
+}
+
 } // namespace halftone
