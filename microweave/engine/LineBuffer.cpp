@@ -123,6 +123,7 @@ uint32_t StartJob(EngineRecord* engine, void* in, void*) {
     if (c->lineFlags == nullptr) return bc::kFlagMemory;
   }
   c->state = kBufferNotStarted;
+  c->lastStored = c->lastBand = c->lastReleased = c->ringFirst = c->ringLast = -1;
   return kOk;
 }
 
