@@ -127,9 +127,7 @@ uint32_t RowPositions(WeaveLogicState& s, EngineRecord* engine, int32_t tilt) {
         }
       }
       if (t >= 0) {
-        // Tenths of a line, rounded half away from zero; every division truncates toward zero.
-        const int64_t y = ((int64_t{tilt} * (c - t) * 10) / c * mode->resolution_2) / 25400;
-        e += tilt > 0 ? (y + 5) / 10 : (y - 5) / 10;
+        e += TiltLines(tilt, c, t, mode->resolution_2);
       }
     }
     if (raw < INT32_MIN || raw > INT32_MAX || e < INT32_MIN || e > INT32_MAX) return lc::kRowValueOverflow;
@@ -542,6 +540,12 @@ constexpr ModuleTables<3> kTables = {
 };
 
 } // namespace
+
+int64_t TiltLines(int32_t tilt, int64_t c, int64_t t, int32_t resolution2) {
+  // Every division truncates toward zero.
+  const int64_t y = ((int64_t{tilt} * (c - t) * 10) / c * resolution2) / 25400;
+  return tilt > 0 ? (y + 5) / 10 : (y - 5) / 10;
+}
 
 void Retire(WeaveLogicState& s, ChannelRow& row) {
   for (uint32_t k = 0; k < row.activeCount; ++k) {

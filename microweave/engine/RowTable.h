@@ -51,6 +51,10 @@ void Retire(WeaveLogicState& s, ChannelRow& row);
 // The value a row or phase number maps to; 0 or the lookup's own code.
 uint32_t PeriodicLookup(const PeriodicMapPair& pair, int32_t row, int32_t& value);
 
+// The lines a row moves for head tilt `tilt` (in position units, 25400 to the inch) when the
+// largest start position is c and the row's is t: tenths of a line, rounded half away from zero.
+int64_t TiltLines(int32_t tilt, int64_t c, int64_t t, int32_t resolution2);
+
 // The primary row a row prints with.
 inline ChannelRow& PrimaryOf(WeaveLogicState& s, uint16_t row) {
   ChannelRow& r = s.rows[row];
