@@ -11,93 +11,14 @@
 #include "ModuleRecords.h"
 #include "PassRecorder.h"
 #include "WeaveTestSupport.h"
-#include "testkit/WeaveItemWriter.h"
-#include "testkit/WeavePatternWriter.h"
-#include "testkit/WeaveResourceBuilder.h"
+#include "testkit/WeaveLogicResource.h"
 
 namespace weavetest {
 
-// One pattern pass feeding by `runs`, printing nozzles [0, nozzles) from line `start`, the last
-// pass the last whose nozzle 0 is on the page; limited to the page's lines.
-inline testkit::PassDesc FeedPass(int32_t key, int32_t start, uint16_t run = 0) {
-  testkit::PassDesc s;
-  s.key = key;
-  s.steps = {start};
-  testkit::SlotDesc feed;
-  feed.kind = 4;
-  feed.run = run;
-  feed.marksB = {0};
-  testkit::SlotDesc lines;
-  lines.marksB = {0};
-  lines.pairs = {0};
-  testkit::SlotDesc print;
-  print.kind = 1;
-  print.run = run;
-  print.values = {0};
-  print.pairs = {0};
-  print.indexes = {0};
-  s.lists = {{{{feed}}, {{lines}}, {{print}}}};
-  s.ranges = {{1, 0, 0, 1, 1, 0}};
-  return s;
-}
-
-inline testkit::PatternDesc FeedPattern(int32_t nozzles, std::vector<int32_t> runs, int32_t start = 0, int32_t cycle = 1) {
-  testkit::PatternDesc p;
-  p.key = cycle;
-  p.order = {0};
-  p.runs = {std::move(runs)};
-  p.marks = {{2, 1, 0}};
-  p.limits = {{0, 0x7FFFFFFF}};
-  p.pairs = {{{0, nozzles - 1}}};
-  p.values1 = {{0, 0, 0}};
-  p.values2 = {{0, 0, 0}};
-  p.indexes = {{0}};
-  p.passes = {FeedPass(0, start)};
-  return p;
-}
-
-struct LogicResourceDesc {
-  std::vector<testkit::ChannelFields> channels = {testkit::ChannelFields{}};
-  std::vector<testkit::PatternDesc> patterns = {FeedPattern(16, {16})};
-  std::vector<std::vector<std::pair<uint16_t, uint16_t>>> groups = {{{0, 0}}};
-  std::array<uint8_t, 8> options = {1, 2, 0, 1, 0, 1, 0, 1};
-  int32_t bufferLines = 64;
-  int32_t lineValue = 0;
-  int16_t passValue = 1;
-  int16_t patternSetValue = 1;
-  std::vector<std::vector<int32_t>> passRules; // item 32, table kind `ruleKind`
-  uint8_t ruleKind = 1;
-  bool item5 = true;
-  bool item7 = true;
-  bool item2 = true;
-};
-
-inline std::vector<uint8_t> LogicResource(const LogicResourceDesc& d) {
-  testkit::WeaveItemWriter w(5);
-  testkit::PrintModeFields mode;
-  mode.passValue = d.passValue;
-  w.PrintMode(mode);
-  w.Offsets(0, 0, 0, 0);
-  if (d.item7) w.LineBuffer(d.bufferLines, -1, d.lineValue);
-  std::vector<std::pair<int32_t, uint16_t>> slots;
-  std::vector<int32_t> codes;
-  for (size_t i = 0; i < d.channels.size(); ++i) {
-    slots.emplace_back(static_cast<int32_t>(i), 0);
-    codes.push_back(static_cast<int32_t>(i));
-  }
-  w.Channels(d.channels);
-  w.LineSlots(slots);
-  w.CodeList(10, codes);
-  if (!d.passRules.empty()) w.PassRuleTable(1, d.passRules, d.ruleKind);
-  testkit::WeaveItemWriter patterns(5);
-  if (d.item2) testkit::WriteWeavePatterns(patterns, d.patternSetValue, d.patterns);
-  patterns.PatternGroups(d.groups);
-  if (d.item5) patterns.WeaveOptions(d.options, {});
-  std::vector<uint8_t> items = w.Take();
-  const std::vector<uint8_t> more = patterns.Take();
-  items.insert(items.end(), more.begin(), more.end());
-  return testkit::WeaveResourceBuilder(5).Items(items).Build();
-}
+using testkit::FeedPass;
+using testkit::FeedPattern;
+using testkit::LogicResource;
+using testkit::LogicResourceDesc;
 
 inline weave::PageGeometry PageOf(int32_t lines, int32_t lineBytes) {
   weave::PageGeometry g{};

@@ -6,6 +6,7 @@
 #include "Planner.h"
 #include "WeaveCodes.h"
 #include "WeaveJobApiWith.h"
+#include "testkit/WeaveResourceBuilder.h"
 
 namespace {
 
