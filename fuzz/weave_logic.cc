@@ -14,7 +14,9 @@
 
 namespace {
 
-void* Malloc(size_t size) { return std::malloc(size); }
+// The job's allocator refuses what a real one under pressure would: the engine then answers with
+// its allocation code instead of the fuzzer counting a resource's huge ring as out of memory.
+void* Malloc(size_t size) { return size > (size_t{64} << 20) ? nullptr : std::malloc(size); }
 void Free(void* p) { std::free(p); }
 void* Memcpy(void* to, const void* from, size_t n) { return std::memcpy(to, from, n); }
 void* Memset(void* to, int v, size_t n) { return std::memset(to, v, n); }
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code == 0) code = weave::WeaveJobApiWith(set, weave::kCallStartPage, job, &pageIn);
   if (code == 0) {
     std::vector<uint8_t> bytes(size_t(bandLines) * inks * size_t(width));
-    std::vector<uint8_t*> pointers(size_t(bandLines));
+    std::vector<uint8_t*> pointers(static_cast<size_t>(bandLines));
     for (int32_t first = 0; first < lines && code == 0; first += bandLines) {
       const int32_t count = std::min(bandLines, lines - first);
       for (int32_t i = 0; i < count; ++i) {

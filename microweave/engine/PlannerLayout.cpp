@@ -18,7 +18,15 @@ namespace {
 // rather than allocated, and the probing loops stay bounded.
 constexpr int32_t kMaxCycle = 4096;
 constexpr uint64_t kMaxArrayBytes = uint64_t{64} << 20;
-constexpr int64_t kMaxProbes = 1 << 16;
+
+// A page's pass range may hold at most four passes per line of the page and of the head's
+// extent: a pattern that feeds less than a quarter line a pass on average is bad data, and
+// planning it would not end in any time that matters.
+int64_t PassLimit(const WeaveLogicState& s) {
+  int64_t extent = 0;
+  for (uint16_t i = 0; i < s.rowCount; ++i) extent = std::max<int64_t>(extent, int64_t{s.rows[i].pitch} * s.rows[i].nozzles);
+  return 4 * (int64_t{std::max(s.geometry.pageLines, 0)} + extent) + 64;
+}
 
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -784,9 +792,16 @@ uint32_t PassRange(WeaveLogicState& s) {
     }
   }
   if (last > INT32_MAX - 1) return lc::kValueOverflow;
+  if (first > last) {
+    // No instance is laid out: the page has no pass at all (not a range up to first - 1, which
+    // would leave the sequencer preparing empty passes without end).
+    s.firstPass = static_cast<int32_t>(std::min<int64_t>(first, INT32_MAX));
+    s.lastPass = -1;
+    return kOk;
+  }
   s.firstPass = static_cast<int32_t>(first);
   s.lastPass = static_cast<int32_t>(last);
-  if (last - first + 1 > kMaxProbes) return lc::kPassRangeTooLong;
+  if (last - first + 1 > PassLimit(s)) return lc::kPassRangeTooLong;
   int64_t printing = first - 1;
   for (int64_t pass = last; pass >= first; --pass) {
     uint8_t prints = 0;

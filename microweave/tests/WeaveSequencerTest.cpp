@@ -225,6 +225,16 @@ TEST_F(SequencerTest, ThePassRangeEndsAtTheLastPassThatPrints) {
   EXPECT_EQ(h.recorder.passes.size(), 7u);
 }
 
+TEST_F(SequencerTest, APageWithoutAnyLaidOutInstanceIsDoneAtOnce) {
+  LogicResourceDesc d;
+  d.patterns[0].passes[0].steps = {5000}; // the only pass starts below the page
+  Start(d);
+  EXPECT_EQ(h.State()->lastPass, -1);
+  uint8_t step = 9;
+  ASSERT_EQ(h.Step(step), 0u);
+  EXPECT_EQ(step, weave::kStepPageDone);
+}
+
 TEST_F(SequencerTest, ALineWindowCutsTheNozzleRange) {
   LogicResourceDesc d;
   d.channels[0].pitch = 2;
