@@ -53,7 +53,7 @@ BENCHMARK(BM_PackBitsRandom);
 // A 64-inch line at 1440 dpi, 2 bits a pixel: 23,040 bytes an ink, 92,160 for CMYK.
 constexpr int32_t kInkBytes = 64 * 1440 * 2 / 8;
 constexpr int32_t kInks = 4;
-constexpr int32_t kBandLines = 32;
+constexpr int32_t kBandLines = 256; // 23.6 MB a band: beyond the caches, as a page is
 
 enum LineKind { kBlank = 0, kSparse = 1, kRandom = 2 };
 

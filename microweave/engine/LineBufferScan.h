@@ -16,18 +16,21 @@ inline size_t RingSlot(const LineBufferContext& c, int32_t line) {
   return static_cast<size_t>(((offset % height) + height) % height);
 }
 
-// Zero bytes at the front: single bytes up to a word boundary, then whole words.
+// Blank lines are the common case and are scanned whole: 64 bytes at a time are OR-ed together
+// in 16-byte vectors (GCC and Clang vector types) before the exact byte is looked for.
+using ByteVector = uint64_t __attribute__((vector_size(16)));
+
+inline bool BlockBlank(const uint8_t* bytes) {
+  ByteVector v[4];
+  std::memcpy(v, bytes, sizeof v);
+  const ByteVector any = (v[0] | v[1]) | (v[2] | v[3]);
+  return (any[0] | any[1]) == 0;
+}
+
+// Zero bytes at the front.
 inline size_t LeadingBlankBytes(const uint8_t* bytes, size_t size) {
   size_t i = 0;
-  while (i < size && (reinterpret_cast<uintptr_t>(bytes + i) % sizeof(uint64_t)) != 0) {
-    if (bytes[i] != 0) return i;
-    ++i;
-  }
-  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    if (word != 0) break;
-  }
+  while (i + 64 <= size && BlockBlank(bytes + i)) i += 64;
   while (i < size && bytes[i] == 0) ++i;
   return i;
 }
@@ -35,15 +38,7 @@ inline size_t LeadingBlankBytes(const uint8_t* bytes, size_t size) {
 // Zero bytes at the back, the same way from the end; only called on a line with data.
 inline size_t TrailingBlankBytes(const uint8_t* bytes, size_t size) {
   size_t end = size;
-  while (end > 0 && (reinterpret_cast<uintptr_t>(bytes + end) % sizeof(uint64_t)) != 0) {
-    if (bytes[end - 1] != 0) return size - end;
-    --end;
-  }
-  for (; end >= sizeof(uint64_t); end -= sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, bytes + end - sizeof(uint64_t), sizeof word);
-    if (word != 0) break;
-  }
+  while (end >= 64 && BlockBlank(bytes + end - 64)) end -= 64;
   while (end > 0 && bytes[end - 1] == 0) --end;
   return size - end;
 }
