@@ -20,12 +20,17 @@ constexpr int32_t kMaxCycle = 4096;
 constexpr uint64_t kMaxArrayBytes = uint64_t{64} << 20;
 
 // A page's pass range may hold at most four passes per line of the page and of the head's
-// extent: a pattern that feeds less than a quarter line a pass on average is bad data, and
-// planning it would not end in any time that matters.
-int64_t PassLimit(const WeaveLogicState& s) {
-  int64_t extent = 0;
-  for (uint16_t i = 0; i < s.rowCount; ++i) extent = std::max<int64_t>(extent, int64_t{s.rows[i].pitch} * s.rows[i].nozzles);
-  return 4 * (int64_t{std::max(s.geometry.pageLines, 0)} + extent) + 64;
+// extent, and its probes may touch at most 2^30 nozzles: a pattern that feeds less than a
+// quarter line a pass on average is bad data, and planning it would not end in any time that
+// matters.
+bool PassRangeTooLong(const WeaveLogicState& s, int64_t passes) {
+  int64_t extent = 0, nozzles = 0;
+  for (uint16_t i = 0; i < s.rowCount; ++i) {
+    extent = std::max<int64_t>(extent, int64_t{s.rows[i].pitch} * s.rows[i].nozzles);
+    if (s.rows[i].rowKind == kPrimaryRow) nozzles += s.rows[i].nozzles;
+  }
+  const int64_t limit = 4 * (int64_t{std::max(s.geometry.pageLines, 0)} + std::min<int64_t>(extent, 1 << 16)) + 64;
+  return passes > limit || passes * std::max<int64_t>(nozzles, 1) > (int64_t{1} << 30);
 }
 
 int32_t Clamp32(int64_t v) {
@@ -65,6 +70,8 @@ uint32_t AllocateSlot(const SystemRecord& system, const ChannelRow& row, Pattern
   const WeavePattern& p = *slot.patternPtr;
   if (p.pattern_key <= 0) return lc::kCycleLength;
   if (p.pattern_key > kMaxCycle) return lc::kCycleTooLong;
+  // Each pass of a cycle is probed once per entry: bound the nozzles those probes touch.
+  if (int64_t{p.pattern_key} * p.pass_count * row.nozzles > (int64_t{1} << 30)) return lc::kCycleTooLong;
   const uint64_t cycle = static_cast<uint64_t>(p.pattern_key);
   const uint64_t values = static_cast<uint64_t>(std::max<int16_t>(passValue, 1));
   const uint64_t span = static_cast<uint64_t>(std::max(row.passSpan, 1));
@@ -801,7 +808,7 @@ uint32_t PassRange(WeaveLogicState& s) {
   }
   s.firstPass = static_cast<int32_t>(first);
   s.lastPass = static_cast<int32_t>(last);
-  if (last - first + 1 > PassLimit(s)) return lc::kPassRangeTooLong;
+  if (PassRangeTooLong(s, last - first + 1)) return lc::kPassRangeTooLong;
   int64_t printing = first - 1;
   for (int64_t pass = last; pass >= first; --pass) {
     uint8_t prints = 0;
