@@ -46,7 +46,8 @@ uint32_t Allocate(const SystemRecord& system, uint64_t count, T*& out, uint32_t 
   return out == nullptr ? memoryCode : kOk;
 }
 
-uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t nozzles, int16_t passValue, bool perNozzle) {
+uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t nozzles, int16_t passValue, bool perNozzle,
+                        uint8_t layerSlots, uint16_t followers) {
   const uint64_t values = static_cast<uint64_t>(std::max<int32_t>(passValue, 1));
   const uint64_t n = perNozzle ? static_cast<uint64_t>(nozzles) : 1;
   uint32_t code = Allocate(system, values, r.channels, lc::kRecordMemory);
@@ -54,15 +55,27 @@ uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t no
   if (code == kOk) code = Allocate(system, n, r.nozzleChannel, lc::kRecordMemory);
   if (code == kOk) code = Allocate(system, n, r.nozzleValue, lc::kRecordMemory);
   if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleKind, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleLayer, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleOffsetLow, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleOffsetHigh, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, layerSlots, r.layerItems, lc::kRecordMemory);
+  for (uint8_t i = 0; code == kOk && i < layerSlots; ++i) {
+    code = Allocate(system, uint64_t{followers} + 1, r.layerItems[i], lc::kRecordMemory);
+  }
   return code;
 }
 
-void FreeRecord(const SystemRecord& system, RowPassRecord& r) {
+void FreeRecord(const SystemRecord& system, RowPassRecord& r, uint8_t layerSlots) {
   FreeBlock(system, r.channels);
   FreeBlock(system, r.channelValues);
   FreeBlock(system, r.nozzleChannel);
   FreeBlock(system, r.nozzleValue);
   FreeBlock(system, r.nozzleKind);
+  FreeBlock(system, r.nozzleLayer);
+  FreeBlock(system, r.nozzleOffsetLow);
+  FreeBlock(system, r.nozzleOffsetHigh);
+  for (uint8_t i = 0; r.layerItems != nullptr && i < layerSlots; ++i) FreeBlock(system, r.layerItems[i]);
+  FreeBlock(system, r.layerItems);
   r = RowPassRecord{};
 }
 
@@ -550,11 +563,19 @@ struct Layout {
     const uint16_t indexRef = ms.index_refs.entries[slot.variant];
     if (pairRef >= p.table6.count || indexRef >= p.table8.count) return lc::kTableIndex;
     const IndexEntry& ie = p.table8.entries[indexRef];
-    int32_t runIndex = 0, rangePhase = 0, channelPhase = 0;
+    int32_t runIndex = 0, rangePhase = 0, channelPhase = 0, layerPhase = 0;
     if (uint32_t code = ListIndex(p.table9, runs->header, static_cast<int32_t>(b), false, runIndex)) return code;
     if (uint32_t code = ListIndex(p.table9, p.table6.entries[pairRef].header, static_cast<int32_t>(b), false, rangePhase)) return code;
     if (ie.count == 0) return lc::kMemberChannelsEmpty;
     if (uint32_t code = ListIndex(p.table9, ListHeader{ie.count, ie.flag, ie.value}, static_cast<int32_t>(b), false, channelPhase)) return code;
+    const LayerEntry* layer = nullptr;
+    if (ms.slot_kind == 2) {
+      if (ms.layer_ref >= p.table7.count || p.table7.entries == nullptr) return lc::kLayerNoEntry;
+      layer = &p.table7.entries[ms.layer_ref];
+      if (layer->header.count > 0) {
+        if (uint32_t code = ListIndex(p.table9, layer->header, static_cast<int32_t>(b), false, layerPhase)) return code;
+      }
+    }
     // First and last relative pass from the member's marks, walking its own runs.
     RunWalk walk{runs, base, c, static_cast<uint16_t>(runIndex), Extra(), 1};
     int64_t first = t.firstRel;
@@ -606,6 +627,11 @@ struct Layout {
     m.rangePhase = static_cast<uint16_t>(pos);
     if (uint32_t code = CyclePosition(first, c, ie.count, channelPhase, pos)) return code;
     m.channelPhase = static_cast<uint16_t>(pos);
+    m.layerPhase = 0;
+    if (layer != nullptr && layer->header.count > 0) {
+      if (uint32_t code = CyclePosition(first, c, layer->header.count, layerPhase, pos)) return code;
+      m.layerPhase = static_cast<uint16_t>(pos);
+    }
     return kOk;
   }
 
@@ -925,9 +951,9 @@ uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {
   const bool perNozzle = s.patternSetValue >= 2;
   uint32_t code = Allocate(system, s.rowCount, s.passRecords, lc::kRecordMemory);
   for (uint16_t i = 0; code == kOk && i < s.rowCount; ++i) {
-    code = AllocateRecord(system, s.passRecords[i], s.rows[i].nozzles, s.passValue, perNozzle);
+    code = AllocateRecord(system, s.passRecords[i], s.rows[i].nozzles, s.passValue, perNozzle, s.layerSlotCount, s.maxFollowers);
   }
-  if (code == kOk) code = AllocateRecord(system, s.spare, s.maxNozzles, s.passValue, perNozzle);
+  if (code == kOk) code = AllocateRecord(system, s.spare, s.maxNozzles, s.passValue, perNozzle, s.layerSlotCount, s.maxFollowers);
   return code;
 }
 
@@ -939,11 +965,11 @@ uint32_t PlannerEndJob(EngineRecord* engine, void*, void*) {
   for (uint16_t i = 0; s->rows != nullptr && i < s->rowCount; ++i) {
     ChannelRow& row = s->rows[i];
     for (uint32_t n = 0; row.slots != nullptr && n < row.slotCount; ++n) FreeSlot(system, row.slots[n]);
-    if (s->passRecords != nullptr) FreeRecord(system, s->passRecords[i]);
+    if (s->passRecords != nullptr) FreeRecord(system, s->passRecords[i], s->layerSlotCount);
   }
   FreeBlock(system, s->passRecords);
   s->passRecords = nullptr;
-  FreeRecord(system, s->spare);
+  FreeRecord(system, s->spare, s->layerSlotCount);
   return kOk;
 }
 

@@ -26,11 +26,16 @@ const RunEntry* StepRuns(const PatternSlot& slot, const PatternEntry& e, int32_t
   return g.count > 0 ? RunOf(*slot.patternPtr, g.entries[0].run_ref) : nullptr;
 }
 
+uint32_t MaskValue(WeaveLogicState& s, const LayerValue* request, int32_t pass, uint32_t& value);
+
 void ClearRecord(RowPassRecord& r, const ChannelRow& row, bool perNozzle) {
   r.firstNozzle = r.lastNozzle = -1;
   r.channelCount = 0;
   const size_t n = static_cast<size_t>(row.nozzles);
   std::memset(r.nozzleKind, 3, n);
+  std::memset(r.nozzleLayer, 0, n);
+  std::memset(r.nozzleOffsetLow, 0, n * sizeof(uint16_t));
+  std::memset(r.nozzleOffsetHigh, 0, n * sizeof(uint16_t));
   std::memset(r.nozzleChannel, 0, (perNozzle ? n : 1) * sizeof(int16_t));
   std::memset(r.nozzleValue, 0, (perNozzle ? n : 1) * sizeof(int16_t));
 }
@@ -155,6 +160,40 @@ struct RowPlan {
     return kOk;
   }
 
+  // The layer element a layer member prints with, for the row and, per follower, for each of
+  // the rows that print with it.
+  uint32_t LayerItem(const WeavePattern& p, const MemberInfo& m, int64_t x, uint8_t& index) {
+    if (m.slot->layer_ref >= p.table7.count || p.table7.entries == nullptr) return lc::kLayerNoEntry;
+    const LayerEntry& e = p.table7.entries[m.slot->layer_ref];
+    if (r.layerCount >= s.layerSlotCount) return lc::kLayerFull;
+    if (e.part_count == 0 || e.parts == nullptr) return lc::kLayerNoParts;
+    const LayerPart& part = e.parts[PositiveModulo(x, e.part_count)];
+    index = r.layerCount++;
+    LayerItemValue* item = r.layerItems[index];
+    auto choose = [&](uint16_t rowIndex, LayerItemValue& out) -> uint32_t {
+      int32_t at = 0;
+      if (uint32_t code = ListIndex(p.table9, part.header, rowIndex, false, at)) return code;
+      if (at >= part.header.count) return lc::kLayerElement;
+      out.key = part.keys != nullptr ? part.keys[at] : 0;
+      out.value = part.values != nullptr ? part.values[at] : 0;
+      out.maskValue = 0;
+      if (part.layer_values != nullptr) return MaskValue(s, &part.layer_values[at], pass, out.maskValue);
+      return kOk;
+    };
+    if (uint32_t code = choose(rowIndex, item[0])) return code;
+    for (uint16_t f = 0; f < row.followerCount; ++f) {
+      const uint16_t follower = row.followers[f];
+      const uint16_t number = s.rows[follower].followerNo;
+      if (number > row.followerCount) return lc::kLayerFollower;
+      if (s.multiPartLayers == 1) {
+        if (uint32_t code = choose(follower, item[number])) return code;
+      } else {
+        item[number] = item[0];
+      }
+    }
+    return kOk;
+  }
+
   uint32_t FillNozzles(PatternSlot& slot, int32_t k, int64_t a) {
     if (row.pitch < 1) return lc::kPlanPitch;
     const WeavePattern& p = *slot.patternPtr;
@@ -191,6 +230,11 @@ struct RowPlan {
       if (limit.high != kNoPosition) I = std::min<int64_t>(I, (limit.high - t) / row.pitch);
       if (I < j) continue;
       const uint8_t kind = m.slot->slot_kind;
+      uint8_t layer = 0;
+      if (kind == 2) {
+        if (r.layerCount >= s.layerSlotCount) continue;
+        if (uint32_t code = LayerItem(p, m, a - m.firstRel + m.layerPhase, layer)) return code;
+      }
       const int64_t K = v + j, J = v + I;
       if (kind == 1 || kind == 2) {
         r.doneFirst = Clamp32(std::min<int64_t>(r.doneFirst, K));
@@ -210,6 +254,12 @@ struct RowPlan {
           r.nozzleChannel[at2] = B;
           r.nozzleValue[at2] = D;
         }
+        if (kind == 2) {
+          const int64_t place = j + (n - K) - pair.first;
+          r.nozzleLayer[n] = layer;
+          r.nozzleOffsetLow[n] = static_cast<uint16_t>(place & 0xFFFF);
+          r.nozzleOffsetHigh[n] = static_cast<uint16_t>((place >> 16) & 0xFFFF);
+        }
       }
     }
     return kOk;
@@ -217,6 +267,7 @@ struct RowPlan {
 
   uint32_t CompleteLines() {
     if (row.activeCount == 0) return lc::kCompleteNoActive;
+    r.layerCount = 0;
     r.doneFirst = row.nozzles;
     r.doneLast = -1;
     PatternSlot* planned = &row.slots[r.slot];
