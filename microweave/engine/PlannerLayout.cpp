@@ -725,9 +725,70 @@ struct Layout {
       line += value;
       return kOk;
     }
-    // Kinds 0, 7, 8 and from 12 on: the slot's own lines (the data searches of 7 and 8 are
-    // not built; see the issue note).
+    // Kind 0 and kinds from 12 on: the slot's own lines.
     line = fallback;
+    return kOk;
+  }
+
+  // One side of an entry's limits from the lines its own passes print, probed over at most two
+  // cycles from one end of the entry; value indexes no probe reaches are skipped on that side.
+  uint32_t LimitSearch(int32_t k, uint8_t kind, uint8_t mode, int32_t value, bool low) {
+    if (mode > 7) return lc::kLimitSearchMode;
+    const PatternEntry& e = slot.entries[k];
+    const PhaseTable& t = slot.phases[k];
+    const int64_t first = kind == 7 ? e.firstRel : t.firstRel;
+    const int64_t last = kind == 7 ? e.lastRel : t.lastRel;
+    const bool forward = mode == 0 || mode == 1 || mode == 4 || mode == 5;
+    const int64_t span = 2 * int64_t{Cycle()};
+    const int64_t from = forward ? first : last;
+    const int64_t to = forward ? std::min<int64_t>(slot.lastRel, first + span - 1) : std::max<int64_t>(slot.firstRel, last - span + 1);
+    LinePair* limits = slot.members[k].limits;
+    int32_t set = 0;
+    auto take = [&](int32_t v, int64_t line) {
+      if (v < 0 || v >= row.passSpan) return;
+      int32_t& target = low ? limits[v].low : limits[v].high;
+      if (target != kNoPosition) return;
+      if (low && line <= slot.endLine) target = Clamp32(std::max<int64_t>(line, slot.firstLine));
+      else if (!low && line >= slot.firstLine) target = Clamp32(std::min<int64_t>(line, slot.endLine));
+      else return;
+      ++set;
+    };
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    for (int64_t a = from; forward ? a <= to : a >= to; a += forward ? 1 : -1) {
+      if (set >= row.passSpan) break;
+      const int64_t page = a + slot.startPass;
+      if (page < INT32_MIN || page > INT32_MAX) return lc::kValueOverflow;
+      PlanTarget target{rowIndex, &slot, k, 0, 0, 0, 0};
+      uint8_t prints = 0;
+      if (uint32_t code = PlanPass(s, 0x1EF, static_cast<int32_t>(page), &target, prints)) return code;
+      const RowPassRecord& probe = s.spare;
+      if (!prints) continue;
+      if (mode <= 3) {
+        const int64_t line = (mode == 0 || mode == 2) ? probe.line0 : int64_t{probe.line0} + int64_t{row.pitch} * (row.nozzles - 1);
+        for (uint16_t c = 0; c < probe.channelCount && c < values; ++c) take(probe.channelValues[c], line);
+        continue;
+      }
+      if (probe.doneFirst < 0 || probe.doneLast < probe.doneFirst) continue;
+      const bool upward = mode == 4 || mode == 6;
+      int32_t changes = 0;
+      int32_t previous = -1;
+      for (int64_t n = upward ? probe.doneFirst : probe.doneLast; upward ? n <= probe.doneLast : n >= probe.doneFirst;
+           n += upward ? 1 : -1) {
+        if (probe.nozzleKind[n] != 1 && probe.nozzleKind[n] != 2) continue;
+        const int16_t channel = probe.nozzleChannel[s.patternSetValue >= 2 ? n : 0];
+        if (channel == previous) continue;
+        previous = channel;
+        const int64_t line = int64_t{probe.line0} + n * row.pitch;
+        int32_t v = 0;
+        if (uint32_t code = NozzleValueIndex(s.passValue, row.pitch, channel, Clamp32(line), v)) return code;
+        take(v, line + value);
+        if (++changes >= probe.channelCount) break;
+      }
+    }
+    for (int32_t v = 0; v < row.passSpan; ++v) {
+      int32_t& target = low ? limits[v].low : limits[v].high;
+      if (target == kNoPosition) target = kSkipLimit;
+    }
     return kOk;
   }
 
@@ -742,6 +803,15 @@ struct Layout {
         int32_t ri = 0;
         if (uint32_t code = ListIndex(p.table9, pp.range_header, e.startPhase, true, ri)) return code;
         const RangePair& pair = pp.ranges[ri];
+        if (pass == 0) {
+          // Data-driven sides set every value index at once.
+          if (pair.first_kind == 7 || pair.first_kind == 8) {
+            if (uint32_t code = LimitSearch(k, pair.first_kind, pair.first_mode, pair.first_value, true)) return code;
+          }
+          if (pair.second_kind == 7 || pair.second_kind == 8) {
+            if (uint32_t code = LimitSearch(k, pair.second_kind, pair.second_mode, pair.second_value, false)) return code;
+          }
+        }
         for (int32_t v = 0; v < row.passSpan; ++v) {
           LinePair& limit = slot.members[k].limits[v];
           for (int side = 0; side < 2; ++side) {
@@ -756,6 +826,7 @@ struct Layout {
               target = Clamp32(e.nextEntry >= 0 ? int64_t{value} + slot.members[e.nextEntry].limits[v].low : fallback);
               continue;
             }
+            if (kind == 7 || kind == 8) continue;
             bool deferred = false;
             int64_t line = 0;
             if (uint32_t code = SideLine(k, kind, mode, value, low, v, deferred, line)) return code;

@@ -592,6 +592,7 @@ inline constexpr uint32_t kLayerNoParts = 0x72931;
 inline constexpr uint32_t kLayerElement = 0x72932;
 inline constexpr uint32_t kLayerFollower = 0x72933;
 inline constexpr uint32_t kLayerFull = 0x72934;
+inline constexpr uint32_t kLimitSearchMode = 0x72973;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 
