@@ -265,6 +265,72 @@ struct RowPlan {
     return kOk;
   }
 
+  // Whether a phase table lists value index x at relative pass j.
+  bool Lists(const PhaseTable& t, int64_t j, int32_t x, int32_t cycle) const {
+    const int64_t phase = PositiveModulo(j - t.firstRel, cycle);
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    const int32_t* list = t.phaseValues + phase * values;
+    return std::find(list, list + t.phaseValueCount[phase], x) != list + t.phaseValueCount[phase];
+  }
+
+  // Another pattern pass c of the planned slot completes lines of this pass in the passes that
+  // lie beyond its own entry: from its neighbours' passes when the planned span is the shorter,
+  // else from the pass that prints the same value the same number of times.
+  uint32_t FillFromOtherPass(PatternSlot& slot, int32_t c, int64_t a) {
+    const PhaseTable& C = slot.phases[c];
+    const PatternEntry& E = slot.entries[c];
+    const MemberTable& M = slot.members[c];
+    const int32_t cycle = slot.patternPtr->pattern_key;
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    if (!C.valuesReady || r.subPattern < 0 || r.subPattern >= slot.passCount) return kOk;
+    const int64_t h = PositiveModulo(a - C.firstRel, cycle);
+    if (C.phaseValueCount[h] == 0) return kOk;
+    const bool forward = c < r.subPattern;
+    const int64_t b = forward ? int64_t{E.lastRel} + 1 : int64_t{E.firstRel} - 1;
+    if (forward ? a < b : a > b) return kOk;
+    const int32_t first = C.phaseValues[h * values];
+    const int64_t span = int64_t{r.lastNozzle} - r.firstNozzle + 1;
+    const int64_t end = forward ? M.list2Last : M.list2First;
+    if ((forward ? end - b : b - end) > (int64_t{1} << 16)) return lc::kWalkUnbounded;
+    if (first >= 0 && first < row.passSpan && span < C.valueCounts[first].span) {
+      for (int64_t j = b; forward ? j <= end : j >= end; j += forward ? 1 : -1) {
+        bool take = r.channelCount == 0;
+        for (uint16_t i = 0; !take && i < r.channelCount; ++i) take = Lists(C, j, r.channelValues[i], cycle);
+        if (take) {
+          if (uint32_t code = FillNozzles(slot, c, j)) return code;
+        }
+      }
+      return kOk;
+    }
+    if (r.channelCount == 0) return kOk;
+    const PhaseTable& P = slot.phases[r.subPattern];
+    if (!P.valuesReady) return kOk;
+    const int64_t step = forward ? 1 : -1;
+    for (uint16_t i = 0; i < r.channelCount; ++i) {
+      const int32_t x = r.channelValues[i];
+      if (x < 0 || x >= row.passSpan) return lc::kPlanValueCount;
+      const int64_t length = (forward ? a - b : b - a) + 1;
+      int64_t f = (length / cycle) * P.valueCounts[x].count;
+      for (int64_t k = 0; k < length % cycle; ++k) f += Lists(P, b + k * step, x, cycle) ? 1 : 0;
+      const int64_t n = C.valueCounts[x].count;
+      if (f <= 0 || n <= 0) continue;
+      int64_t j = b + step * ((f - 1) / n) * cycle;
+      int64_t want = (f - 1) % n + 1;
+      bool found = false;
+      for (int64_t taken = 0; taken <= 2 * int64_t{cycle} && (forward ? j <= M.list2Last : j >= M.list2First); ++taken) {
+        if (Lists(C, j, x, cycle) && --want == 0) {
+          found = true;
+          break;
+        }
+        j += step;
+      }
+      if (found && j >= M.list2First && j <= M.list2Last) {
+        if (uint32_t code = FillNozzles(slot, c, j)) return code;
+      }
+    }
+    return kOk;
+  }
+
   uint32_t CompleteLines() {
     if (row.activeCount == 0) return lc::kCompleteNoActive;
     r.layerCount = 0;
@@ -283,9 +349,10 @@ struct RowPlan {
         if ((flags & kCompleteFromGiven) != 0 && c != target->patternPass) continue;
         const MemberTable& mt = slot.members[c];
         if (a < mt.list2First || a > mt.list2Last) continue;
-        // Another pattern pass of the planned slot fills only from its neighbours' cycles,
-        // which this build leaves out (see the issue note).
-        if (&slot == planned && c != r.subPattern) continue;
+        if (&slot == planned && c != r.subPattern) {
+          if (uint32_t code = FillFromOtherPass(slot, c, a)) return code;
+          continue;
+        }
         if (uint32_t code = FillNozzles(slot, c, a)) return code;
       }
     }
