@@ -111,6 +111,10 @@ struct LayoutPlace {
 
 uint32_t PassOfLine(const LayoutPlace& at, const MarkPosition& mark, const RunWalk& walk, int64_t& pass);
 
+// The line a position source names: geometry positions (plus extra), the slot's own lines, or
+// the first or last line with data; -1 when a data search finds none.
+uint32_t PositionFromSource(const LayoutPlace& at, uint8_t source, int64_t value, int32_t extra, int64_t& line);
+
 // ---- shared between layout and pass preparation ---------------------------------------------
 
 uint32_t PlanPass(WeaveLogicState& s, uint32_t flags, int32_t pass, const PlanTarget* target, uint8_t& prints);

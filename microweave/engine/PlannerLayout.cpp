@@ -212,15 +212,46 @@ struct Layout {
     return ref < p.table4.count && p.table4.entries != nullptr ? &p.table4.entries[ref] : nullptr;
   }
 
-  // Case checks: with no switching summaries only the condition-free kinds can be judged.
-  uint32_t CaseCheck(const RefList& cases, bool& holds) const {
+  // Whether a case applies: every condition names a map that must give non-zero at the
+  // layout's selector byte.
+  uint32_t CaseApplies(const CaseEntry& e, bool& applies) const {
+    applies = true;
+    for (uint16_t i = 0; i < e.conditions.count && e.conditions.entries != nullptr && applies; ++i) {
+      const Condition& c = e.conditions.entries[i];
+      if (c.type != 2 || c.record == nullptr) return lc::kCaseConditionType;
+      const auto& index = *static_cast<const ConditionIndex*>(c.record);
+      if (index.cond_value != 1) return lc::kCaseConditionValue;
+      if (index.cond_index >= p.table9.count || p.table9.entries == nullptr) return lc::kMapIndex;
+      int32_t v = 0;
+      if (uint32_t code = PeriodicLookup(p.table9.entries[index.cond_index], selector, v)) return code;
+      applies = v != 0;
+    }
+    return kOk;
+  }
+
+  // The case check of entry k: the first applying case that fails disables the entry. Cases that
+  // read the switching summaries (kinds 1, 2 and range sides 3, 4) need the switching, which is
+  // not built: they answer the summaries' missing code.
+  uint32_t CaseCheck(int32_t k, const RefList& cases, bool& holds) const {
     holds = true;
-    for (uint16_t c = 0; c < cases.count && cases.entries != nullptr; ++c) {
+    const PatternEntry& entry = slot.entries[k];
+    for (uint16_t c = 0; c < cases.count && cases.entries != nullptr && holds; ++c) {
       if (cases.entries[c] >= p.table0.count || p.table0.entries == nullptr) return lc::kTableIndex;
       const CaseEntry& e = p.table0.entries[cases.entries[c]];
       if (e.case_kind > 3) return lc::kCaseKind;
-      if (e.case_kind == 1 || e.case_kind == 2) return lc::kCaseNoSummaries;
-      if (e.case_kind == 3) {
+      bool applies = true;
+      if (uint32_t code = CaseApplies(e, applies)) return code;
+      if (!applies) continue;
+      if (e.case_kind == 0) {
+        if (e.value_a != 1 && e.value_a != 2) return lc::kCaseLink;
+        if (e.value_b >= p.table9.count || p.table9.entries == nullptr) return lc::kMapIndex;
+        int32_t v = 0;
+        const int32_t link = e.value_a == 1 ? entry.prevRunning : entry.nextRunning;
+        if (uint32_t code = PeriodicLookup(p.table9.entries[e.value_b], link, v)) return code;
+        holds = v != 0;
+      } else if (e.case_kind == 1 || e.case_kind == 2) {
+        return lc::kCaseNoSummaries;
+      } else {
         int64_t s1 = 0, s2 = 0;
         auto side = [&](uint8_t kind, uint8_t sub, int32_t value, int64_t& line) -> uint32_t {
           if (kind == 1 || kind == 2) return GeometryPosition(slot.geometry, sub, int64_t{value} + (kind == 2 ? row.position : 0), line);
@@ -229,13 +260,7 @@ struct Layout {
         };
         if (uint32_t code = side(e.range.first_kind, e.range.first_mode, e.range.first_value, s1)) return code;
         if (uint32_t code = side(e.range.second_kind, e.range.second_mode, e.range.second_value, s2)) return code;
-        if (!(s1 <= slot.offsetLine && slot.offsetLine <= s2)) { holds = false; return kOk; }
-      }
-      // Kind 0 reads the running links through a map.
-      if (e.case_kind == 0) {
-        const PatternEntry& entry = slot.entries[0];
-        (void)entry;
-        if (e.value_a != 1 && e.value_a != 2) return lc::kCaseLink;
+        holds = s1 <= slot.offsetLine && slot.offsetLine <= s2;
       }
     }
     return kOk;
@@ -266,6 +291,7 @@ struct Layout {
 
   uint32_t FirstLine(int32_t k, uint8_t sel, int64_t base, int64_t& line, bool& disabled) {
     const PatternPass& pass = p.passes[k];
+    disabled = false; // step type 4 would disable the entry; it needs the switching summaries
     if (pass.sequence_count == 0) return lc::kNoSequences;
     if (pass.sequences == nullptr) return lc::kNoSequenceArray;
     if (sel > 4 || sel == 3) return lc::kSelector;
@@ -322,7 +348,24 @@ struct Layout {
         return kOk;
       }
       case 4: return lc::kStepNoSummaries;
-      case 5: disabled = false; return lc::kStepPositionSource;
+      case 5: {
+        if (step.ext_1 != 1 && step.ext_1 != 2) return lc::kStepPositionKind;
+        if (step.ext_present > 1) return lc::kStepTailFlag;
+        if (step.ext_4 > 1) return lc::kStepFullHeight;
+        int64_t l = 0;
+        const int64_t value = int64_t{step.ext_3} + (step.ext_1 == 2 ? row.position : 0);
+        if (uint32_t code = PositionFromSource(Place(k), step.ext_2, value, 0, l)) return code;
+        if (l < 0) {
+          if (s.ringLast >= slot.geometry.lastLine) {
+            line = int64_t{slot.geometry.lastLine} + 1;
+            return kOk;
+          }
+          l = int64_t{s.ringLast} + 1;
+        }
+        if (step.ext_present == 1 && step.ext_4 == 1) l -= int64_t{row.pitch} * (row.nozzles - 1);
+        line = l - step.ext_5;
+        return kOk;
+      }
       default: return lc::kStepType;
     }
   }
@@ -416,7 +459,7 @@ struct Layout {
     StepInfo& step = e.steps[choice];
     step.group = g;
     bool holds = true;
-    if (uint32_t code = CaseCheck(g->entries[0].case_refs, holds)) return code;
+    if (uint32_t code = CaseCheck(k, g->entries[0].case_refs, holds)) return code;
     step.enabled = holds ? 1 : 0;
     if (!holds) return kOk;
     if (p.table3.count == 0) return lc::kStepNoRuns;
@@ -516,7 +559,7 @@ struct Layout {
     const Slot& ms = *m.slot;
     m.enabled = 0;
     bool holds = true;
-    if (uint32_t code = CaseCheck(ms.case_refs, holds)) return code;
+    if (uint32_t code = CaseCheck(k, ms.case_refs, holds)) return code;
     if (!holds) return kOk;
     if (p.table1.count == 0 || p.table1.entries == nullptr) return lc::kNoTable1;
     if (ms.value_ref >= p.table1.count) return lc::kTable1Index;

@@ -559,7 +559,6 @@ inline constexpr uint32_t kNoSequenceArray = 0x7299F;
 inline constexpr uint32_t kNoSequences = 0x7297A;
 inline constexpr uint32_t kNoSequenceKind = 0x7297B;
 inline constexpr uint32_t kStepNoSummaries = 0x7297C;
-inline constexpr uint32_t kStepPositionSource = 0x7297E;
 inline constexpr uint32_t kCaseKind = 0x72984;
 inline constexpr uint32_t kCaseNoSummaries = 0x72985;
 inline constexpr uint32_t kSelector = 0x7298A;
@@ -593,6 +592,11 @@ inline constexpr uint32_t kLayerElement = 0x72932;
 inline constexpr uint32_t kLayerFollower = 0x72933;
 inline constexpr uint32_t kLayerFull = 0x72934;
 inline constexpr uint32_t kLimitSearchMode = 0x72973;
+inline constexpr uint32_t kStepPositionKind = 0x7297E;
+inline constexpr uint32_t kStepFullHeight = 0x7297F;
+inline constexpr uint32_t kStepTailFlag = 0x72980;
+inline constexpr uint32_t kCaseConditionValue = 0x72982;
+inline constexpr uint32_t kCaseConditionType = 0x72983;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 
