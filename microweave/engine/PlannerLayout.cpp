@@ -156,6 +156,7 @@ struct Layout {
   PatternSlot& slot;
   const WeavePattern& p;
   uint8_t selector;
+  bool atClose = false;
 
   LayoutPlace Place(int32_t k) { return LayoutPlace{&s, rowIndex, &slot, k}; }
   int32_t Cycle() const { return p.pattern_key; }
@@ -190,6 +191,7 @@ struct Layout {
         int64_t x = 0;
         if (tag.value_a == 1) x = selector;
         else if (tag.value_a == 2) x = e.prevEntry;
+        else if (tag.value_a == 3 && atClose) x = e.nextEntry;
         else if (tag.value_a == 3) return false; // a first layout has no next entry yet
         else { code = lc::kTagSubKind; return false; }
         if (tag.value_b >= p.table9.count || p.table9.entries == nullptr) { code = lc::kMapIndex; return false; }
@@ -417,6 +419,86 @@ struct Layout {
     return AdvanceByRuns(*runs, e.steps[e.stepChoice].runIndex, count - 1, first, line);
   }
 
+  // The step of entry k: its slot-list-0 group at the start phase, the case check (when asked),
+  // its run index and its end.
+  uint32_t ChooseStep(int32_t k, bool caseCheck, bool& holds) {
+    PatternEntry& e = slot.entries[k];
+    int32_t choice = 0;
+    if (uint32_t code = ListIndex(p.table9, p.passes[k].slot_lists[0].header, e.startPhase, true, choice)) return code;
+    const SlotGroup* g = Group(k, 0, choice);
+    if (g == nullptr) return lc::kNoSlotList0;
+    e.stepChoice = static_cast<uint16_t>(choice);
+    StepInfo& step = e.steps[choice];
+    step.group = g;
+    holds = true;
+    if (caseCheck) {
+      if (uint32_t code = CaseCheck(k, g->entries[0].case_refs, holds)) return code;
+    }
+    step.enabled = holds ? 1 : 0;
+    if (!holds) return kOk;
+    if (p.table3.count == 0) return lc::kStepNoRuns;
+    const RunEntry* runs = RunOf(p, g->entries[0].run_ref);
+    if (runs == nullptr) return lc::kTableIndex;
+    int32_t runIndex = 0;
+    if (uint32_t code = ListIndex(p.table9, runs->header, e.startPhase, true, runIndex)) return code;
+    step.runIndex = static_cast<uint16_t>(runIndex);
+    step.firstRel = e.firstRel;
+    step.firstLine = e.firstLine;
+    int64_t end = 0;
+    if (uint32_t code = StepEnd(k, g->entries[0], step, end)) return code;
+    if (end > INT32_MAX - 1) return lc::kValueOverflow;
+    step.endRel = static_cast<int32_t>(end);
+    return kOk;
+  }
+
+  // A close of kind 5: the entries are chosen again against the slot's new end line, from the
+  // last back to the first one that still has passes.
+  uint32_t CloseAtEnd() {
+    slot.laidOut = 2;
+    atClose = true;
+    const int64_t relative = int64_t{s.passNo} - slot.startPass;
+    for (int32_t k = slot.passCount - 1; k >= 0; --k) {
+      PatternEntry& e = slot.entries[k];
+      if (!e.enabled) continue;
+      bool holds = true;
+      if (uint32_t code = ChooseStep(k, relative < e.firstRel, holds)) return code;
+      PhaseTable& t = slot.phases[k];
+      if (holds) {
+        StepInfo& step = e.steps[e.stepChoice];
+        if (step.endRel >= e.firstRel) {
+          e.lastRel = step.endRel;
+        } else if (e.prevEntry < 0) {
+          e.lastRel = step.endRel = e.firstRel;
+        } else {
+          e.lastRel = e.firstRel - 1;
+        }
+        e.passCount = e.lastRel - e.firstRel + 1;
+        if (uint32_t code = PhaseStep(k)) return code;
+        if (t.lastRel > e.lastRel) {
+          t.lastRel = e.lastRel;
+          t.passCount = t.lastRel - t.firstRel + 1;
+        }
+        if (t.lastRel >= t.firstRel) {
+          if (t.passCount < e.passCount) return lc::kClosePhaseShort;
+          slot.lastRel = e.lastRel;
+          int64_t line = e.baseLine;
+          if (e.passCount > 0) {
+            if (uint32_t code = EntryLine(k, e.firstLine, e.passCount, line)) return code;
+          }
+          e.endLine = Clamp32(line);
+          slot.laidOut = 1;
+          return kOk;
+        }
+      }
+      t.enabled = 0;
+      slot.members[k].enabled = 0;
+      e.enabled = 0;
+      if (e.prevEntry >= 0) slot.entries[e.prevEntry].nextEntry = -1;
+      if (e.prevRunning >= 0) slot.entries[e.prevRunning].nextEntry = -1;
+    }
+    return kOk;
+  }
+
   uint32_t Entry(int32_t k, int32_t prev, uint8_t kind, bool& stop) {
     PatternEntry& e = slot.entries[k];
     PhaseTable& t = slot.phases[k];
@@ -450,30 +532,10 @@ struct Layout {
     if (P == nullptr) slot.instanceFirstLine = e.firstLine;
     e.firstRel = t.firstRel = P != nullptr ? P->lastRel + 1 : 0;
     if (uint32_t code = RepeatData(k)) return code;
-    // Choose the step: its group, case check, run index and end.
-    int32_t choice = 0;
-    if (uint32_t code = ListIndex(p.table9, pass.slot_lists[0].header, e.startPhase, true, choice)) return code;
-    const SlotGroup* g = Group(k, 0, choice);
-    if (g == nullptr) return lc::kNoSlotList0;
-    e.stepChoice = static_cast<uint16_t>(choice);
-    StepInfo& step = e.steps[choice];
-    step.group = g;
     bool holds = true;
-    if (uint32_t code = CaseCheck(k, g->entries[0].case_refs, holds)) return code;
-    step.enabled = holds ? 1 : 0;
+    if (uint32_t code = ChooseStep(k, true, holds)) return code;
     if (!holds) return kOk;
-    if (p.table3.count == 0) return lc::kStepNoRuns;
-    const RunEntry* runs = RunOf(p, g->entries[0].run_ref);
-    if (runs == nullptr) return lc::kTableIndex;
-    int32_t runIndex = 0;
-    if (uint32_t code = ListIndex(p.table9, runs->header, e.startPhase, true, runIndex)) return code;
-    step.runIndex = static_cast<uint16_t>(runIndex);
-    step.firstRel = e.firstRel;
-    step.firstLine = e.firstLine;
-    int64_t end = 0;
-    if (uint32_t code = StepEnd(k, g->entries[0], step, end)) return code;
-    if (end > INT32_MAX - 1) return lc::kValueOverflow;
-    step.endRel = static_cast<int32_t>(end);
+    const StepInfo& step = e.steps[e.stepChoice];
     e.lastRel = step.endRel >= e.firstRel ? step.endRel : e.firstRel - 1;
     e.passCount = e.lastRel - e.firstRel + 1;
     e.reachesBottom = 0;
@@ -1049,6 +1111,22 @@ uint32_t LayOut(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot, uint8_
   return layout.LineLimits();
 }
 
+uint32_t CloseAtEndOf(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot) {
+  ChannelRow& row = s.rows[rowIndex];
+  Layout layout{s, rowIndex, row, slot, *slot.patternPtr, slot.mode};
+  if (uint32_t code = layout.CloseAtEnd()) return code;
+  if (slot.laidOut != 1) return kOk;
+  layout.LinkRunning();
+  layout.OpenLimits();
+  for (int32_t k = 0; k < slot.passCount; ++k) {
+    if (uint32_t code = layout.MemberTables(k)) return code;
+  }
+  for (int32_t k = 0; k < slot.passCount; ++k) {
+    if (uint32_t code = layout.PhaseTables(k)) return code;
+  }
+  return layout.LineLimits();
+}
+
 uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {
   if (engine->slots == nullptr) return lc::kPlanStartNoSlot;
   WeaveLogicState* sp = LogicOf(engine);
@@ -1114,7 +1192,7 @@ uint32_t PlannerActivate(EngineRecord* engine, void* in, void*) {
         }
         slot.laidOut = 1;
       } else {
-        return lc::kActivateCloseAtEnd; // the close of kind 5 belongs to the switching
+        if (uint32_t code = CloseAtEndOf(s, i, slot)) return code;
       }
     }
   }

@@ -579,7 +579,6 @@ inline constexpr uint32_t kMapIndex = 0x729B5;
 inline constexpr uint32_t kListIndexRange = 0x729B6;
 inline constexpr uint32_t kPassRangeTooLong = 0x729B7;
 inline constexpr uint32_t kPhaseNoMark = 0x729B8;
-inline constexpr uint32_t kActivateCloseAtEnd = 0x729B9;
 inline constexpr uint32_t kTableIndex = 0x729BA;
 inline constexpr uint32_t kTableIndexPlan = 0x729BB;
 inline constexpr uint32_t kValueOverflow = 0x729BC;
@@ -597,6 +596,7 @@ inline constexpr uint32_t kStepFullHeight = 0x7297F;
 inline constexpr uint32_t kStepTailFlag = 0x72980;
 inline constexpr uint32_t kCaseConditionValue = 0x72982;
 inline constexpr uint32_t kCaseConditionType = 0x72983;
+inline constexpr uint32_t kClosePhaseShort = 0x7299D;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 

@@ -181,6 +181,31 @@ TEST_F(SequencerTest, AnEarlyPageEndClosesTheInstancesWhenWatched) {
   }
 }
 
+TEST_F(SequencerTest, ACloseAtAnEndLineLaysTheInstanceOutAgain) {
+  Start();
+  ASSERT_EQ(h.Store(0, 40), 0u);
+  weave::WeaveLogicState& s = *h.State();
+  ASSERT_EQ(s.passNo, 2);
+  weave::SlotRegistration close{};
+  close.reg_kind = weave::kRegCloseKeep;
+  close.has_end_line = 1;
+  close.reg_end_line = 59;
+  ASSERT_EQ(weave::RowTableEntry(weave::kRowRegister, h.Engine(), &close, nullptr), 0u);
+  uint8_t request = 1;
+  ASSERT_EQ(weave::PlannerEntry(weave::kPlannerActivate, h.Engine(), &request, nullptr), 0u);
+  EXPECT_EQ(s.rows[0].slots[0].laidOut, 1);
+  EXPECT_EQ(s.lastPass, 3); // line0 48 is the last pass that reaches a line up to 59
+  weave::PassArgs args{s.passNo, s.subPass};
+  ASSERT_EQ(weave::PlannerEntry(weave::kPlannerPreparePass, h.Engine(), &args, nullptr), 0u);
+  s.state = 3;
+  ASSERT_EQ(h.Store(40, 60), 0u);
+  EXPECT_EQ(h.lastStep, weave::kStepPageDone);
+  const auto& lines = h.recorder.printed.at(0);
+  EXPECT_EQ(lines.size(), 60u);
+  EXPECT_EQ(lines.rbegin()->first, 59);
+  for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << line;
+}
+
 TEST_F(SequencerTest, LayoutSkipsLeadingPassesAndStopsPastTheEndLine) {
   LogicResourceDesc d;
   auto& p = d.patterns[0];
