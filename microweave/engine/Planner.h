@@ -43,6 +43,22 @@ struct PlannerQueryArgs {
   void* argument;
 };
 
+struct PositionRequest {
+  uint8_t mode;
+  uint8_t rowSelector;  // 0 lowest row, 1 highest row, 2 the given row
+  uint8_t reserved;
+  uint16_t row;
+  uint8_t probe;
+  const OptionalValue* spec;
+  uint8_t fromKind;
+  uint8_t toKind;
+};
+
+struct PositionLine {
+  uint8_t valid;
+  int32_t line;
+};
+
 struct NextStart {
   uint16_t entry;
   int32_t headPosition;

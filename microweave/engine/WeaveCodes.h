@@ -597,6 +597,10 @@ inline constexpr uint32_t kStepTailFlag = 0x72980;
 inline constexpr uint32_t kCaseConditionValue = 0x72982;
 inline constexpr uint32_t kCaseConditionType = 0x72983;
 inline constexpr uint32_t kClosePhaseShort = 0x7299D;
+inline constexpr uint32_t kPositionSelector0 = 0x7298E, kPositionSelector1 = 0x7298F, kPositionSelector2 = 0x72990,
+                          kPositionKind = 0x72991, kPositionSearchKind = 0x72992, kPositionSpec = 0x72993,
+                          kPositionPresent = 0x72994, kPositionMode = 0x72995, kPositionScratch = 0x7299A,
+                          kPositionNoRequest = 0x72118, kPositionRow = 0x72119;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 

@@ -287,6 +287,40 @@ TEST_F(SequencerTest, ALimitFromTheEntrysOwnPassesCutsItsLines) {
   }
 }
 
+TEST_F(SequencerTest, PositionRequestsResolveToLines) {
+  Start();
+  struct Case {
+    uint8_t mode, selector, probe, present, kind;
+    int32_t value;
+    uint32_t code;
+    uint8_t valid;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, 1, -5, 0, 1, 94},          // the page's last line - 5
+      {1, 0, 0, 2, 0, 7, 0, 1, 7},            // relative to the row's position 0
+      {0, 0, 0, 1, 0, 0, 0, 1, 0},            // nozzle 0 of the prepared pass
+      {0, 1, 0, 1, 1, 1, 0, 1, 16},           // its last nozzle, plus 1
+      {0, 2, 1, 1, 3, 0, 0, 1, 15},           // the last completed nozzle, probed
+      {0, 0, 0, 2, 0, 0, lc::kPositionScratch, 0, -1},
+      {0, 0, 0, 2, 1, 0, lc::kPositionSearchKind, 0, -1},
+      {0, 0, 0, 0, 0, 0, lc::kPositionSpec, 0, -1},
+      {0, 0, 0, 1, 4, 0, lc::kPositionKind, 0, -1},
+      {1, 0, 0, 0, 0, 0, lc::kPositionPresent, 0, -1},
+      {2, 0, 0, 1, 0, 0, lc::kPositionMode, 0, -1},
+  };
+  for (const Case& c : cases) {
+    weave::OptionalValue spec{c.present, c.kind, c.value};
+    weave::PositionRequest request{c.mode, c.selector, 0, 0, c.probe, &spec, 0, 0};
+    weave::PlannerQueryArgs args{1, &request};
+    weave::PositionLine line{9, 9};
+    EXPECT_EQ(weave::PlannerEntry(weave::kPlannerQuery, h.Engine(), &args, &line), c.code) << int(c.mode) << int(c.kind);
+    if (c.code != 0) continue;
+    EXPECT_EQ(line.valid, c.valid) << int(c.mode) << int(c.kind);
+    EXPECT_EQ(line.line, c.line) << int(c.mode) << int(c.kind);
+  }
+}
+
 TEST_F(SequencerTest, ALineWindowCutsTheNozzleRange) {
   LogicResourceDesc d;
   d.channels[0].pitch = 2;
