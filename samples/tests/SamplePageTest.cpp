@@ -85,4 +85,16 @@ TEST_F(SampleChartPage, DefaultLimitsKeepTheTenRecordsOfOldCallers) {
   EXPECT_STREQ(set_.Message(), "image_info_num (43) > support_image_index_max (20)\n");
 }
 
+// Every value the page checks and the output stages read is declared, so that none of them falls
+// back to a refusal for a value the sample printer simply forgot to state.
+TEST_F(SampleChartPage, DeclaresEveryValueThePageSetReads) {
+  const int32_t ids[] = {278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 297, 298, 1299, 1300,
+                         1566, 1567, 1568, 1595, 1596, 516, 517, 518, 519, 520, 523, 787, 789,
+                         855, 512, 513};
+  for (int32_t id : ids) {
+    const ParamEntry* entry = table_.FindEntry(id);
+    EXPECT_TRUE(entry != nullptr && entry->type != 0) << id;
+  }
+}
+
 } // namespace
