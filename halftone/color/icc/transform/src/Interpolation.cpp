@@ -21,6 +21,7 @@ void InterpolateDouble(const GridDescriptor& grid, const double* in, double out[
     int32_t index = int32_t(std::trunc(t));
     f[i] = t - index;
     if (index > g - 2) index = g - 2, f[i] = 1;
+    if (index < 0) index = 0, f[i] = t; // below the grid: the first cell, extrapolated
     if (f[i] > 1) f[i] = 1;
     base += index * stride[i];
   }
