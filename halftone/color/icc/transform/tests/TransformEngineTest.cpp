@@ -294,3 +294,42 @@ TEST(TransformEngine, InvertThreeByThree) {
 
 } // namespace
 } // namespace icc
+
+namespace icc {
+namespace {
+
+TEST(ElementBuilders, WhiteScaleAndGrayCurve) {
+  IccElementList list{};
+  ASSERT_EQ(IccElementListInit(&list), 0);
+  IccElement* input = IccAddElement(&list, kIccNodeJoin, 0, 3, kIccSigXyz, kIccSigXyz);
+  ASSERT_NE(input, nullptr);
+  const IccFraction d50[3] = {{63190, 65536}, {65536, 65536}, {54061, 65536}};
+  IccElement* white = IccWhiteScaleElement(input, &list, d50);
+  ASSERT_NE(white, input);
+  EXPECT_EQ(white->kind, kIccNodeWhiteScale);
+  EXPECT_NEAR(white->factors[0], 65536, 2);
+  EXPECT_EQ(white->factors[2], 65536);
+  EXPECT_EQ(white->factors[1], 0x10000);
+  EXPECT_EQ(white->children[2].node, input);
+  EXPECT_EQ(white->children[2].outputIndex, 2);
+  const IccFraction broken[3] = {{1, 0}, {1, 1}, {1, 1}};
+  EXPECT_EQ(IccWhiteScaleElement(input, &list, broken), input);
+
+  const uint16_t curve[4] = {0, 60, 120, 255};
+  EXPECT_EQ(IccGrayCurveElement(input, &list, kIccSigGray, kIccSigLab, curve, 0), input);
+  IccElement* gray = IccGrayCurveElement(input, &list, kIccSigGray, kIccSigLab, curve, 4);
+  ASSERT_NE(gray, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    IccElement* node = gray->children[i].node;
+    ASSERT_EQ(node->kind, kIccNodeClut);
+    EXPECT_EQ(node->tableKind, kIccTableGrayCurve);
+    EXPECT_EQ(node->children[0].outputIndex, i);
+    EXPECT_EQ(gray->children[i].outputIndex, i);
+    EXPECT_EQ(node->table->values[3 * 3 + i], 255 * 257);
+    EXPECT_EQ(node->table->values[1 * 3 + i], 60 * 257);
+  }
+  IccFreeElementList(&list);
+}
+
+} // namespace
+} // namespace icc

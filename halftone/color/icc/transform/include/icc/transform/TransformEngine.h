@@ -145,6 +145,11 @@ void ClutKernelSetup(const TransformEngine& engine, ClutKernelGeometry* out);
 void ConvertExtraChannel(const TransformEngine& engine, const void* input, void* output);
 void LimitInkCoverage(const TransformEngine& engine, void* output);
 
+// Element builders of the profile linker: scaling of a white to D50 (kind 10, XYZ), and a gray
+// curve as three one-input CLUT nodes joined into three outputs.
+IccElement* IccWhiteScaleElement(IccElement* previous, IccElementList* list, const IccFraction white[3]);
+IccElement* IccGrayCurveElement(IccElement* previous, IccElementList* list, int32_t inputSpace,
+                                int32_t outputSpace, const uint16_t* curve, int32_t n);
 // Inverse by the adjugate: 1, or 0 (nothing written) when |det| < 1e-4.
 int32_t IccInvert3x3(const double in[9], double out[9]);
 
