@@ -10,6 +10,7 @@
 #include "icc/IccElement.h"
 #include "icc/IccProfile.h"
 #include "icc/IccStages.h"
+#include "icc/transform/CmykPrecompute.h"
 #include "icc/transform/PipelineSampling.h"
 #include "icc/transform/StageEvaluation.h"
 
@@ -65,6 +66,16 @@ void Sample(IccStageList& stages, uint8_t selector) {
   SampledClut clut{};
   if (EvaluateStages(plan, stages, options, &clut, row) == 0) {
     if (clut.data == nullptr) std::abort();
+    // A CMYK-to-CMYK table goes through the link steps, with itself as a stand-in proof.
+    if (clut.inputs == 4 && clut.outputs == 4) {
+      const MaxInkNode limit{0, 0, 0, 0, 65535 * 2 + selector * 256};
+      PrecomputeCmykLut(clut, clut, limit);
+      SampledClut proof{};
+      proof.inputSpace = kIccSpaceCmyk;
+      proof.outputSpace = kIccSpaceLab;
+      ApplyCmykOptions(0x70, proof, clut, 4);
+      BuildCmykTable17(clut);
+    }
     FreeStageData(&clut);
   }
   MaxInkNode ink{};

@@ -109,7 +109,8 @@ int32_t EvaluateStages(const SamplingPlan& plan, IccStageList& pipeline, uint32_
                           (last.type == kIccStageWhiteScale && pipeline.count >= 2 &&
                            pipeline.records[pipeline.count - 2].outputSpace == kIccSpaceLab));
   int32_t index[15] = {};
-  const int32_t refChannels = ChannelCountOfSpace(pipeline.records[row < 0 ? 0 : row].inputSpace);
+  // The reference row matters only for the gamut check, which has checked it.
+  const int32_t refChannels = ChannelCountOfSpace(pipeline.records[distance ? row : 0].inputSpace);
   for (uint64_t node = 0; node < nodes; ++node) {
     for (int32_t i = 0; i < n; ++i) {
       work[0].input[i] = tabled ? int32_t(uint32_t(plan.tables.tables[i][index[i]]) << (28 - plan.tables.bits))
