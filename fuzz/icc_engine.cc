@@ -67,16 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.nodePositions = positionPointers.data();
   }
 
-  IccFraction matrix[9];
-  for (auto& m : matrix) m = {int32_t(int16_t(r.Word())), int32_t(r.Byte() % 5) << 12};
+  IccFraction matrix[81] = {}; // rows x cols entries, up to 9 x 9
+  for (int i = 0; i < 9; ++i) matrix[i] = {int32_t(int16_t(r.Word())), int32_t(r.Byte() % 5) << 12};
+  for (int i = 9; i < 81; ++i) matrix[i] = {1, 1};
   setup.rows = int32_t(r.Byte() % 4) + 1;
   setup.cols = 3;
   setup.matrix = matrix;
-  std::vector<std::vector<uint16_t>> shaper(6, std::vector<uint16_t>(65536));
-  for (auto& t : shaper) {
-    const uint32_t step = r.Byte();
-    for (size_t j = 0; j < t.size(); ++j) t[j] = uint16_t(j * step);
-  }
+  // Six fixed 16-bit tables, built once (read only afterwards).
+  static const std::vector<std::vector<uint16_t>> kTables = [] {
+    std::vector<std::vector<uint16_t>> t(6, std::vector<uint16_t>(65536));
+    for (size_t i = 0; i < t.size(); ++i) {
+      for (size_t j = 0; j < 65536; ++j) t[i][j] = uint16_t(j * (i + 1));
+    }
+    return t;
+  }();
+  // The setup records take non-const table pointers; the engine only reads them.
+  auto& shaper = const_cast<std::vector<std::vector<uint16_t>>&>(kTables);
+  for (int i = 0; i < 6; ++i) r.Byte();
   uint16_t* inTables[3] = {shaper[0].data(), shaper[1].data(), shaper[2].data()};
   uint16_t* outTables[3] = {shaper[3].data(), shaper[4].data(), shaper[5].data()};
   setup.shaperInCurve = {1, 0, 3, 16, 16, inTables};

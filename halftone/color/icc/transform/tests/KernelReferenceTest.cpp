@@ -118,9 +118,11 @@ TEST(KernelReference, EveryClutEntryMatchesItsReference) {
                 spec.width = 37;
                 EngineHolder h;
                 ASSERT_EQ(h.Create(spec, flags), 0);
-                CurveTables inCurves(inputs, d[0] == 16, seed), outCurves(shape.outputs, true, seed + 7);
-                h.engine->setup.inCurves = &inCurves.record;
-                h.engine->setup.outCurves = &outCurves.record;
+                // Curve tables only where a flag reads them: 65536-entry tables are slow to build.
+                const bool curves = flags & (kEngineInCurves | kEngineOutCurves);
+                CurveTables inCurves(curves ? inputs : 0, d[0] == 16, seed), outCurves(curves ? shape.outputs : 0, true, seed + 7);
+                h.engine->setup.inCurves = curves ? &inCurves.record : nullptr;
+                h.engine->setup.outCurves = curves ? &outCurves.record : nullptr;
                 h.engine->setup.markValue = flags & kEngineMark ? 100 : -1;
                 h.engine->setup.labEncoding = seed % 3 ? 4 : 2;
                 ExpectSameLines(h, f.interp, seed++, &names);
