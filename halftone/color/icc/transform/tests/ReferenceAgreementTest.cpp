@@ -60,7 +60,7 @@ tw::Bytes Mft2Link(const std::string& space, int channels, bool eightBit) {
   return tw::IccProfileWriter(2, "link", space, space).Tag("A2B0", eightBit ? tw::Mft1Tag(lut) : tw::Mft2Tag(lut)).Build();
 }
 
-tw::Bytes MabLink(const std::string& space, int channels) {
+tw::Bytes MabLink(const std::string& space, int channels, bool aToB = true) {
   tw::LutAb lut;
   lut.inputs = lut.outputs = channels;
   std::vector<tw::Bytes> a, b, m;
@@ -77,7 +77,7 @@ tw::Bytes MabLink(const std::string& space, int channels) {
   clut.grid.assign(size_t(channels), 5);
   clut.values = AffineClut(channels, 5, channels);
   lut.clut = clut;
-  return tw::IccProfileWriter(4, "link", space, space).Tag("A2B0", tw::LutAbTag(lut, true)).Build();
+  return tw::IccProfileWriter(4, "link", space, space).Tag("A2B0", tw::LutAbTag(lut, aToB)).Build();
 }
 
 void ExpectAgreement(const tw::Bytes& bytes, int channels, const char* what) {
@@ -131,6 +131,8 @@ TEST(ReferenceAgreement, FlattenedWriterProfilesMatchTheReference) {
   ExpectAgreement(Mft2Link("CMYK", 4, false), 4, "lut16 CMYK");
   ExpectAgreement(MabLink("RGB ", 3), 3, "mAB RGB with M curves");
   ExpectAgreement(MabLink("CMYK", 4), 4, "mAB CMYK");
+  ExpectAgreement(Mft2Link("RGB ", 3, true), 3, "lut8 RGB");
+  ExpectAgreement(MabLink("RGB ", 3, false), 3, "mBA RGB");
 }
 
 } // namespace
