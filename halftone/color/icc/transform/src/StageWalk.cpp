@@ -9,16 +9,19 @@ namespace icc {
 
 namespace {
 
+// Lab encodings: records below version 4 carry version-2 Lab.
+int32_t LabVersion(int32_t majorVersion) { return majorVersion < 4 ? 2 : 4; }
+
 void AdaptBetweenStages(const IccStageRecord& previous, const IccStageRecord& r, StageWork& w) {
+  const int32_t from = LabVersion(previous.majorVersion), to = LabVersion(r.majorVersion);
   if (previous.outputSpace == kIccSpaceXyz && r.inputSpace == kIccSpaceLab) {
-    XyzToLabFixed({27, 28, w.input, w.input}, r.majorVersion);
+    XyzToLabFixed({27, 28, w.input, w.input}, to);
   } else if (previous.outputSpace == kIccSpaceLab && r.inputSpace == kIccSpaceXyz) {
-    LabToXyzFixed({28, 27, w.input, w.input}, previous.majorVersion, r.type != kIccStageWhiteScale);
-  } else if (previous.outputSpace == kIccSpaceLab && r.inputSpace == kIccSpaceLab &&
-             previous.majorVersion != r.majorVersion) {
+    LabToXyzFixed({28, 27, w.input, w.input}, from, r.type != kIccStageWhiteScale);
+  } else if (previous.outputSpace == kIccSpaceLab && r.inputSpace == kIccSpaceLab && from != to) {
     for (int i = 0; i < 3; ++i) {
       const int64_t v = w.input[i];
-      w.input[i] = int32_t(previous.majorVersion == 2 ? v * 257 / 256 : v * 256 / 257);
+      w.input[i] = int32_t(from == 2 ? v * 257 / 256 : v * 256 / 257);
     }
   }
 }
