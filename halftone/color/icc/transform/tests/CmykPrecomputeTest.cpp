@@ -213,3 +213,50 @@ TEST(CmykPrecompute, TetrahedronLocation) {
 
 } // namespace
 } // namespace icc
+
+namespace icc {
+namespace {
+
+TEST(CmykPrecompute, BlackStepRulesOnASmallLink) {
+  // Grid 2 x 2 x 2 x 5; node (1, 0, 0, l) has the K line below, every other node 0.
+  int32_t grid[4] = {2, 2, 2, 5};
+  std::vector<int32_t> values(2 * 2 * 2 * 5 * 4, 0);
+  auto at = [&](int i, int j, int k, int l) { return values.data() + ((((i * 2 + j) * 2 + k) * 5) + l) * 4; };
+  const int32_t gentle[5] = {0, 100, 200, 300, 2000}, steep[5] = {0, 1000, 1100, 1200, 1300};
+  for (int l = 0; l < 5; ++l) at(1, 0, 0, l)[3] = gentle[l], at(0, 1, 0, l)[3] = steep[l];
+  SampledClut link{};
+  link.inputs = link.outputs = 4, link.gridSizes = grid, link.values = values.data();
+  ASSERT_EQ(PrecomputeCmykLut(link, link, MaxInkNode{0, 0, 0, 0, 4 * 65535}), 0);
+  // Every step at or below 768: the line's mean step 2000 / 4 up to its last node, which keeps its K.
+  const int32_t meanStep[5] = {0, 500, 1000, 1500, 2000};
+  for (int l = 0; l < 5; ++l) EXPECT_EQ(at(1, 0, 0, l)[3], meanStep[l]) << l;
+  // A first step above 768 sets v = 1000 and m = 1: only node 0 takes l x v, the rest keep K.
+  for (int l = 0; l < 5; ++l) EXPECT_EQ(at(0, 1, 0, l)[3], steep[l]) << l;
+  // The pure-K line (C = M = Y = index 0) keeps its values.
+  EXPECT_EQ(at(0, 0, 0, 4)[3], 0);
+}
+
+TEST(CmykPrecompute, CyanRampWithFullInkEndKeepsTheBoostAtOne) {
+  SampledProfile proof(tw::PrinterProfile(4, "CMYK", "Lab "), kProofGrid);
+  ASSERT_TRUE(proof.Ok());
+  int32_t grid[4] = {9, 9, 9, 9};
+  std::vector<int32_t> values(9 * 9 * 9 * 9 * 4, 30000);
+  auto at = [&](int i, int j, int k, int l) { return values.data() + ((((i * 9 + j) * 9 + k) * 9) + l) * 4; };
+  at(8, 0, 0, 0)[0] = 65535;
+  SampledClut link{};
+  link.inputSpace = link.outputSpace = kIccSpaceCmyk;
+  link.inputs = link.outputs = 4, link.gridSizes = grid, link.values = values.data();
+  ASSERT_EQ(ApplyCmykOptions(0x10, proof.Clut(), link, 4), 0);
+  EXPECT_EQ(at(0, 0, 0, 0)[0], 0);
+  EXPECT_EQ(at(4, 0, 0, 0)[0], 30000); // b = 1: the axis keeps its cyan, the other inks go
+  EXPECT_EQ(at(4, 0, 0, 0)[1], 0);
+  EXPECT_EQ(at(8, 0, 0, 0)[0], 65535);
+  // Next to the axis (h = 1, r = 4): cyan times e = 1, the others times d = 7 / 16.
+  EXPECT_EQ(at(4, 1, 0, 0)[0], 30000);
+  EXPECT_EQ(at(4, 1, 0, 0)[1], 13125);
+  // At distance r and beyond nothing changes.
+  EXPECT_EQ(at(4, 4, 0, 0)[1], 30000);
+}
+
+} // namespace
+} // namespace icc
