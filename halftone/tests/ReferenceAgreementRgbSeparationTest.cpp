@@ -35,6 +35,10 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       RandomiseThresholds(general, rng);
       RandomiseThresholds(class1, rng);
       RgbTrial trial(rng, n, member.kind);
+      const RandomSpecialInk special(rng, n);
+      const bool isSpecial = member.family == RgbTableFamily::Special;
+      const uint32_t* auxArgument =
+          isSpecial ? reinterpret_cast<const uint32_t*>(&special.settings) : aux.data();
       std::vector<uint8_t> modelMemory = trial.band->memory;
       const BandBuffer& b = trial.band->band;
       const bool oneRow = trial.input->oneRow;
@@ -52,7 +56,10 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       const testing::RgbLutFixture& second = trial.sameLut ? general : class1;
       reference::RgbSeparationCall call;
       call.kind = member.kind;
-      call.family = member.family == RgbTableFamily::Thresh ? reference::RgbFamily::Thresh : reference::RgbFamily::Plain;
+      call.family = member.family == RgbTableFamily::Thresh    ? reference::RgbFamily::Thresh
+                    : member.family == RgbTableFamily::Special ? reference::RgbFamily::Special
+                                                               : reference::RgbFamily::Plain;
+      call.special = special.Model();
       call.inkCount = n;
       call.tables[0] = ModelTables(general);
       call.tables[1] = ModelTables(second);
@@ -74,10 +81,11 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       call.endPixel = trial.endPixel;
       reference::SeparateRgb(call, modelBand);
 
-      trial.RunKernel(member.kernel, general, class1, aux.data());
+      trial.RunKernel(member.kernel, general, class1, auxArgument);
 
       SCOPED_TRACE(::testing::Message() << "kind " << int(member.kind) << " family " << int(member.family)
-                                        << " trial " << trialIndex << " factor " << trial.factor << " pixels "
+                                        << " trial " << trialIndex << " mode " << special.settings.specialMode << " flags "
+                                        << special.settings.specialFlags << " factor " << trial.factor << " pixels "
                                         << trial.firstPixel << ".." << trial.endPixel << " size "
                                         << trial.input->sampleSize << " oneRow " << oneRow);
       ASSERT_EQ(trial.band->memory, modelMemory);
@@ -89,7 +97,8 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
     }
   }
   const bool thresh = n >= 4 && n <= kSepRgb8ThreshLastInkCount;
-  EXPECT_EQ(members, thresh ? 8 : 4);
+  const bool special = n <= kSepRgb8SpecialLastInkCount;
+  EXPECT_EQ(members, 4 + (thresh ? 4 : 0) + (special ? 2 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(InkCounts, RgbSeparationAgreement, ::testing::Values(1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,

@@ -11,6 +11,7 @@
 
 #include "RgbSeparationFixtures.h"
 #include "SepRgb8Dispatch.h"
+#include "SpecialInkSettings.h"
 #include "SeparationTrials.h"
 #include "halftone_reference/SeparationRgb.h"
 
@@ -48,7 +49,59 @@ inline void RandomiseThresholds(testing::RgbLutFixture& lut, Rng& rng) {
   }
 }
 
-enum class RgbTableFamily { Plain, Thresh };
+// Random special-ink settings and dark curves (factors up to 16 bits, so some pass 4096): every
+// mode (and an unknown one), every flags value, budgets that leave the special ink anything from
+// nothing to the clamps, now and then a plane the band does not hold.
+struct RandomSpecialInk {
+  SpecialInkSettings settings{};
+  std::vector<int32_t> inkCurve = std::vector<int32_t>(256);
+  std::vector<int32_t> specialCurve = std::vector<int32_t>(256);
+
+  RandomSpecialInk(Rng& rng, int32_t n) {
+    settings.specialMode = Chance(rng, 8) ? 3 : Pick(rng, 0, 2);
+    settings.specialFlags = Pick(rng, 0, 3);
+    settings.specialPlane = Chance(rng, 5) ? n : Pick(rng, 0, n - 1);
+    for (int32_t i = 0; i < kSpecialInkPlanes; ++i) {
+      settings.inkWeight[i] = i == settings.specialPlane ? 0 : Pick(rng, 0, 32768);
+      settings.inkLimit[i] = i == settings.specialPlane ? 0 : Pick(rng, 0, 0xFF000) * 256;
+    }
+    settings.specialGain = Pick(rng, 0, 16);
+    settings.totalLimit = Pick(rng, 0, 0xFF000) * 256;
+    settings.totalFloor = Pick(rng, 0, settings.totalLimit / 256) * 256;
+    settings.specialMax = std::min<int64_t>(int64_t{settings.totalLimit} * settings.specialGain, 0xFF00000);
+    settings.specialMin = std::min<int64_t>(int64_t{settings.totalFloor} * settings.specialGain, 0xFF00000);
+    settings.curveLevel = Chance(rng, 10) ? 0 : Pick(rng, 0, 255);
+    const int32_t top = Chance(rng, 50) ? 4096 : 65535;
+    for (int32_t w = 0; w < 256; ++w) {
+      inkCurve[w] = Pick(rng, 0, top);
+      specialCurve[w] = Pick(rng, 0, top);
+    }
+    settings.curveInks = inkCurve.data();
+    settings.curveSpecial = specialCurve.data();
+  }
+
+  reference::RgbSpecialInk Model() const {
+    reference::RgbSpecialInk m;
+    m.mode = settings.specialMode;
+    m.flags = settings.specialFlags;
+    m.plane = settings.specialPlane;
+    for (int32_t i = 0; i < kSpecialInkPlanes; ++i) {
+      m.weight[i] = static_cast<uint32_t>(settings.inkWeight[i]);
+      m.cap[i] = static_cast<uint32_t>(settings.inkLimit[i]);
+    }
+    m.budget = static_cast<uint32_t>(settings.totalLimit);
+    m.floor = static_cast<uint32_t>(settings.totalFloor);
+    m.upper = static_cast<uint32_t>(settings.specialMax);
+    m.lower = static_cast<uint32_t>(settings.specialMin);
+    m.gain = static_cast<uint32_t>(settings.specialGain);
+    m.rangeLimit = settings.curveLevel;
+    m.inkFactors = settings.curveInks;
+    m.whiteFactors = settings.curveSpecial;
+    return m;
+  }
+};
+
+enum class RgbTableFamily { Plain, Thresh, Special };
 
 struct RgbMember {
   SeparationKernel kernel;
@@ -67,7 +120,8 @@ inline std::vector<RgbMember> RgbTableMembers() {
   } tables[] = {{kSepRgb8MainTable, RgbTableFamily::Plain, false},
                 {kSepRgb8AuxTable, RgbTableFamily::Plain, true},
                 {kSepRgb8ThreshMainTable, RgbTableFamily::Thresh, false},
-                {kSepRgb8ThreshAuxTable, RgbTableFamily::Thresh, true}};
+                {kSepRgb8ThreshAuxTable, RgbTableFamily::Thresh, true},
+                {kSepRgb8SpecialTable, RgbTableFamily::Special, false}};
   for (const auto& t : tables) {
     for (const KernelDispatchRow* row = t.table; row->inkCount != -1; ++row) {
       if (row->twoRow == nullptr) {
@@ -79,7 +133,9 @@ inline std::vector<RgbMember> RgbTableMembers() {
       }
       members.push_back({row->singleRow, SeparationKind::SingleRow, t.family, row->inkCount});
       members.push_back({row->twoRow, SeparationKind::TwoRow, t.family, row->inkCount});
-      members.push_back({row->scaled, SeparationKind::Scaled, t.family, row->inkCount});
+      if (row->scaled != &KernelNoOp) {
+        members.push_back({row->scaled, SeparationKind::Scaled, t.family, row->inkCount});
+      }
     }
   }
   return members;

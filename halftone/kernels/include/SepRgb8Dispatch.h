@@ -8,11 +8,15 @@
 namespace halftone {
 
 inline constexpr int32_t kSepRgb8LastInkCount = 16;      // rows 1 and 4..16
+inline constexpr int32_t kSepRgb8SpecialLastInkCount = 12; // rows 1 and 4..12
 inline constexpr int32_t kSepRgb8ThreshLastInkCount = 12; // rows 4..12 after a null row for 1
 
 // SepRgb8: main {SingleRow, TwoRow, Scaled}, auxiliary {TwoRowAux, TwoRowAux, KernelNoOp}.
 extern const KernelDispatchTable kSepRgb8MainTable;
 extern const KernelDispatchTable kSepRgb8AuxTable;
+// SepRgb8Special: {SingleRow, TwoRow, KernelNoOp}; its members take the job's SpecialInkSettings
+// as their auxiliary argument. Its auxiliary pair is the plain family's.
+extern const KernelDispatchTable kSepRgb8SpecialTable;
 // SepRgb8Thresh: the planes 0 and 2 threshold substitution; its first row (1 ink) has no members.
 extern const KernelDispatchTable kSepRgb8ThreshMainTable;
 extern const KernelDispatchTable kSepRgb8ThreshAuxTable;

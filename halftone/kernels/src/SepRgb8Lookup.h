@@ -16,18 +16,24 @@ using sepcmyk8::InkLayout;
 using sepcmyk8::kBothHalves;
 using sepcmyk8::kLaneMask;
 
-// Nodes at offsets d and d + 128 averaged two inks per addition, rounding added to both halves.
+// Two nodes' words averaged two inks per addition, rounding added to both halves.
 template <int N>
-inline void TwoNodeLanes(const uint32_t* nodes, const Positions& at, uint32_t d, uint32_t rounding,
-                         uint32_t lanes[InkLayout<N>::kLanes]) {
-  constexpr int kWords = InkLayout<N>::kWords;
-  const uint32_t* a = nodes + static_cast<size_t>(NodeIndex3(at, d)) * kWords;
-  const uint32_t* b = nodes + static_cast<size_t>(NodeIndex3(at, d + 128)) * kWords;
+inline void AverageNodeLanes(const uint32_t* a, const uint32_t* b, uint32_t rounding,
+                             uint32_t lanes[InkLayout<N>::kLanes]) {
   for (int k = 0; k < InkLayout<N>::kLanes; ++k) {
     const int shift = 8 * (k & 1);
     lanes[k] = ((((a[k / 2] >> shift) & kLaneMask) + ((b[k / 2] >> shift) & kLaneMask) + rounding * kBothHalves) >> 1) &
                kLaneMask;
   }
+}
+
+// Nodes at offsets d and d + 128, averaged.
+template <int N>
+inline void TwoNodeLanes(const uint32_t* nodes, const Positions& at, uint32_t d, uint32_t rounding,
+                         uint32_t lanes[InkLayout<N>::kLanes]) {
+  constexpr int kWords = InkLayout<N>::kWords;
+  AverageNodeLanes<N>(nodes + static_cast<size_t>(NodeIndex3(at, d)) * kWords,
+                      nodes + static_cast<size_t>(NodeIndex3(at, d + 128)) * kWords, rounding, lanes);
 }
 
 // The node at offset j, its inks unchanged.

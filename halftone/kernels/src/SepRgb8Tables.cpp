@@ -40,6 +40,17 @@ constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> PlainAuxRows(std::inde
   return {AuxRow<Rgb8Family::Plain, InkCountOfRow(I)>()..., kEndRow};
 }
 
+template <int N>
+constexpr KernelDispatchRow SpecialRow() {
+  return {N, &SeparateRgbSingleRow<N, Rgb8Family::Special>, &SeparateRgbTwoRow<N, Rgb8Family::Special, false>,
+          &KernelNoOp};
+}
+
+template <size_t... I>
+constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> SpecialRows(std::index_sequence<I...>) {
+  return {SpecialRow<InkCountOfRow(I)>()..., kEndRow};
+}
+
 template <size_t... I>
 constexpr std::array<KernelDispatchRow, sizeof...(I) + 2> ThreshMainRows(std::index_sequence<I...>) {
   return {kNullOneInkRow, MainRow<Rgb8Family::Thresh, 4 + static_cast<int>(I)>()..., kEndRow};
@@ -51,10 +62,12 @@ constexpr std::array<KernelDispatchRow, sizeof...(I) + 2> ThreshAuxRows(std::ind
 }
 
 using PlainRows = std::make_index_sequence<kSepRgb8LastInkCount - 4 + 2>;
+using SpecialTableRows = std::make_index_sequence<kSepRgb8SpecialLastInkCount - 4 + 2>;
 using ThreshRows = std::make_index_sequence<kSepRgb8ThreshLastInkCount - 4 + 1>;
 
 constexpr auto kMainRows = PlainMainRows(PlainRows{});
 constexpr auto kAuxRows = PlainAuxRows(PlainRows{});
+constexpr auto kSpecialRows = SpecialRows(SpecialTableRows{});
 constexpr auto kThreshMainRows = ThreshMainRows(ThreshRows{});
 constexpr auto kThreshAuxRows = ThreshAuxRows(ThreshRows{});
 
@@ -62,6 +75,7 @@ constexpr auto kThreshAuxRows = ThreshAuxRows(ThreshRows{});
 
 const KernelDispatchRow* const kSepRgb8MainTable = kMainRows.data();
 const KernelDispatchRow* const kSepRgb8AuxTable = kAuxRows.data();
+const KernelDispatchRow* const kSepRgb8SpecialTable = kSpecialRows.data();
 const KernelDispatchRow* const kSepRgb8ThreshMainTable = kThreshMainRows.data();
 const KernelDispatchRow* const kSepRgb8ThreshAuxTable = kThreshAuxRows.data();
 

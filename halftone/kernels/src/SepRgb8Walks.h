@@ -1,6 +1,6 @@
 #pragma once
 // One body per member kind of the RGB 8-bit separation families, over the ink count N and the
-// family (plain, or with the threshold substitution of planes 0 and 2). Each is instantiated
+// family (plain, with the threshold substitution of planes 0 and 2, or with the special ink). Each is instantiated
 // into the dispatch tables; nothing tests N or the family at run time. The walks share the
 // 4-channel walks' output rows, span rule and closeness test (colours in 16-bit lanes).
 #include <cstdint>
@@ -9,12 +9,13 @@
 #include "PreparedLut.h"
 #include "Rgb3Input.h"
 #include "SepRgb8Lookup.h"
+#include "SepRgb8Special.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
 
 namespace halftone::seprgb8 {
 
-enum class Rgb8Family { Plain, Thresh };
+enum class Rgb8Family { Plain, Thresh, Special };
 
 using rgb3::PositionsOf;
 using rgb3::Rgb3Cursor;
@@ -41,15 +42,103 @@ struct FamilyState<Rgb8Family::Thresh> : ThresholdState {
   using ThresholdState::ThresholdState;
 };
 
+// The special-ink family reads its settings from the auxiliary argument; its lookups carry the
+// node values through the settings' rules when any flag is set, its writes follow the mode.
+template <>
+struct FamilyState<Rgb8Family::Special> {
+  const PreparedLut* const* luts;
+  const SpecialInkSettings* settings;
+
+  FamilyState(const PreparedLut* const* l, const uint32_t* aux)
+      : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)) {}
+
+  template <int N>
+  void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
+                 uint32_t rounding, uint32_t lanes[InkLayout<N>::kLanes]) const {
+    if (settings->specialFlags == 0) {
+      TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
+      return;
+    }
+    constexpr int kWords = InkLayout<N>::kWords;
+    const uint32_t largest = LargestChannel(colour);
+    const int special = SpecialPlaneOf<N>(*settings);
+    int32_t values[2][N];
+    uint32_t words[2][kWords];
+    for (int k = 0; k < 2; ++k) {
+      const uint32_t* node = nodes + static_cast<size_t>(NodeIndex3(at, d + 128u * k)) * kWords;
+      SpecialValues<N>(node, *luts[cls], *settings, special, largest, values[k]);
+      PackLutBytes(words[k], values[k], N);
+    }
+    AverageNodeLanes<N>(words[0], words[1], rounding, lanes);
+  }
+
+  template <int N>
+  void SingleLanes(const uint32_t* node, int cls, uint64_t colour, uint32_t lanes[InkLayout<N>::kLanes]) const {
+    if (settings->specialFlags == 0) {
+      EntryLanes<N>(node, lanes);
+      return;
+    }
+    int32_t values[N];
+    SpecialValues<N>(node, *luts[cls], *settings, SpecialPlaneOf<N>(*settings), LargestChannel(colour), values);
+    for (int k = 0; k < InkLayout<N>::kLanes; ++k) {
+      const uint32_t high = 2 * k + 1 < N ? static_cast<uint32_t>(values[2 * k + 1]) : 0u;
+      lanes[k] = static_cast<uint32_t>(values[2 * k]) | high << 16;
+    }
+  }
+
+  static uint32_t LargestChannel(uint64_t colour) {
+    return std::max({sepcmyk8::LaneValue(colour, 0), sepcmyk8::LaneValue(colour, 1), sepcmyk8::LaneValue(colour, 2)});
+  }
+};
+
+template <Rgb8Family F>
+FamilyState<F> MakeFamilyState(const PreparedLut* const* luts, const uint32_t* aux) {
+  if constexpr (F == Rgb8Family::Special) {
+    return FamilyState<F>(luts, aux);
+  } else {
+    return FamilyState<F>(luts);
+  }
+}
+
+// False when the call cannot run: a special-ink call whose settings name no plane of the band.
+template <int N, Rgb8Family F>
+bool FamilyCanRun(const uint32_t* aux) {
+  if constexpr (F == Rgb8Family::Special) {
+    return SpecialPlaneOf<N>(*reinterpret_cast<const SpecialInkSettings*>(aux)) >= 0;
+  } else {
+    (void)aux;
+    return true;
+  }
+}
+
+// Plane m of the pair's two columns: the special-ink family's mode picks which planes get the
+// values, which get 0 and (an unknown mode) which are not written.
+template <int N, Rgb8Family F>
+inline void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int32_t p, const uint32_t* first,
+                      const uint32_t* second, bool pairFits) {
+  for (int m = 0; m < N; ++m) {
+    uint8_t a = InkOf(first, m);
+    uint8_t b = InkOf(second, m);
+    if constexpr (F == Rgb8Family::Special) {
+      const int special = SpecialPlaneOf<N>(*family.settings);
+      if (!SpecialPlaneValue(family.settings->specialMode, m, special, a, a) ||
+          !SpecialPlaneValue(family.settings->specialMode, m, special, b, b)) {
+        continue;
+      }
+    }
+    StorePair(plane[m], p, a, b, pairFits);
+  }
+}
+
 // Both input rows are one row and the factor is even: one two-node lookup per output pixel pair
 // of band row 0, the input read once per pixel.
 template <int N, Rgb8Family F>
-void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
+void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, BandBuffer* band, uint32_t seed,
                           int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                           const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                           int32_t endPixel) {
   OutputRows<N, 1> out;
-  if (!out.Fetch(band)) {
+  if (!FamilyCanRun<N, F>(aux) || !out.Fetch(band)) {
     return;
   }
   const bool fits = RecordSpan(band, int64_t{factor} * firstPixel, int64_t{factor} * endPixel);
@@ -61,7 +150,7 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t*, BandB
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     const int32_t stride = band->stride;
-    FamilyState<F> family(luts);
+    FamilyState<F> family = MakeFamilyState<F>(luts, aux);
     uint32_t s = seed;
     uint32_t lastJitter = s >> 25;
     for (int32_t x = firstPixel; x < endPixel; ++x) {
@@ -80,17 +169,18 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t*, BandB
           lastJitter = jitter;
         }
         uint32_t lanes[InkLayout<N>::kLanes];
-        TwoNodeLanes<N>(nodes[cls], at, jitter, (s >> 22) & 1u, lanes);
+        if constexpr (F == Rgb8Family::Special) {
+          family.template PairLanes<N>(nodes[cls], cls, at, colour, jitter, (s >> 22) & 1u, lanes);
+        } else {
+          TwoNodeLanes<N>(nodes[cls], at, jitter, (s >> 22) & 1u, lanes);
+        }
         if constexpr (F == Rgb8Family::Thresh) {
           family.template Substitute<N>(lanes, cls, at, nodes[cls], family.Matches(colour, cls));
           family.colour = colour;
           family.colourClass = cls;
         }
         const bool pairFits = p + 1 < stride;
-        for (int m = 0; m < N; ++m) {
-          const uint8_t value = InkOf(lanes, m);
-          StorePair(out.plane[0][m], p, value, value, pairFits);
-        }
+        StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
         if (out.attribute[0] != nullptr) {
           StorePair(out.attribute[0], p, attribute, attribute, pairFits);
         }
@@ -111,7 +201,7 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
                        int32_t endPixel) {
   constexpr int kLanes = InkLayout<N>::kLanes;
   OutputRows<N, 2> out;
-  if (!out.Fetch(band)) {
+  if (!FamilyCanRun<N, F>(auxTable) || !out.Fetch(band)) {
     return;
   }
   const int64_t start = int64_t{factor} * firstPixel;
@@ -129,7 +219,7 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
     const int32_t unit = factor == 1 ? 2 : 1;
     const ptrdiff_t unitBytes = unit * in.pixelBytes;
     const ptrdiff_t unitAttributeBytes = unit * in.attributeBytes;
-    FamilyState<F> family(luts);
+    FamilyState<F> family = MakeFamilyState<F>(luts, auxTable);
     int32_t owed = factor;
     uint32_t s = seed;
     uint32_t lastDrawn = s >> 25;
@@ -166,18 +256,19 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
         const rgb3::Positions at = PositionsOf(curve, mean);
         const int cls = ClassOf(attribute[0]);
         uint32_t lanes[kLanes];
-        TwoNodeLanes<N>(nodes[cls], at, t, (s >> 22) & 1u, lanes);
+        if constexpr (F == Rgb8Family::Special) {
+          family.template PairLanes<N>(nodes[cls], cls, at, mean, t, (s >> 22) & 1u, lanes);
+        } else {
+          TwoNodeLanes<N>(nodes[cls], at, t, (s >> 22) & 1u, lanes);
+        }
         if constexpr (F == Rgb8Family::Thresh) {
           family.template Substitute<N>(lanes, cls, at, nodes[cls], family.uniform && family.Matches(mean, cls));
           family.colour = pixel[0];
           family.colourClass = cls;
           family.uniform = pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3];
         }
-        for (int m = 0; m < N; ++m) {
-          const uint8_t ink = InkOf(lanes, m);
-          StorePair(out.plane[0][m], p, ink, ink, pairFits);
-          StorePair(out.plane[1][m], p, ink, ink, pairFits);
-        }
+        StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
+        StoreInks<N, F>(family, out.plane[1], p, lanes, lanes, pairFits);
       } else {
         if constexpr (F == Rgb8Family::Thresh) {
           family.Forget();
@@ -195,13 +286,17 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
             EntryLanes<N>(auxTable + static_cast<size_t>(sepcmyk8::LaneValue(pixel[i], 2)) * InkLayout<N>::kWords,
                           lanes[i]);
           } else {
-            EntryLanes<N>(SingleNode<N>(nodes[ClassOf(attribute[i])], PositionsOf(curve, pixel[i]), j), lanes[i]);
+            const int cls = ClassOf(attribute[i]);
+            const uint32_t* node = SingleNode<N>(nodes[cls], PositionsOf(curve, pixel[i]), j);
+            if constexpr (F == Rgb8Family::Special) {
+              family.template SingleLanes<N>(node, cls, pixel[i], lanes[i]);
+            } else {
+              EntryLanes<N>(node, lanes[i]);
+            }
           }
         }
-        for (int m = 0; m < N; ++m) {
-          StorePair(out.plane[0][m], p, InkOf(lanes[0], m), InkOf(lanes[1], m), pairFits);
-          StorePair(out.plane[1][m], p, InkOf(lanes[2], m), InkOf(lanes[3], m), pairFits);
-        }
+        StoreInks<N, F>(family, out.plane[0], p, lanes[0], lanes[1], pairFits);
+        StoreInks<N, F>(family, out.plane[1], p, lanes[2], lanes[3], pairFits);
       }
       if (out.attribute[0] != nullptr) {
         StorePair(out.attribute[0], p, attribute[0], attribute[1], pairFits);
@@ -245,7 +340,7 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
                                     reinterpret_cast<const uint32_t*>(luts[1]->doubleGammaCurve)};
     const uint32_t* pairInverse[2] = {reinterpret_cast<const uint32_t*>(luts[0]->inverseDoubleGammaCurve),
                                       reinterpret_cast<const uint32_t*>(luts[1]->inverseDoubleGammaCurve)};
-    FamilyState<F> family(luts);
+    FamilyState<F> family(luts); // the special-ink family has no Scaled member
     uint32_t s = seed;
     uint32_t lastDrawn = s >> 25;
     for (int32_t p = start; p < end; ++p) {

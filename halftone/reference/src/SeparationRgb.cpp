@@ -1,5 +1,6 @@
 #include "halftone_reference/SeparationRgb.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,98 @@ struct RgbWalk {
   }
 
   bool Thresh() const { return call.family == RgbFamily::Thresh; }
+  bool Special() const { return call.family == RgbFamily::Special && call.special.flags != 0; }
+
+  static uint32_t Largest(const Colour& c) { return std::max(c.q[0], std::max(c.q[1], c.q[2])); }
+
+  // The white-print adjustment of one entry's ink values b with range measure m.
+  Inks Adjust(const Inks& b, int cls, uint32_t m) const {
+    const RgbSpecialInk& w = call.special;
+    const uint32_t* dg = call.tables[cls].pairCurve;
+    const uint32_t* dgi = call.tables[cls].pairCurveInverse;
+    const int iw = w.plane;
+    std::vector<uint32_t> a(call.inkCount);
+    for (int k = 0; k < call.inkCount; ++k) {
+      a[k] = dg[b[k]];
+    }
+    if (w.flags & 1) {
+      uint32_t total = 0;
+      for (int k = 0; k < call.inkCount; ++k) {
+        const uint32_t term = a[k] * w.weight[k];
+        total += term < w.cap[k] ? term : w.cap[k];
+      }
+      uint32_t wa = total < w.budget - w.floor ? w.budget - total : w.floor;
+      wa *= w.gain;
+      if (wa > w.upper) {
+        wa = w.upper;
+      } else if (wa < w.lower) {
+        wa = w.lower;
+      }
+      a[iw] = (wa + 2048) >> 12;
+    }
+    if ((w.flags & 2) && static_cast<int64_t>(m) <= w.rangeLimit) {
+      uint32_t fc = 0;
+      uint32_t fw = 0;
+      if (w.rangeLimit != 0) {
+        const uint32_t t = static_cast<uint32_t>(w.rangeLimit);
+        const uint32_t ri = (m * 255 + t / 2) / t;
+        fc = static_cast<uint32_t>(w.inkFactors[ri]);
+        fw = static_cast<uint32_t>(w.whiteFactors[ri]);
+      }
+      for (int k = 0; k < call.inkCount; ++k) {
+        a[k] = ((k == iw ? fw : fc) * a[k] + 2048) >> 12;
+      }
+    }
+    Inks u(call.inkCount);
+    for (int k = 0; k < call.inkCount; ++k) {
+      const uint32_t pos = a[k] > 65280 ? 65280 : a[k]; // the inverse has 257 entries
+      const uint32_t ix = pos >> 8;
+      const uint32_t fr = pos & 0xFF;
+      u[k] = (dgi[ix] + (((dgi[ix + 1] - dgi[ix]) * fr) >> 8) + 16) >> 5;
+    }
+    return u;
+  }
+
+  Inks NodeValues(int64_t node, int cls) const {
+    Inks v(call.inkCount);
+    for (int k = 0; k < call.inkCount; ++k) {
+      v[k] = InkOfNode(call.tables[cls].nodes, node, k);
+    }
+    return v;
+  }
+
+  // Rule 4 with the white-print adjustment of both entries before the mean.
+  Inks SpecialTwoSample(const Colour& c, int cls, uint32_t d, uint32_t r) const {
+    const Inks a = Adjust(NodeValues(NodeAt(c, d), cls), cls, Largest(c));
+    const Inks b = Adjust(NodeValues(NodeAt(c, d + 128), cls), cls, Largest(c));
+    Inks v(call.inkCount);
+    for (int k = 0; k < call.inkCount; ++k) {
+      v[k] = ((a[k] & 0xFF) + (b[k] & 0xFF) + r) >> 1;
+    }
+    return v;
+  }
+
+  // Ink k's value for plane m under the output type; false: plane m is not written.
+  bool PlaneValue(int m, uint32_t ink, uint32_t& value) const {
+    if (call.family != RgbFamily::Special) {
+      value = ink;
+      return true;
+    }
+    const bool isWhite = m == call.special.plane;
+    switch (call.special.mode) {
+    case 0:
+      value = isWhite ? ink : 0;
+      return true;
+    case 1:
+      value = isWhite ? 0 : ink;
+      return true;
+    case 2:
+      value = ink;
+      return true;
+    default:
+      return false;
+    }
+  }
 
   void Substitute(Inks& v, int cls, const Colour& c, bool reuse) {
     const uint32_t* limit = call.thresholds[cls];
@@ -117,8 +210,9 @@ struct RgbWalk {
     recordedClass = -1;
   }
 
-  void Put(int ink, int row, int64_t column, uint32_t value) {
-    if (column >= band.stride) {
+  void Put(int ink, int row, int64_t column, uint32_t inkValue) {
+    uint32_t value = 0;
+    if (column >= band.stride || !PlaneValue(ink, inkValue, value)) {
       return;
     }
     const int r = band.rowsIdentical == 1 ? 0 : row;
@@ -170,7 +264,8 @@ struct RgbWalk {
       for (int64_t j2 = 0; j2 < f; j2 += 2) {
         const int64_t o = f * p + j2;
         const uint32_t j = Jitter((o & 2) != 0);
-        Inks v = TwoSample(c, ClassOf(a), j >> 1, (x >> 22) & 1);
+        Inks v = Special() ? SpecialTwoSample(c, ClassOf(a), j >> 1, (x >> 22) & 1)
+                           : TwoSample(c, ClassOf(a), j >> 1, (x >> 22) & 1);
         if (Thresh()) {
           Substitute(v, ClassOf(a), c, cacheValid && c == recorded && ClassOf(a) == recordedClass);
           recorded = c;
@@ -231,7 +326,7 @@ struct RgbWalk {
           m.q[i] = (p00.q[i] + p01.q[i] + p10.q[i] + p11.q[i] + ((x >> 23) & 3)) >> 2;
         }
         const int c = ClassOf(a00);
-        Inks v = TwoSample(m, c, j >> 1, (x >> 22) & 1);
+        Inks v = Special() ? SpecialTwoSample(m, c, j >> 1, (x >> 22) & 1) : TwoSample(m, c, j >> 1, (x >> 22) & 1);
         if (Thresh()) {
           Substitute(v, c, m, cacheValid && uniform && m == recorded && c == recordedClass);
           recorded = p00;
@@ -246,7 +341,14 @@ struct RgbWalk {
         const Colour* px[4] = {&p00, &p01, &p10, &p11};
         const uint32_t ax[4] = {a00, a01, a10, a11};
         for (int i = 0; i < 4; ++i) {
-          out[i] = aux && (ax[i] & 0x04) != 0 ? AuxValues(px[i]->q[2]) : OneSample(*px[i], ClassOf(ax[i]), j);
+          if (aux && (ax[i] & 0x04) != 0) {
+            out[i] = AuxValues(px[i]->q[2]);
+          } else {
+            out[i] = OneSample(*px[i], ClassOf(ax[i]), j);
+            if (Special()) {
+              out[i] = Adjust(out[i], ClassOf(ax[i]), Largest(*px[i]));
+            }
+          }
         }
       }
       for (int k = 0; k < call.inkCount; ++k) {
@@ -347,6 +449,9 @@ struct RgbWalk {
 } // namespace
 
 void SeparateRgb(RgbSeparationCall& call, SeparationBand& band) {
+  if (call.family == RgbFamily::Special && (call.special.plane < 0 || call.special.plane >= call.inkCount)) {
+    return;
+  }
   RgbWalk walk{call, band};
   switch (call.kind) {
   case SeparationKind::SingleRow:

@@ -8,7 +8,25 @@
 
 namespace halftone::reference {
 
-enum class RgbFamily { Plain, Thresh };
+enum class RgbFamily { Plain, Thresh, Special };
+
+// The white (special) ink rules: which planes are written (mode 0 only plane `plane`, 1 all but
+// it, 2 all, else none), the budget (flag 1) and the dark-range factors (flag 2).
+struct RgbSpecialInk {
+  int32_t mode = 2;
+  int32_t flags = 0;
+  int32_t plane = 0;
+  uint32_t weight[32] = {};
+  uint32_t cap[32] = {};
+  uint32_t budget = 0;
+  uint32_t floor = 0;
+  uint32_t upper = 0;
+  uint32_t lower = 0;
+  uint32_t gain = 0;
+  int32_t rangeLimit = 0;
+  const int32_t* inkFactors = nullptr;   // 256 entries, 4096 = 1
+  const int32_t* whiteFactors = nullptr; // 256 entries
+};
 
 struct RgbSeparationCall {
   SeparationKind kind = SeparationKind::TwoRow;
@@ -17,6 +35,7 @@ struct RgbSeparationCall {
   SeparationTables tables[2]; // general, class 1
   const uint32_t* thresholds[2] = {nullptr, nullptr}; // per-plane limits of each class (Thresh)
   const uint32_t* auxTable = nullptr;
+  RgbSpecialInk special; // Special family only
   uint32_t seed = 0;
   int32_t pixelStep = 1;
   int32_t sampleSize = 1;
@@ -28,7 +47,8 @@ struct RgbSeparationCall {
   int32_t endPixel = 0;
 };
 
-// Runs one call, under the CMYK model's span, stride and ratio rules.
+// Runs one call, under the CMYK model's span, stride and ratio rules. A special-ink call whose
+// plane is not below the ink count does nothing.
 void SeparateRgb(RgbSeparationCall& call, SeparationBand& band);
 
 } // namespace halftone::reference
