@@ -49,8 +49,12 @@ struct FamilyState<Rgb8Family::Special> {
   const PreparedLut* const* luts;
   const SpecialInkSettings* settings;
 
+  int32_t mode;
+  int special; // checked against N before the walk starts
+
   FamilyState(const PreparedLut* const* l, const uint32_t* aux)
-      : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)) {}
+      : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->specialMode),
+        special(settings->specialPlane) {}
 
   template <int N>
   void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
@@ -120,9 +124,9 @@ inline void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int
     uint8_t a = InkOf(first, m);
     uint8_t b = InkOf(second, m);
     if constexpr (F == Rgb8Family::Special) {
-      const int special = SpecialPlaneOf<N>(*family.settings);
-      if (!SpecialPlaneValue(family.settings->specialMode, m, special, a, a) ||
-          !SpecialPlaneValue(family.settings->specialMode, m, special, b, b)) {
+      if (family.mode != kSpecialModeAll &&
+          (!SpecialPlaneValue(family.mode, m, family.special, a, a) ||
+           !SpecialPlaneValue(family.mode, m, family.special, b, b))) {
         continue;
       }
     }
