@@ -134,6 +134,13 @@ inline void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int
   }
 }
 
+// With every limit of planes 0 and 2 at 0 no substitution can happen: the threshold members then
+// run the plain walk, which writes the same bytes.
+inline bool ThresholdsIdle(const PreparedLut* const* luts) {
+  return luts[0]->inkThresholds[0] == 0 && luts[0]->inkThresholds[2] == 0 && luts[1]->inkThresholds[0] == 0 &&
+         luts[1]->inkThresholds[2] == 0;
+}
+
 // Both input rows are one row and the factor is even: one two-node lookup per output pixel pair
 // of band row 0, the input read once per pixel.
 template <int N, Rgb8Family F>
@@ -141,6 +148,13 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
                           int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                           const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                           int32_t endPixel) {
+  if constexpr (F == Rgb8Family::Thresh) {
+    if (ThresholdsIdle(luts)) {
+      SeparateRgbSingleRow<N, Rgb8Family::Plain>(luts, aux, band, seed, pixelOffset, elementSize, factor, rows,
+                                                 attributeRows, intentOffset, firstPixel, endPixel);
+      return;
+    }
+  }
   OutputRows<N, 1> out;
   if (!FamilyCanRun<N, F>(aux) || !out.Fetch(band)) {
     return;
@@ -203,6 +217,13 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
+  if constexpr (F == Rgb8Family::Thresh) {
+    if (ThresholdsIdle(luts)) {
+      SeparateRgbTwoRow<N, Rgb8Family::Plain, Aux>(luts, auxTable, band, seed, pixelOffset, elementSize, factor, rows,
+                                                   attributeRows, intentOffset, firstPixel, endPixel);
+      return;
+    }
+  }
   constexpr int kLanes = InkLayout<N>::kLanes;
   OutputRows<N, 2> out;
   if (!FamilyCanRun<N, F>(auxTable) || !out.Fetch(band)) {
@@ -319,6 +340,13 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
+  if constexpr (F == Rgb8Family::Thresh) {
+    if (ThresholdsIdle(luts)) {
+      SeparateRgbScaled<N, Rgb8Family::Plain>(luts, nullptr, band, seed, pixelOffset, elementSize, factor, rows,
+                                              attributeRows, intentOffset, firstPixel, endPixel);
+      return;
+    }
+  }
   constexpr int kLanes = InkLayout<N>::kLanes;
   // Only the engine's one ratio, on even ends, keeps the pixels read in step with the span.
   if (factor != kHalvingFactor || (firstPixel & 1) != 0 || (endPixel & 1) != 0) {
