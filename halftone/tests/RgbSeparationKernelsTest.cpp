@@ -237,6 +237,40 @@ TEST(RgbKernelCases, AnAuxiliaryPixelTakesTheEntryOfItsThirdChannel) {
   EXPECT_EQ(band.Attribute(0, 1), 0x05);
 }
 
+TEST(RgbKernelCases, TwoNodesHoldingZeroAndOneAverageToTheRoundingBit) {
+  RgbLutFixture lut(4);
+  lut.Fill([](uint32_t node, int32_t ink) { return uint8_t(ink == 0 ? G0(node) & 1 : 255); });
+  lut.SetCurve([](int32_t) { return 128u; }); // node 0 at offset d, node 1 at d + 128, any d
+  for (uint32_t seed : {0x00000000u, 0x00400000u, 0x12345678u, 0xFFBFFFFFu}) {
+    BandFixture band(4, 8, false);
+    RgbInputFixture input(2, 1, false, true);
+    RgbKernelCall call(lut);
+    call.seed = seed;
+    call.factor = 2;
+    call.Run(Row(kSepRgb8MainTable, 4).singleRow, band, input, 0, 1);
+    EXPECT_EQ(band.At(0, 0, 0), (seed >> 22) & 1) << seed;
+    EXPECT_EQ(band.At(1, 0, 0), 255) << seed; // 255 and 255 give 255 with either bit
+  }
+}
+
+TEST(RgbKernelCases, FactorThreeTakesColumnSquareColumnBlocks) {
+  RgbLutFixture lut(4);
+  BandFixture band(4, 16, true);
+  RgbInputFixture input(4);
+  for (int32_t x = 0; x < 4; ++x) {
+    input.SetAttribute(0, x, uint8_t(0x10 + x));
+    input.SetAttribute(1, x, uint8_t(0x20 + x));
+  }
+  RgbKernelCall call(lut);
+  call.factor = 3;
+  call.Run(Row(kSepRgb8MainTable, 4).twoRow, band, input, 0, 4);
+  for (int32_t col = 0; col < 12; ++col) {
+    EXPECT_EQ(band.Attribute(0, col), 0x10 + col / 3) << col;
+    EXPECT_EQ(band.Attribute(1, col), 0x20 + col / 3) << col;
+  }
+  EXPECT_EQ(input.table[3], input.samples[1][0].data() + 3 * 4);
+}
+
 // Thresholds: ink 0 of a node is 1 + its channel-0 node number, ink 2 is 40; plane 0 always
 // triggers (limit 255), so the value written shows the substitute lookup's offset.
 struct ThresholdRun {
