@@ -26,7 +26,7 @@ struct RgbWalk {
   bool cacheValid = false;
   uint32_t s0 = 0;
   uint32_t s2 = 0;
-  Colour recorded;
+  Colour recorded = {};
   int recordedClass = -1;
   bool uniform = false;
 
