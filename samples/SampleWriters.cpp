@@ -10,6 +10,7 @@ const std::vector<SampleWriter>& AllSampleWriters() {
       {"weave.bin", WriteWeaveResource},
       {"chartgen settings, mode table and chart patches", WriteChartSet},
       {"commands.res", WriteCommandResource},
+      {"halftone.tdf", WriteHalftoneResource},
   };
   return writers;
 }

@@ -21,5 +21,7 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error);
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").
 bool WriteCommandResource(const std::string& outDir, std::string& error);
+// The halftone engine's resources, "halftone.tdf".
+bool WriteHalftoneResource(const std::string& outDir, std::string& error);
 
 } // namespace samples

@@ -59,6 +59,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The ICC tests read Debian's colord profiles from .testdata/icc (git-ignored). The packages are
+# downloaded and unpacked, never installed (colord-tests would bring the colour daemon).
+icc_data="$root/.testdata/icc"
+if [ -z "$(ls -A "$icc_data" 2>/dev/null)" ]; then
+  step "fetching the colord profiles into .testdata/icc"
+  icc_tmp=$(mktemp -d)
+  ( cd "$icc_tmp" && { apt-get download colord-data colord-tests >/dev/null 2>&1 ||
+      { sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"; $sudo apt-get update -qq && apt-get download colord-data colord-tests; }; } &&
+    for deb in ./*.deb; do dpkg-deb -x "$deb" x; done ) &&
+    mkdir -p "$icc_data" && find "$icc_tmp/x" -name '*.icc' -exec cp {} "$icc_data/" \;
+  rm -rf "$icc_tmp"
+fi
+
 configure_and_build() { # dir, cmake options...
   local dir=$1
   shift

@@ -144,18 +144,24 @@ StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t in
   return status;
 }
 
-size_t BlockDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, size_t capacity,
-                   BlockUnpackWork* work) {
-  if (stream == nullptr || output == nullptr || work == nullptr) return 0;
+size_t BlockDecodeWith(BlockDecoderState& state, const uint8_t* stream, size_t streamLength, uint8_t* output,
+                       size_t capacity) {
+  if (stream == nullptr || output == nullptr) return 0;
   if (streamLength < kStreamPrefixSize) return 0;
   const uint32_t unpackedLength = ReadLengthWord(stream);
   if (unpackedLength == 0) return streamLength;
   // Too small an output can only end in failure; refusing at once writes nothing.
   if (unpackedLength > capacity) return 0;
   size_t produced = 0;
-  const StreamStatus status = DecodeStream(work->decoder, stream + kStreamPrefixSize,
-                                           streamLength - kStreamPrefixSize, output, unpackedLength, produced);
+  const StreamStatus status = DecodeStream(state, stream + kStreamPrefixSize, streamLength - kStreamPrefixSize,
+                                           output, unpackedLength, produced);
   return status == StreamStatus::kOk ? produced : 0;
+}
+
+size_t BlockDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, size_t capacity,
+                   BlockUnpackWork* work) {
+  if (work == nullptr) return 0;
+  return BlockDecodeWith(work->decoder, stream, streamLength, output, capacity);
 }
 
 } // namespace blockcodec

@@ -1,5 +1,6 @@
 // Unpacking a block: signature check, bounded lengths, decoding into the work's buffer.
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <new>
 
@@ -23,30 +24,39 @@ int32_t Fail(BlockUnpackWork* work, const uint8_t** result, int32_t code) {
 
 } // namespace
 
-int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLength, const uint8_t** result) {
-  if (work == nullptr || block == nullptr || result == nullptr) return Fail(work, result, kUnpackBadStream);
-
+int32_t ReadBlockHead(const uint8_t* block, size_t blockLength, BlockHead& head) {
+  head = BlockHead{};
+  if (block == nullptr) return kUnpackBadStream;
   const size_t signatureSize = sizeof kBlockSignature;
   const bool prefixMatches = blockLength >= signatureSize && std::memcmp(block, kBlockSignature, signatureSize - 1) == 0;
   const uint8_t last = prefixMatches ? block[signatureSize - 1] : 0;
-  if (!prefixMatches || (last != kBlockSignature[signatureSize - 1] && last != kInterleavedSignatureEnd)) {
+  if (!prefixMatches || (last != kBlockSignature[signatureSize - 1] && last != kInterleavedSignatureEnd))
+    return kUnpackOk;
+  head.packed = true;
+  head.planar = last == kInterleavedSignatureEnd;
+  if (blockLength < kBlockHeaderSize + kStreamPrefixSize) return kUnpackBadStream;
+  head.packedLength = ReadLengthWord(block + signatureSize);
+  if (head.packedLength < kStreamPrefixSize || head.packedLength > blockLength - kBlockHeaderSize)
+    return kUnpackBadStream;
+  head.unpackedLength = ReadLengthWord(block + kBlockHeaderSize);
+  const uint64_t streamBytes = head.packedLength - kStreamPrefixSize;
+  if (head.unpackedLength > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+      head.unpackedLength > streamBytes * kMaxBytesPerStreamByte)
+    return kUnpackBadStream;
+  return kUnpackOk;
+}
+
+int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLength, const uint8_t** result) {
+  if (work == nullptr || block == nullptr || result == nullptr) return Fail(work, result, kUnpackBadStream);
+  BlockHead head;
+  if (ReadBlockHead(block, blockLength, head) != kUnpackOk) return Fail(work, result, kUnpackBadStream);
+  if (!head.packed) {
     work->wasPacked = 0;
     *result = block;
     return kUnpackOk;
   }
-  // Channel-planar LUT blocks need the container re-interleaved, which this unpacker does not do;
-  // handing out their planar table as if it were interleaved would give wrong colours.
-  if (last == kInterleavedSignatureEnd) return Fail(work, result, kUnpackBadContainer);
-
-  if (blockLength < kBlockHeaderSize + kStreamPrefixSize) return Fail(work, result, kUnpackBadStream);
-  const uint32_t packedLength = ReadLengthWord(block + signatureSize);
-  if (packedLength < kStreamPrefixSize || packedLength > blockLength - kBlockHeaderSize)
-    return Fail(work, result, kUnpackBadStream);
-  const uint32_t unpackedLength = ReadLengthWord(block + kBlockHeaderSize);
-  const uint64_t streamBytes = packedLength - kStreamPrefixSize;
-  if (unpackedLength > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-      unpackedLength > streamBytes * kMaxBytesPerStreamByte)
-    return Fail(work, result, kUnpackBadStream);
+  const uint32_t unpackedLength = head.unpackedLength;
+  const uint32_t packedLength = head.packedLength;
 
   // An empty block still gets a buffer, so its result is never null.
   const int32_t needed = unpackedLength > 0 ? static_cast<int32_t>(unpackedLength) : 1;
@@ -62,6 +72,14 @@ int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLen
   const size_t produced = BlockDecode(block + kBlockHeaderSize, packedLength, work->outputBuffer.get(),
                                       static_cast<size_t>(work->outputCapacity), work);
   if (produced == 0) return Fail(work, result, kUnpackBadStream);
+  if (head.planar) {
+    ClutTablePlace place;
+    if (LocateClutTable(work->outputBuffer.get(), unpackedLength, place) != kUnpackOk)
+      return Fail(work, result, kUnpackBadContainer);
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[place.size > 0 ? place.size : 1]);
+    if (!scratch) return Fail(work, result, kUnpackNoMemory);
+    InterleaveClutTable(work->outputBuffer.get(), place, scratch.get());
+  }
   work->wasPacked = 1;
   *result = work->outputBuffer.get();
   return kUnpackOk;

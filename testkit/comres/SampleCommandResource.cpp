@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kResolutionX = 770;
 constexpr uint32_t kResolutionY = 771;
-constexpr uint32_t kAbsentValue = 2323; // the sample store does not declare it
+constexpr uint32_t kAbsentValue = 2999; // the sample store does not declare it
 constexpr uint8_t kEsc = 0x1B;
 
 constexpr ComresItemOptions kU8{0, 0, 0};

@@ -114,6 +114,22 @@ struct BlockUnpackWork {
 size_t BlockDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, size_t capacity,
                    BlockUnpackWork* work);
 
+// The same decode on bare decoder state, for callers that keep the state in memory of their own.
+size_t BlockDecodeWith(BlockDecoderState& state, const uint8_t* stream, size_t streamLength, uint8_t* output,
+                       size_t capacity);
+
+// What a block's head says, once checked against the block's own length.
+struct BlockHead {
+  bool packed = false; // false: not a block, used as it is
+  bool planar = false; // a channel-planar LUT container, to be re-interleaved
+  uint32_t packedLength = 0;
+  uint32_t unpackedLength = 0;
+};
+
+// kUnpackOk (also for bytes that are no block), or kUnpackBadStream for a null block, a
+// `packedLength` beyond the block or an `unpackedLength` that the stream cannot hold.
+int32_t ReadBlockHead(const uint8_t* block, size_t blockLength, BlockHead& head);
+
 // Encodes `input` into `output` as a stream (`unpackedLength` prefix and bit stream; the caller
 // adds signature and packedLength). Nothing is written past `capacity`: the result counts the
 // bytes written, so a result below `capacity` is a complete stream and a result equal to it may
@@ -122,11 +138,28 @@ size_t BlockEncode(const uint8_t* input, uint32_t inputLength, uint8_t* output, 
 
 // Unpacks a block of `blockLength` bytes. A block without the signature is used unchanged
 // (`wasPacked` 0, `result` = `block`); a packed one is decoded into the work's buffer (`wasPacked`
-// 1, `result` = that buffer, `unpackedSize` its length). kUnpackBadStream for a null argument, a
-// `packedLength` beyond the block, an `unpackedLength` that the stream cannot hold, or a stream
-// that does not decode; kUnpackNoMemory when the buffer cannot grow; kUnpackBadContainer for a
-// channel-planar LUT block, whose table this unpacker does not re-interleave. On failure
-// `result` is null.
+// 1, `result` = that buffer, `unpackedSize` its length). A channel-planar LUT block (last
+// signature byte kInterleavedSignatureEnd) has its colour table re-interleaved after decoding.
+// kUnpackBadStream for a null argument, a `packedLength` beyond the block, an `unpackedLength`
+// that the stream cannot hold, or a stream that does not decode; kUnpackNoMemory when a buffer
+// cannot be had; kUnpackBadContainer for a planar block whose container is malformed. On
+// failure `result` is null.
 int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLength, const uint8_t** result);
+
+// Where a LUT container keeps its colour table: `size` bytes from `offset`, `channels` planes.
+struct ClutTablePlace {
+  size_t offset = 0;
+  size_t size = 0;
+  uint32_t channels = 0;
+};
+
+// Finds the colour table of a LUT container of `length` bytes ("KX"; the older fixed layout or
+// the current tagged one). kUnpackOk, or kUnpackBadContainer when the container is malformed or
+// the table does not lie inside it.
+int32_t LocateClutTable(const uint8_t* container, size_t length, ClutTablePlace& place);
+
+// Rewrites a table stored plane by plane (channel k's bytes for every point, then k + 1) point by
+// point: byte (p, k) = planar byte k x (size / channels) + p. `scratch` holds `place.size` bytes.
+void InterleaveClutTable(uint8_t* container, const ClutTablePlace& place, uint8_t* scratch);
 
 } // namespace blockcodec

@@ -1,0 +1,26 @@
+#pragma once
+// The 13 callbacks through which the engine allocates, compares, copies and reads resources: it
+// calls no C library function and opens no file of its own. The callbacks must be safe to call
+// from several threads at once; entries 3 and 4 work on the context (entry 5).
+#include <cstdint>
+
+namespace halftone {
+
+struct EngineCallbackSet {
+  void* (*alloc)(int32_t count, int32_t size, void* context); // zeroed memory, or null
+  void (*free)(void* pointer);                                 // null is ignored
+  // The bytes of resource `id` with their size, or null; they stay the reader's until released.
+  const uint8_t* (*readResource)(void* context, uint32_t* size, uint32_t id, uint32_t kind);
+  void (*releaseResource)(void* context, const uint8_t* bytes);
+  void* context;
+  void* (*memcpyFn)(void* dst, const void* src, int32_t n);
+  void* (*memsetFn)(void* dst, int32_t value, uint32_t n);
+  int32_t (*memcmpFn)(const void* a, const void* b, int32_t n);
+  char* (*strcpyFn)(char* dst, const char* src);
+  int32_t (*strcmpFn)(const char* a, const char* b);
+  int32_t (*strncmpFn)(const char* a, const char* b, int32_t n);
+  int32_t (*strlenFn)(const char* s);
+  int32_t (*atoiFn)(const char* s);
+};
+
+} // namespace halftone

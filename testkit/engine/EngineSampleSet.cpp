@@ -1,0 +1,62 @@
+#include "testkit/EngineSampleSet.h"
+
+#include <string>
+
+#include "testkit/BlockBuilder.h"
+
+namespace testkit {
+
+std::vector<SampleCondition> SampleConditions() {
+  std::vector<SampleCondition> out;
+  for (int32_t intent : {4, 0})
+    for (int32_t ht : {3, 5})
+      for (int32_t h : {720, 1440}) out.push_back({intent, ht, h, 720});
+  return out;
+}
+
+ModeTableSpec SampleModeTable() {
+  ModeTableSpec spec;
+  spec.listA = "Fast Normal Fine Dither Smooth Diffusion";
+  spec.listB = "Plain Glossy Matte";
+  spec.listC = "Text Graphics Photo Proof ColorReproduction";
+  spec.listD = "Mono";
+  const char* halftones[] = {"", "", "", "Dither", "", "Diffusion"};
+  const char* docTypes[] = {"Text", "", "", "", "ColorReproduction"};
+  for (const SampleCondition& c : SampleConditions()) {
+    ModeRowSpec r;
+    r.cmm = std::to_string(SampleIds::kLutList);
+    r.cSmb = r.mSmb = std::to_string(SampleIds::kInkTable);
+    r.dither = std::to_string(SampleIds::kAssignment);
+    r.vinfo = std::to_string(SampleIds::kVinfo);
+    r.inkSet = "0";
+    r.micro = "MW" + std::to_string(c.hResolution);
+    r.halftone = halftones[c.htType];
+    r.media = "Plain";
+    r.hRes = std::to_string(c.hResolution);
+    r.vRes = std::to_string(c.vResolution);
+    r.docType = docTypes[c.intentType];
+    r.subType = "0";
+    r.outBit = "2";
+    spec.rows.push_back(r);
+  }
+  return spec;
+}
+
+std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
+  LutContainerSpec lut; // 4-D, grid 17, codes 1 2 3 0, near identity, cdbg and gama 100
+  lut.planar = true;
+  std::vector<int32_t> positions;
+  for (int i = 0; i < 17; ++i) positions.push_back(i * 255 / 16);
+  InkTableSpec inks; // three kinds, volume rising with the level, A = B = 100
+  return {
+      {SampleIds::kModeTable, TextBytes(ModeTableText(SampleModeTable()))},
+      {SampleIds::kLutContainer, PackBlock(LutContainer(lut), 0xBA)},
+      {SampleIds::kLutList, LutIdListBytes({static_cast<int16_t>(SampleIds::kLutContainer)}, positions)},
+      {SampleIds::kInkTable, InkTableBytes(inks)},
+      {SampleIds::kMatrix, PlainMatrixBytes(64, 64, Ranks64())},
+      {SampleIds::kAssignment, DitherAssignmentBytes(1, 1, std::vector<uint16_t>(4, SampleIds::kMatrix))},
+      {SampleIds::kVinfo, VinfoBytes(1, std::vector<VinfoEntry>(4))},
+  };
+}
+
+} // namespace testkit
