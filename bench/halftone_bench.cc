@@ -373,19 +373,19 @@ void BM_RgbSeparation(benchmark::State& state, RgbFamilyCase family, SeparationC
   std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
   std::vector<int32_t> curve(256, 3000);
   SpecialInkSettings special{};
-  special.specialMode = kSpecialModeAll;
-  special.specialFlags = family == kRgbSpecial3 ? kSpecialFlagBudget | kSpecialFlagDarkCurves : 0;
-  special.specialPlane = inks - 1;
+  special.mode = kSpecialModeAll;
+  special.flags = family == kRgbSpecial3 ? kSpecialLimitsGiven | kSpecialCurvesGiven : 0;
+  special.specialInkIndex = inks - 1;
   for (int32_t i = 0; i + 1 < inks; ++i) {
-    special.inkWeight[i] = 4096;
-    special.inkLimit[i] = 0xFF000 * 64;
+    special.limitA[i] = 4096;
+    special.limitB256[i] = 0xFF000 * 64;
   }
-  special.totalLimit = 0xFF000 * 256;
-  special.specialGain = 1;
-  special.specialMax = 0xFF00000;
-  special.curveLevel = 128;
-  special.curveInks = curve.data();
-  special.curveSpecial = curve.data();
+  special.maxA256 = 0xFF000 * 256;
+  special.count = 1;
+  special.productA = 0xFF00000;
+  special.curveMaxY = 128;
+  special.curve1 = curve.data();
+  special.curve2 = curve.data();
 
   KernelDispatchTable table = family == kRgbPlain                                  ? kSepRgb8MainTable
                               : family == kRgbSpecial0 || family == kRgbSpecial3 ? kSepRgb8SpecialTable

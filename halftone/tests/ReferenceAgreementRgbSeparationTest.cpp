@@ -84,8 +84,8 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       trial.RunKernel(member.kernel, general, class1, auxArgument);
 
       SCOPED_TRACE(::testing::Message() << "kind " << int(member.kind) << " family " << int(member.family)
-                                        << " trial " << trialIndex << " mode " << special.settings.specialMode << " flags "
-                                        << special.settings.specialFlags << " factor " << trial.factor << " pixels "
+                                        << " trial " << trialIndex << " mode " << special.settings.mode << " flags "
+                                        << special.settings.flags << " factor " << trial.factor << " pixels "
                                         << trial.firstPixel << ".." << trial.endPixel << " size "
                                         << trial.input->sampleSize << " oneRow " << oneRow);
       ASSERT_EQ(trial.band->memory, modelMemory);

@@ -35,7 +35,7 @@ TEST(RgbKernelCases, EmptyRangeRecordsOnlyTheSpanAndAReversedOneNothing) {
     RgbInputFixture input(8);
     RgbKernelCall call(lut);
     SpecialInkSettings special{};
-    special.specialMode = kSpecialModeAll;
+    special.mode = kSpecialModeAll;
     call.auxTable = reinterpret_cast<const uint32_t*>(&special);
     call.Run(kernel, band, input, 3, 3);
     EXPECT_EQ(band.band.spanStart, 6);
@@ -338,13 +338,13 @@ struct SpecialRun {
   std::vector<int32_t> specialCurve = std::vector<int32_t>(256, 4096);
   SpecialRun() {
     lut.Fill([](uint32_t, int32_t ink) { return uint8_t(ink == 3 ? 0 : 60 + ink); });
-    settings.specialMode = kSpecialModeAll;
-    settings.specialPlane = 3;
-    settings.curveInks = inkCurve.data();
-    settings.curveSpecial = specialCurve.data();
+    settings.mode = kSpecialModeAll;
+    settings.specialInkIndex = 3;
+    settings.curve1 = inkCurve.data();
+    settings.curve2 = specialCurve.data();
   }
   std::vector<uint8_t> Run(SeparationKernel kernel, uint8_t grey, int32_t flags) {
-    settings.specialFlags = flags;
+    settings.flags = flags;
     BandFixture band(10, 8, false);
     RgbInputFixture input(2, 1, false, true);
     input.SetPixel(0, 0, grey, grey, 0);
@@ -363,68 +363,68 @@ struct SpecialRun {
 
 TEST(RgbKernelCases, SpecialFlagsWithIdentityCurvesGiveThePlainValuesBack) {
   SpecialRun run;
-  run.settings.curveLevel = 10; // the colour (200) is above it: no factor applies
+  run.settings.curveMaxY = 10; // the colour (200) is above it: no factor applies
   const std::vector<uint8_t> plain = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, 0);
-  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialFlagDarkCurves), plain);
-  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialFlagDarkCurves), plain);
+  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialCurvesGiven), plain);
+  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialCurvesGiven), plain);
 }
 
 TEST(RgbKernelCases, TheBudgetLeavesTheSpecialInkWhatTheOthersDoNotUse) {
   SpecialRun run;
-  for (auto& w : run.settings.inkWeight) {
-    w = 0; // every other ink adds 0: rest = totalLimit
+  for (auto& w : run.settings.limitA) {
+    w = 0; // every other ink adds 0: rest = maxA256
   }
-  run.settings.totalLimit = 100 * 256;
-  run.settings.totalFloor = 0;
-  run.settings.specialGain = 16;
-  run.settings.specialMax = 0xFF00000;
-  run.settings.specialMin = 0;
+  run.settings.maxA256 = 100 * 256;
+  run.settings.maxB256 = 0;
+  run.settings.count = 16;
+  run.settings.productA = 0xFF00000;
+  run.settings.productB = 0;
   // t = 100 x 256 x 16, position (t + 2048) >> 12 = 100: less than half an ink step.
-  std::vector<uint8_t> inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialFlagBudget);
+  std::vector<uint8_t> inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialLimitsGiven);
   EXPECT_EQ(inks[3], 0);
-  run.settings.totalLimit = 0xFF000 * 256;
-  run.settings.specialMax = 100 * 256 * 4096; // the clamp: position 100 x 256, ink 100
-  inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialFlagBudget);
+  run.settings.maxA256 = 0xFF000 * 256;
+  run.settings.productA = 100 * 256 * 4096; // the clamp: position 100 x 256, ink 100
+  inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialLimitsGiven);
   EXPECT_EQ(inks[3], 100);
   EXPECT_EQ(inks[0], 60);
-  // Every other ink weighted so the sum passes limit - floor: rest = totalFloor (0), min 0.
-  for (auto& w : run.settings.inkWeight) {
+  // Every other ink weighted so the sum passes limit - floor: rest = maxB256 (0), min 0.
+  for (auto& w : run.settings.limitA) {
     w = 32768;
   }
-  for (auto& l : run.settings.inkLimit) {
+  for (auto& l : run.settings.limitB256) {
     l = 0xFF00000;
   }
-  run.settings.inkWeight[3] = 0;
-  run.settings.inkLimit[3] = 0;
-  run.settings.totalLimit = 60 * 256;
-  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialFlagBudget);
+  run.settings.limitA[3] = 0;
+  run.settings.limitB256[3] = 0;
+  run.settings.maxA256 = 60 * 256;
+  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialLimitsGiven);
   EXPECT_EQ(inks[3], 0);
 }
 
 TEST(RgbKernelCases, DarkCurvesScaleColoursUpToTheLevelAndFactorsAbove4096StopAtTheLastEntry) {
   SpecialRun run;
-  run.settings.curveLevel = 200;
+  run.settings.curveMaxY = 200;
   run.inkCurve[255] = 2048; // colour == level: w = 255, half
   run.specialCurve[255] = 4096;
-  std::vector<uint8_t> inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialFlagDarkCurves);
+  std::vector<uint8_t> inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, kSpecialCurvesGiven);
   EXPECT_EQ(inks[0], 30);
   EXPECT_EQ(inks[9], (69 * 256 / 2 * 32 / 256 + 16) >> 5);
-  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 201, kSpecialFlagDarkCurves);
+  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 201, kSpecialCurvesGiven);
   EXPECT_EQ(inks[0], 60); // one above the level: not scaled
   // A factor of 16 x 4096 would carry ink 60 to position 245760: it reads entry 255.
   run.inkCurve[255] = 65535;
-  inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialFlagDarkCurves);
+  inks = run.Run(Row(kSepRgb8SpecialTable, 10).twoRow, 200, kSpecialCurvesGiven);
   EXPECT_EQ(inks[0], 255);
   // Level 0: only black is scaled, by 0: (T2[0] + 16) >> 5.
-  run.settings.curveLevel = 0;
-  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 0, kSpecialFlagDarkCurves);
+  run.settings.curveMaxY = 0;
+  inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 0, kSpecialCurvesGiven);
   EXPECT_EQ(inks[0], 0);
-  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 1, kSpecialFlagDarkCurves)[0], 60);
+  EXPECT_EQ(run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 1, kSpecialCurvesGiven)[0], 60);
 }
 
 TEST(RgbKernelCases, ASpecialPlaneTheBandDoesNotHoldWritesNothing) {
   SpecialRun run;
-  run.settings.specialPlane = 10;
+  run.settings.specialInkIndex = 10;
   const std::vector<uint8_t> inks = run.Run(Row(kSepRgb8SpecialTable, 10).singleRow, 200, 0);
   EXPECT_EQ(inks, std::vector<uint8_t>(10, kSentinel));
 }

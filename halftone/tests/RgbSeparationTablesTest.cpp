@@ -219,10 +219,10 @@ TEST_P(RgbSiblingMembers, SpecialWithoutFlagsWritesThePlainValuesThroughTheMode)
         trial.factor = 2 * agreement::Pick(rng, 1, 4);
       }
       agreement::RandomSpecialInk settings(rng, n);
-      settings.settings.specialFlags = 0;
-      settings.settings.specialMode = t % 3;
-      settings.settings.specialPlane = agreement::Pick(rng, 0, n - 1);
-      const int32_t s = settings.settings.specialPlane;
+      settings.settings.flags = 0;
+      settings.settings.mode = t % 3;
+      settings.settings.specialInkIndex = agreement::Pick(rng, 0, n - 1);
+      const int32_t s = settings.settings.specialInkIndex;
       const std::vector<uint8_t> expected = RunOnCopy(trial, plain, luts, nullptr);
       // Which bytes a call writes: those equal after runs on two different fills.
       const std::vector<uint8_t> onA5 = RunOnCopy(trial, plain, luts, nullptr, 0xA5, true);
@@ -230,7 +230,7 @@ TEST_P(RgbSiblingMembers, SpecialWithoutFlagsWritesThePlainValuesThroughTheMode)
       std::vector<uint8_t> want = expected;
       const size_t stride = static_cast<size_t>(trial.band->band.stride);
       for (int32_t m = 0; m < n; ++m) {
-        const bool zeroed = settings.settings.specialMode == 0 ? m != s : (settings.settings.specialMode == 1 && m == s);
+        const bool zeroed = settings.settings.mode == 0 ? m != s : (settings.settings.mode == 1 && m == s);
         for (size_t i = 2 * m * stride; zeroed && i < 2 * (m + 1) * stride; ++i) {
           if (onA5[i] == on5A[i]) {
             want[i] = 0;
@@ -238,7 +238,7 @@ TEST_P(RgbSiblingMembers, SpecialWithoutFlagsWritesThePlainValuesThroughTheMode)
         }
       }
       ASSERT_EQ(RunOnCopy(trial, special, luts, reinterpret_cast<const uint32_t*>(&settings.settings)), want)
-          << "kind " << int(kind) << " mode " << settings.settings.specialMode << " trial " << t;
+          << "kind " << int(kind) << " mode " << settings.settings.mode << " trial " << t;
     }
   }
 }

@@ -58,45 +58,45 @@ struct RandomSpecialInk {
   std::vector<int32_t> specialCurve = std::vector<int32_t>(256);
 
   RandomSpecialInk(Rng& rng, int32_t n) {
-    settings.specialMode = Chance(rng, 8) ? 3 : Pick(rng, 0, 2);
-    settings.specialFlags = Pick(rng, 0, 3);
-    settings.specialPlane = Chance(rng, 5) ? n : Pick(rng, 0, n - 1);
-    for (int32_t i = 0; i < kSpecialInkPlanes; ++i) {
-      settings.inkWeight[i] = i == settings.specialPlane ? 0 : Pick(rng, 0, 32768);
-      settings.inkLimit[i] = i == settings.specialPlane ? 0 : Pick(rng, 0, 0xFF000) * 256;
+    settings.mode = Chance(rng, 8) ? 3 : Pick(rng, 0, 2);
+    settings.flags = Pick(rng, 0, 3);
+    settings.specialInkIndex = Chance(rng, 5) ? n : Pick(rng, 0, n - 1);
+    for (int32_t i = 0; i < kSpecialInkPlaneCount; ++i) {
+      settings.limitA[i] = i == settings.specialInkIndex ? 0 : Pick(rng, 0, 32768);
+      settings.limitB256[i] = i == settings.specialInkIndex ? 0 : Pick(rng, 0, 0xFF000) * 256;
     }
-    settings.specialGain = Pick(rng, 0, 16);
-    settings.totalLimit = Pick(rng, 0, 0xFF000) * 256;
-    settings.totalFloor = Pick(rng, 0, settings.totalLimit / 256) * 256;
-    settings.specialMax = std::min<int64_t>(int64_t{settings.totalLimit} * settings.specialGain, 0xFF00000);
-    settings.specialMin = std::min<int64_t>(int64_t{settings.totalFloor} * settings.specialGain, 0xFF00000);
-    settings.curveLevel = Chance(rng, 10) ? 0 : Pick(rng, 0, 255);
+    settings.count = Pick(rng, 0, 16);
+    settings.maxA256 = Pick(rng, 0, 0xFF000) * 256;
+    settings.maxB256 = Pick(rng, 0, settings.maxA256 / 256) * 256;
+    settings.productA = std::min<int64_t>(int64_t{settings.maxA256} * settings.count, 0xFF00000);
+    settings.productB = std::min<int64_t>(int64_t{settings.maxB256} * settings.count, 0xFF00000);
+    settings.curveMaxY = Chance(rng, 10) ? 0 : Pick(rng, 0, 255);
     const int32_t top = Chance(rng, 50) ? 4096 : 65535;
     for (int32_t w = 0; w < 256; ++w) {
       inkCurve[w] = Pick(rng, 0, top);
       specialCurve[w] = Pick(rng, 0, top);
     }
-    settings.curveInks = inkCurve.data();
-    settings.curveSpecial = specialCurve.data();
+    settings.curve1 = inkCurve.data();
+    settings.curve2 = specialCurve.data();
   }
 
   reference::RgbSpecialInk Model() const {
     reference::RgbSpecialInk m;
-    m.mode = settings.specialMode;
-    m.flags = settings.specialFlags;
-    m.plane = settings.specialPlane;
-    for (int32_t i = 0; i < kSpecialInkPlanes; ++i) {
-      m.weight[i] = static_cast<uint32_t>(settings.inkWeight[i]);
-      m.cap[i] = static_cast<uint32_t>(settings.inkLimit[i]);
+    m.mode = settings.mode;
+    m.flags = settings.flags;
+    m.plane = settings.specialInkIndex;
+    for (int32_t i = 0; i < kSpecialInkPlaneCount; ++i) {
+      m.weight[i] = static_cast<uint32_t>(settings.limitA[i]);
+      m.cap[i] = static_cast<uint32_t>(settings.limitB256[i]);
     }
-    m.budget = static_cast<uint32_t>(settings.totalLimit);
-    m.floor = static_cast<uint32_t>(settings.totalFloor);
-    m.upper = static_cast<uint32_t>(settings.specialMax);
-    m.lower = static_cast<uint32_t>(settings.specialMin);
-    m.gain = static_cast<uint32_t>(settings.specialGain);
-    m.rangeLimit = settings.curveLevel;
-    m.inkFactors = settings.curveInks;
-    m.whiteFactors = settings.curveSpecial;
+    m.budget = static_cast<uint32_t>(settings.maxA256);
+    m.floor = static_cast<uint32_t>(settings.maxB256);
+    m.upper = static_cast<uint32_t>(settings.productA);
+    m.lower = static_cast<uint32_t>(settings.productB);
+    m.gain = static_cast<uint32_t>(settings.count);
+    m.rangeLimit = settings.curveMaxY;
+    m.inkFactors = settings.curve1;
+    m.whiteFactors = settings.curve2;
     return m;
   }
 };

@@ -1,11 +1,15 @@
 #pragma once
 // The special-ink values of one node: every ink carried to its position on the linear axis,
 // the special ink's position replaced by what the budget leaves (flag bit 0), dark colours scaled
-// by the two curves (flag bit 1), and every position carried back to an ink value.
+// by the two curves (flag bit 1), and every position carried back to an ink value. Of the job's
+// settings: limitA / limitB256 are each plane's weight and cap in the budget sum, maxA256 the
+// budget, maxB256 the least remainder, productA / productB the clamps, count the gain, curveMaxY
+// the dark level, curve1 the factors of every other ink and curve2 those of the special ink.
 #include <algorithm>
 #include <cstdint>
 
 #include "PreparedLut.h"
+#include "SepRgb8Dispatch.h"
 #include "SeparationLookup.h"
 #include "SpecialInkSettings.h"
 
@@ -20,7 +24,7 @@ inline uint32_t ScaleQ12(uint32_t position, uint32_t factor) { return (position 
 // The special ink's plane, or -1 when the settings name none the band holds (nothing written).
 template <int N>
 inline int SpecialPlaneOf(const SpecialInkSettings& settings) {
-  return settings.specialPlane >= 0 && settings.specialPlane < N ? settings.specialPlane : -1;
+  return settings.specialInkIndex >= 0 && settings.specialInkIndex < N ? settings.specialInkIndex : -1;
 }
 
 template <int N>
@@ -33,31 +37,31 @@ inline void SpecialValues(const uint32_t* node, const PreparedLut& lut, const Sp
   for (int i = 0; i < N; ++i) {
     position[i] = toPosition[(node[i / 4] >> kByteShift[i % 4]) & 0xFFu];
   }
-  if (settings.specialFlags & kSpecialFlagBudget) {
+  if (settings.flags & kSpecialLimitsGiven) {
     uint32_t sum = 0;
     for (int i = 0; i < N; ++i) {
-      sum += std::min(position[i] * static_cast<uint32_t>(settings.inkWeight[i]),
-                      static_cast<uint32_t>(settings.inkLimit[i]));
+      sum += std::min(position[i] * static_cast<uint32_t>(settings.limitA[i]),
+                      static_cast<uint32_t>(settings.limitB256[i]));
     }
-    const uint32_t limit = static_cast<uint32_t>(settings.totalLimit);
-    const uint32_t floor = static_cast<uint32_t>(settings.totalFloor);
+    const uint32_t limit = static_cast<uint32_t>(settings.maxA256);
+    const uint32_t floor = static_cast<uint32_t>(settings.maxB256);
     const uint32_t rest = sum < limit - floor ? limit - sum : floor;
-    uint32_t t = rest * static_cast<uint32_t>(settings.specialGain);
-    if (t > static_cast<uint32_t>(settings.specialMax)) {
-      t = static_cast<uint32_t>(settings.specialMax);
-    } else if (t < static_cast<uint32_t>(settings.specialMin)) {
-      t = static_cast<uint32_t>(settings.specialMin);
+    uint32_t t = rest * static_cast<uint32_t>(settings.count);
+    if (t > static_cast<uint32_t>(settings.productA)) {
+      t = static_cast<uint32_t>(settings.productA);
+    } else if (t < static_cast<uint32_t>(settings.productB)) {
+      t = static_cast<uint32_t>(settings.productB);
     }
     position[special] = (t + 2048u) >> 12;
   }
-  if ((settings.specialFlags & kSpecialFlagDarkCurves) && static_cast<int32_t>(largestChannel) <= settings.curveLevel) {
+  if ((settings.flags & kSpecialCurvesGiven) && static_cast<int32_t>(largestChannel) <= settings.curveMaxY) {
     uint32_t inkFactor = 0;
     uint32_t specialFactor = 0;
-    if (settings.curveLevel != 0) {
-      const uint32_t level = static_cast<uint32_t>(settings.curveLevel);
+    if (settings.curveMaxY != 0) {
+      const uint32_t level = static_cast<uint32_t>(settings.curveMaxY);
       const uint32_t w = (largestChannel * 255u + (level >> 1)) / level;
-      inkFactor = static_cast<uint32_t>(settings.curveInks[w]);
-      specialFactor = static_cast<uint32_t>(settings.curveSpecial[w]);
+      inkFactor = static_cast<uint32_t>(settings.curve1[w]);
+      specialFactor = static_cast<uint32_t>(settings.curve2[w]);
     }
     for (int i = 0; i < N; ++i) {
       position[i] = ScaleQ12(position[i], i == special ? specialFactor : inkFactor);

@@ -53,13 +53,13 @@ struct FamilyState<Rgb8Family::Special> {
   int special; // checked against N before the walk starts
 
   FamilyState(const PreparedLut* const* l, const uint32_t* aux)
-      : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->specialMode),
-        special(settings->specialPlane) {}
+      : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->mode),
+        special(settings->specialInkIndex) {}
 
   template <int N>
   void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
                  uint32_t rounding, uint32_t lanes[InkLayout<N>::kLanes]) const {
-    if (settings->specialFlags == 0) {
+    if (settings->flags == 0) {
       TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
       return;
     }
@@ -78,7 +78,7 @@ struct FamilyState<Rgb8Family::Special> {
 
   template <int N>
   void SingleLanes(const uint32_t* node, int cls, uint64_t colour, uint32_t lanes[InkLayout<N>::kLanes]) const {
-    if (settings->specialFlags == 0) {
+    if (settings->flags == 0) {
       EntryLanes<N>(node, lanes);
       return;
     }
