@@ -308,3 +308,131 @@ BENCHMARK_CAPTURE(BM_Separation, BlankTwoRow_f1, kBlankTwoRow, 1)
 BENCHMARK(BM_SeparationOutputCopy)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->ArgName("inks");
 
 } // namespace
+
+// The RGB 8-bit separation kernels on a 92,000-column output line: the plain family's kinds at 1,
+// 4, 8 and 16 inks, the special-ink family without and with both rules, the threshold family with
+// idle (0) and busy thresholds, flat patches and random images, counted in output pixels.
+#include "SepRgb8Dispatch.h"
+#include "SpecialInkSettings.h"
+
+namespace {
+
+struct RgbSeparationLut {
+  std::vector<uint32_t> nodes;
+  std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
+
+  explicit RgbSeparationLut(int32_t inks) : nodes(size_t{1} << 18 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
+    std::mt19937 rng(static_cast<uint32_t>(inks) + 100);
+    for (auto& w : nodes) w = rng();
+    std::memset(lut.get(), 0, sizeof(PreparedLut));
+    lut->inputDimension = 3;
+    lut->denseLut = nodes.data();
+    lut->denseGridCount = 64;
+    lut->wordsPerPoint = (inks + 3) / 4;
+    lut->elementSize = 1;
+    for (int32_t v = 0; v < 256; ++v) {
+      lut->preTable[v] = static_cast<uint32_t>(v * 16128 / 255);
+      lut->doubleGammaCurve[v] = 256 * v;
+      lut->inverseDoubleGammaCurve[v] = 32 * v;
+    }
+    lut->inverseDoubleGammaCurve[256] = lut->inverseDoubleGammaCurve[255];
+  }
+};
+
+enum RgbFamilyCase { kRgbPlain, kRgbSpecial0, kRgbSpecial3, kRgbThreshIdle, kRgbThreshBusy };
+
+const KernelDispatchRow& RgbRow(KernelDispatchTable table, int32_t inks) {
+  const KernelDispatchRow* row = table;
+  while (row->inkCount != inks) ++row;
+  return *row;
+}
+
+void BM_RgbSeparation(benchmark::State& state, RgbFamilyCase family, SeparationCase kind, int32_t factor) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const bool random = state.range(1) != 0;
+  const int32_t pixels = factor == 0x20001 ? 2 * kSeparationColumns : kSeparationColumns / factor;
+  const bool oneRow = kind == kSingleRow;
+  std::mt19937 rng(11);
+  std::vector<uint8_t> input[2], attributes[2];
+  for (int r = 0; r < 2; ++r) {
+    input[r].resize(static_cast<size_t>(pixels) * 3);
+    attributes[r].assign(static_cast<size_t>(pixels), 0);
+    for (size_t i = 0; i < input[r].size(); ++i) {
+      input[r][i] = random ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(60 + 50 * (i % 3));
+    }
+  }
+  BandBuffer band{};
+  band.planeCount = inks;
+  band.stride = (kSeparationColumns + 8) / 8 * 8;
+  band.sampleSize = 1;
+  std::vector<uint8_t> planes(static_cast<size_t>(inks + 1) * 2 * band.stride);
+  band.planes = planes.data();
+  band.attributes = planes.data() + static_cast<size_t>(inks) * 2 * band.stride;
+  for (int32_t p = 0; p < inks; ++p) band.rowValid[p][0] = band.rowValid[p][1] = 1;
+  band.rowsIdentical = oneRow ? 1 : 0;
+  std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
+  std::vector<int32_t> curve(256, 3000);
+  SpecialInkSettings special{};
+  special.mode = kSpecialModeAll;
+  special.flags = family == kRgbSpecial3 ? kSpecialLimitsGiven | kSpecialCurvesGiven : 0;
+  special.specialInkIndex = inks - 1;
+  for (int32_t i = 0; i + 1 < inks; ++i) {
+    special.limitA[i] = 4096;
+    special.limitB256[i] = 0xFF000 * 64;
+  }
+  special.maxA256 = 0xFF000 * 256;
+  special.count = 1;
+  special.productA = 0xFF00000;
+  special.curveMaxY = 128;
+  special.curve1 = curve.data();
+  special.curve2 = curve.data();
+
+  KernelDispatchTable table = family == kRgbPlain                                  ? kSepRgb8MainTable
+                              : family == kRgbSpecial0 || family == kRgbSpecial3 ? kSepRgb8SpecialTable
+                                                                                 : kSepRgb8ThreshMainTable;
+  if (kind == kTwoRowAux) table = family == kRgbPlain ? kSepRgb8AuxTable : kSepRgb8ThreshAuxTable;
+  const KernelDispatchRow& row = RgbRow(table, inks);
+  SeparationKernel kernel = kind == kSingleRow ? row.singleRow : kind == kScaled ? row.scaled : row.twoRow;
+  const uint32_t* auxArgument = family == kRgbSpecial0 || family == kRgbSpecial3
+                                    ? reinterpret_cast<const uint32_t*>(&special)
+                                    : aux.data();
+  static std::map<int32_t, std::unique_ptr<RgbSeparationLut>> luts;
+  auto& entry = luts[inks];
+  if (!entry) entry = std::make_unique<RgbSeparationLut>(inks);
+  for (auto& t : entry->lut->inkThresholds) t = family == kRgbThreshBusy ? 96 : 0;
+  const PreparedLut* lutTable[64];
+  for (auto& l : lutTable) l = entry->lut.get();
+  const int32_t rowCount = oneRow ? 1 : 2;
+  for (auto _ : state) {
+    const uint8_t* rows[6];
+    for (int c = 0; c < 6; ++c) rows[c] = input[oneRow ? 0 : c / 3].data() + c % 3;
+    const uint8_t** cell = rows;
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[oneRow ? 0 : 1].data()};
+    kernel(lutTable, auxArgument, &band, 0x9E3779B9u, 3, 1, factor, &cell, attributeRows, 1, 0, pixels);
+    benchmark::DoNotOptimize(planes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * rowCount);
+}
+
+#define RGB_ARGS ArgsProduct({{1, 4, 8, 16}, {0, 1}})->ArgNames({"inks", "random"})
+#define RGB_SPECIAL_ARGS ArgsProduct({{1, 4, 8, 12}, {0, 1}})->ArgNames({"inks", "random"})
+#define RGB_THRESH_ARGS ArgsProduct({{4, 8, 12}, {0, 1}})->ArgNames({"inks", "random"})
+BENCHMARK_CAPTURE(BM_RgbSeparation, Rgb_SingleRow_f2, kRgbPlain, kSingleRow, 2)->RGB_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, Rgb_TwoRow_f1, kRgbPlain, kTwoRow, 1)->RGB_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, Rgb_TwoRow_f2, kRgbPlain, kTwoRow, 2)->RGB_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, Rgb_Scaled_0x20001, kRgbPlain, kScaled, 0x20001)->RGB_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, Rgb_TwoRowAux_f1, kRgbPlain, kTwoRowAux, 1)->RGB_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbSpecial0_SingleRow_f2, kRgbSpecial0, kSingleRow, 2)->RGB_SPECIAL_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbSpecial0_TwoRow_f1, kRgbSpecial0, kTwoRow, 1)->RGB_SPECIAL_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbSpecial3_SingleRow_f2, kRgbSpecial3, kSingleRow, 2)->RGB_SPECIAL_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbSpecial3_TwoRow_f1, kRgbSpecial3, kTwoRow, 1)->RGB_SPECIAL_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshIdle_SingleRow_f2, kRgbThreshIdle, kSingleRow, 2)->RGB_THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshIdle_TwoRow_f1, kRgbThreshIdle, kTwoRow, 1)->RGB_THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshIdle_Scaled_0x20001, kRgbThreshIdle, kScaled, 0x20001)
+    ->RGB_THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshBusy_SingleRow_f2, kRgbThreshBusy, kSingleRow, 2)->RGB_THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshBusy_TwoRow_f1, kRgbThreshBusy, kTwoRow, 1)->RGB_THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshIdle_TwoRowAux_f1, kRgbThreshIdle, kTwoRowAux, 1)->RGB_THRESH_ARGS;
+
+} // namespace
