@@ -61,7 +61,8 @@ int32_t BuildGridCoordinateTable(int32_t out[], int32_t elementSize, int32_t gri
 int32_t BuildPreTable(uint32_t out[], const int32_t* positions, int32_t elementSize, int32_t n);
 
 // The interpolators of one grid point (N outputs into out[]). Levels are 8-bit or 16-bit input
-// levels (the 4-D ones accept levels above full scale: the excess raises ink codes 0..3).
+// levels (the 4-D ones accept levels above full scale: the excess raises ink codes 0..3);
+// g >= 2 and T built for g.
 void Interp3D8(int32_t out[], const uint32_t level[3], const int32_t* c, const int32_t* v, const uint8_t* lut,
                int32_t g, int32_t n, const int32_t* t);
 void Interp3D16(int32_t out[], const uint32_t level[3], const uint16_t* lut, int32_t g, int32_t n, const int32_t* t);
@@ -74,7 +75,8 @@ void Interp4D16(int32_t out[], const uint32_t level[4], const uint16_t* lut, int
 uint64_t IntegerSquareRoot(uint64_t e);
 
 // One 8-bit point; the N results as bytes in the memory order of packed words
-// (byte i = result (i / 4) x 4 + {0, 2, 1, 3}[i mod 4]), ceil(N / 4) x 4 bytes.
+// (byte i = result (i / 4) x 4 + {0, 2, 1, 3}[i mod 4]), ceil(N / 4) x 4 bytes; nothing is
+// written for N outside 1..32 or g below 2.
 void InterpolatePoint3(uint8_t out[], const uint32_t level[3], const int32_t* c, const int32_t* v, const uint8_t* lut,
                        int32_t g, int32_t n, const int32_t* t);
 void InterpolatePoint4(uint8_t out[], const uint32_t level[4], const int32_t* c, const int32_t* v, const uint8_t* lut,

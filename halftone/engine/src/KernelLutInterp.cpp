@@ -164,6 +164,7 @@ void ScatterPacked(uint8_t out[], const int32_t values[], int32_t n) {
 
 void InterpolatePoint3(uint8_t out[], const uint32_t level[3], const int32_t* c, const int32_t* v, const uint8_t* lut,
                        int32_t g, int32_t n, const int32_t* t) {
+  if (n < 1 || n > kMaxLutOutputs || g < 2) return;
   int32_t values[kMaxLutOutputs];
   Interp3D8(values, level, c, v, lut, g, n, t);
   ScatterPacked(out, values, n);
@@ -171,6 +172,7 @@ void InterpolatePoint3(uint8_t out[], const uint32_t level[3], const int32_t* c,
 
 void InterpolatePoint4(uint8_t out[], const uint32_t level[4], const int32_t* c, const int32_t* v, const uint8_t* lut,
                        int32_t g, int32_t n, const int32_t* t, const InkSet* inkSet) {
+  if (n < 1 || n > kMaxLutOutputs || g < 2) return;
   int32_t codes[kMaxLutOutputs];
   const InkCodeList* order = inkSet != nullptr ? inkSet->planeOrder : nullptr;
   for (int32_t i = 0; i < kMaxLutOutputs; ++i) codes[i] = order != nullptr && i < order->count ? order->codes[i] : -1;
