@@ -180,4 +180,18 @@ inline constexpr int32_t kDecodeFailed = -200;
 inline constexpr int32_t kDecodeBadContainer = -300;
 inline constexpr int32_t kDecodeNoMemory = 310001;
 
+// Colour chain (the chain itself returns null; these are recorded).
+inline constexpr int32_t kChainGamma0Missing = 720001;
+inline constexpr int32_t kChainGamma255Missing = 720002;
+inline constexpr int32_t kChainInkGamma0Missing = 720003;
+inline constexpr int32_t kChainInkGamma255Missing = 720004;
+inline constexpr int32_t kChainDimension = 720005;
+inline constexpr int32_t kPackDimension = 720010;
+inline constexpr int32_t kPackGrid = 720011;
+
+// Colour adjustment checks.
+inline constexpr int32_t kColorAdjustRange = 2040001;
+inline constexpr int32_t kColorAdjustGamma = 2040002;
+inline constexpr int32_t kColorAdjustMonochrome = 2040003;
+
 } // namespace halftone
