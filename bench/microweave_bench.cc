@@ -2,10 +2,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "LineBuffer.h"
+#include "LogicSequencer.h"
+#include "ModuleRecords.h"
 #include "PackBits.h"
+#include "Planner.h"
+#include "WeaveTestSupport.h"
+#include "testkit/SampleWeaveResource.h"
+#include "testkit/WeaveLogicResource.h"
 
 namespace {
 
@@ -39,6 +47,132 @@ void BM_PackBitsRandom(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(row.size()));
 }
 BENCHMARK(BM_PackBitsRandom);
+
+// ---- raster line buffer and pass planner ----------------------------------------------------
+
+// A 64-inch line at 1440 dpi, 2 bits a pixel: 23,040 bytes an ink, 92,160 for CMYK.
+constexpr int32_t kInkBytes = 64 * 1440 * 2 / 8;
+constexpr int32_t kInks = 4;
+constexpr int32_t kBandLines = 256; // 23.6 MB a band: beyond the caches, as a page is
+
+enum LineKind { kBlank = 0, kSparse = 1, kRandom = 2 };
+
+std::vector<uint8_t> LineSet(LineKind kind) {
+  std::vector<uint8_t> bytes(size_t(kBandLines) * kInks * kInkBytes, 0);
+  std::mt19937 random(5);
+  if (kind == kRandom) {
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  } else if (kind == kSparse) {
+    for (size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<uint8_t>(random() | 1);
+  }
+  return bytes;
+}
+
+class BufferBench {
+public:
+  BufferBench() {
+    testkit::LogicResourceDesc d;
+    d.channels.resize(kInks);
+    for (int i = 0; i < kInks; ++i) d.channels[size_t(i)].rows = {static_cast<uint16_t>(i)};
+    d.bufferLines = 2 * kBandLines;
+    resource_.Load(testkit::LogicResource(d));
+    g_.jobLength = g_.pageLines = 1 << 30;
+    g_.lastLine = g_.lastLineA = g_.lastLineB = g_.headEndLine = g_.pageLines - 1;
+    g_.lineBytes = kInkBytes;
+    weave::LineBufferEntry(weave::kSlotStartJob, resource_.Engine(), &g_, nullptr);
+    weave::LineBufferPageArgs page{&g_, 0, 0, nullptr};
+    weave::LineBufferEntry(weave::kSlotStartPage, resource_.Engine(), &page, nullptr);
+  }
+  ~BufferBench() { weave::LineBufferEntry(weave::kSlotEndJob, resource_.Engine(), nullptr, nullptr); }
+
+  void Store(std::vector<uint8_t*>& lines) {
+    weave::LineBufferBand band{0, next_, kBandLines, nullptr, lines.data(), kInkBytes, nullptr, 0};
+    uint8_t more = 0, data = 0;
+    weave::LineBufferStoreResult out{&more, &data};
+    weave::LineBufferEntry(weave::kBufferStoreBand, resource_.Engine(), &band, &out);
+    int32_t last = next_ + kBandLines - 1;
+    weave::LineBufferEntry(weave::kBufferReleaseLines, resource_.Engine(), &last, nullptr);
+    next_ += kBandLines;
+  }
+
+private:
+  weavetest::ResourceHarness resource_;
+  weave::PageGeometry g_{};
+  int32_t next_ = 0;
+};
+
+void BM_StoreBand(benchmark::State& state) {
+  std::vector<uint8_t> bytes = LineSet(static_cast<LineKind>(state.range(0)));
+  std::vector<uint8_t*> lines;
+  for (int32_t i = 0; i < kBandLines; ++i) lines.push_back(bytes.data() + size_t(i) * kInks * kInkBytes);
+  BufferBench buffer;
+  for (auto _ : state) buffer.Store(lines);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_StoreBand)->Arg(kBlank)->Arg(kSparse)->Arg(kRandom);
+
+// The plain baseline: copying the same bytes into a ring of the same size.
+void BM_StoreBandMemcpy(benchmark::State& state) {
+  std::vector<uint8_t> bytes = LineSet(kRandom);
+  std::vector<uint8_t> ring(bytes.size() * 2);
+  size_t half = 0;
+  for (auto _ : state) {
+    std::memcpy(ring.data() + half * bytes.size(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(ring.data());
+    half ^= 1;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_StoreBandMemcpy);
+
+// PreparePass for the sample printer's 1440-dpi-class interleave (4 rows of 180 nozzles).
+void BM_PreparePass(benchmark::State& state) {
+  weavetest::ResourceHarness resource;
+  resource.Load(testkit::SampleWeaveResource());
+  weave::PageGeometry g{};
+  g.jobLength = g.pageLines = 100000;
+  g.lastLine = g.lastLineA = g.lastLineB = g.headEndLine = g.pageLines - 1;
+  g.lineBytes = 8;
+  weave::LogicJobArgs args{0, 0, 0, &g, nullptr, nullptr};
+  weave::EngineRecord* engine = resource.Engine();
+  weave::LineBufferEntry(weave::kSlotStartJob, engine, &g, nullptr);
+  weave::WeaveLogicEntry(weave::kSlotStartJob, engine, &args, nullptr);
+  weave::WeaveLogicEntry(weave::kSlotStartPage, engine, &g, nullptr);
+  auto* logic = static_cast<weave::WeaveLogicState*>(engine->slots->logic);
+  const int32_t passes = logic->lastPass + 1;
+  int32_t pass = 0;
+  for (auto _ : state) {
+    weave::PassArgs p{pass, 0};
+    benchmark::DoNotOptimize(weave::PlannerEntry(weave::kPlannerPreparePass, engine, &p, nullptr));
+    pass = pass + 1 < passes ? pass + 1 : 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  weave::WeaveLogicEntry(weave::kSlotEndJob, engine, nullptr, nullptr);
+  weave::LineBufferEntry(weave::kSlotEndJob, engine, nullptr, nullptr);
+}
+BENCHMARK(BM_PreparePass);
+
+// The plain baseline: the same nozzle-to-line assignment written out for 4 rows of 180 nozzles.
+void BM_PreparePassPlain(benchmark::State& state) {
+  std::vector<int16_t> channel(4 * 180);
+  std::vector<uint8_t> kind(4 * 180);
+  int32_t pass = 0;
+  for (auto _ : state) {
+    const int32_t line0 = -180 + (pass / 2) * 360 + (pass % 2) * 181;
+    for (int row = 0; row < 4; ++row) {
+      for (int n = 0; n < 180; ++n) {
+        const int32_t line = line0 + 2 * n;
+        kind[size_t(row * 180 + n)] = line >= 0 && line < 100000 ? 1 : 3;
+        channel[size_t(row * 180 + n)] = 0;
+      }
+    }
+    benchmark::DoNotOptimize(kind.data());
+    benchmark::DoNotOptimize(channel.data());
+    pass = (pass + 1) % 555;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PreparePassPlain);
 
 } // namespace
 

@@ -1,7 +1,11 @@
 // The modules that later parts of the engine fill in stand here as stubs with the shared
 // dispatcher form: every slot answers 0 and leaves its out record as the caller set it.
 #include "EngineRecord.h"
+#include "LineBuffer.h"
+#include "LogicSequencer.h"
 #include "ModuleDispatch.h"
+#include "ModuleRecords.h"
+#include "WeaveCodes.h"
 #include "WeaveCodec.h"
 #include "WeaveResource.h"
 
@@ -14,6 +18,23 @@ uint32_t StubEntry(uint32_t call, EngineRecord* engine, void* in, void* out) {
   return Dispatch(Module, kEmpty, call, engine, in, out);
 }
 
+// Until the pass output lands, its stand-in prints nothing but reports every ready pass printed
+// and releases the lines the logic calls complete, so that a job runs to its page end instead of
+// asking for the same pass forever.
+uint32_t PassOutputStandIn(uint32_t call, EngineRecord* engine, void* in, void* out) {
+  if (engine == nullptr) return ModuleCode(kModulePassOutput, 0x0102);
+  if (call != (kInternalCall | kPassEmit) && call != (kInternalCall | kPassRelease)) {
+    return StubEntry<kModulePassOutput, 8>(call, engine, in, out);
+  }
+  if (call == (kInternalCall | kPassEmit)) {
+    if (uint32_t code = WeaveLogicEntry(kLogicPassDone, engine, nullptr, nullptr)) return code;
+  }
+  int32_t complete = -1;
+  ModuleQuery query{4, nullptr};
+  if (uint32_t code = WeaveLogicEntry(kLogicInfo, engine, &query, &complete)) return code;
+  return complete < 0 ? kOk : LineBufferEntry(kBufferReleaseLines, engine, &complete, nullptr);
+}
+
 constexpr ModuleSet kDefaultModules = {
     {
         nullptr,
@@ -21,9 +42,9 @@ constexpr ModuleSet kDefaultModules = {
         nullptr,
         StubEntry<kModuleCommandWriter, 15>,
         nullptr,
-        StubEntry<kModuleLineBuffer, 5>,
-        StubEntry<kModulePassOutput, 8>,
-        StubEntry<kModuleLogic, 4>,
+        LineBufferEntry,
+        PassOutputStandIn,
+        WeaveLogicEntry,
         WeaveResourceEntry,
         StubEntry<kModuleMasks, 4>,
         WeaveCodecEntry,

@@ -315,4 +315,279 @@ inline constexpr uint32_t kNoOutputSize = 0xA0901, kEndSymbol = 0xA0902, kOutput
                           kNothingProduced = 0xA0904, kBadNode = 0xA0905;
 } // namespace codeccode
 
+namespace bufcode {
+// Missing pointers and arguments out of range, one per check.
+inline constexpr uint32_t kStartNoSlot = 0x50103, kStartNoGeometry = 0x50104, kStartNoMemory = 0x50105;
+inline constexpr uint32_t kPageNoSlot = 0x50106, kPageNoArgs = 0x50107, kPageNoGeometry = 0x50108,
+                          kPageNoContext = 0x50109, kPageLayers = 0x5010A, kPageNoCodes = 0x5010B,
+                          kPageLineBytes = 0x5010C, kPageNoChannel = 0x50110;
+// A page with more inks than item 10, or a code named twice, would overrun the bitmap ring.
+inline constexpr uint32_t kPageTooManyInks = 0x50156, kPageRepeatedCode = 0x50157;
+inline constexpr uint32_t kEndNoSlot = 0x5010D;
+inline constexpr uint32_t kStoreNoSlot = 0x50111, kStoreNoBand = 0x50112, kStoreNoOut = 0x50113,
+                          kStoreNoContext = 0x50114, kStoreFirstLine = 0x5011D, kStoreNotAfterStored = 0x5011E,
+                          kStoreLineCount = 0x5011F, kStorePastPage = 0x50120, kStoreNoLines = 0x50121,
+                          kStoreInkStride = 0x50122;
+inline constexpr uint32_t kQueryNoSlot = 0x50123, kQueryNoRecord = 0x50124, kQueryNoOut = 0x50125,
+                          kQueryNoContext = 0x50126, kQueryId = 0x50127;
+inline constexpr uint32_t kUpdateGeometryChanged = 0x50128, kUpdateNoSlot = 0x50129, kUpdateNoRecord = 0x5012A,
+                          kUpdateNoGeometry = 0x5012B, kUpdateNoContext = 0x5012C;
+inline constexpr uint32_t kReleaseNoSlot = 0x5012D, kReleaseNoLine = 0x5012E, kReleaseNoContext = 0x5012F;
+inline constexpr uint32_t kResetNoSlot = 0x50130, kResetNoContext = 0x50131;
+inline constexpr uint32_t kLinesNoRequest = 0x50132, kLinesNoResult = 0x50133, kLinesNoArrays = 0x50134,
+                          kLinesFirstNozzle = 0x50135, kLinesLastNozzle = 0x50136, kLinesNoPointers = 0x50137,
+                          kLinesOutsidePage = 0x50138, kLinesReleased = 0x50139, kLinesNotReceived = 0x5013A,
+                          kLinesChannelIndex = 0x5013B;
+inline constexpr uint32_t kFindNoRecord = 0x5013C, kFindNoResult = 0x5013D, kFindFromPage = 0x50141,
+                          kFindToPage = 0x50142, kFindFromReleased = 0x50143, kFindToReleased = 0x50144,
+                          kFindFromNotReceived = 0x50145, kFindToNotReceived = 0x50146, kFindOrder = 0x50147,
+                          kFindMode = 0x50148,
+                          kFindChannelIndex = 0x50149; // a listed channel beyond the channel map
+inline constexpr uint32_t kFlagsNoRecord = 0x5014A, kFlagsFromPage = 0x5014B, kFlagsToPage = 0x5014C,
+                          kFlagsFromReleased = 0x5014D, kFlagsToReleased = 0x5014E, kFlagsFromNotReceived = 0x5014F,
+                          kFlagsToNotReceived = 0x50150, kFlagsOrder = 0x50151, kFlagsMode = 0x50152;
+inline constexpr uint32_t kContextMemory = 0x50701, kChannelMapMemory = 0x50702, kBitmapMemory = 0x50703,
+                          kLineRingMemory = 0x50705, kLeadingMemory = 0x50706, kTrailingMemory = 0x50707,
+                          kBlankLineMemory = 0x50708, kFlagMemory = 0x5070A;
+inline constexpr uint32_t kNoLineSlots = 0x50901, kNoLineBufferItem = 0x50902, kNoMappedCodes = 0x50904,
+                          kNoPrintMode = 0x50905, kLineSlotsEmpty = 0x50906, kRingHeight = 0x50907,
+                          kPageNoMappedCodes = 0x50908,
+                          kSizeTooLarge = 0x50909, // ring sizes beyond what the job can hold
+                          kResetNotStarted = 0x5090A, kStoreNotStarted = 0x5090C, kBandBeforeWindow = 0x5090E,
+                          kEmptyStoreRange = 0x50912, kReleaseState = 0x50919;
+} // namespace bufcode
+
+namespace logiccode {
+// Codes past those named for each call (0x71930 on, 0x729B3 on, 0x11903) refuse resource
+// values that would index past a table, overflow 32 bits or leave a probe unbounded.
+// sequencer
+inline constexpr uint32_t kStartNoSlot = 0x70103;
+inline constexpr uint32_t kStartNoArgs = 0x70104;
+inline constexpr uint32_t kStartNoMemory = 0x70105;
+inline constexpr uint32_t kEndJobNoSlot = 0x70107;
+inline constexpr uint32_t kPageNoSlot = 0x70109;
+inline constexpr uint32_t kPageNoGeometry = 0x7010A;
+inline constexpr uint32_t kPageNoState = 0x7010B;
+inline constexpr uint32_t kEndPageNoSlot = 0x7010C;
+inline constexpr uint32_t kEndPageNoState = 0x7010D;
+inline constexpr uint32_t kStepNoSlot = 0x7010E;
+inline constexpr uint32_t kStepNoOut = 0x7010F;
+inline constexpr uint32_t kStepNoState = 0x70110;
+inline constexpr uint32_t kUpdateNoSlot = 0x70111;
+inline constexpr uint32_t kUpdateNoRecord = 0x70112;
+inline constexpr uint32_t kUpdateNoState = 0x70113;
+inline constexpr uint32_t kUpdateNoOut = 0x70123;
+inline constexpr uint32_t kInfoNoSlot = 0x70118;
+inline constexpr uint32_t kInfoNoRecord = 0x70119;
+inline constexpr uint32_t kInfoNoOut = 0x7011A;
+inline constexpr uint32_t kInfoNoState = 0x7011B;
+inline constexpr uint32_t kInfoId = 0x7011C;
+inline constexpr uint32_t kInfoSelector = 0x7011D;
+inline constexpr uint32_t kInfoNoArgument = 0x7011E;
+inline constexpr uint32_t kDoneNoSlot = 0x7011F;
+inline constexpr uint32_t kDoneNoState = 0x70120;
+inline constexpr uint32_t kInfoRow = 0x70121;
+inline constexpr uint32_t kInfoNoRow = 0x70122;
+inline constexpr uint32_t kStateMemory = 0x70701;
+inline constexpr uint32_t kNoOptions = 0x70901;
+inline constexpr uint32_t kStepState = 0x70902;
+inline constexpr uint32_t kRingFullWaiting = 0x70903;
+inline constexpr uint32_t kCompareNoOptions = 0x70904;
+inline constexpr uint32_t kChangeOutsideRewind = 0x70907;
+inline constexpr uint32_t kInfoNoHandler = 0x70908;
+inline constexpr uint32_t kInfoState0 = 0x70909;
+inline constexpr uint32_t kInfoState1 = 0x7090A;
+inline constexpr uint32_t kInfoState2 = 0x7090B;
+inline constexpr uint32_t kInfoState4 = 0x7090C;
+inline constexpr uint32_t kInfoState6 = 0x7090D;
+inline constexpr uint32_t kInfoState5 = 0x7090F;
+inline constexpr uint32_t kStateBeyond = 0x70911;
+inline constexpr uint32_t kInfoState11 = 0x70912;
+inline constexpr uint32_t kInfoState12 = 0x70913;
+inline constexpr uint32_t kInfoState13 = 0x70914;
+inline constexpr uint32_t kSwitchingOff = 0x70919;
+inline constexpr uint32_t kChangeKind = 0x70925;
+inline constexpr uint32_t kNoLineBuffer = 0x7092D;
+inline constexpr uint32_t kNoChannels = 0x7093B;
+inline constexpr uint32_t kInfoState22 = 0x7093F;
+inline constexpr uint32_t kNoLineBufferModule = 0x70940;
+// row table
+inline constexpr uint32_t kRowStartNoSlot = 0x71103;
+inline constexpr uint32_t kRowStartNoState = 0x71104;
+inline constexpr uint32_t kRowPageNoSlot = 0x71107;
+inline constexpr uint32_t kRowPageNoState = 0x71108;
+inline constexpr uint32_t kRegNoSlot = 0x71109;
+inline constexpr uint32_t kRegNoRecord = 0x7110A;
+inline constexpr uint32_t kRegNoState = 0x7110B;
+inline constexpr uint32_t kRegKind = 0x7110C;
+inline constexpr uint32_t kRowEndNoSlot = 0x7110D;
+inline constexpr uint32_t kClearNoSlot = 0x71110;
+inline constexpr uint32_t kClearNoState = 0x71111;
+inline constexpr uint32_t kRetireNoSlot = 0x71112;
+inline constexpr uint32_t kRetireNoState = 0x71113;
+inline constexpr uint32_t kRowStartNoArgs = 0x71114;
+inline constexpr uint32_t kRowMemory = 0x71701;
+inline constexpr uint32_t kSlotMemory = 0x71702;
+inline constexpr uint32_t kOrderMemory = 0x71704;
+inline constexpr uint32_t kFollowerMemory = 0x71705;
+inline constexpr uint32_t kRowRefMemory = 0x71706;
+inline constexpr uint32_t kRangeMemory = 0x71707;
+inline constexpr uint32_t kShiftedRangeMemory = 0x71708;
+inline constexpr uint32_t kRowNoPatterns = 0x71901;
+inline constexpr uint32_t kRowNoGroups = 0x71902;
+inline constexpr uint32_t kRowNoChannels = 0x71903;
+inline constexpr uint32_t kRowPitch = 0x71904;
+inline constexpr uint32_t kRowNozzles = 0x71905;
+inline constexpr uint32_t kRowGroup = 0x71906;
+inline constexpr uint32_t kRowNoSlots = 0x71907;
+inline constexpr uint32_t kCloseNotRegistered = 0x71908;
+inline constexpr uint32_t kCloseNotPlanned = 0x71909;
+inline constexpr uint32_t kCloseNotLaidOut = 0x7190A;
+inline constexpr uint32_t kRegNoSlots = 0x7190B;
+inline constexpr uint32_t kRowTiltNoPrintMode = 0x7190F;
+inline constexpr uint32_t kRowNoPrintMode = 0x71914;
+inline constexpr uint32_t kRegNoFirstLines = 0x71917;
+inline constexpr uint32_t kRegNoEndLines = 0x71918;
+inline constexpr uint32_t kRowNoOptions = 0x71919;
+inline constexpr uint32_t kCloseNotUsed = 0x7191A;
+inline constexpr uint32_t kRegOrderFull = 0x7191B;
+inline constexpr uint32_t kRegSlotInUse = 0x7191C;
+inline constexpr uint32_t kRegReplaceInUse = 0x7191D;
+inline constexpr uint32_t kRowNoHeadPositions = 0x7191E;
+inline constexpr uint32_t kRowNoNozzleRows = 0x7191F;
+inline constexpr uint32_t kRowNozzleFirstLow = 0x71927;
+inline constexpr uint32_t kRowNozzleFirstHigh = 0x71928;
+inline constexpr uint32_t kRowNozzleLastLow = 0x71929;
+inline constexpr uint32_t kRowNozzleLastHigh = 0x7192A;
+inline constexpr uint32_t kRowVariant = 0x71930;
+inline constexpr uint32_t kRowPatternIndex = 0x71931;
+inline constexpr uint32_t kRowTiltIndex = 0x71932;
+inline constexpr uint32_t kRowValueOverflow = 0x71933;
+inline constexpr uint32_t kRegNoCurrent = 0x71934;
+inline constexpr uint32_t kRegSlotIndex = 0x71935;
+inline constexpr uint32_t kLookupPeriod = 0x11901;
+inline constexpr uint32_t kLookupMode = 0x11902;
+inline constexpr uint32_t kLookupOverflow = 0x11903;
+// planner
+inline constexpr uint32_t kPlanStartNoSlot = 0x72103;
+inline constexpr uint32_t kPlanStartNoState = 0x72104;
+inline constexpr uint32_t kPlanEndNoSlot = 0x72105;
+inline constexpr uint32_t kPlanPageNoSlot = 0x72106;
+inline constexpr uint32_t kPlanPageNoState = 0x72107;
+inline constexpr uint32_t kPrepareNoSlot = 0x72108;
+inline constexpr uint32_t kPrepareNoArgs = 0x72109;
+inline constexpr uint32_t kPrepareNoState = 0x7210A;
+inline constexpr uint32_t kPlanQueryNoSlot = 0x7210B;
+inline constexpr uint32_t kPlanQueryNoRecord = 0x7210C;
+inline constexpr uint32_t kPlanQueryNoOut = 0x7210D;
+inline constexpr uint32_t kPlanQueryKind = 0x7210E;
+inline constexpr uint32_t kActivateNoSlot = 0x7210F;
+inline constexpr uint32_t kActivateNoRequest = 0x72110;
+inline constexpr uint32_t kPlanQueryNoState = 0x72111;
+inline constexpr uint32_t kResetPassNoSlot = 0x72112;
+inline constexpr uint32_t kResetPassNoState = 0x72113;
+inline constexpr uint32_t kWindowNoSlot = 0x72114;
+inline constexpr uint32_t kWindowNoArgs = 0x72115;
+inline constexpr uint32_t kWindowNoOut = 0x72116;
+inline constexpr uint32_t kWindowNoState = 0x72117;
+inline constexpr uint32_t kActivateNoState = 0x7211B;
+inline constexpr uint32_t kMaskNoRequest = 0x72927;
+inline constexpr uint32_t kRecordMemory = 0x72701;
+inline constexpr uint32_t kEntryMemory = 0x72702;
+inline constexpr uint32_t kPhaseMemory = 0x72703;
+inline constexpr uint32_t kMemberMemory = 0x72704;
+inline constexpr uint32_t kPlanNoNozzles = 0x72903;
+inline constexpr uint32_t kNoSlotList1 = 0x72904;
+inline constexpr uint32_t kNoSlotList2 = 0x72905;
+inline constexpr uint32_t kActivateCloseKind = 0x7290E;
+inline constexpr uint32_t kActivateNotRegistered = 0x7290F;
+inline constexpr uint32_t kCycleLength = 0x72910;
+inline constexpr uint32_t kPassOptionKind = 0x72911;
+inline constexpr uint32_t kPassOptionPresent = 0x72912;
+inline constexpr uint32_t kSequenceNoSteps = 0x72913;
+inline constexpr uint32_t kSequenceFlag = 0x72914;
+inline constexpr uint32_t kStepMode = 0x72915;
+inline constexpr uint32_t kStepType = 0x72916;
+inline constexpr uint32_t kMemberStartKind = 0x72919;
+inline constexpr uint32_t kMemberStartPresent = 0x7291A;
+inline constexpr uint32_t kMemberBaseKind = 0x7291B;
+inline constexpr uint32_t kMemberBasePresent = 0x7291C;
+inline constexpr uint32_t kCycleZero = 0x7291D;
+inline constexpr uint32_t kPlanQueryNoHandler = 0x7291E;
+inline constexpr uint32_t kGeometryKind = 0x72920;
+inline constexpr uint32_t kListEmpty = 0x72921;
+inline constexpr uint32_t kMarkPassKind = 0x72923;
+inline constexpr uint32_t kWalkRunsEmpty = 0x72924;
+inline constexpr uint32_t kWalkRunsNegative = 0x72925;
+inline constexpr uint32_t kMarkKind = 0x72926;
+inline constexpr uint32_t kMaskNoEntry = 0x72928;
+inline constexpr uint32_t kMaskKind = 0x72929;
+inline constexpr uint32_t kMaskNoPayload = 0x7292A;
+inline constexpr uint32_t kMaskNoList = 0x7292B;
+inline constexpr uint32_t kMaskCount = 0x7292D;
+inline constexpr uint32_t kMaskSecond = 0x7292E;
+inline constexpr uint32_t kRunsEmpty = 0x7292F;
+inline constexpr uint32_t kMarkNozzles = 0x72935;
+inline constexpr uint32_t kMarkLineKind = 0x72936;
+inline constexpr uint32_t kPlanNoActive = 0x72937;
+inline constexpr uint32_t kPlanFreeSlot = 0x7293A;
+inline constexpr uint32_t kPlanEmptyRange = 0x7293B;
+inline constexpr uint32_t kPlanNozzleBeyond = 0x7293C;
+inline constexpr uint32_t kCompleteNoActive = 0x7293D;
+inline constexpr uint32_t kPlanPitch = 0x7293E;
+inline constexpr uint32_t kPlanEmptyIndex = 0x72940;
+inline constexpr uint32_t kPlanEmptyMemberRange = 0x72941;
+inline constexpr uint32_t kRewindNoOptions = 0x72948;
+inline constexpr uint32_t kPrepareNotRegistered = 0x7294A;
+inline constexpr uint32_t kPrepareNotActivated = 0x7294B;
+inline constexpr uint32_t kPassValue = 0x7295D;
+inline constexpr uint32_t kValuePitch = 0x7295E;
+inline constexpr uint32_t kValueChannel = 0x7295F;
+inline constexpr uint32_t kRepeatNoActive = 0x72960;
+inline constexpr uint32_t kRepeatFreeSlot = 0x72961;
+inline constexpr uint32_t kRepeatNoEntries = 0x72962;
+inline constexpr uint32_t kRepeatTableKind = 0x72964;
+inline constexpr uint32_t kRepeatRecordType = 0x72965;
+inline constexpr uint32_t kRepeatNoPayload = 0x72968;
+inline constexpr uint32_t kRepeatIndex = 0x72969;
+inline constexpr uint32_t kRepeatType = 0x7296A;
+inline constexpr uint32_t kNoSlotList0 = 0x7296F;
+inline constexpr uint32_t kPhaseShort = 0x72971;
+inline constexpr uint32_t kPlanPatternPass = 0x72974;
+inline constexpr uint32_t kPlanValueCount = 0x72976;
+inline constexpr uint32_t kNoSequenceArray = 0x7299F;
+inline constexpr uint32_t kNoSequences = 0x7297A;
+inline constexpr uint32_t kNoSequenceKind = 0x7297B;
+inline constexpr uint32_t kStepNoSummaries = 0x7297C;
+inline constexpr uint32_t kStepPositionSource = 0x7297E;
+inline constexpr uint32_t kCaseKind = 0x72984;
+inline constexpr uint32_t kCaseNoSummaries = 0x72985;
+inline constexpr uint32_t kSelector = 0x7298A;
+inline constexpr uint32_t kTagSubKind = 0x7298C;
+inline constexpr uint32_t kTagKind = 0x7298D;
+inline constexpr uint32_t kCaseSideKind = 0x7299E;
+inline constexpr uint32_t kTable1Index = 0x729A1;
+inline constexpr uint32_t kNoTable2 = 0x729AB;
+inline constexpr uint32_t kNoTable1 = 0x729A2;
+inline constexpr uint32_t kStepNoRuns = 0x729A8;
+inline constexpr uint32_t kMemberNoRuns = 0x729AA;
+inline constexpr uint32_t kStepNoMarks = 0x72989;
+inline constexpr uint32_t kMemberChannel = 0x729B1;
+inline constexpr uint32_t kPlanChannel = 0x729B2;
+inline constexpr uint32_t kCycleTooLong = 0x729B3;
+inline constexpr uint32_t kPlanTooLarge = 0x729B4;
+inline constexpr uint32_t kMapIndex = 0x729B5;
+inline constexpr uint32_t kListIndexRange = 0x729B6;
+inline constexpr uint32_t kPassRangeTooLong = 0x729B7;
+inline constexpr uint32_t kPhaseNoMark = 0x729B8;
+inline constexpr uint32_t kActivateCloseAtEnd = 0x729B9;
+inline constexpr uint32_t kTableIndex = 0x729BA;
+inline constexpr uint32_t kTableIndexPlan = 0x729BB;
+inline constexpr uint32_t kValueOverflow = 0x729BC;
+inline constexpr uint32_t kWalkUnbounded = 0x729BD;
+inline constexpr uint32_t kMemberChannelsEmpty = 0x729BE;
+inline constexpr uint32_t kPositionSource = 0x729BF;
+inline constexpr uint32_t kCaseLink = 0x72918;
+} // namespace logiccode
+
 } // namespace weave

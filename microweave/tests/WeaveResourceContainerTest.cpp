@@ -193,7 +193,8 @@ TEST(WeaveResourceContainer, SampleResourceLoadsWithItsCompressedBlock) {
   ASSERT_EQ(harness.Load(testkit::SampleWeaveResource()), 0u);
   const auto* patterns = harness.Get<weave::WeavePatternTable>(weave::kItemWeavePatterns);
   ASSERT_NE(patterns, nullptr);
-  EXPECT_EQ(patterns->patterns[0].pass_count, 2);
+  EXPECT_EQ(patterns->patterns[0].pass_count, 1);
+  EXPECT_EQ(patterns->patterns[0].pattern_key, 2);
   const auto* flags = harness.Get<weave::ChannelFlagList>(weave::kItemChannelFlags);
   ASSERT_NE(flags, nullptr);
   EXPECT_EQ(flags->enable, 1);

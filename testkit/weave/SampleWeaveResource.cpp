@@ -9,39 +9,41 @@ namespace {
 constexpr uint16_t kMinor = 5;
 constexpr int32_t kNozzles = 180;
 constexpr int kInks = 4;
-const std::vector<int32_t> kInkCodes = {1, 2, 3, 4}; // C, M, Y, K
+// The sample print-mode file's ink codes: C 1, M 2, Y 3, K 0.
+const std::vector<int32_t> kInkCodes = {1, 2, 3, 0};
 
-// Two passes, each feeding half a head: every raster line is printed by two nozzles in turn.
+// A 2-pass interleave: every pass prints with all nozzles (pitch 2), the feeds alternate 179 and
+// 181 lines, so even passes print the even lines and odd passes the odd ones, each line once.
+// The first pass stands half a head above the page, so that the odd lines at the top of the
+// page are reached by the second pass.
 PatternDesc Interleave() {
   PatternDesc p;
-  p.key = 1;
-  p.order = {0, 1};
-  p.runs = {{kNozzles / 2}};
-  p.marks = {{2, 1, 0}};
+  p.key = 2; // the cycle: two passes
+  p.order = {0};
+  p.runs = {{179, 181}};
+  p.marks = {{2, 1, 0}}; // the last pass is the last whose nozzle 0 is on the page
   p.limits = {{0, 0x7FFFFFFF}};
   p.pairs = {{{0, kNozzles - 1}}};
   p.values1 = {{0, 0, 0}};
   p.values2 = {{0, 0, 0}};
   p.indexes = {{0}};
-  for (int pass = 0; pass < 2; ++pass) {
-    PassDesc s;
-    s.key = pass;
-    s.steps = {pass};
-    SlotDesc feed;
-    feed.kind = 4;
-    feed.marksB = {0};
-    SlotDesc lines;
-    lines.marksB = {0};
-    lines.pairs = {0};
-    SlotDesc print;
-    print.kind = 1;
-    print.values = {0};
-    print.pairs = {0};
-    print.indexes = {0};
-    s.lists = {{{{feed}}, {{lines}}, {{print}}}};
-    s.ranges = {{1, 0, 0, 1, 1, 0}};
-    p.passes.push_back(s);
-  }
+  PassDesc s;
+  s.key = 0;
+  s.steps = {-kNozzles};
+  SlotDesc feed;
+  feed.kind = 4;
+  feed.marksB = {0};
+  SlotDesc lines;
+  lines.marksB = {0};
+  lines.pairs = {0};
+  SlotDesc print;
+  print.kind = 1;
+  print.values = {0};
+  print.pairs = {0};
+  print.indexes = {0};
+  s.lists = {{{{feed}}, {{lines}}, {{print}}}};
+  s.ranges = {{1, 0, 0, 1, 1, 0}}; // from line 0 to the page's last line
+  p.passes.push_back(s);
   return p;
 }
 
@@ -61,7 +63,7 @@ std::vector<uint8_t> SampleWeaveResource() {
   mode.dotSize = 1;
   plain.PrintMode(mode);
   plain.Offsets(0, 0, 0, 0);
-  plain.LineBuffer(kNozzles * 2);
+  plain.LineBuffer(kNozzles * 4);
   std::vector<ChannelFields> channels;
   std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;

@@ -275,12 +275,13 @@ WeaveItemWriter& WeaveItemWriter::PassRuleC(uint8_t enable, uint16_t v1, uint16_
   return *this;
 }
 
-WeaveItemWriter& WeaveItemWriter::PassRuleTable(uint8_t present, const std::vector<std::vector<int32_t>>& entries) {
+WeaveItemWriter& WeaveItemWriter::PassRuleTable(uint8_t present, const std::vector<std::vector<int32_t>>& entries,
+                                                uint8_t tableKind) {
   Begin(32).U8(present);
   if (present == 0) return *this;
   out_.U16(Count(entries.size()));
   for (const auto& values : entries) {
-    out_.U8(0).U8(1).U8(0).U32(static_cast<uint32_t>(values.size()));
+    out_.U8(0).U8(1).U8(tableKind).U32(static_cast<uint32_t>(values.size()));
     for (int32_t v : values) out_.I32(v);
   }
   return *this;

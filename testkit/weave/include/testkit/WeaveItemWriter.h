@@ -141,7 +141,7 @@ public:
   WeaveItemWriter& PassRuleA(uint8_t enable, const std::vector<int32_t>& setValues, const std::vector<int32_t>& values);
   WeaveItemWriter& PassRuleB(uint8_t enable, const std::vector<int32_t>& first, const std::vector<int32_t>& second);
   WeaveItemWriter& PassRuleC(uint8_t enable, uint16_t v1, uint16_t v2);
-  WeaveItemWriter& PassRuleTable(uint8_t present, const std::vector<std::vector<int32_t>>& entries);
+  WeaveItemWriter& PassRuleTable(uint8_t present, const std::vector<std::vector<int32_t>>& entries, uint8_t tableKind = 0);
   // Item 37 with two transform kinds (0, 1, or 2 with a one-entry table).
   WeaveItemWriter& TransformOption(uint8_t enable, uint8_t firstKind, uint8_t secondKind);
   WeaveItemWriter& MaskPatterns(const std::vector<MaskGroupFields>& groups);
