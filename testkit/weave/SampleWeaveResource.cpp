@@ -58,7 +58,7 @@ std::vector<uint8_t> SampleWeaveResource() {
   mode.xResolution = 720;
   mode.yResolution = 720;
   mode.resolution6 = 720;
-  mode.passValue = 2;
+  mode.passValue = 1; // every pass prints all columns of its lines
   mode.bitLength = 2;
   mode.dotSize = 1;
   plain.PrintMode(mode);
