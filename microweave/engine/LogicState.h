@@ -80,6 +80,7 @@ struct MemberInfo {
   int32_t baseLine;
   uint16_t runIndex;
   uint16_t rangePhase;
+  uint16_t layerPhase;
   uint16_t channelPhase;
 };
 
@@ -175,6 +176,13 @@ struct ChannelRow {
 
 // ---- planner pass record --------------------------------------------------------------------
 
+// One row's part of a layer item: the chosen layer element's key and value and its mask value.
+struct LayerItemValue {
+  uint16_t key;
+  int32_t value;
+  uint32_t maskValue;
+};
+
 enum PlanKind : uint8_t { kPlanNothing = 0, kPlanLeftOut = 1, kPlanPlanned = 2, kPlanNoEntry = 3 };
 
 struct RowPassRecord {
@@ -196,6 +204,11 @@ struct RowPassRecord {
   int16_t* nozzleChannel;  // per nozzle, or one entry when the pattern set value is below 2
   int16_t* nozzleValue;
   uint8_t* nozzleKind;     // per nozzle: 1 prints, 2 prints with layer data, 0 and 3 print nothing
+  uint8_t* nozzleLayer;    // per nozzle: layer item index (kind 2)
+  uint16_t* nozzleOffsetLow;  // per nozzle: its place in its range, low and high 16 bits
+  uint16_t* nozzleOffsetHigh;
+  uint8_t layerCount;
+  LayerItemValue** layerItems; // layer slot count items of (1 + followers) values, primary row first
   int32_t slot;
   int32_t subPattern;
   int32_t cyclePhase;
@@ -245,6 +258,8 @@ struct WeaveLogicState {
   uint16_t maxFollowers;
   int16_t passValue;
   int16_t patternSetValue;
+  uint8_t layerSlotCount;
+  uint8_t multiPartLayers;
   // Planner.
   int32_t headPosition;
   int32_t completeLine;

@@ -46,7 +46,8 @@ uint32_t Allocate(const SystemRecord& system, uint64_t count, T*& out, uint32_t 
   return out == nullptr ? memoryCode : kOk;
 }
 
-uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t nozzles, int16_t passValue, bool perNozzle) {
+uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t nozzles, int16_t passValue, bool perNozzle,
+                        uint8_t layerSlots, uint16_t followers) {
   const uint64_t values = static_cast<uint64_t>(std::max<int32_t>(passValue, 1));
   const uint64_t n = perNozzle ? static_cast<uint64_t>(nozzles) : 1;
   uint32_t code = Allocate(system, values, r.channels, lc::kRecordMemory);
@@ -54,15 +55,27 @@ uint32_t AllocateRecord(const SystemRecord& system, RowPassRecord& r, int32_t no
   if (code == kOk) code = Allocate(system, n, r.nozzleChannel, lc::kRecordMemory);
   if (code == kOk) code = Allocate(system, n, r.nozzleValue, lc::kRecordMemory);
   if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleKind, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleLayer, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleOffsetLow, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, static_cast<uint64_t>(nozzles), r.nozzleOffsetHigh, lc::kRecordMemory);
+  if (code == kOk) code = Allocate(system, layerSlots, r.layerItems, lc::kRecordMemory);
+  for (uint8_t i = 0; code == kOk && i < layerSlots; ++i) {
+    code = Allocate(system, uint64_t{followers} + 1, r.layerItems[i], lc::kRecordMemory);
+  }
   return code;
 }
 
-void FreeRecord(const SystemRecord& system, RowPassRecord& r) {
+void FreeRecord(const SystemRecord& system, RowPassRecord& r, uint8_t layerSlots) {
   FreeBlock(system, r.channels);
   FreeBlock(system, r.channelValues);
   FreeBlock(system, r.nozzleChannel);
   FreeBlock(system, r.nozzleValue);
   FreeBlock(system, r.nozzleKind);
+  FreeBlock(system, r.nozzleLayer);
+  FreeBlock(system, r.nozzleOffsetLow);
+  FreeBlock(system, r.nozzleOffsetHigh);
+  for (uint8_t i = 0; r.layerItems != nullptr && i < layerSlots; ++i) FreeBlock(system, r.layerItems[i]);
+  FreeBlock(system, r.layerItems);
   r = RowPassRecord{};
 }
 
@@ -550,11 +563,19 @@ struct Layout {
     const uint16_t indexRef = ms.index_refs.entries[slot.variant];
     if (pairRef >= p.table6.count || indexRef >= p.table8.count) return lc::kTableIndex;
     const IndexEntry& ie = p.table8.entries[indexRef];
-    int32_t runIndex = 0, rangePhase = 0, channelPhase = 0;
+    int32_t runIndex = 0, rangePhase = 0, channelPhase = 0, layerPhase = 0;
     if (uint32_t code = ListIndex(p.table9, runs->header, static_cast<int32_t>(b), false, runIndex)) return code;
     if (uint32_t code = ListIndex(p.table9, p.table6.entries[pairRef].header, static_cast<int32_t>(b), false, rangePhase)) return code;
     if (ie.count == 0) return lc::kMemberChannelsEmpty;
     if (uint32_t code = ListIndex(p.table9, ListHeader{ie.count, ie.flag, ie.value}, static_cast<int32_t>(b), false, channelPhase)) return code;
+    const LayerEntry* layer = nullptr;
+    if (ms.slot_kind == 2) {
+      if (ms.layer_ref >= p.table7.count || p.table7.entries == nullptr) return lc::kLayerNoEntry;
+      layer = &p.table7.entries[ms.layer_ref];
+      if (layer->header.count > 0) {
+        if (uint32_t code = ListIndex(p.table9, layer->header, static_cast<int32_t>(b), false, layerPhase)) return code;
+      }
+    }
     // First and last relative pass from the member's marks, walking its own runs.
     RunWalk walk{runs, base, c, static_cast<uint16_t>(runIndex), Extra(), 1};
     int64_t first = t.firstRel;
@@ -606,6 +627,11 @@ struct Layout {
     m.rangePhase = static_cast<uint16_t>(pos);
     if (uint32_t code = CyclePosition(first, c, ie.count, channelPhase, pos)) return code;
     m.channelPhase = static_cast<uint16_t>(pos);
+    m.layerPhase = 0;
+    if (layer != nullptr && layer->header.count > 0) {
+      if (uint32_t code = CyclePosition(first, c, layer->header.count, layerPhase, pos)) return code;
+      m.layerPhase = static_cast<uint16_t>(pos);
+    }
     return kOk;
   }
 
@@ -699,9 +725,70 @@ struct Layout {
       line += value;
       return kOk;
     }
-    // Kinds 0, 7, 8 and from 12 on: the slot's own lines (the data searches of 7 and 8 are
-    // not built; see the issue note).
+    // Kind 0 and kinds from 12 on: the slot's own lines.
     line = fallback;
+    return kOk;
+  }
+
+  // One side of an entry's limits from the lines its own passes print, probed over at most two
+  // cycles from one end of the entry; value indexes no probe reaches are skipped on that side.
+  uint32_t LimitSearch(int32_t k, uint8_t kind, uint8_t mode, int32_t value, bool low) {
+    if (mode > 7) return lc::kLimitSearchMode;
+    const PatternEntry& e = slot.entries[k];
+    const PhaseTable& t = slot.phases[k];
+    const int64_t first = kind == 7 ? e.firstRel : t.firstRel;
+    const int64_t last = kind == 7 ? e.lastRel : t.lastRel;
+    const bool forward = mode == 0 || mode == 1 || mode == 4 || mode == 5;
+    const int64_t span = 2 * int64_t{Cycle()};
+    const int64_t from = forward ? first : last;
+    const int64_t to = forward ? std::min<int64_t>(slot.lastRel, first + span - 1) : std::max<int64_t>(slot.firstRel, last - span + 1);
+    LinePair* limits = slot.members[k].limits;
+    int32_t set = 0;
+    auto take = [&](int32_t v, int64_t line) {
+      if (v < 0 || v >= row.passSpan) return;
+      int32_t& target = low ? limits[v].low : limits[v].high;
+      if (target != kNoPosition) return;
+      if (low && line <= slot.endLine) target = Clamp32(std::max<int64_t>(line, slot.firstLine));
+      else if (!low && line >= slot.firstLine) target = Clamp32(std::min<int64_t>(line, slot.endLine));
+      else return;
+      ++set;
+    };
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    for (int64_t a = from; forward ? a <= to : a >= to; a += forward ? 1 : -1) {
+      if (set >= row.passSpan) break;
+      const int64_t page = a + slot.startPass;
+      if (page < INT32_MIN || page > INT32_MAX) return lc::kValueOverflow;
+      PlanTarget target{rowIndex, &slot, k, 0, 0, 0, 0};
+      uint8_t prints = 0;
+      if (uint32_t code = PlanPass(s, 0x1EF, static_cast<int32_t>(page), &target, prints)) return code;
+      const RowPassRecord& probe = s.spare;
+      if (!prints) continue;
+      if (mode <= 3) {
+        const int64_t line = (mode == 0 || mode == 2) ? probe.line0 : int64_t{probe.line0} + int64_t{row.pitch} * (row.nozzles - 1);
+        for (uint16_t c = 0; c < probe.channelCount && c < values; ++c) take(probe.channelValues[c], line);
+        continue;
+      }
+      if (probe.doneFirst < 0 || probe.doneLast < probe.doneFirst) continue;
+      const bool upward = mode == 4 || mode == 6;
+      int32_t changes = 0;
+      int32_t previous = -1;
+      for (int64_t n = upward ? probe.doneFirst : probe.doneLast; upward ? n <= probe.doneLast : n >= probe.doneFirst;
+           n += upward ? 1 : -1) {
+        if (probe.nozzleKind[n] != 1 && probe.nozzleKind[n] != 2) continue;
+        const int16_t channel = probe.nozzleChannel[s.patternSetValue >= 2 ? n : 0];
+        if (channel == previous) continue;
+        previous = channel;
+        const int64_t line = int64_t{probe.line0} + n * row.pitch;
+        int32_t v = 0;
+        if (uint32_t code = NozzleValueIndex(s.passValue, row.pitch, channel, Clamp32(line), v)) return code;
+        take(v, line + value);
+        if (++changes >= probe.channelCount) break;
+      }
+    }
+    for (int32_t v = 0; v < row.passSpan; ++v) {
+      int32_t& target = low ? limits[v].low : limits[v].high;
+      if (target == kNoPosition) target = kSkipLimit;
+    }
     return kOk;
   }
 
@@ -716,6 +803,15 @@ struct Layout {
         int32_t ri = 0;
         if (uint32_t code = ListIndex(p.table9, pp.range_header, e.startPhase, true, ri)) return code;
         const RangePair& pair = pp.ranges[ri];
+        if (pass == 0) {
+          // Data-driven sides set every value index at once.
+          if (pair.first_kind == 7 || pair.first_kind == 8) {
+            if (uint32_t code = LimitSearch(k, pair.first_kind, pair.first_mode, pair.first_value, true)) return code;
+          }
+          if (pair.second_kind == 7 || pair.second_kind == 8) {
+            if (uint32_t code = LimitSearch(k, pair.second_kind, pair.second_mode, pair.second_value, false)) return code;
+          }
+        }
         for (int32_t v = 0; v < row.passSpan; ++v) {
           LinePair& limit = slot.members[k].limits[v];
           for (int side = 0; side < 2; ++side) {
@@ -730,6 +826,7 @@ struct Layout {
               target = Clamp32(e.nextEntry >= 0 ? int64_t{value} + slot.members[e.nextEntry].limits[v].low : fallback);
               continue;
             }
+            if (kind == 7 || kind == 8) continue;
             bool deferred = false;
             int64_t line = 0;
             if (uint32_t code = SideLine(k, kind, mode, value, low, v, deferred, line)) return code;
@@ -925,9 +1022,9 @@ uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {
   const bool perNozzle = s.patternSetValue >= 2;
   uint32_t code = Allocate(system, s.rowCount, s.passRecords, lc::kRecordMemory);
   for (uint16_t i = 0; code == kOk && i < s.rowCount; ++i) {
-    code = AllocateRecord(system, s.passRecords[i], s.rows[i].nozzles, s.passValue, perNozzle);
+    code = AllocateRecord(system, s.passRecords[i], s.rows[i].nozzles, s.passValue, perNozzle, s.layerSlotCount, s.maxFollowers);
   }
-  if (code == kOk) code = AllocateRecord(system, s.spare, s.maxNozzles, s.passValue, perNozzle);
+  if (code == kOk) code = AllocateRecord(system, s.spare, s.maxNozzles, s.passValue, perNozzle, s.layerSlotCount, s.maxFollowers);
   return code;
 }
 
@@ -939,11 +1036,11 @@ uint32_t PlannerEndJob(EngineRecord* engine, void*, void*) {
   for (uint16_t i = 0; s->rows != nullptr && i < s->rowCount; ++i) {
     ChannelRow& row = s->rows[i];
     for (uint32_t n = 0; row.slots != nullptr && n < row.slotCount; ++n) FreeSlot(system, row.slots[n]);
-    if (s->passRecords != nullptr) FreeRecord(system, s->passRecords[i]);
+    if (s->passRecords != nullptr) FreeRecord(system, s->passRecords[i], s->layerSlotCount);
   }
   FreeBlock(system, s->passRecords);
   s->passRecords = nullptr;
-  FreeRecord(system, s->spare);
+  FreeRecord(system, s->spare, s->layerSlotCount);
   return kOk;
 }
 

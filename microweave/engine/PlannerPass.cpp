@@ -26,11 +26,16 @@ const RunEntry* StepRuns(const PatternSlot& slot, const PatternEntry& e, int32_t
   return g.count > 0 ? RunOf(*slot.patternPtr, g.entries[0].run_ref) : nullptr;
 }
 
+uint32_t MaskValue(WeaveLogicState& s, const LayerValue* request, int32_t pass, uint32_t& value);
+
 void ClearRecord(RowPassRecord& r, const ChannelRow& row, bool perNozzle) {
   r.firstNozzle = r.lastNozzle = -1;
   r.channelCount = 0;
   const size_t n = static_cast<size_t>(row.nozzles);
   std::memset(r.nozzleKind, 3, n);
+  std::memset(r.nozzleLayer, 0, n);
+  std::memset(r.nozzleOffsetLow, 0, n * sizeof(uint16_t));
+  std::memset(r.nozzleOffsetHigh, 0, n * sizeof(uint16_t));
   std::memset(r.nozzleChannel, 0, (perNozzle ? n : 1) * sizeof(int16_t));
   std::memset(r.nozzleValue, 0, (perNozzle ? n : 1) * sizeof(int16_t));
 }
@@ -155,6 +160,40 @@ struct RowPlan {
     return kOk;
   }
 
+  // The layer element a layer member prints with, for the row and, per follower, for each of
+  // the rows that print with it.
+  uint32_t LayerItem(const WeavePattern& p, const MemberInfo& m, int64_t x, uint8_t& index) {
+    if (m.slot->layer_ref >= p.table7.count || p.table7.entries == nullptr) return lc::kLayerNoEntry;
+    const LayerEntry& e = p.table7.entries[m.slot->layer_ref];
+    if (r.layerCount >= s.layerSlotCount) return lc::kLayerFull;
+    if (e.part_count == 0 || e.parts == nullptr) return lc::kLayerNoParts;
+    const LayerPart& part = e.parts[PositiveModulo(x, e.part_count)];
+    index = r.layerCount++;
+    LayerItemValue* item = r.layerItems[index];
+    auto choose = [&](uint16_t rowIndex, LayerItemValue& out) -> uint32_t {
+      int32_t at = 0;
+      if (uint32_t code = ListIndex(p.table9, part.header, rowIndex, false, at)) return code;
+      if (at >= part.header.count) return lc::kLayerElement;
+      out.key = part.keys != nullptr ? part.keys[at] : 0;
+      out.value = part.values != nullptr ? part.values[at] : 0;
+      out.maskValue = 0;
+      if (part.layer_values != nullptr) return MaskValue(s, &part.layer_values[at], pass, out.maskValue);
+      return kOk;
+    };
+    if (uint32_t code = choose(rowIndex, item[0])) return code;
+    for (uint16_t f = 0; f < row.followerCount; ++f) {
+      const uint16_t follower = row.followers[f];
+      const uint16_t number = s.rows[follower].followerNo;
+      if (number > row.followerCount) return lc::kLayerFollower;
+      if (s.multiPartLayers == 1) {
+        if (uint32_t code = choose(follower, item[number])) return code;
+      } else {
+        item[number] = item[0];
+      }
+    }
+    return kOk;
+  }
+
   uint32_t FillNozzles(PatternSlot& slot, int32_t k, int64_t a) {
     if (row.pitch < 1) return lc::kPlanPitch;
     const WeavePattern& p = *slot.patternPtr;
@@ -191,6 +230,11 @@ struct RowPlan {
       if (limit.high != kNoPosition) I = std::min<int64_t>(I, (limit.high - t) / row.pitch);
       if (I < j) continue;
       const uint8_t kind = m.slot->slot_kind;
+      uint8_t layer = 0;
+      if (kind == 2) {
+        if (r.layerCount >= s.layerSlotCount) continue;
+        if (uint32_t code = LayerItem(p, m, a - m.firstRel + m.layerPhase, layer)) return code;
+      }
       const int64_t K = v + j, J = v + I;
       if (kind == 1 || kind == 2) {
         r.doneFirst = Clamp32(std::min<int64_t>(r.doneFirst, K));
@@ -210,6 +254,78 @@ struct RowPlan {
           r.nozzleChannel[at2] = B;
           r.nozzleValue[at2] = D;
         }
+        if (kind == 2) {
+          const int64_t place = j + (n - K) - pair.first;
+          r.nozzleLayer[n] = layer;
+          r.nozzleOffsetLow[n] = static_cast<uint16_t>(place & 0xFFFF);
+          r.nozzleOffsetHigh[n] = static_cast<uint16_t>((place >> 16) & 0xFFFF);
+        }
+      }
+    }
+    return kOk;
+  }
+
+  // Whether a phase table lists value index x at relative pass j.
+  bool Lists(const PhaseTable& t, int64_t j, int32_t x, int32_t cycle) const {
+    const int64_t phase = PositiveModulo(j - t.firstRel, cycle);
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    const int32_t* list = t.phaseValues + phase * values;
+    return std::find(list, list + t.phaseValueCount[phase], x) != list + t.phaseValueCount[phase];
+  }
+
+  // Another pattern pass c of the planned slot completes lines of this pass in the passes that
+  // lie beyond its own entry: from its neighbours' passes when the planned span is the shorter,
+  // else from the pass that prints the same value the same number of times.
+  uint32_t FillFromOtherPass(PatternSlot& slot, int32_t c, int64_t a) {
+    const PhaseTable& C = slot.phases[c];
+    const PatternEntry& E = slot.entries[c];
+    const MemberTable& M = slot.members[c];
+    const int32_t cycle = slot.patternPtr->pattern_key;
+    const int32_t values = std::max<int32_t>(s.passValue, 1);
+    if (!C.valuesReady || r.subPattern < 0 || r.subPattern >= slot.passCount) return kOk;
+    const int64_t h = PositiveModulo(a - C.firstRel, cycle);
+    if (C.phaseValueCount[h] == 0) return kOk;
+    const bool forward = c < r.subPattern;
+    const int64_t b = forward ? int64_t{E.lastRel} + 1 : int64_t{E.firstRel} - 1;
+    if (forward ? a < b : a > b) return kOk;
+    const int32_t first = C.phaseValues[h * values];
+    const int64_t span = int64_t{r.lastNozzle} - r.firstNozzle + 1;
+    const int64_t end = forward ? M.list2Last : M.list2First;
+    if ((forward ? end - b : b - end) > (int64_t{1} << 16)) return lc::kWalkUnbounded;
+    if (first >= 0 && first < row.passSpan && span < C.valueCounts[first].span) {
+      for (int64_t j = b; forward ? j <= end : j >= end; j += forward ? 1 : -1) {
+        bool take = r.channelCount == 0;
+        for (uint16_t i = 0; !take && i < r.channelCount; ++i) take = Lists(C, j, r.channelValues[i], cycle);
+        if (take) {
+          if (uint32_t code = FillNozzles(slot, c, j)) return code;
+        }
+      }
+      return kOk;
+    }
+    if (r.channelCount == 0) return kOk;
+    const PhaseTable& P = slot.phases[r.subPattern];
+    if (!P.valuesReady) return kOk;
+    const int64_t step = forward ? 1 : -1;
+    for (uint16_t i = 0; i < r.channelCount; ++i) {
+      const int32_t x = r.channelValues[i];
+      if (x < 0 || x >= row.passSpan) return lc::kPlanValueCount;
+      const int64_t length = (forward ? a - b : b - a) + 1;
+      int64_t f = (length / cycle) * P.valueCounts[x].count;
+      for (int64_t k = 0; k < length % cycle; ++k) f += Lists(P, b + k * step, x, cycle) ? 1 : 0;
+      const int64_t n = C.valueCounts[x].count;
+      if (f <= 0 || n <= 0) continue;
+      int64_t j = b + step * ((f - 1) / n) * cycle;
+      int64_t want = (f - 1) % n + 1;
+      bool found = false;
+      for (int64_t taken = 0; taken <= 2 * int64_t{cycle} && (forward ? j <= M.list2Last : j >= M.list2First); ++taken) {
+        if (Lists(C, j, x, cycle) && --want == 0) {
+          found = true;
+          break;
+        }
+        j += step;
+      }
+      if (found && j >= M.list2First && j <= M.list2Last) {
+        if (uint32_t code = FillNozzles(slot, c, j)) return code;
       }
     }
     return kOk;
@@ -217,6 +333,7 @@ struct RowPlan {
 
   uint32_t CompleteLines() {
     if (row.activeCount == 0) return lc::kCompleteNoActive;
+    r.layerCount = 0;
     r.doneFirst = row.nozzles;
     r.doneLast = -1;
     PatternSlot* planned = &row.slots[r.slot];
@@ -232,9 +349,10 @@ struct RowPlan {
         if ((flags & kCompleteFromGiven) != 0 && c != target->patternPass) continue;
         const MemberTable& mt = slot.members[c];
         if (a < mt.list2First || a > mt.list2Last) continue;
-        // Another pattern pass of the planned slot fills only from its neighbours' cycles,
-        // which this build leaves out (see the issue note).
-        if (&slot == planned && c != r.subPattern) continue;
+        if (&slot == planned && c != r.subPattern) {
+          if (uint32_t code = FillFromOtherPass(slot, c, a)) return code;
+          continue;
+        }
         if (uint32_t code = FillNozzles(slot, c, a)) return code;
       }
     }

@@ -210,6 +210,22 @@ void DecideRowKind(WeaveLogicState& s, uint16_t o) {
   }
 }
 
+// Layer slots (slot kind 2) of slot list 2 of every pass of a pattern; notes whether one of
+// their layer entries has a part with more than one element.
+uint32_t LayerSlots(WeaveLogicState& s, const WeavePattern& p) {
+  uint32_t count = 0;
+  ForEachSlot(p, 2, [&](const Slot& slot) {
+    if (slot.slot_kind != 2) return;
+    ++count;
+    if (slot.layer_ref >= p.table7.count || p.table7.entries == nullptr) return;
+    const LayerEntry& e = p.table7.entries[slot.layer_ref];
+    for (uint16_t i = 0; i < e.part_count && e.parts != nullptr; ++i) {
+      if (e.parts[i].header.count > 1) s.multiPartLayers = 1;
+    }
+  });
+  return count;
+}
+
 uint32_t BuildSlots(WeaveLogicState& s, const SystemRecord& system, uint16_t o) {
   ChannelRow& row = s.rows[o];
   const PatternGroup& group = s.groups->entries[row.entry->pattern_group];
@@ -221,9 +237,12 @@ uint32_t BuildSlots(WeaveLogicState& s, const SystemRecord& system, uint16_t o) 
   row.order = NewZeroed<SlotOrderEntry>(system, row.slotCount);
   if (row.order == nullptr) return lc::kOrderMemory;
   uint32_t n = 0;
+  uint32_t layers = 0;
   for (uint16_t e = 0; e < group.count; ++e) {
     const PatternGroupEntry& ge = group.entries[e];
     const WeavePattern& p = s.patterns->patterns[ge.pattern_index];
+    layers += LayerSlots(s, p);
+    s.layerSlotCount = static_cast<uint8_t>(std::max<uint32_t>(s.layerSlotCount, std::min<uint32_t>(layers, 255)));
     for (uint16_t r = 0; r < copies; ++r, ++n) {
       PatternSlot& slot = row.slots[n];
       slot.slotNo = static_cast<int32_t>(n);

@@ -708,6 +708,12 @@ inline constexpr uint32_t kValueOverflow = 0x729BC;
 inline constexpr uint32_t kWalkUnbounded = 0x729BD;
 inline constexpr uint32_t kMemberChannelsEmpty = 0x729BE;
 inline constexpr uint32_t kPositionSource = 0x729BF;
+inline constexpr uint32_t kLayerNoEntry = 0x72930;
+inline constexpr uint32_t kLayerNoParts = 0x72931;
+inline constexpr uint32_t kLayerElement = 0x72932;
+inline constexpr uint32_t kLayerFollower = 0x72933;
+inline constexpr uint32_t kLayerFull = 0x72934;
+inline constexpr uint32_t kLimitSearchMode = 0x72973;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 

@@ -174,6 +174,33 @@ TEST(RowTable, ACloseNeedsALaidOutRegistration) {
   EXPECT_EQ(Register(h, 7), lc::kRegKind);
 }
 
+TEST(RowTable, LayerMembersPrintWithTheirLayerItems) {
+  LogicHarness h;
+  LogicResourceDesc d = TwoChannels(1);
+  d.patterns[0].passes[0].lists[2][0][0].kind = 2;
+  d.patterns[0].layers = {{{7, 70}, {8, 80}}};
+  ASSERT_EQ(h.Load(LogicResource(d)), 0u);
+  ASSERT_EQ(h.Start(40), 0u);
+  EXPECT_EQ(h.State()->layerSlotCount, 1);
+  EXPECT_EQ(h.State()->multiPartLayers, 1);
+  h.autoPrint = false;
+  ASSERT_EQ(h.Store(0, 16), 0u);
+  uint8_t step = 9;
+  ASSERT_EQ(h.Step(step), 0u);
+  const weave::RowPassRecord& r = h.State()->passRecords[0];
+  EXPECT_EQ(r.layerCount, 1);
+  EXPECT_EQ(r.nozzleKind[5], 2);
+  EXPECT_EQ(r.nozzleLayer[5], 0);
+  EXPECT_EQ(r.nozzleOffsetLow[5], 5);
+  // No map: both rows take element 0 of the part.
+  EXPECT_EQ(r.layerItems[0][0].key, 7);
+  EXPECT_EQ(r.layerItems[0][1].value, 70);
+  h.autoPrint = true;
+  ASSERT_EQ(h.Pump(), 0u);
+  ASSERT_EQ(h.Store(16, 24), 0u);
+  for (const auto& [channel, lines] : h.recorder.printed) EXPECT_EQ(lines.size(), 40u) << int(channel);
+}
+
 TEST(RowTable, MissingItemsAndBadReferencesGiveTheirCodes) {
   struct Case {
     const char* name;

@@ -235,6 +235,33 @@ TEST_F(SequencerTest, APageWithoutAnyLaidOutInstanceIsDoneAtOnce) {
   EXPECT_EQ(step, weave::kStepPageDone);
 }
 
+TEST_F(SequencerTest, ALimitFromTheEntrysOwnPassesCutsItsLines) {
+  struct Case {
+    std::array<int32_t, 6> range;
+    int32_t firstLine, lastLine;
+  };
+  // Low side from the top nozzle line of the first printing pass (kind 8, mode 1); high side
+  // from the line0 of the last printing pass walking back (kind 7, mode 2) plus nothing.
+  const Case cases[] = {
+      {{8, 1, 0, 1, 1, 0}, 15, 99},
+      {{1, 0, 0, 7, 2, 0}, 0, 96},
+      {{1, 0, 0, 1, 1, 0}, 0, 99},
+  };
+  for (const Case& c : cases) {
+    LogicHarness run;
+    LogicResourceDesc d;
+    d.patterns[0].passes[0].ranges = {c.range};
+    ASSERT_EQ(run.Load(LogicResource(d)), 0u);
+    ASSERT_EQ(run.Start(100), 0u);
+    ASSERT_EQ(run.Run(100), 0u);
+    const auto& lines = run.recorder.printed.at(0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.begin()->first, c.firstLine) << c.range[0];
+    EXPECT_EQ(lines.rbegin()->first, c.lastLine) << c.range[3];
+    EXPECT_EQ(lines.size(), size_t(c.lastLine - c.firstLine + 1));
+  }
+}
+
 TEST_F(SequencerTest, ALineWindowCutsTheNozzleRange) {
   LogicResourceDesc d;
   d.channels[0].pitch = 2;

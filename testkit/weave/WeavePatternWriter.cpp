@@ -21,7 +21,7 @@ public:
       Table(p_.marks, [&](const auto& e) { Mark(e); });
       Table(p_.limits, [&](const auto& e) { b_.I32(e.first).I32(e.second); });
       Table(p_.pairs, [&](const auto& e) { Pairs(e); });
-      b_.U16(0); // table 7
+      Table(p_.layers, [&](const auto& e) { Layer(e); });
       Table(p_.indexes, [&](const auto& e) { Index(e); });
     }
     w_.EmptyPeriodicMaps();
@@ -49,6 +49,20 @@ private:
   void Pairs(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
     w_.ListHeader(static_cast<uint16_t>(pairs.size()));
     for (const auto& pr : pairs) b_.I32(pr.first).I32(pr.second);
+  }
+  // One value, one part of the given elements; every layer value empty.
+  void Layer(const std::vector<std::pair<uint16_t, int32_t>>& elements) {
+    w_.ListHeader(1);
+    b_.U16(0);
+    b_.U16(1);
+    w_.ListHeader(static_cast<uint16_t>(elements.size()));
+    for (const auto& e : elements) b_.U16(e.first);
+    for (const auto& e : elements) b_.I32(e.second);
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (w_.From(1)) b_.U8(0).U8(0);
+      else b_.I32(0).U8(0);
+      b_.I32(0).I32(0);
+    }
   }
   void Index(const std::vector<int16_t>& values) {
     b_.U16(static_cast<uint16_t>(values.size()));

@@ -46,6 +46,8 @@ struct PatternDesc {
   std::vector<std::pair<int32_t, int32_t>> limits;             // table 5
   std::vector<std::vector<std::pair<int32_t, int32_t>>> pairs; // table 6
   std::vector<std::vector<int16_t>> indexes;                   // table 8
+  // Table 7 (from 2.3): per entry one part of {key, value} elements with empty layer values.
+  std::vector<std::vector<std::pair<uint16_t, int32_t>>> layers;
 };
 
 void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternDesc>& patterns);
