@@ -280,10 +280,23 @@ struct RowSelection {
     return kOk;
   }
 
-  uint32_t SelectMaskedNozzle(int32_t n) {
-    // The logic keeps no per-nozzle layer items, so a nozzle it marks for layer data prints its
-    // line unmasked, as state 1 (the junction rules may still mask it).
-    rec.nozzle_state[n] = kNozzlePrints;
+  // A nozzle the logic marks for layer data prints through the mask its layer item names.
+  uint32_t SelectMaskedNozzle(int32_t n, const RowPassRecord& r, const RowPassInfo& info, int64_t l) {
+    if (s.patternSetPresent != 1 || s.patternSet == nullptr) return oc::kSelNoPatternSet;
+    if (s.patternSet->buffers == nullptr) return oc::kSelNoPatternBuffers;
+    if (r.nozzleLayer == nullptr || r.layerItems == nullptr || r.nozzleLayer[l] >= r.layerCount) return oc::kSelLayerItem;
+    const LayerItemValue* items = r.layerItems[r.nozzleLayer[l]];
+    if (items == nullptr) return oc::kSelLayerItem;
+    const LayerItemValue& item = items[info.followerNo];
+    if (item.key >= s.patternSet->count) return oc::kSelPatternIndex;
+    const MaskBuffer& pattern = s.patternSet->buffers[item.key];
+    if (pattern.width < 1) return oc::kSelPatternWidth;
+    if (pattern.rows < 1) return oc::kSelPatternRows;
+    int64_t place = r.nozzleOffsetLow != nullptr ? r.nozzleOffsetLow[l] : 0;
+    if (r.nozzleOffsetHigh != nullptr) place += int64_t{r.nozzleOffsetHigh[l]} * 65536;
+    // Rows and shifts count back from the end when negative: -3 of 8 rows is row 5, -8 is row 0.
+    rec.mask_ref[n] = PatternRef{0, 0, 0, item.key, PositiveRemainder(int64_t{item.value} + place, pattern.rows),
+                                 PositiveRemainder(static_cast<int32_t>(item.maskValue), pattern.width)};
     return kOk;
   }
 
@@ -318,8 +331,8 @@ struct RowSelection {
       rec.channel_index[e] = block.block_value_2;
       rec.channel_code[e] = s.channelCodes->entries[block.channel_code_ref];
       rec.layer[e] = block.line_slot;
-      if (kind == 2) {
-        if (uint32_t code = SelectMaskedNozzle(ni)) return code;
+      if (kind == kNozzleMasked) {
+        if (uint32_t code = SelectMaskedNozzle(ni, *r, info, l)) return code;
       }
       if (s.firstSelected < 0) {
         const size_t at = info.patternSetValue >= 2 ? static_cast<size_t>(l) : 0;

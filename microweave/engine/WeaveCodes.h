@@ -375,6 +375,8 @@ inline constexpr uint32_t kSelPrepareNoExtent = 0x6190A, kSelNoExtent = 0x6190B,
                           kSelChannelCodeIndex = 0x61917, kSelEmptySegments = 0x61930, kSelInkRef = 0x6193C;
 // A segment step or row pitch below 1 would never end the walk or would divide by zero.
 inline constexpr uint32_t kSelLineStep = 0x61914, kSelRowPitch = 0x61936;
+// A layer nozzle whose pass record names no layer item.
+inline constexpr uint32_t kSelLayerItem = 0x61937;
 // The item indexes of a row (items 11, 12, 14) are checked too: a row type outside item 14
 // would be read past its end.
 inline constexpr uint32_t kSelRowCodeIndex = 0x61933, kSelRowParamIndex = 0x61934, kSelRowTypeIndex = 0x61935;
