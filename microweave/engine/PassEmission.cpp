@@ -100,6 +100,8 @@ uint32_t StartJob(EngineRecord* engine, void* in, void*) {
   return kOk;
 }
 
+} // namespace
+
 // Table j x X + k maps source byte k of a group of X bytes to its bits in the output byte of
 // phase j, high byte first; the low byte is what spills into the next output byte.
 void BuildGatherTables(EmissionLayout& L) {
@@ -142,6 +144,8 @@ void BuildGatherTables(EmissionLayout& L) {
     }
   }
 }
+
+namespace {
 
 uint32_t StartPage(EngineRecord* engine, void* in, void*) {
   if (in == nullptr) return oc::kEmPageNoArgs;

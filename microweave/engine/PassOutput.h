@@ -144,4 +144,7 @@ struct SelectionPageArgs {
 
 uint32_t PassOutputEntry(uint32_t call, EngineRecord* engine, void* in, void* out);
 
+// Fills the layout's gather tables from its phases, X, bits per dot and leftover dots.
+void BuildGatherTables(EmissionLayout& layout);
+
 } // namespace weave

@@ -55,9 +55,11 @@ public:
   PrinterJob(const PrinterJob&) = delete;
   PrinterJob& operator=(const PrinterJob&) = delete;
 
-  uint32_t StartJob(int32_t width, int32_t lines) {
+  // `values`: job values handed with StartJob.
+  uint32_t StartJob(int32_t width, int32_t lines, std::vector<weave::Exparam> values = {}) {
     weave::StartJobParam start{width, lines};
-    weave::StartJobIn in{&start, &none_};
+    weave::OptionRecord option{static_cast<uint16_t>(values.size()), values.empty() ? nullptr : values.data()};
+    weave::StartJobIn in{&start, &option};
     return weave::WeaveJobApi(weave::kCallStartJob, job_, &in);
   }
   uint32_t StartPage(const std::vector<uint8_t>& inkCodes, int32_t leftOffset = 0) {
