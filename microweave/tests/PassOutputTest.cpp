@@ -168,7 +168,7 @@ TEST(SamplePassSequence, BlankRowsTakePartOnlyWithBlankDataOut) {
 }
 
 TEST(SamplePassSequence, BlankRowsGetTwoZeroBytesPerLineAndRandomDataGoesPlain) {
-  const auto commands = PrintPage(Page(200, 16, true), 0, true);
+  const auto commands = PrintPage(Page(1000, 16, true), 0, true);
   int blank = 0, data = 0, plain = 0, packed = 0;
   for (const auto& c : commands) {
     if (c.kind != RasterCommandKind::kRasterData) continue;
