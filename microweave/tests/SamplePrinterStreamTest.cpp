@@ -72,9 +72,10 @@ struct PrintedPage {
   std::vector<uint8_t> bytes;
 };
 
-PrintedPage Print(const weavetest::PageImage& page, int32_t bandLines) {
+PrintedPage Print(const weavetest::PageImage& page, int32_t bandLines,
+                  const testkit::SampleWeaveOptions& options = {}) {
   PrintedPage printed;
-  weavetest::PrinterJob job(testkit::SampleWeaveResource());
+  weavetest::PrinterJob job(testkit::SampleWeaveResource(options));
   if ((printed.code = job.created) != 0) return printed;
   if ((printed.code = job.StartJob(page.width, page.lines)) != 0) return printed;
   if ((printed.code = job.StartPage(kInkCodes)) != 0) return printed;
@@ -84,7 +85,10 @@ PrintedPage Print(const weavetest::PageImage& page, int32_t bandLines) {
   return printed;
 }
 
-void ExpectReplayGivesThePage(const weavetest::PageImage& page, const std::vector<uint8_t>& bytes) {
+// `mask`: the bytes every line is ANDed with, byte b of a line with mask[b mod size].
+void ExpectReplayGivesThePage(weavetest::PageImage page, const std::vector<uint8_t>& bytes,
+                              const std::vector<uint8_t>& mask = {}) {
+  for (size_t i = 0; i < page.bytes.size() && !mask.empty(); ++i) page.bytes[i] &= mask[(i % size_t(page.width)) % mask.size()];
   const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(bytes);
   ASSERT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
   const testkit::RasterReplayResult replay = testkit::ReplayRasterStream(decoded.commands, SampleReplay(page));
@@ -126,6 +130,42 @@ TEST_P(SamplePages, ReplayOfTheStreamEqualsThePage) {
   ASSERT_EQ(printed.code, 0u);
   ExpectReplayGivesThePage(page, printed.bytes);
 }
+
+TEST(SamplePrinterStream, AMaskedSamplePrintsThePageThroughItsMask) {
+  testkit::SampleWeaveOptions options;
+  // At two bits per dot a stored row's bits are doubled: F0 CC 0F gives the mask FF 00 F0.
+  options.maskRow = {0xF0, 0xCC, 0x0F};
+  const std::vector<uint8_t> mask = {0xFF, 0x00, 0xF0};
+  for (int blankEvery : {0, 3}) {
+    const weavetest::PageImage page = RandomPage(400, 30, 23, blankEvery);
+    const PrintedPage printed = Print(page, 50, options);
+    ASSERT_EQ(printed.code, 0u);
+    ExpectReplayGivesThePage(page, printed.bytes, mask);
+  }
+}
+
+struct PackingCase {
+  uint8_t enable;
+  int32_t position;
+  uint8_t step;
+};
+
+class SamplePacking : public ::testing::TestWithParam<PackingCase> {};
+
+TEST_P(SamplePacking, EveryPackingOfItemSixteenReplaysThePage) {
+  testkit::SampleWeaveOptions options;
+  options.positionEnable = GetParam().enable;
+  options.position = GetParam().position;
+  options.positionStep = GetParam().step;
+  const weavetest::PageImage page = RandomPage(500, 20, 29, 2);
+  const PrintedPage printed = Print(page, 64, options);
+  ASSERT_EQ(printed.code, 0u);
+  ExpectReplayGivesThePage(page, printed.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemSixteen, SamplePacking,
+                         ::testing::Values(PackingCase{1, -3, 1}, PackingCase{1, 2, 0}, PackingCase{1, -1, 0},
+                                           PackingCase{1, 128, 1}, PackingCase{1, 0, 0}, PackingCase{0, 3, 0}));
 
 INSTANTIATE_TEST_SUITE_P(Pages, SamplePages,
                          ::testing::Values(PageCase{"OneBand", 64, 24, 64, 7, 0},

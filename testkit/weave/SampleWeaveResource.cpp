@@ -49,7 +49,9 @@ PatternDesc Interleave() {
 
 } // namespace
 
-std::vector<uint8_t> SampleWeaveResource() {
+std::vector<uint8_t> SampleWeaveResource() { return SampleWeaveResource(SampleWeaveOptions{}); }
+
+std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
   mode.resolution1 = 720;
@@ -82,6 +84,15 @@ std::vector<uint8_t> SampleWeaveResource() {
     r.blocks = {b};
     r.rowCode = r.rowParam = r.channel = index;
     r.pitch = 2;
+    if (!options.maskRow.empty()) {
+      JunctionFields rule;
+      rule.partValue = 1;
+      rule.partStart = 0;
+      rule.partLength = kNozzles - 1;
+      rule.partKind = 2;
+      rule.ext2 = 1; // one mask row per nozzle
+      r.rules = {rule};
+    }
     rows.push_back(r);
     slots.emplace_back(i, 0);
     identity.push_back(index);
@@ -92,7 +103,15 @@ std::vector<uint8_t> SampleWeaveResource() {
   plain.CodeList(10, kInkCodes).CodeList(11, kInkCodes).CodeList(12, {0, 0, 0, 0}).CodeList(13, kInkCodes);
   plain.NozzleRowTypes({{kNozzles, 360, 0, kNozzles - 1}});
   plain.CommandForm(0, 0, 0, 14400);
-  plain.PositionOption(1, -3, 1);
+  plain.PositionOption(options.positionEnable, options.position, options.positionStep);
+  if (!options.maskRow.empty()) {
+    MaskPatternFields pattern;
+    pattern.type = 301;
+    pattern.width = static_cast<int16_t>(options.maskRow.size());
+    pattern.height = 1;
+    pattern.key1 = 1;
+    plain.MaskPatterns({{0, {pattern}}});
+  }
   plain.InkMap(24, identity, identity);
   // One head column that prints: without this flag no nozzle row would print at all.
   plain.ChannelFlags(1, {1});
@@ -119,6 +138,12 @@ std::vector<uint8_t> SampleWeaveResource() {
   WeaveResourceBuilder builder(kMinor);
   builder.Items(plain.Take());
   builder.Block(WeaveBlock(-1, 0, 0, 1, packed.Take()));
+  if (!options.maskRow.empty()) {
+    ByteBuilder data;
+    data.I32(18).U16(301).I16(static_cast<int16_t>(options.maskRow.size())).I32(1);
+    data.Bytes(options.maskRow.data(), options.maskRow.size()).I32(0);
+    builder.Block(WeaveBlock(-1, 1, 0, 0, data.Take()));
+  }
   return builder.Build();
 }
 

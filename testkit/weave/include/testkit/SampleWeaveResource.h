@@ -8,4 +8,17 @@ namespace testkit {
 
 std::vector<uint8_t> SampleWeaveResource();
 
+// Variants of the sample for tests and fuzz seeds.
+struct SampleWeaveOptions {
+  // Item 16: pack raster blocks, the run parameter, give packing up when it does not pay.
+  uint8_t positionEnable = 1;
+  int32_t position = -3;
+  uint8_t positionStep = 1;
+  // A one-row stored mask pattern (item 17, item 18 under keys 1, 0) that every row's junction
+  // rule lays over all its nozzles; empty: none.
+  std::vector<uint8_t> maskRow;
+};
+
+std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
+
 } // namespace testkit
