@@ -43,6 +43,22 @@ struct PlannerQueryArgs {
   void* argument;
 };
 
+struct PositionRequest {
+  uint8_t mode;
+  uint8_t rowSelector;  // 0 lowest row, 1 highest row, 2 the given row
+  uint8_t reserved;
+  uint16_t row;
+  uint8_t probe;
+  const OptionalValue* spec;
+  uint8_t fromKind;
+  uint8_t toKind;
+};
+
+struct PositionLine {
+  uint8_t valid;
+  int32_t line;
+};
+
 struct NextStart {
   uint16_t entry;
   int32_t headPosition;
@@ -110,6 +126,10 @@ struct LayoutPlace {
 };
 
 uint32_t PassOfLine(const LayoutPlace& at, const MarkPosition& mark, const RunWalk& walk, int64_t& pass);
+
+// The line a position source names: geometry positions (plus extra), the slot's own lines, or
+// the first or last line with data; -1 when a data search finds none.
+uint32_t PositionFromSource(const LayoutPlace& at, uint8_t source, int64_t value, int32_t extra, int64_t& line);
 
 // ---- shared between layout and pass preparation ---------------------------------------------
 

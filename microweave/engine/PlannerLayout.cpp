@@ -156,6 +156,7 @@ struct Layout {
   PatternSlot& slot;
   const WeavePattern& p;
   uint8_t selector;
+  bool atClose = false;
 
   LayoutPlace Place(int32_t k) { return LayoutPlace{&s, rowIndex, &slot, k}; }
   int32_t Cycle() const { return p.pattern_key; }
@@ -190,6 +191,7 @@ struct Layout {
         int64_t x = 0;
         if (tag.value_a == 1) x = selector;
         else if (tag.value_a == 2) x = e.prevEntry;
+        else if (tag.value_a == 3 && atClose) x = e.nextEntry;
         else if (tag.value_a == 3) return false; // a first layout has no next entry yet
         else { code = lc::kTagSubKind; return false; }
         if (tag.value_b >= p.table9.count || p.table9.entries == nullptr) { code = lc::kMapIndex; return false; }
@@ -212,15 +214,46 @@ struct Layout {
     return ref < p.table4.count && p.table4.entries != nullptr ? &p.table4.entries[ref] : nullptr;
   }
 
-  // Case checks: with no switching summaries only the condition-free kinds can be judged.
-  uint32_t CaseCheck(const RefList& cases, bool& holds) const {
+  // Whether a case applies: every condition names a map that must give non-zero at the
+  // layout's selector byte.
+  uint32_t CaseApplies(const CaseEntry& e, bool& applies) const {
+    applies = true;
+    for (uint16_t i = 0; i < e.conditions.count && e.conditions.entries != nullptr && applies; ++i) {
+      const Condition& c = e.conditions.entries[i];
+      if (c.type != 2 || c.record == nullptr) return lc::kCaseConditionType;
+      const auto& index = *static_cast<const ConditionIndex*>(c.record);
+      if (index.cond_value != 1) return lc::kCaseConditionValue;
+      if (index.cond_index >= p.table9.count || p.table9.entries == nullptr) return lc::kMapIndex;
+      int32_t v = 0;
+      if (uint32_t code = PeriodicLookup(p.table9.entries[index.cond_index], selector, v)) return code;
+      applies = v != 0;
+    }
+    return kOk;
+  }
+
+  // The case check of entry k: the first applying case that fails disables the entry. Cases that
+  // read the switching summaries (kinds 1, 2 and range sides 3, 4) need the switching, which is
+  // not built: they answer the summaries' missing code.
+  uint32_t CaseCheck(int32_t k, const RefList& cases, bool& holds) const {
     holds = true;
-    for (uint16_t c = 0; c < cases.count && cases.entries != nullptr; ++c) {
+    const PatternEntry& entry = slot.entries[k];
+    for (uint16_t c = 0; c < cases.count && cases.entries != nullptr && holds; ++c) {
       if (cases.entries[c] >= p.table0.count || p.table0.entries == nullptr) return lc::kTableIndex;
       const CaseEntry& e = p.table0.entries[cases.entries[c]];
       if (e.case_kind > 3) return lc::kCaseKind;
-      if (e.case_kind == 1 || e.case_kind == 2) return lc::kCaseNoSummaries;
-      if (e.case_kind == 3) {
+      bool applies = true;
+      if (uint32_t code = CaseApplies(e, applies)) return code;
+      if (!applies) continue;
+      if (e.case_kind == 0) {
+        if (e.value_a != 1 && e.value_a != 2) return lc::kCaseLink;
+        if (e.value_b >= p.table9.count || p.table9.entries == nullptr) return lc::kMapIndex;
+        int32_t v = 0;
+        const int32_t link = e.value_a == 1 ? entry.prevRunning : entry.nextRunning;
+        if (uint32_t code = PeriodicLookup(p.table9.entries[e.value_b], link, v)) return code;
+        holds = v != 0;
+      } else if (e.case_kind == 1 || e.case_kind == 2) {
+        return lc::kCaseNoSummaries;
+      } else {
         int64_t s1 = 0, s2 = 0;
         auto side = [&](uint8_t kind, uint8_t sub, int32_t value, int64_t& line) -> uint32_t {
           if (kind == 1 || kind == 2) return GeometryPosition(slot.geometry, sub, int64_t{value} + (kind == 2 ? row.position : 0), line);
@@ -229,13 +262,7 @@ struct Layout {
         };
         if (uint32_t code = side(e.range.first_kind, e.range.first_mode, e.range.first_value, s1)) return code;
         if (uint32_t code = side(e.range.second_kind, e.range.second_mode, e.range.second_value, s2)) return code;
-        if (!(s1 <= slot.offsetLine && slot.offsetLine <= s2)) { holds = false; return kOk; }
-      }
-      // Kind 0 reads the running links through a map.
-      if (e.case_kind == 0) {
-        const PatternEntry& entry = slot.entries[0];
-        (void)entry;
-        if (e.value_a != 1 && e.value_a != 2) return lc::kCaseLink;
+        holds = s1 <= slot.offsetLine && slot.offsetLine <= s2;
       }
     }
     return kOk;
@@ -266,6 +293,7 @@ struct Layout {
 
   uint32_t FirstLine(int32_t k, uint8_t sel, int64_t base, int64_t& line, bool& disabled) {
     const PatternPass& pass = p.passes[k];
+    disabled = false; // step type 4 would disable the entry; it needs the switching summaries
     if (pass.sequence_count == 0) return lc::kNoSequences;
     if (pass.sequences == nullptr) return lc::kNoSequenceArray;
     if (sel > 4 || sel == 3) return lc::kSelector;
@@ -322,7 +350,24 @@ struct Layout {
         return kOk;
       }
       case 4: return lc::kStepNoSummaries;
-      case 5: disabled = false; return lc::kStepPositionSource;
+      case 5: {
+        if (step.ext_1 != 1 && step.ext_1 != 2) return lc::kStepPositionKind;
+        if (step.ext_present > 1) return lc::kStepTailFlag;
+        if (step.ext_4 > 1) return lc::kStepFullHeight;
+        int64_t l = 0;
+        const int64_t value = int64_t{step.ext_3} + (step.ext_1 == 2 ? row.position : 0);
+        if (uint32_t code = PositionFromSource(Place(k), step.ext_2, value, 0, l)) return code;
+        if (l < 0) {
+          if (s.ringLast >= slot.geometry.lastLine) {
+            line = int64_t{slot.geometry.lastLine} + 1;
+            return kOk;
+          }
+          l = int64_t{s.ringLast} + 1;
+        }
+        if (step.ext_present == 1 && step.ext_4 == 1) l -= int64_t{row.pitch} * (row.nozzles - 1);
+        line = l - step.ext_5;
+        return kOk;
+      }
       default: return lc::kStepType;
     }
   }
@@ -374,6 +419,86 @@ struct Layout {
     return AdvanceByRuns(*runs, e.steps[e.stepChoice].runIndex, count - 1, first, line);
   }
 
+  // The step of entry k: its slot-list-0 group at the start phase, the case check (when asked),
+  // its run index and its end.
+  uint32_t ChooseStep(int32_t k, bool caseCheck, bool& holds) {
+    PatternEntry& e = slot.entries[k];
+    int32_t choice = 0;
+    if (uint32_t code = ListIndex(p.table9, p.passes[k].slot_lists[0].header, e.startPhase, true, choice)) return code;
+    const SlotGroup* g = Group(k, 0, choice);
+    if (g == nullptr) return lc::kNoSlotList0;
+    e.stepChoice = static_cast<uint16_t>(choice);
+    StepInfo& step = e.steps[choice];
+    step.group = g;
+    holds = true;
+    if (caseCheck) {
+      if (uint32_t code = CaseCheck(k, g->entries[0].case_refs, holds)) return code;
+    }
+    step.enabled = holds ? 1 : 0;
+    if (!holds) return kOk;
+    if (p.table3.count == 0) return lc::kStepNoRuns;
+    const RunEntry* runs = RunOf(p, g->entries[0].run_ref);
+    if (runs == nullptr) return lc::kTableIndex;
+    int32_t runIndex = 0;
+    if (uint32_t code = ListIndex(p.table9, runs->header, e.startPhase, true, runIndex)) return code;
+    step.runIndex = static_cast<uint16_t>(runIndex);
+    step.firstRel = e.firstRel;
+    step.firstLine = e.firstLine;
+    int64_t end = 0;
+    if (uint32_t code = StepEnd(k, g->entries[0], step, end)) return code;
+    if (end > INT32_MAX - 1) return lc::kValueOverflow;
+    step.endRel = static_cast<int32_t>(end);
+    return kOk;
+  }
+
+  // A close of kind 5: the entries are chosen again against the slot's new end line, from the
+  // last back to the first one that still has passes.
+  uint32_t CloseAtEnd() {
+    slot.laidOut = 2;
+    atClose = true;
+    const int64_t relative = int64_t{s.passNo} - slot.startPass;
+    for (int32_t k = slot.passCount - 1; k >= 0; --k) {
+      PatternEntry& e = slot.entries[k];
+      if (!e.enabled) continue;
+      bool holds = true;
+      if (uint32_t code = ChooseStep(k, relative < e.firstRel, holds)) return code;
+      PhaseTable& t = slot.phases[k];
+      if (holds) {
+        StepInfo& step = e.steps[e.stepChoice];
+        if (step.endRel >= e.firstRel) {
+          e.lastRel = step.endRel;
+        } else if (e.prevEntry < 0) {
+          e.lastRel = step.endRel = e.firstRel;
+        } else {
+          e.lastRel = e.firstRel - 1;
+        }
+        e.passCount = e.lastRel - e.firstRel + 1;
+        if (uint32_t code = PhaseStep(k)) return code;
+        if (t.lastRel > e.lastRel) {
+          t.lastRel = e.lastRel;
+          t.passCount = t.lastRel - t.firstRel + 1;
+        }
+        if (t.lastRel >= t.firstRel) {
+          if (t.passCount < e.passCount) return lc::kClosePhaseShort;
+          slot.lastRel = e.lastRel;
+          int64_t line = e.baseLine;
+          if (e.passCount > 0) {
+            if (uint32_t code = EntryLine(k, e.firstLine, e.passCount, line)) return code;
+          }
+          e.endLine = Clamp32(line);
+          slot.laidOut = 1;
+          return kOk;
+        }
+      }
+      t.enabled = 0;
+      slot.members[k].enabled = 0;
+      e.enabled = 0;
+      if (e.prevEntry >= 0) slot.entries[e.prevEntry].nextEntry = -1;
+      if (e.prevRunning >= 0) slot.entries[e.prevRunning].nextEntry = -1;
+    }
+    return kOk;
+  }
+
   uint32_t Entry(int32_t k, int32_t prev, uint8_t kind, bool& stop) {
     PatternEntry& e = slot.entries[k];
     PhaseTable& t = slot.phases[k];
@@ -407,30 +532,10 @@ struct Layout {
     if (P == nullptr) slot.instanceFirstLine = e.firstLine;
     e.firstRel = t.firstRel = P != nullptr ? P->lastRel + 1 : 0;
     if (uint32_t code = RepeatData(k)) return code;
-    // Choose the step: its group, case check, run index and end.
-    int32_t choice = 0;
-    if (uint32_t code = ListIndex(p.table9, pass.slot_lists[0].header, e.startPhase, true, choice)) return code;
-    const SlotGroup* g = Group(k, 0, choice);
-    if (g == nullptr) return lc::kNoSlotList0;
-    e.stepChoice = static_cast<uint16_t>(choice);
-    StepInfo& step = e.steps[choice];
-    step.group = g;
     bool holds = true;
-    if (uint32_t code = CaseCheck(g->entries[0].case_refs, holds)) return code;
-    step.enabled = holds ? 1 : 0;
+    if (uint32_t code = ChooseStep(k, true, holds)) return code;
     if (!holds) return kOk;
-    if (p.table3.count == 0) return lc::kStepNoRuns;
-    const RunEntry* runs = RunOf(p, g->entries[0].run_ref);
-    if (runs == nullptr) return lc::kTableIndex;
-    int32_t runIndex = 0;
-    if (uint32_t code = ListIndex(p.table9, runs->header, e.startPhase, true, runIndex)) return code;
-    step.runIndex = static_cast<uint16_t>(runIndex);
-    step.firstRel = e.firstRel;
-    step.firstLine = e.firstLine;
-    int64_t end = 0;
-    if (uint32_t code = StepEnd(k, g->entries[0], step, end)) return code;
-    if (end > INT32_MAX - 1) return lc::kValueOverflow;
-    step.endRel = static_cast<int32_t>(end);
+    const StepInfo& step = e.steps[e.stepChoice];
     e.lastRel = step.endRel >= e.firstRel ? step.endRel : e.firstRel - 1;
     e.passCount = e.lastRel - e.firstRel + 1;
     e.reachesBottom = 0;
@@ -516,7 +621,7 @@ struct Layout {
     const Slot& ms = *m.slot;
     m.enabled = 0;
     bool holds = true;
-    if (uint32_t code = CaseCheck(ms.case_refs, holds)) return code;
+    if (uint32_t code = CaseCheck(k, ms.case_refs, holds)) return code;
     if (!holds) return kOk;
     if (p.table1.count == 0 || p.table1.entries == nullptr) return lc::kNoTable1;
     if (ms.value_ref >= p.table1.count) return lc::kTable1Index;
@@ -1006,6 +1111,22 @@ uint32_t LayOut(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot, uint8_
   return layout.LineLimits();
 }
 
+uint32_t CloseAtEndOf(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot) {
+  ChannelRow& row = s.rows[rowIndex];
+  Layout layout{s, rowIndex, row, slot, *slot.patternPtr, slot.mode};
+  if (uint32_t code = layout.CloseAtEnd()) return code;
+  if (slot.laidOut != 1) return kOk;
+  layout.LinkRunning();
+  layout.OpenLimits();
+  for (int32_t k = 0; k < slot.passCount; ++k) {
+    if (uint32_t code = layout.MemberTables(k)) return code;
+  }
+  for (int32_t k = 0; k < slot.passCount; ++k) {
+    if (uint32_t code = layout.PhaseTables(k)) return code;
+  }
+  return layout.LineLimits();
+}
+
 uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {
   if (engine->slots == nullptr) return lc::kPlanStartNoSlot;
   WeaveLogicState* sp = LogicOf(engine);
@@ -1071,7 +1192,7 @@ uint32_t PlannerActivate(EngineRecord* engine, void* in, void*) {
         }
         slot.laidOut = 1;
       } else {
-        return lc::kActivateCloseAtEnd; // the close of kind 5 belongs to the switching
+        if (uint32_t code = CloseAtEndOf(s, i, slot)) return code;
       }
     }
   }

@@ -22,7 +22,8 @@ int64_t RunSum(const RunEntry& runs) {
   return sum;
 }
 
-// The line a position source names: geometry positions, the slot's own lines, or data lines.
+} // namespace
+
 uint32_t PositionFromSource(const LayoutPlace& at, uint8_t source, int64_t value, int32_t extra, int64_t& line) {
   const PatternSlot& slot = *at.slot;
   if (source <= 5) {
@@ -49,6 +50,8 @@ uint32_t PositionFromSource(const LayoutPlace& at, uint8_t source, int64_t value
   if (found) line = at32 + value;
   return kOk;
 }
+
+namespace {
 
 uint32_t LineOfMark(const LayoutPlace& at, const MarkPosition& mark, int32_t extra, int64_t& line) {
   const ChannelRow& row = at.s->rows[at.row];

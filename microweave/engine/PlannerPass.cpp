@@ -497,6 +497,89 @@ uint32_t MaskValue(WeaveLogicState& s, const LayerValue* request, int32_t pass, 
   return kOk;
 }
 
+// The line of one row's pass record by kind: nozzle 0, the last nozzle, the first or the last
+// nozzle whose lines the pass completes.
+bool RecordLine(const WeaveLogicState& s, uint16_t row, const RowPassRecord& r, uint8_t kind, int64_t& line) {
+  const ChannelRow& c = s.rows[row];
+  if (r.plan != kPlanPlanned) return false;
+  switch (kind) {
+    case 0: line = r.line0; return true;
+    case 1: line = int64_t{r.line0} + int64_t{c.pitch} * (c.nozzles - 1); return true;
+    case 2:
+    case 3: {
+      const int32_t n = kind == 2 ? r.doneFirst : r.doneLast;
+      if (n < 0) return false;
+      line = int64_t{r.line0} + int64_t{c.pitch} * n;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+uint32_t PositionQuery(WeaveLogicState& s, const PositionRequest* request, PositionLine& out) {
+  if (request == nullptr || request->spec == nullptr) return lc::kPositionNoRequest;
+  const PositionRequest& q = *request;
+  const OptionalValue& spec = *q.spec;
+  out = PositionLine{0, -1};
+  if (q.mode > 1) return lc::kPositionMode;
+  if (q.rowSelector >= 2 && q.row >= s.rowCount) return lc::kPositionRow;
+  auto selected = [&]() -> uint16_t {
+    const uint16_t row = q.rowSelector == 0 ? s.rowOfLow : (q.rowSelector == 1 ? s.rowOfHigh : q.row);
+    return s.rows[row].rowKind == kFollowerRow ? s.rows[row].primary : row;
+  };
+  if (q.mode == 1) {
+    if (spec.present != 1 && spec.present != 2) return lc::kPositionPresent;
+    int64_t line = 0;
+    const int64_t value = int64_t{spec.opt_value} + (spec.present == 2 ? s.rows[selected()].position : 0);
+    if (uint32_t code = GeometryPosition(s.geometry, spec.opt_kind, value, line)) return code;
+    out = PositionLine{1, static_cast<int32_t>(std::clamp<int64_t>(line, INT32_MIN, INT32_MAX))};
+    return kOk;
+  }
+  if (spec.present == 2) {
+    if (spec.opt_kind != 0) return lc::kPositionSearchKind;
+    // The data search gathers a row's channels in the switching's scratch, which holds none
+    // while the switching is off.
+    return lc::kPositionScratch;
+  }
+  if (spec.present != 1) return lc::kPositionSpec;
+  const uint8_t kind = spec.opt_kind;
+  if (kind > 3) return lc::kPositionKind;
+  if (kind == 0 && q.rowSelector > 2) return lc::kPositionSelector0;
+  if (kind != 0 && q.rowSelector > 2) return kind == 1 ? lc::kPositionSelector1 : lc::kPositionSelector2;
+  auto lineOf = [&](uint16_t row, int64_t& line, bool& found) -> uint32_t {
+    const RowPassRecord* r = &s.passRecords[row];
+    if (q.probe == 1) {
+      PlanTarget target{row, nullptr, 0, 0, 0, 0, 0};
+      uint8_t prints = 0;
+      if (uint32_t code = PlanPass(s, kind == 0 ? 0x117 : 0x107, s.passNo, &target, prints)) return code;
+      r = &s.spare;
+    }
+    found = RecordLine(s, row, *r, kind, line);
+    return kOk;
+  };
+  int64_t line = 0;
+  bool found = false;
+  if (kind == 0 || q.rowSelector == 2) {
+    if (uint32_t code = lineOf(selected(), line, found)) return code;
+  } else {
+    const bool lowest = q.rowSelector == 0;
+    int64_t best = lowest ? int64_t{s.geometry.lastLine} + 1 : -1;
+    for (uint16_t i = 0; i < s.rowCount; ++i) {
+      if (s.rows[i].rowKind != kPrimaryRow) continue;
+      int64_t l = 0;
+      bool f = false;
+      if (uint32_t code = lineOf(i, l, f)) return code;
+      if (!f) continue;
+      best = lowest ? std::min(best, l) : std::max(best, l);
+      found = true;
+    }
+    line = best;
+  }
+  if (!found) return kOk;
+  out = PositionLine{1, static_cast<int32_t>(std::clamp<int64_t>(line + spec.opt_value, INT32_MIN, INT32_MAX))};
+  return kOk;
+}
+
 uint32_t NextStartQuery(WeaveLogicState& s, NextStart& out) {
   int64_t best = int64_t{s.geometry.lastLine} + 1;
   out.entry = 0;
@@ -546,6 +629,7 @@ uint32_t Query(EngineRecord* engine, void* in, void* out) {
   const auto& q = *static_cast<const PlannerQueryArgs*>(in);
   switch (q.kind) {
     case 0: return MaskValue(s, static_cast<const LayerValue*>(q.argument), s.passNo, *static_cast<uint32_t*>(out));
+    case 1: return PositionQuery(s, static_cast<const PositionRequest*>(q.argument), *static_cast<PositionLine*>(out));
     case 2: return NextStartQuery(s, *static_cast<NextStart*>(out));
     case 3: return RemainingQuery(s, *static_cast<RemainingPasses*>(out));
     case 4: *static_cast<int32_t*>(out) = s.startPosition; return kOk; // no switching summaries

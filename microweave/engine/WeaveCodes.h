@@ -682,7 +682,6 @@ inline constexpr uint32_t kNoSequenceArray = 0x7299F;
 inline constexpr uint32_t kNoSequences = 0x7297A;
 inline constexpr uint32_t kNoSequenceKind = 0x7297B;
 inline constexpr uint32_t kStepNoSummaries = 0x7297C;
-inline constexpr uint32_t kStepPositionSource = 0x7297E;
 inline constexpr uint32_t kCaseKind = 0x72984;
 inline constexpr uint32_t kCaseNoSummaries = 0x72985;
 inline constexpr uint32_t kSelector = 0x7298A;
@@ -703,7 +702,6 @@ inline constexpr uint32_t kMapIndex = 0x729B5;
 inline constexpr uint32_t kListIndexRange = 0x729B6;
 inline constexpr uint32_t kPassRangeTooLong = 0x729B7;
 inline constexpr uint32_t kPhaseNoMark = 0x729B8;
-inline constexpr uint32_t kActivateCloseAtEnd = 0x729B9;
 inline constexpr uint32_t kTableIndex = 0x729BA;
 inline constexpr uint32_t kTableIndexPlan = 0x729BB;
 inline constexpr uint32_t kValueOverflow = 0x729BC;
@@ -716,6 +714,16 @@ inline constexpr uint32_t kLayerElement = 0x72932;
 inline constexpr uint32_t kLayerFollower = 0x72933;
 inline constexpr uint32_t kLayerFull = 0x72934;
 inline constexpr uint32_t kLimitSearchMode = 0x72973;
+inline constexpr uint32_t kStepPositionKind = 0x7297E;
+inline constexpr uint32_t kStepFullHeight = 0x7297F;
+inline constexpr uint32_t kStepTailFlag = 0x72980;
+inline constexpr uint32_t kCaseConditionValue = 0x72982;
+inline constexpr uint32_t kCaseConditionType = 0x72983;
+inline constexpr uint32_t kClosePhaseShort = 0x7299D;
+inline constexpr uint32_t kPositionSelector0 = 0x7298E, kPositionSelector1 = 0x7298F, kPositionSelector2 = 0x72990,
+                          kPositionKind = 0x72991, kPositionSearchKind = 0x72992, kPositionSpec = 0x72993,
+                          kPositionPresent = 0x72994, kPositionMode = 0x72995, kPositionScratch = 0x7299A,
+                          kPositionNoRequest = 0x72118, kPositionRow = 0x72119;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 

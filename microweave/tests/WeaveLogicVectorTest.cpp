@@ -218,6 +218,12 @@ TEST(RowTable, MissingItemsAndBadReferencesGiveTheirCodes) {
   cases.back().desc.groups = {{{0, 1}}};
   cases.push_back({"nozzle range beyond the channel", {}, lc::kRowNozzleLastHigh});
   cases.back().desc.patterns = {FeedPattern(20, {16})};
+  cases.push_back({"a case names a map the pattern lacks", {}, lc::kMapIndex});
+  cases.back().desc.patterns[0].cases = {{1, 0}};
+  cases.back().desc.patterns[0].passes[0].lists[0][0][0].cases = {0};
+  cases.push_back({"a case names no running link", {}, lc::kCaseLink});
+  cases.back().desc.patterns[0].cases = {{3, 0}};
+  cases.back().desc.patterns[0].passes[0].lists[0][0][0].cases = {0};
   cases.push_back({"no slot copies", {}, lc::kRowNoSlots});
   cases.back().desc.options[0] = 0;
   for (const Case& c : cases) {

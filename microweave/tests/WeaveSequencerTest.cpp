@@ -181,6 +181,31 @@ TEST_F(SequencerTest, AnEarlyPageEndClosesTheInstancesWhenWatched) {
   }
 }
 
+TEST_F(SequencerTest, ACloseAtAnEndLineLaysTheInstanceOutAgain) {
+  Start();
+  ASSERT_EQ(h.Store(0, 40), 0u);
+  weave::WeaveLogicState& s = *h.State();
+  ASSERT_EQ(s.passNo, 2);
+  weave::SlotRegistration close{};
+  close.reg_kind = weave::kRegCloseKeep;
+  close.has_end_line = 1;
+  close.reg_end_line = 59;
+  ASSERT_EQ(weave::RowTableEntry(weave::kRowRegister, h.Engine(), &close, nullptr), 0u);
+  uint8_t request = 1;
+  ASSERT_EQ(weave::PlannerEntry(weave::kPlannerActivate, h.Engine(), &request, nullptr), 0u);
+  EXPECT_EQ(s.rows[0].slots[0].laidOut, 1);
+  EXPECT_EQ(s.lastPass, 3); // line0 48 is the last pass that reaches a line up to 59
+  weave::PassArgs args{s.passNo, s.subPass};
+  ASSERT_EQ(weave::PlannerEntry(weave::kPlannerPreparePass, h.Engine(), &args, nullptr), 0u);
+  s.state = 3;
+  ASSERT_EQ(h.Store(40, 60), 0u);
+  EXPECT_EQ(h.lastStep, weave::kStepPageDone);
+  const auto& lines = h.recorder.printed.at(0);
+  EXPECT_EQ(lines.size(), 60u);
+  EXPECT_EQ(lines.rbegin()->first, 59);
+  for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << line;
+}
+
 TEST_F(SequencerTest, LayoutSkipsLeadingPassesAndStopsPastTheEndLine) {
   LogicResourceDesc d;
   auto& p = d.patterns[0];
@@ -259,6 +284,40 @@ TEST_F(SequencerTest, ALimitFromTheEntrysOwnPassesCutsItsLines) {
     EXPECT_EQ(lines.begin()->first, c.firstLine) << c.range[0];
     EXPECT_EQ(lines.rbegin()->first, c.lastLine) << c.range[3];
     EXPECT_EQ(lines.size(), size_t(c.lastLine - c.firstLine + 1));
+  }
+}
+
+TEST_F(SequencerTest, PositionRequestsResolveToLines) {
+  Start();
+  struct Case {
+    uint8_t mode, selector, probe, present, kind;
+    int32_t value;
+    uint32_t code;
+    uint8_t valid;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, 1, -5, 0, 1, 94},          // the page's last line - 5
+      {1, 0, 0, 2, 0, 7, 0, 1, 7},            // relative to the row's position 0
+      {0, 0, 0, 1, 0, 0, 0, 1, 0},            // nozzle 0 of the prepared pass
+      {0, 1, 0, 1, 1, 1, 0, 1, 16},           // its last nozzle, plus 1
+      {0, 2, 1, 1, 3, 0, 0, 1, 15},           // the last completed nozzle, probed
+      {0, 0, 0, 2, 0, 0, lc::kPositionScratch, 0, -1},
+      {0, 0, 0, 2, 1, 0, lc::kPositionSearchKind, 0, -1},
+      {0, 0, 0, 0, 0, 0, lc::kPositionSpec, 0, -1},
+      {0, 0, 0, 1, 4, 0, lc::kPositionKind, 0, -1},
+      {1, 0, 0, 0, 0, 0, lc::kPositionPresent, 0, -1},
+      {2, 0, 0, 1, 0, 0, lc::kPositionMode, 0, -1},
+  };
+  for (const Case& c : cases) {
+    weave::OptionalValue spec{c.present, c.kind, c.value};
+    weave::PositionRequest request{c.mode, c.selector, 0, 0, c.probe, &spec, 0, 0};
+    weave::PlannerQueryArgs args{1, &request};
+    weave::PositionLine line{9, 9};
+    EXPECT_EQ(weave::PlannerEntry(weave::kPlannerQuery, h.Engine(), &args, &line), c.code) << int(c.mode) << int(c.kind);
+    if (c.code != 0) continue;
+    EXPECT_EQ(line.valid, c.valid) << int(c.mode) << int(c.kind);
+    EXPECT_EQ(line.line, c.line) << int(c.mode) << int(c.kind);
   }
 }
 
