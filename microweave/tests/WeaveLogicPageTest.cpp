@@ -182,42 +182,95 @@ TEST_F(DefaultPatternJob, AllocatesNothingAfterStartJob) {
 }
 
 // The sample printer's interleave through the job API, the recorder as module 6.
-TEST(SampleWeave, PrintsEveryLineOfEveryInkExactlyOnce) {
-  weavetest::PassRecorder recorder;
-  const std::vector<uint8_t> blob = testkit::SampleWeaveResource();
-  weave::OptionRecord none{0, nullptr};
-  weave::CreateJobParam param{2, 5, 0, 0, 0, {0, nullptr, blob.data(), static_cast<uint32_t>(blob.size())}};
-  weave::WeaveJob* job = nullptr;
-  weave::CreateJobIn create{&job, &param, &none, &weavetest::kMemory, &weavetest::kCallbacks};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallCreateJob, nullptr, &create), 0u);
-  constexpr int32_t kLines = 1000, kWidth = 8, kInks = 4;
-  weave::StartJobParam start{kWidth, kLines};
-  weave::StartJobIn startIn{&start, &none};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallStartJob, job, &startIn), 0u);
-  const uint8_t codes[kInks] = {1, 2, 3, 0};
-  weave::StartPageParam page{0, kInks, 0, codes};
-  weave::StartPageIn pageIn{&page, &none};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallStartPage, job, &pageIn), 0u);
-  for (int32_t first = 0; first < kLines; first += 64) {
-    const int32_t count = std::min(64, kLines - first);
-    Band band(first, count, kInks, kWidth);
-    weave::RasterData data{first, count, band.lines.data(), kWidth};
-    weave::DrawDataIn draw{&data, &none};
-    ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallDrawData, job, &draw), 0u) << "band at " << first;
+class SampleJob {
+public:
+  SampleJob() : blob_(testkit::SampleWeaveResource()) {
+    param_ = weave::CreateJobParam{2, 5, 0, 0, 0, {0, nullptr, blob_.data(), static_cast<uint32_t>(blob_.size())}};
+    weave::CreateJobIn create{&job_, &param_, &none_, &weavetest::kMemory, &weavetest::kCallbacks};
+    created = weave::WeaveJobApiWith(recorder.Set(), weave::kCallCreateJob, nullptr, &create);
   }
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallEndPage, job, nullptr), 0u);
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallEndJob, job, nullptr), 0u);
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallDestroyJob, job, nullptr), 0u);
+  ~SampleJob() {
+    if (job_ == nullptr) return;
+    weave::WeaveJobApiWith(recorder.Set(), weave::kCallEndJob, job_, nullptr);
+    weave::WeaveJobApiWith(recorder.Set(), weave::kCallDestroyJob, job_, nullptr);
+  }
+  uint32_t Call(uint32_t call, void* in) { return weave::WeaveJobApiWith(recorder.Set(), call, job_, in); }
+  uint32_t StartJob(int32_t lines) {
+    start_ = weave::StartJobParam{kWidth, lines};
+    weave::StartJobIn in{&start_, &none_};
+    return Call(weave::kCallStartJob, &in);
+  }
+  // A page of the job's length, of which the first `delivered` lines arrive.
+  uint32_t Page(int32_t lines, int32_t bandLines, int32_t delivered = -1) {
+    if (delivered >= 0) lines = delivered;
+    const uint8_t codes[kInks] = {1, 2, 3, 0};
+    weave::StartPageParam page{0, kInks, 0, codes};
+    weave::StartPageIn pageIn{&page, &none_};
+    if (uint32_t code = Call(weave::kCallStartPage, &pageIn)) return code;
+    for (int32_t first = 0; first < lines; first += bandLines) {
+      const int32_t count = std::min(bandLines, lines - first);
+      Band band(first, count, kInks, kWidth);
+      weave::RasterData data{first, count, band.lines.data(), kWidth};
+      weave::DrawDataIn draw{&data, &none_};
+      if (uint32_t code = Call(weave::kCallDrawData, &draw)) return code;
+    }
+    return Call(weave::kCallEndPage, nullptr);
+  }
 
-  ASSERT_EQ(recorder.printed.size(), size_t{kInks});
-  for (const auto& [channel, lines] : recorder.printed) {
+  static constexpr int32_t kWidth = 8, kInks = 4;
+  weavetest::PassRecorder recorder;
+  uint32_t created = 0;
+
+private:
+  std::vector<uint8_t> blob_;
+  weave::OptionRecord none_{0, nullptr};
+  weave::CreateJobParam param_{};
+  weave::StartJobParam start_{};
+  weave::WeaveJob* job_ = nullptr;
+};
+
+TEST(SampleWeave, PrintsEveryLineOfEveryInkExactlyOnce) {
+  SampleJob job;
+  ASSERT_EQ(job.created, 0u);
+  constexpr int32_t kLines = 1000;
+  ASSERT_EQ(job.StartJob(kLines), 0u);
+  ASSERT_EQ(job.Page(kLines, 64), 0u);
+  ASSERT_EQ(job.recorder.printed.size(), size_t{SampleJob::kInks});
+  for (const auto& [channel, lines] : job.recorder.printed) {
     EXPECT_EQ(lines.size(), size_t{kLines}) << "channel " << channel;
     for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << "channel " << channel << " line " << line;
   }
-  ASSERT_GE(recorder.passes.size(), 2u);
-  EXPECT_EQ(recorder.passes[0].line0, -180);
-  EXPECT_EQ(recorder.passes[1].line0, 1);
-  EXPECT_EQ(recorder.withData, kLines * kInks);
+  ASSERT_GE(job.recorder.passes.size(), 2u);
+  EXPECT_EQ(job.recorder.passes[0].line0, -180);
+  EXPECT_EQ(job.recorder.passes[1].line0, 1);
+  EXPECT_EQ(job.recorder.withData, kLines * SampleJob::kInks);
+}
+
+TEST(SampleWeave, APageThatEndsEarlyPrintsTheLinesItGot) {
+  SampleJob job;
+  ASSERT_EQ(job.created, 0u);
+  ASSERT_EQ(job.StartJob(700), 0u);
+  ASSERT_EQ(job.Page(700, 64, 500), 0u);
+  for (const auto& [channel, lines] : job.recorder.printed) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size(), 500u) << "channel " << channel;
+    EXPECT_EQ(lines.rbegin()->first, 499) << "channel " << channel;
+    for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << "channel " << channel << " line " << line;
+  }
+}
+
+TEST(SampleWeave, EveryPageOfAJobPrintsItsLinesOnce) {
+  SampleJob job;
+  ASSERT_EQ(job.created, 0u);
+  ASSERT_EQ(job.StartJob(700), 0u);
+  ASSERT_EQ(job.Page(700, 100), 0u);
+  const size_t firstPasses = job.recorder.passes.size();
+  ASSERT_EQ(job.Page(700, 33), 0u);
+  EXPECT_EQ(job.recorder.passes.size(), 2 * firstPasses);
+  for (const auto& [channel, lines] : job.recorder.printed) {
+    EXPECT_EQ(lines.size(), 700u) << "channel " << channel;
+    for (const auto& [line, times] : lines) EXPECT_EQ(times, 2) << "channel " << channel << " line " << line;
+  }
 }
 
 } // namespace

@@ -206,6 +206,32 @@ TEST_F(SequencerTest, ACloseAtAnEndLineLaysTheInstanceOutAgain) {
   for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << line;
 }
 
+TEST_F(SequencerTest, APageLengthChangeIsTakenOnlyInsideTheRewindRange) {
+  Start();
+  ASSERT_EQ(h.Store(0, 40), 0u);
+  weave::WeaveLogicState& s = *h.State();
+  ASSERT_EQ(s.passNo, 2);
+  EXPECT_EQ(s.rewindFirst, 0);
+  EXPECT_EQ(s.rewindLast, 6);
+  weave::PageGeometry g = s.geometry;
+  g.pageLines = 80;
+  g.lastLine = 79;
+  weave::GeometryUpdate update{0, &g};
+  uint8_t changed = 0;
+  const int32_t saved = s.rewindLast;
+  s.rewindLast = 1;
+  EXPECT_EQ(weave::WeaveLogicEntry(weave::kLogicRasterUpdate, h.Engine(), &update, &changed), lc::kChangeOutsideRewind);
+  s.rewindLast = saved;
+  s.geometry.pageLines = 100;
+  s.geometry.lastLine = 99;
+  // Inside the range: option_1 (2) re-registers the instances at their end and prepares the pass.
+  ASSERT_EQ(weave::WeaveLogicEntry(weave::kLogicRasterUpdate, h.Engine(), &update, &changed), 0u);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(s.geometry.lastLine, 79);
+  EXPECT_EQ(s.passNo, 2);
+  EXPECT_EQ(s.state, 3);
+}
+
 TEST_F(SequencerTest, LayoutSkipsLeadingPassesAndStopsPastTheEndLine) {
   LogicResourceDesc d;
   auto& p = d.patterns[0];
