@@ -73,12 +73,12 @@ struct PrintedPage {
 };
 
 PrintedPage Print(const weavetest::PageImage& page, int32_t bandLines,
-                  const testkit::SampleWeaveOptions& options = {}) {
+                  const testkit::SampleWeaveOptions& options = {}, int32_t leftOffset = 0) {
   PrintedPage printed;
   weavetest::PrinterJob job(testkit::SampleWeaveResource(options));
   if ((printed.code = job.created) != 0) return printed;
   if ((printed.code = job.StartJob(page.width, page.lines)) != 0) return printed;
-  if ((printed.code = job.StartPage(kInkCodes)) != 0) return printed;
+  if ((printed.code = job.StartPage(kInkCodes, leftOffset)) != 0) return printed;
   if ((printed.code = job.Draw(page, bandLines)) != 0) return printed;
   printed.code = job.EndPage();
   printed.bytes = job.sink.bytes;
@@ -161,6 +161,34 @@ TEST_P(SamplePacking, EveryPackingOfItemSixteenReplaysThePage) {
   const PrintedPage printed = Print(page, 64, options);
   ASSERT_EQ(printed.code, 0u);
   ExpectReplayGivesThePage(page, printed.bytes);
+}
+
+// A left offset moves every dot right by that many dots: whole work units by ESC ( $, the rest
+// by margin bytes and a shift of the leftover dots inside the bytes.
+TEST(SamplePrinterStream, ALeftOffsetShiftsThePageByItsDots) {
+  for (int32_t left : {16, 5, 3, 37}) {
+    const weavetest::PageImage page = RandomPage(300, 12, 31, left % 2 == 0 ? 0 : 4);
+    const PrintedPage printed = Print(page, 64, {}, left);
+    ASSERT_EQ(printed.code, 0u) << "left offset " << left;
+    const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(printed.bytes);
+    ASSERT_TRUE(decoded.Ok());
+    testkit::RasterReplaySetup setup = SampleReplay(page);
+    setup.planeWidth += size_t(left) + kDotsPerByte * 2;
+    const testkit::RasterReplayResult replay = testkit::ReplayRasterStream(decoded.commands, setup);
+    ASSERT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error) << " left offset " << left;
+    for (int32_t ink = 0; ink < page.inks; ++ink) {
+      const std::vector<uint8_t> expected = PlaneOf(page, ink);
+      const size_t width = size_t(page.width) * kDotsPerByte;
+      size_t wrong = 0;
+      for (size_t row = 0; row < size_t(page.lines); ++row) {
+        for (size_t x = 0; x < setup.planeWidth; ++x) {
+          const uint8_t want = x >= size_t(left) && x - size_t(left) < width ? expected[row * width + x - size_t(left)] : 0;
+          wrong += replay.planes[size_t(ink)].At(row, x) != want ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "left offset " << left << " ink " << ink;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ItemSixteen, SamplePacking,
