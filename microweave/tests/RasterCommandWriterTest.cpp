@@ -166,6 +166,24 @@ TEST_F(CommandWriter, ZeroResolutionAndBadFormAreRefused) {
   EXPECT_EQ(Block(PlainBlock({0, 0}, 2, 1)), cc::kBadEsciForm);
 }
 
+TEST_F(CommandWriter, EachRefusedSendGivesItsCommandsCode) {
+  const std::vector<uint32_t> codes = {cc::kSendRasterUnit, cc::kSendEscM, cc::kSendDotSize, cc::kSendFeed,
+                                       cc::kSendFeedMark, cc::kSendPosition, cc::kSendEsciHeader, cc::kSendEsciData,
+                                       cc::kSendCarriageReturn};
+  Start({});
+  const Bytes data = {1, 2};
+  for (size_t refuse = 0; refuse < codes.size(); ++refuse) {
+    sink = weavetest::ByteSink{};
+    sink.refuseChunk = refuse;
+    uint32_t code = Setup(720, 720, 1);
+    if (code == 0) code = Feed(3, true);
+    if (code == 0) code = Block(PlainBlock(data, 2, 1, 8));
+    if (code == 0) code = Call(weave::kWriterCarriageReturn, nullptr);
+    EXPECT_EQ(code, codes[refuse]) << "chunk " << refuse;
+    EXPECT_EQ(sink.chunkSizes.size(), refuse) << "earlier chunks stay sent";
+  }
+}
+
 TEST(CommandWriterSilent, CommandSetThreeAnswersEveryCallAndSendsNothing) {
   weavetest::ResourceHarness harness;
   weavetest::ByteSink sink;
