@@ -144,6 +144,35 @@ TEST(SamplePrinterStream, AMaskedSamplePrintsThePageThroughItsMask) {
   }
 }
 
+// Junction rules apply by the head positions around the row's: condition 1 needs the one before
+// in use. A row whose own position is not in use prints nothing.
+TEST(SamplePrinterStream, HeadPositionsInUseDecideRulesAndRows) {
+  const weavetest::PageImage page = RandomPage(300, 12, 37);
+  const std::vector<uint8_t> mask = {0xFF, 0x00, 0xF0};
+  struct Case {
+    uint16_t position;
+    std::vector<uint8_t> flags;
+    bool masked;
+  };
+  for (const Case& c : {Case{0, {1, 1}, false}, Case{1, {1, 1}, true}, Case{1, {0, 1}, false}}) {
+    testkit::SampleWeaveOptions options;
+    options.maskRow = {0xF0, 0xCC, 0x0F};
+    options.ruleConditions = {1};
+    options.headPosition = c.position;
+    options.positionFlags = c.flags;
+    const PrintedPage printed = Print(page, 64, options);
+    ASSERT_EQ(printed.code, 0u) << "head position " << c.position;
+    ExpectReplayGivesThePage(page, printed.bytes, c.masked ? mask : std::vector<uint8_t>{});
+  }
+  testkit::SampleWeaveOptions unused;
+  unused.positionFlags = {0, 1};
+  const PrintedPage printed = Print(page, 64, unused);
+  ASSERT_EQ(printed.code, 0u);
+  const auto decoded = testkit::RasterStreamDecoder().Decode(printed.bytes);
+  ASSERT_TRUE(decoded.Ok());
+  for (const auto& command : decoded.commands) EXPECT_NE(command.kind, RasterCommandKind::kRasterData);
+}
+
 struct PackingCase {
   uint8_t enable;
   int32_t position;

@@ -83,6 +83,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
     r.rowCode = r.rowParam = r.channel = index;
+    r.headPosition = options.headPosition;
     r.pitch = 2;
     if (!options.maskRow.empty()) {
       JunctionFields rule;
@@ -91,6 +92,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       rule.partLength = kNozzles - 1;
       rule.partKind = 2;
       rule.ext2 = 1; // one mask row per nozzle
+      rule.bytes = options.ruleConditions;
       r.rules = {rule};
     }
     rows.push_back(r);
@@ -114,16 +116,16 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   }
   plain.InkMap(24, identity, identity);
   // One head column that prints: without this flag no nozzle row would print at all.
-  plain.ChannelFlags(1, {1});
+  plain.ChannelFlags(1, options.positionFlags);
   HeadPositionFields heads;
   heads.channels = kInks;
-  heads.columns = 1;
+  heads.columns = static_cast<int16_t>(options.headPosition + 1);
   heads.resolution1 = heads.resolution2 = 720;
   heads.startPositions = {0, 0, 0, 0};
   heads.startValues2 = {0, 0, 0, 0};
   heads.matrixOffsets = {0, 0, 0, 0};
   heads.matrixRows = 1;
-  heads.matrix = {0};
+  heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
   heads.valuesA = {0, 0, 0, 0};
   heads.codeIndexes = identity;
   heads.paramIndexes = identity;

@@ -17,6 +17,9 @@ struct SampleWeaveOptions {
   // A one-row stored mask pattern (item 17, item 18 under keys 1, 0) that every row's junction
   // rule lays over all its nozzles; empty: none.
   std::vector<uint8_t> maskRow;
+  std::vector<uint8_t> ruleConditions; // the junction rule's condition values
+  uint16_t headPosition = 0;           // every nozzle row's head position
+  std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
