@@ -108,6 +108,36 @@ TEST(PassOutputStart, APrintModeWiderThanItsBaseFailsAndEndJobFreesTheState) {
   EXPECT_EQ(harness.Engine()->slots->passOutput, nullptr);
 }
 
+struct RepositionCase {
+  uint8_t kind;
+  int32_t pass, subPass;
+  uint32_t code;
+  uint8_t firstSetDone, feedSent, pageEnded;
+  int32_t position;
+};
+
+TEST(PassOutputReposition, ANoticeUndoesWhatComesAfterIt) {
+  // The first pass set was pass 3, sub-pass 0; a feed was sent and the page has ended.
+  for (const RepositionCase& c : {RepositionCase{0, 0, 0, 0, 1, 1, 1, 7}, RepositionCase{3, 5, 0, oc::kRepositionKind, 1, 1, 1, 7},
+                                  RepositionCase{2, 5, 0, 0, 1, 1, 1, 7}, RepositionCase{2, 3, 0, 0, 0, 0, 1, 7},
+                                  RepositionCase{2, 3, 1, 0, 1, 1, 1, 7}, RepositionCase{1, 5, 0, 0, 1, 1, 0, 40},
+                                  RepositionCase{2, 0, 0, 0, 0, 0, 0, 7}}) {
+    weave::PassOutputState state{};
+    state.firstSetDone = state.feedSent = state.pageEnded = 1;
+    state.firstSetPass = 3;
+    state.position[0] = 7;
+    weave::ModuleSlots slots{};
+    slots.passOutput = &state;
+    weave::EngineRecord engine{&slots, nullptr, nullptr};
+    weave::RepositionNotice notice{c.kind, {40, 41, 42}, c.pass, c.subPass};
+    EXPECT_EQ(weave::PassOutputEntry(weave::kInternalCall | weave::kPassReposition, &engine, &notice, nullptr), c.code);
+    EXPECT_EQ(state.firstSetDone, c.firstSetDone) << int(c.kind) << " " << c.pass << "." << c.subPass;
+    EXPECT_EQ(state.feedSent, c.feedSent) << int(c.kind) << " " << c.pass << "." << c.subPass;
+    EXPECT_EQ(state.pageEnded, c.pageEnded) << int(c.kind) << " " << c.pass << "." << c.subPass;
+    EXPECT_EQ(state.position[0], c.position);
+  }
+}
+
 // ---- the sample's pass sequence -----------------------------------------------------------------
 
 const Bytes kInks = {1, 2, 3, 0};
