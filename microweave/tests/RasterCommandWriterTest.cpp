@@ -287,7 +287,9 @@ TEST(CommandWriterJobModes, JobModeEightSendsNothingAndJobModeFourNoPageSetup) {
   ASSERT_FALSE(job.sink.bytes.empty());
   EXPECT_NE(job.sink.bytes[2], 'D') << "job mode 4 sends no ESC ( D, ESC ( m, ESC ( e";
   for (size_t i = 0; i + 2 < job.sink.bytes.size(); ++i) {
-    if (job.sink.bytes[i] == 0x1B && job.sink.bytes[i + 1] == 0x28) EXPECT_NE(job.sink.bytes[i + 2], 'D');
+    if (job.sink.bytes[i] == 0x1B && job.sink.bytes[i + 1] == 0x28) {
+      EXPECT_NE(job.sink.bytes[i + 2], 'D');
+    }
   }
 }
 
