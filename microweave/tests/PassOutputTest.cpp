@@ -90,22 +90,26 @@ TEST_F(InkSelection, PageInksPickTheirRows) {
   EXPECT_EQ(Bytes(state_->pageFlags, state_->pageFlags + 4), (Bytes{0, 0, 1, 1}));
 }
 
-TEST(PassOutputStart, APrintModeWiderThanItsBaseFailsAndEndJobFreesTheState) {
-  testkit::WeaveItemWriter w(5);
-  testkit::PrintModeFields mode;
-  mode.resolution1 = 360;
-  mode.xResolution = 720;
-  w.PrintMode(mode);
-  testkit::WeaveResourceBuilder builder(5);
-  builder.Items(w.Take());
-  weavetest::ResourceHarness harness;
-  ASSERT_EQ(harness.Load(builder.Build()), 0u);
-  weave::PageGeometry g{};
-  weave::PassOutputJobArgs args{&g, nullptr, nullptr};
-  EXPECT_EQ(weave::PassOutputEntry(weave::kSlotStartJob, harness.Engine(), &args, nullptr), oc::kPrintModeRange);
-  EXPECT_NE(harness.Engine()->slots->passOutput, nullptr);
-  EXPECT_EQ(weave::PassOutputEntry(weave::kSlotEndJob, harness.Engine(), nullptr, nullptr), 0u);
-  EXPECT_EQ(harness.Engine()->slots->passOutput, nullptr);
+TEST(PassOutputStart, PrintModesOutOfRangeFailAndEndJobFreesTheState) {
+  // Wider than its base; more than 8 bits a dot (no whole dot in a byte, and 8 / B would be 0).
+  for (const auto& [resolution1, bits] : {std::pair<int32_t, int8_t>{360, 2}, std::pair<int32_t, int8_t>{720, 9}}) {
+    testkit::WeaveItemWriter w(5);
+    testkit::PrintModeFields mode;
+    mode.resolution1 = resolution1;
+    mode.xResolution = 720;
+    mode.bitLength = bits;
+    w.PrintMode(mode);
+    testkit::WeaveResourceBuilder builder(5);
+    builder.Items(w.Take());
+    weavetest::ResourceHarness harness;
+    ASSERT_EQ(harness.Load(builder.Build()), 0u);
+    weave::PageGeometry g{};
+    weave::PassOutputJobArgs args{&g, nullptr, nullptr};
+    EXPECT_EQ(weave::PassOutputEntry(weave::kSlotStartJob, harness.Engine(), &args, nullptr), oc::kPrintModeRange);
+    EXPECT_NE(harness.Engine()->slots->passOutput, nullptr);
+    EXPECT_EQ(weave::PassOutputEntry(weave::kSlotEndJob, harness.Engine(), nullptr, nullptr), 0u);
+    EXPECT_EQ(harness.Engine()->slots->passOutput, nullptr);
+  }
 }
 
 struct RepositionCase {
