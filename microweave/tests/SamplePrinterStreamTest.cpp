@@ -137,6 +137,8 @@ TEST(SamplePrinterStream, AMaskedSamplePrintsThePageThroughItsMask) {
   options.maskRow = {0xF0, 0xCC, 0x0F};
   const std::vector<uint8_t> mask = {0xFF, 0x00, 0xF0};
   for (int blankEvery : {0, 3}) {
+    // A rule range past the row type's last nozzle stops at it.
+    options.ruleLast = blankEvery == 0 ? 179 : 100000;
     const weavetest::PageImage page = RandomPage(400, 30, 23, blankEvery);
     const PrintedPage printed = Print(page, 50, options);
     ASSERT_EQ(printed.code, 0u);

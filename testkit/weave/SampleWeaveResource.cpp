@@ -89,7 +89,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       JunctionFields rule;
       rule.partValue = 1;
       rule.partStart = 0;
-      rule.partLength = kNozzles - 1;
+      rule.partLength = options.ruleLast;
       rule.partKind = 2;
       rule.ext2 = 1; // one mask row per nozzle
       rule.bytes = options.ruleConditions;
