@@ -4,7 +4,6 @@
 #include "WeaveMasks.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "EngineMemory.h"
 #include "MaskState.h"
@@ -56,25 +55,16 @@ uint8_t RunValue(int64_t k, int64_t length, uint8_t start, uint8_t end) {
   return static_cast<uint8_t>(std::min<int64_t>(start, end + ((length - k) * (start - end + 1)) / length));
 }
 
-// Rows given as runs become a table of `stride` bytes per row (byte `at` of each).
-template <typename Run, typename Fill>
-uint32_t ExpandRuns(const Run* runs, int64_t runCount, int32_t height, uint8_t* table, Fill fill) {
+// Rows given as runs become a table: run i gives `lengthOf(i)` rows, each written by `fill`.
+template <typename LengthOf, typename Fill>
+uint32_t ExpandRuns(int64_t runCount, int32_t height, LengthOf lengthOf, Fill fill) {
   int64_t row = 0;
   for (int64_t i = 0; i < runCount && row < height; ++i) {
-    const int64_t length = runs[i].value_length();
-    for (int64_t k = 0; k < length && row < height; ++k, ++row) fill(table, row, runs[i], k, length);
+    const int64_t length = lengthOf(i);
+    for (int64_t k = 0; k < length && row < height; ++k, ++row) fill(i, row, k, length);
   }
   return row < height ? mc::kRunLength : kOk;
 }
-
-struct SpanRun {
-  const DotSpan* span;
-  int64_t value_length() const { return span->dot_span; }
-};
-struct DotRunRef {
-  const DotRun* run;
-  int64_t value_length() const { return run->value; }
-};
 
 uint32_t MakeRowTable(const SystemRecord& system, MaskDescriptor& d) {
   const MaskPattern& p = *d.pattern;
@@ -86,15 +76,17 @@ uint32_t MakeRowTable(const SystemRecord& system, MaskDescriptor& d) {
     }
     if (uint32_t code = Allocate(system, d.rowTable, uint64_t(d.height) * 3, mc::kRowTableMemory)) return code;
     d.ownsRowTable = 1;
-    std::vector<SpanRun> runs;
-    for (uint32_t i = 0; i < p.dots_a->entry_count; ++i) runs.push_back({&p.dots_a->entries[i]});
-    return ExpandRuns(runs.data(), int64_t(runs.size()), d.height, d.rowTable,
-                      [](uint8_t* t, int64_t row, const SpanRun& r, int64_t k, int64_t length) {
-                        const uint8_t* b = r.span->bytes; // phase key, start, end, invert
-                        t[row * 3] = RunValue(k, length, b[1], b[2]);
-                        t[row * 3 + 1] = b[0];
-                        t[row * 3 + 2] = b[3];
-                      });
+    const DotSpan* spans = p.dots_a->entries;
+    if (spans == nullptr) return mc::kNoRowData;
+    uint8_t* t = d.rowTable;
+    return ExpandRuns(
+        p.dots_a->entry_count, d.height, [spans](int64_t i) { return int64_t{spans[i].dot_span}; },
+        [spans, t](int64_t i, int64_t row, int64_t k, int64_t length) {
+          const uint8_t* b = spans[i].bytes; // phase key, start, end, invert
+          t[row * 3] = RunValue(k, length, b[1], b[2]);
+          t[row * 3 + 1] = b[0];
+          t[row * 3 + 2] = b[3];
+        });
   }
   if (p.dots_b == nullptr) return mc::kNoRowData;
   if (p.dots_b->dot_mode == 0) {
@@ -107,12 +99,12 @@ uint32_t MakeRowTable(const SystemRecord& system, MaskDescriptor& d) {
     const DotRun* list = half == 0 ? p.dots_b->runs_1 : p.dots_b->runs_2;
     const int32_t count = half == 0 ? p.dots_b->run_count_1 : p.dots_b->run_count_2;
     if (list == nullptr) return mc::kNoRowData;
-    std::vector<DotRunRef> runs;
-    for (int32_t i = 0; i < count; ++i) runs.push_back({&list[i]});
-    if (uint32_t code = ExpandRuns(runs.data(), int64_t(runs.size()), d.height, d.rowTable,
-                                   [half](uint8_t* t, int64_t row, const DotRunRef& r, int64_t k, int64_t length) {
-                                     t[row * 2 + half] = RunValue(k, length, r.run->byte_1, r.run->byte_2);
-                                   })) {
+    uint8_t* t = d.rowTable;
+    if (uint32_t code = ExpandRuns(
+            count, d.height, [list](int64_t i) { return int64_t{list[i].value}; },
+            [list, t, half](int64_t i, int64_t row, int64_t k, int64_t length) {
+              t[row * 2 + half] = RunValue(k, length, list[i].byte_1, list[i].byte_2);
+            })) {
       return code;
     }
   }

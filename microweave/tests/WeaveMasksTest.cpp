@@ -2,6 +2,7 @@
 // pattern references with negative rows, the composite and the work buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "PassRaster.h"
@@ -157,6 +158,21 @@ TEST_F(Masks, SeedPhaseContinuesNineStepsPerRowAndRestartsOnANewKey) {
   EXPECT_EQ(Row(0, 0, 0), (Bytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
   EXPECT_EQ(Row(0, 0, 1), (Bytes{0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD}));
   EXPECT_EQ(Row(0, 0, 2), (Bytes{0x0F, 0xED, 0xCB, 0xA9, 0x87, 0x65, 0x43, 0x21})) << "rotated by 4, inverted";
+}
+
+TEST_F(Masks, SeedRowsGivenAsRunsInterpolateTheirSeeds) {
+  testkit::ByteBuilder runs;
+  runs.U32(1).I32(4).U8(0).U8(0).U8(3).U8(0); // 4 rows, phase key 0, seeds 0 to 3, not inverted
+  testkit::MaskPatternFields p = Pattern(101, 8, 4, 1, runs.Take());
+  p.dotMode = 1;
+  std::vector<uint32_t> seeds;
+  for (uint32_t g = 0; g < 4; ++g) seeds.insert(seeds.end(), {0x11111111u * g, 0x22222222u * g});
+  ASSERT_EQ(Start({{0, {p}}}, {SeedData(1, seeds, {0})}), 0u);
+  for (int32_t a = 0; a < 4; ++a) {
+    const uint8_t g = static_cast<uint8_t>(std::min(a + 1, 3)); // (k + 1) x 4 / 4 from 0, up to 3
+    EXPECT_EQ(Row(0, 0, a)[0], 0x11 * g) << "row " << a;
+    EXPECT_EQ(Row(0, 0, a)[4], 0x22 * g) << "row " << a;
+  }
 }
 
 TEST_F(Masks, ThresholdRowsMirrorTheirSecondHalf) {
