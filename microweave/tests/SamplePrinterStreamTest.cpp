@@ -136,9 +136,11 @@ TEST(SamplePrinterStream, AMaskedSamplePrintsThePageThroughItsMask) {
   // At two bits per dot a stored row's bits are doubled: F0 CC 0F gives the mask FF 00 F0.
   options.maskRow = {0xF0, 0xCC, 0x0F};
   const std::vector<uint8_t> mask = {0xFF, 0x00, 0xF0};
-  for (int blankEvery : {0, 3}) {
-    // A rule range past the row type's last nozzle stops at it.
+  for (int blankEvery : {0, 3, 5}) {
+    // A rule range past the row type's last nozzle stops at it; the third page composes the
+    // nozzles' masks in a work buffer (item 29).
     options.ruleLast = blankEvery == 0 ? 179 : 100000;
+    options.workBufferWidth = blankEvery == 5 ? 12 : 0;
     const weavetest::PageImage page = RandomPage(400, 30, 23, blankEvery);
     const PrintedPage printed = Print(page, 50, options);
     ASSERT_EQ(printed.code, 0u);

@@ -113,6 +113,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     pattern.height = 1;
     pattern.key1 = 1;
     plain.MaskPatterns({{0, {pattern}}});
+    if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, kNozzles);
   }
   plain.InkMap(24, identity, identity);
   // One head column that prints: without this flag no nozzle row would print at all.

@@ -19,6 +19,7 @@ struct SampleWeaveOptions {
   std::vector<uint8_t> maskRow;
   std::vector<uint8_t> ruleConditions; // the junction rule's condition values
   int32_t ruleLast = 179;              // the last nozzle of the rule's range
+  int16_t workBufferWidth = 0;         // above 0: item 29 switches one work buffer of this width on
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
 };
