@@ -1,6 +1,7 @@
 // PackBits runs over every pass row the weave sends; its speed bounds the pass output.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 #include "ModuleRecords.h"
 #include "PackBits.h"
 #include "Planner.h"
+#include "WeaveEngine.h"
 #include "WeaveTestSupport.h"
 #include "testkit/SampleWeaveResource.h"
 #include "testkit/WeaveLogicResource.h"
@@ -173,6 +175,82 @@ void BM_PreparePassPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PreparePassPlain);
+
+// ---- MW_DrawData: the whole engine from bands to printer bytes ----------------------------------
+
+enum PageKind { kPageBlank = 0, kPageRamp = 1, kPageRandom = 2 };
+constexpr int32_t kPageLines = 400;
+
+// One CMYK page of 64-inch 1440-dpi lines: blank, a ramp (long runs that pack) or random dots.
+std::vector<uint8_t> PageBytes(PageKind kind) {
+  std::vector<uint8_t> bytes(size_t(kPageLines) * kInks * kInkBytes, 0);
+  std::mt19937 random(9);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (kind == kPageRandom) bytes[i] = static_cast<uint8_t>(random());
+    if (kind == kPageRamp) bytes[i] = static_cast<uint8_t>(((i % size_t(kInkBytes)) * 256) / size_t(kInkBytes));
+  }
+  return bytes;
+}
+
+int32_t CountBytes(void* reference, int32_t kind, void* data) {
+  if (kind == weave::kValueCommandBytes) *static_cast<uint64_t*>(reference) += static_cast<const weave::CommandChunk*>(data)->size;
+  return 1;
+}
+
+// Arguments: page kind, packing (item 16 on as the sample has it, or off).
+void BM_DrawData(benchmark::State& state) {
+  const std::vector<uint8_t> page = PageBytes(static_cast<PageKind>(state.range(0)));
+  testkit::SampleWeaveOptions options;
+  options.positionEnable = state.range(1) != 0 ? 1 : 0;
+  const std::vector<uint8_t> blob = testkit::SampleWeaveResource(options);
+  std::vector<uint8_t*> lines;
+  for (int32_t y = 0; y < kPageLines; ++y) lines.push_back(const_cast<uint8_t*>(page.data()) + size_t(y) * kInks * kInkBytes);
+  uint64_t sent = 0;
+  const weave::CallbackFunctions callbacks{&sent, CountBytes, nullptr, weavetest::TestRequest};
+  weave::OptionRecord none{0, nullptr};
+  const uint8_t codes[kInks] = {1, 2, 3, 0};
+  // The job is made once: its rings and buffers are allocated at StartJob, not per page.
+  weave::CreateJobParam param{2, 5, 0, 0, 0, {0, nullptr, blob.data(), static_cast<uint32_t>(blob.size())}};
+  weave::WeaveJob* job = nullptr;
+  weave::CreateJobIn create{&job, &param, &none, &weavetest::kMemory, &callbacks};
+  weave::WeaveJobApi(weave::kCallCreateJob, nullptr, &create);
+  weave::StartJobParam start{kInkBytes, kPageLines};
+  weave::StartJobIn startIn{&start, &none};
+  if (weave::WeaveJobApi(weave::kCallStartJob, job, &startIn) != 0) state.SkipWithError("StartJob refused");
+  for (auto _ : state) {
+    weave::StartPageParam pageParam{0, kInks, 0, codes};
+    weave::StartPageIn pageIn{&pageParam, &none};
+    weave::WeaveJobApi(weave::kCallStartPage, job, &pageIn);
+    for (int32_t first = 0; first < kPageLines; first += 64) {
+      weave::RasterData data{first, std::min(64, kPageLines - first), lines.data() + first, kInkBytes};
+      weave::DrawDataIn draw{&data, &none};
+      if (weave::WeaveJobApi(weave::kCallDrawData, job, &draw) != 0) state.SkipWithError("DrawData refused");
+    }
+    weave::WeaveJobApi(weave::kCallEndPage, job, nullptr);
+  }
+  weave::WeaveJobApi(weave::kCallEndJob, job, nullptr);
+  weave::WeaveJobApi(weave::kCallDestroyJob, job, nullptr);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+  state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * kPageLines, benchmark::Counter::kIsRate);
+  state.counters["sent/page"] = double(sent) / double(state.iterations());
+}
+BENCHMARK(BM_DrawData)->Args({kPageBlank, 1})->Args({kPageRamp, 1})->Args({kPageRamp, 0})->Args({kPageRandom, 1})
+    ->Args({kPageRandom, 0})->Unit(benchmark::kMillisecond);
+
+// The plain baseline for the same page: every ink line copied once and packed once (run -3).
+void BM_DrawDataPlain(benchmark::State& state) {
+  const std::vector<uint8_t> page = PageBytes(static_cast<PageKind>(state.range(0)));
+  std::vector<uint8_t> copy(kInkBytes), packed(weave::PackBitsBound(kInkBytes, -3));
+  for (auto _ : state) {
+    for (size_t at = 0; at < page.size(); at += kInkBytes) {
+      std::memcpy(copy.data(), page.data() + at, kInkBytes);
+      benchmark::DoNotOptimize(weave::PackBitsEncode(copy.data(), kInkBytes, -3, packed.data()));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+  state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * kPageLines, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawDataPlain)->Arg(kPageBlank)->Arg(kPageRamp)->Arg(kPageRandom)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

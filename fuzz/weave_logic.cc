@@ -1,16 +1,16 @@
-// The weave logic and the raster line buffer on arbitrary resources and bands: a job in job
-// mode 1 (the pass recorder printing) runs every call to its end with a code, never a fault or a
-// hang. The first 8 bytes choose the page: lines, inks, band height, head tilt, line width and
-// which lines are blank; the rest is the weave resource.
+// The weave engine on arbitrary resources and bands: a job in job mode 1 with every real module
+// runs every call to its end with a code, never a fault or a hang, and the printer bytes it sends
+// always read back as whole commands (a malformed stream aborts). The first 8 bytes choose the
+// page: lines, inks, band height, head tilt, line width and which lines are blank; the rest is
+// the weave resource.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "PassRecorder.h"
 #include "WeaveEngine.h"
-#include "WeaveJobApiWith.h"
+#include "testkit/RasterStreamDecoder.h"
 
 namespace {
 
@@ -20,7 +20,13 @@ void* Malloc(size_t size) { return size > (size_t{64} << 20) ? nullptr : std::ma
 void Free(void* p) { std::free(p); }
 void* Memcpy(void* to, const void* from, size_t n) { return std::memcpy(to, from, n); }
 void* Memset(void* to, int v, size_t n) { return std::memset(to, v, n); }
-int32_t Send(void*, int32_t, void*) { return 1; }
+int32_t Send(void* reference, int32_t kind, void* data) {
+  if (kind != weave::kValueCommandBytes) return 1;
+  const auto& chunk = *static_cast<const weave::CommandChunk*>(data);
+  auto& stream = *static_cast<std::vector<uint8_t>*>(reference);
+  stream.insert(stream.end(), chunk.data, chunk.data + chunk.size);
+  return 1;
+}
 int32_t Request(void*, int32_t, void*) { return 1; }
 
 } // namespace
@@ -36,26 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* blob = data + 8;
   const auto blobSize = static_cast<uint32_t>(size - 8);
 
-  weavetest::PassRecorder recorder;
-  const weave::ModuleSet& set = recorder.Set();
+  std::vector<uint8_t> stream;
   const weave::CommonFunctions memory{Malloc, Free, Memcpy, Memset};
-  const weave::CallbackFunctions callbacks{nullptr, Send, nullptr, Request};
+  const weave::CallbackFunctions callbacks{&stream, Send, nullptr, Request};
   weave::OptionRecord none{0, nullptr};
   weave::CreateJobParam param{2, 5, 0, 0, 0, {0, nullptr, blob, blobSize}};
   weave::WeaveJob* job = nullptr;
   weave::CreateJobIn create{&job, &param, &none, &memory, &callbacks};
-  if (weave::WeaveJobApiWith(set, weave::kCallCreateJob, nullptr, &create) != 0 || job == nullptr) return 0;
+  if (weave::WeaveJobApi(weave::kCallCreateJob, nullptr, &create) != 0 || job == nullptr) return 0;
 
   int32_t tiltValue = tilt;
   weave::Exparam tiltParam{weave::kValueHeadTilt, &tiltValue, 0};
   weave::OptionRecord withTilt{1, &tiltParam};
   weave::StartJobParam start{width, lines};
   weave::StartJobIn startIn{&start, &withTilt};
-  uint32_t code = weave::WeaveJobApiWith(set, weave::kCallStartJob, job, &startIn);
+  uint32_t code = weave::WeaveJobApi(weave::kCallStartJob, job, &startIn);
   const uint8_t codes[4] = {1, 2, 3, 0};
   weave::StartPageParam page{0, inks, 0, codes};
   weave::StartPageIn pageIn{&page, &none};
-  if (code == 0) code = weave::WeaveJobApiWith(set, weave::kCallStartPage, job, &pageIn);
+  if (code == 0) code = weave::WeaveJobApi(weave::kCallStartPage, job, &pageIn);
   if (code == 0) {
     std::vector<uint8_t> bytes(size_t(bandLines) * inks * size_t(width));
     std::vector<uint8_t*> pointers(static_cast<size_t>(bandLines));
@@ -69,11 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       weave::RasterData raster{first, count, pointers.data(), width};
       weave::DrawDataIn draw{&raster, &none};
-      code = weave::WeaveJobApiWith(set, weave::kCallDrawData, job, &draw);
+      code = weave::WeaveJobApi(weave::kCallDrawData, job, &draw);
     }
-    weave::WeaveJobApiWith(set, weave::kCallEndPage, job, nullptr);
+    weave::WeaveJobApi(weave::kCallEndPage, job, nullptr);
   }
-  weave::WeaveJobApiWith(set, weave::kCallEndJob, job, nullptr);
-  weave::WeaveJobApiWith(set, weave::kCallDestroyJob, job, nullptr);
+  weave::WeaveJobApi(weave::kCallEndJob, job, nullptr);
+  weave::WeaveJobApi(weave::kCallDestroyJob, job, nullptr);
+  const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(stream);
+  if (!decoded.Ok()) std::abort();
   return 0;
 }

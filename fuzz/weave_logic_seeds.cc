@@ -1,6 +1,6 @@
 // Seeds for fuzz_weave_logic: each a page selector (8 bytes) and a weave resource: the sample
-// printer's interleave, the default-like single pass, repeated passes, followers, several
-// pattern passes, a shifted head and simple switch rules.
+// printer's interleave (also masked, packed and plain), the default-like single pass, repeated
+// passes, followers, several pattern passes, a shifted head and simple switch rules.
 // Usage: seeds_weave_logic FOLDER
 #include <string>
 #include <vector>
@@ -47,5 +47,17 @@ int main(int argc, char** argv) {
   LogicResourceDesc switching;
   switching.optionRules = 2;
   ok = fuzzseed::WriteSeed(folder, "switch-rules", Seed(80, 1, 8, 0, 0, testkit::LogicResource(switching))) && ok;
+  // The pass output's inputs: a stored mask laid over every row by a junction rule, and item 16's
+  // packing variants.
+  testkit::SampleWeaveOptions masked;
+  masked.maskRow = {0xF0, 0xCC, 0x0F};
+  ok = fuzzseed::WriteSeed(folder, "sample-masked", Seed(400, 4, 50, 0, 3, testkit::SampleWeaveResource(masked))) && ok;
+  testkit::SampleWeaveOptions packed;
+  packed.position = 2;
+  packed.positionStep = 0;
+  ok = fuzzseed::WriteSeed(folder, "sample-packed", Seed(300, 4, 37, 0, 2, testkit::SampleWeaveResource(packed))) && ok;
+  testkit::SampleWeaveOptions plain;
+  plain.positionEnable = 0;
+  ok = fuzzseed::WriteSeed(folder, "sample-plain", Seed(260, 2, 64, 0, 0, testkit::SampleWeaveResource(plain))) && ok;
   return ok ? 0 : 1;
 }

@@ -315,6 +315,129 @@ inline constexpr uint32_t kNoOutputSize = 0xA0901, kEndSymbol = 0xA0902, kOutput
                           kNothingProduced = 0xA0904, kBadNode = 0xA0905;
 } // namespace codeccode
 
+namespace cmdcode {
+inline constexpr uint32_t kCallIndex = 0x30101, kNoRecord = 0x30102, kNoContext = 0x30103;
+inline constexpr uint32_t kStartNoSlot = 0x30106, kStartNoArgs = 0x30107, kStartNoMemory = 0x30108;
+inline constexpr uint32_t kPageNoSlot = 0x30109, kPageNoContext = 0x3010A, kNoCommandForm = 0x3010B;
+inline constexpr uint32_t kEndNoSlot = 0x3010C;
+inline constexpr uint32_t kSetupNoArgs = 0x30110, kSetupNoForm = 0x30111;
+inline constexpr uint32_t kFeedNoDistance = 0x30112, kCarriageNoContext = 0x30113, kBlockNoRecord = 0x30114;
+inline constexpr uint32_t kBlockNoRaster = 0x30115, kBadEsciForm = 0x30116, kBlockNoForm = 0x30117;
+inline constexpr uint32_t kBlockNoData = 0x30118;
+inline constexpr uint32_t kBytesPerLine = 0x30143, kLineCount = 0x30144, kNegativePosition = 0x30145;
+inline constexpr uint32_t kSendRasterUnit = 0x30301, kSendEscM = 0x30302, kSendDotSize = 0x30303,
+                          kSendFeed = 0x30304, kSendPosition = 0x30305, kSendEsciHeader = 0x30306,
+                          kSendEsciData = 0x30307, kSendCarriageReturn = 0x30308, kSendFeedMark = 0x30313;
+inline constexpr uint32_t kContextMemory = 0x30701, kSettingsMemory = 0x30702;
+inline constexpr uint32_t kZeroResolution = 0x30901, kSelectionNoList = 0x30902, kSelectionNoRowCodes = 0x30903,
+                          kSelectionIndex = 0x30904;
+} // namespace cmdcode
+
+// Pass output (module 6): part 0 the controller, 1 the selection, 2 the emission.
+namespace outcode {
+inline constexpr uint32_t kCallIndex = 0x60101, kNoRecord = 0x60102;
+inline constexpr uint32_t kStartNoSlot = 0x60103, kStartNoMemory = 0x60104, kStartNoArgs = 0x60105;
+inline constexpr uint32_t kEndNoSlot = 0x60106;
+inline constexpr uint32_t kPageNoSlot = 0x60107, kPageNoState = 0x60108, kPageNoArgs = 0x60109,
+                          kPageNoInkCodes = 0x6010B;
+inline constexpr uint32_t kEndPageNoSlot = 0x6010C, kEndPageNoState = 0x6010D;
+inline constexpr uint32_t kEmitNoSlot = 0x6010E, kEmitNoState = 0x6010F, kEmitNoIn = 0x6011C, kEmitNoOut = 0x6011D;
+inline constexpr uint32_t kRepositionNoSlot = 0x60112, kRepositionNoIn = 0x60113, kRepositionNoState = 0x60114,
+                          kRepositionKind = 0x60115;
+inline constexpr uint32_t kFlushNoSlot = 0x6011E, kFlushNoState = 0x6011F;
+inline constexpr uint32_t kSwitchNoSlot = 0x60122, kSwitchNoState = 0x60123;
+inline constexpr uint32_t kMarkNoSlot = 0x60125, kMarkNoState = 0x60126;
+inline constexpr uint32_t kStateMemory = 0x60701;
+inline constexpr uint32_t kNoPrintMode = 0x60901, kPrintModeRange = 0x60902, kNoPageFlags = 0x60903,
+                          kPageNoPrintMode = 0x60904;
+
+// Selection (source part 1).
+inline constexpr uint32_t kSelCallIndex = 0x61101, kSelNoRecord = 0x61102;
+inline constexpr uint32_t kSelStartNoSlot = 0x61103, kSelStartNoState = 0x61104, kSelStartNoArgs = 0x61112;
+inline constexpr uint32_t kSelEndNoSlot = 0x61105, kSelEndNoState = 0x61106;
+inline constexpr uint32_t kSelPageNoSlot = 0x61107, kSelPageNoState = 0x61108, kSelPageNoArgs = 0x61109,
+                          kSelPageTooManyInks = 0x6110A, kSelPageNoInkCodes = 0x6110B, kSelPageRepeatedCode = 0x6110C,
+                          kSelPageUnknownCode = 0x6110D;
+inline constexpr uint32_t kSelRowNoSlot = 0x6110E, kSelRowNoState = 0x6110F, kSelRowNoIn = 0x61110,
+                          kSelRowRange = 0x61111;
+inline constexpr uint32_t kSelFlagsMemory = 0x61701, kSelRowTableMemory = 0x61702, kSelIndexMemory = 0x61703,
+                          kSelResultMemory = 0x61704, kSelStateMemory = 0x61705, kSelMaskRefMemory = 0x61706,
+                          kSelChannelMemory = 0x61707, kSelCodeMemory = 0x61708, kSelLayerMemory = 0x61709,
+                          kSelPointerMemory = 0x6170B, kSelActiveMemory = 0x6170C, kSelOperationMemory = 0x6170D,
+                          kSelSegmentMemory = 0x6170E, kSelNeighbourMemory = 0x6170F;
+inline constexpr uint32_t kSelNoNozzleRows = 0x61901, kSelNoRowTypes = 0x61902, kSelNoRowCodes = 0x61903,
+                          kSelNoRowParams = 0x61904, kSelNoChannelCodes = 0x61905, kSelNoMappedCodes = 0x61906,
+                          kSelNozzleCount = 0x61907, kSelPageNoMapped = 0x61909;
+inline constexpr uint32_t kSelPrepareNoExtent = 0x6190A, kSelNoExtent = 0x6190B, kSelNoRowTable = 0x6190C,
+                          kSelNoRow = 0x6190D, kSelNoSegments = 0x6190E, kSelNoPatternSet = 0x6190F,
+                          kSelNoPatternBuffers = 0x61910, kSelPatternIndex = 0x61911, kSelPatternWidth = 0x61912,
+                          kSelPatternRows = 0x61913, kSelFirstNozzle = 0x61915, kSelLastNozzle = 0x61916,
+                          kSelChannelCodeIndex = 0x61917, kSelEmptySegments = 0x61930, kSelInkRef = 0x6193C;
+// A segment step or row pitch below 1 would never end the walk or would divide by zero.
+inline constexpr uint32_t kSelLineStep = 0x61914, kSelRowPitch = 0x61936;
+// A layer nozzle whose pass record names no layer item.
+inline constexpr uint32_t kSelLayerItem = 0x61937;
+// The item indexes of a row (items 11, 12, 14) are checked too: a row type outside item 14
+// would be read past its end.
+inline constexpr uint32_t kSelRowCodeIndex = 0x61933, kSelRowParamIndex = 0x61934, kSelRowTypeIndex = 0x61935;
+inline constexpr uint32_t kJunctionNoRowTable = 0x61918, kJunctionNoPatternSet = 0x61919,
+                          kJunctionPatternIndex = 0x6191A, kJunctionPatternRows = 0x6191D,
+                          kJunctionPatternWidth = 0x6191E, kJunctionKind = 0x6191F, kJunctionCondition = 0x61932;
+inline constexpr uint32_t kMaskStateWithoutBuffers = 0x61920, kRegisterNoOperations = 0x61921,
+                          kRegisterNoRowTable = 0x61922;
+inline constexpr uint32_t kSelNeighbourNoCodes = 0x61931, kSelNoLineSlots = 0x61943;
+
+// Emission (source part 2).
+inline constexpr uint32_t kEmitCallIndex = 0x62101, kEmitNoRecord = 0x62102;
+inline constexpr uint32_t kEmStartNoSlot = 0x62103, kEmStartNoState = 0x62105, kEmStartNoArgs = 0x62106,
+                          kEmStartLineBytes = 0x62107, kEmStartNoGeometry = 0x6210F;
+inline constexpr uint32_t kEmEndNoSlot = 0x62108, kEmEndNoState = 0x62109;
+inline constexpr uint32_t kEmPageNoArgs = 0x6210A, kEmPageNoState = 0x6210B, kEmPageNoSlot = 0x6210C;
+inline constexpr uint32_t kEmRowNoSlot = 0x6210D, kEmRowNoState = 0x6210E;
+inline constexpr uint32_t kEmBlockMemory = 0x62701, kEmExtentMemory = 0x62702, kEmLayoutMemory = 0x62703,
+                          kEmTablePointerMemory = 0x62704, kEmDoubleMemory = 0x62705, kEmZeroLineMemory = 0x62706,
+                          kEmWorkUnitMemory = 0x62707, kEmTableMemory = 0x62708, kEmPlainMemory = 0x62709,
+                          kEmPackedMemory = 0x6270A, kEmChainMemory = 0x6270E;
+inline constexpr uint32_t kEmNoPrintMode = 0x62901, kEmNoPositionOption = 0x62902, kEmRatio = 0x62903,
+                          kEmTableSize = 0x62904, kEmPageNoPrintMode = 0x62905, kEmPageNoLayout = 0x62906,
+                          kEmLineWidth = 0x62907, kEmPageColumns = 0x62908, kEmRowNoPrintMode = 0x6290B,
+                          kEmRowNoLayout = 0x6290C, kEmRowNoExtent = 0x6290D, kEmRowNoBlock = 0x6290E,
+                          kEmTakeEmpty = 0x6290F, kEmTotalEmpty = 0x62910, kEmNozzleRange = 0x62911,
+                          kEmNoPatternRef = 0x62912, kEmNoPatternBuffers = 0x62913, kEmPrependTooLong = 0x62914,
+                          kEmPatternWidth = 0x62915, kEmCompressNoOption = 0x62916, kEmNoChain = 0x6291B,
+                          kEmChainWidth = 0x6291C;
+// Bits per dot above 8 would make the dots per byte 0; sizes beyond what the job can hold.
+inline constexpr uint32_t kEmBitLength = 0x62917, kEmSizeTooLarge = 0x62918, kEmMaskIndex = 0x62919,
+                          kEmMaskRow = 0x6291A, kEmPhase = 0x6291D, kEmLineTooLong = 0x6291E;
+} // namespace outcode
+
+namespace maskcode {
+inline constexpr uint32_t kCallIndex = 0x90101, kNoRecord = 0x90102;
+inline constexpr uint32_t kStartNoSlot = 0x90103, kPageNoSlot = 0x90104, kEndNoSlot = 0x90105;
+inline constexpr uint32_t kQueryNoSlot = 0x90106, kQueryNoIn = 0x90107, kQueryNoOut = 0x90108,
+                          kQueryId = 0x90109, kQueryNoRecord = 0x9010A, kQuerySource = 0x9010B,
+                          kQueryGroup = 0x9010C;
+inline constexpr uint32_t kBuildNoSlot = 0x9010D;
+inline constexpr uint32_t kRowsNoSlot = 0x90110, kRowsNoIn = 0x90111, kRowsRange = 0x90112, kRowsNoBuffers = 0x90113;
+inline constexpr uint32_t kFillNoSlot = 0x90118, kFillNoIn = 0x90119, kFillNoOperations = 0x9011A,
+                          kFillBuffer = 0x9011B, kFillOperation = 0x90120;
+inline constexpr uint32_t kRowNoSlot = 0x90121, kRowNoIn = 0x90122, kRowBuffer = 0x90123, kRowRow = 0x90124,
+                          kRowOperation = 0x90128;
+inline constexpr uint32_t kRefIndex = 0x90129, kRefWorkIndex = 0x9012A, kRefWorkRow = 0x9012B,
+                          kRefGroup = 0x90130, kRefVariant = 0x90131, kRefSource = 0x90132,
+                          kRefEmpty = 0x90139;
+inline constexpr uint32_t kStateMemory = 0x90701, kGroupMemory = 0x90702, kLayoutMemory = 0x90703,
+                          kBufferMemory = 0x90704, kWorkMemory = 0x90705, kRowTableMemory = 0x90706;
+inline constexpr uint32_t kMaskLimitFlag = 0x90901, kBadType = 0x90902, kWidth = 0x90903, kHeight = 0x90905,
+                          kNoData1 = 0x90907, kNoData2 = 0x9090B, kNoData3 = 0x9090C, kNoPrintMode = 0x9090D,
+                          kDataType = 0x9090E, kSeedIndex = 0x9090F, kNoOffsets = 0x90910, kNoMatrix = 0x90911,
+                          kNoRowData = 0x90912, kRunLength = 0x90913,
+                          kNoTile = 0x90941, kNoTiles = 0x90942, kTileWidth = 0x90943, kTileRows = 0x90944,
+                          kPhaseTable = 0x90946, kPhaseNotFound = 0x90947, kPhaseSum = 0x90948,
+                          kGroupKind = 0x9094A, kNoComposite = 0x9094C, kEmptyComposite = 0x9094D,
+                          kWidthDivides = 0x90954, kSizeTooLarge = 0x90955, kVariantsWithoutPattern = 0x90956;
+} // namespace maskcode
+
 namespace bufcode {
 // Missing pointers and arguments out of range, one per check.
 inline constexpr uint32_t kStartNoSlot = 0x50103, kStartNoGeometry = 0x50104, kStartNoMemory = 0x50105;

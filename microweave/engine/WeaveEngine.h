@@ -131,6 +131,14 @@ inline constexpr int32_t kValueEsciHeadNo = 1036;     // ESCi_HEADNO
 inline constexpr int32_t kValueRxltNoOut = 1038;      // WEFTD_VALUE_RXLT_NO_OUT
 inline constexpr int32_t kValueHeadTilt = 1039;       // WEFTD_VALUE_HEADTILT_CORRV
 
+// What SendValue receives with kind 1013: printer bytes, valid only during the call. `flag` is 1
+// for the carriage return and 0 for every other command.
+struct CommandChunk {
+  const uint8_t* data;
+  uint32_t size;
+  uint8_t flag;
+};
+
 // Job value 1036: which head prints each ink.
 struct HeadNumberValue {
   uint16_t count;

@@ -49,7 +49,9 @@ PatternDesc Interleave() {
 
 } // namespace
 
-std::vector<uint8_t> SampleWeaveResource() {
+std::vector<uint8_t> SampleWeaveResource() { return SampleWeaveResource(SampleWeaveOptions{}); }
+
+std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
   mode.resolution1 = 720;
@@ -58,7 +60,7 @@ std::vector<uint8_t> SampleWeaveResource() {
   mode.xResolution = 720;
   mode.yResolution = 720;
   mode.resolution6 = 720;
-  mode.passValue = 2;
+  mode.passValue = 1; // every pass prints all columns of its lines
   mode.bitLength = 2;
   mode.dotSize = 1;
   plain.PrintMode(mode);
@@ -81,7 +83,18 @@ std::vector<uint8_t> SampleWeaveResource() {
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
     r.rowCode = r.rowParam = r.channel = index;
+    r.headPosition = options.headPosition;
     r.pitch = 2;
+    if (!options.maskRow.empty()) {
+      JunctionFields rule;
+      rule.partValue = 1;
+      rule.partStart = 0;
+      rule.partLength = options.ruleLast;
+      rule.partKind = 2;
+      rule.ext2 = 1; // one mask row per nozzle
+      rule.bytes = options.ruleConditions;
+      r.rules = {rule};
+    }
     rows.push_back(r);
     slots.emplace_back(i, 0);
     identity.push_back(index);
@@ -92,19 +105,28 @@ std::vector<uint8_t> SampleWeaveResource() {
   plain.CodeList(10, kInkCodes).CodeList(11, kInkCodes).CodeList(12, {0, 0, 0, 0}).CodeList(13, kInkCodes);
   plain.NozzleRowTypes({{kNozzles, 360, 0, kNozzles - 1}});
   plain.CommandForm(0, 0, 0, 14400);
-  plain.PositionOption(1, -3, 1);
+  plain.PositionOption(options.positionEnable, options.position, options.positionStep);
+  if (!options.maskRow.empty()) {
+    MaskPatternFields pattern;
+    pattern.type = 301;
+    pattern.width = static_cast<int16_t>(options.maskRow.size());
+    pattern.height = 1;
+    pattern.key1 = 1;
+    plain.MaskPatterns({{0, {pattern}}});
+    if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, kNozzles);
+  }
   plain.InkMap(24, identity, identity);
   // One head column that prints: without this flag no nozzle row would print at all.
-  plain.ChannelFlags(1, {1});
+  plain.ChannelFlags(1, options.positionFlags);
   HeadPositionFields heads;
   heads.channels = kInks;
-  heads.columns = 1;
+  heads.columns = static_cast<int16_t>(options.headPosition + 1);
   heads.resolution1 = heads.resolution2 = 720;
   heads.startPositions = {0, 0, 0, 0};
   heads.startValues2 = {0, 0, 0, 0};
   heads.matrixOffsets = {0, 0, 0, 0};
   heads.matrixRows = 1;
-  heads.matrix = {0};
+  heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
   heads.valuesA = {0, 0, 0, 0};
   heads.codeIndexes = identity;
   heads.paramIndexes = identity;
@@ -119,6 +141,12 @@ std::vector<uint8_t> SampleWeaveResource() {
   WeaveResourceBuilder builder(kMinor);
   builder.Items(plain.Take());
   builder.Block(WeaveBlock(-1, 0, 0, 1, packed.Take()));
+  if (!options.maskRow.empty()) {
+    ByteBuilder data;
+    data.I32(18).U16(301).I16(static_cast<int16_t>(options.maskRow.size())).I32(1);
+    data.Bytes(options.maskRow.data(), options.maskRow.size()).I32(0);
+    builder.Block(WeaveBlock(-1, 1, 0, 0, data.Take()));
+  }
   return builder.Build();
 }
 

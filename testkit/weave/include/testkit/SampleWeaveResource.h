@@ -8,4 +8,22 @@ namespace testkit {
 
 std::vector<uint8_t> SampleWeaveResource();
 
+// Variants of the sample for tests and fuzz seeds.
+struct SampleWeaveOptions {
+  // Item 16: pack raster blocks, the run parameter, give packing up when it does not pay.
+  uint8_t positionEnable = 1;
+  int32_t position = -3;
+  uint8_t positionStep = 1;
+  // A one-row stored mask pattern (item 17, item 18 under keys 1, 0) that every row's junction
+  // rule lays over all its nozzles; empty: none.
+  std::vector<uint8_t> maskRow;
+  std::vector<uint8_t> ruleConditions; // the junction rule's condition values
+  int32_t ruleLast = 179;              // the last nozzle of the rule's range
+  int16_t workBufferWidth = 0;         // above 0: item 29 switches one work buffer of this width on
+  uint16_t headPosition = 0;           // every nozzle row's head position
+  std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
+};
+
+std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
+
 } // namespace testkit
