@@ -1,6 +1,8 @@
 // Settings lookups parse the whole file each time; the pipeline makes a few dozen at start-up.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
+#include "Spooler.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
 #include "testkit/PmiBuilder.h"
@@ -128,3 +131,87 @@ BENCHMARK(BM_SelectPrintMode)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// Printer bytes through the spool ring (64 MiB, as MW_SpoolBufferSize gives it) to a consumer that
+// sums every byte, beside the same blocks sent directly and a plain memcpy of them. Each
+// iteration moves 64 MiB and waits until the ring is empty.
+namespace {
+namespace spoolbench {
+
+constexpr size_t kBatchBytes = size_t{64} << 20;
+
+struct Sum {
+  uint64_t total = 0;
+};
+
+int32_t SumBytes(void* user, const void* data, uint32_t size) {
+  // Word by word, as a consumer that checks or copies the bytes would go through them.
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint64_t sum = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    sum += word;
+  }
+  for (; i < size; ++i) sum += bytes[i];
+  static_cast<Sum*>(user)->total += sum;
+  return 1;
+}
+
+std::vector<uint8_t> Block(size_t size) {
+  std::vector<uint8_t> block(size);
+  for (size_t i = 0; i < size; ++i) block[i] = static_cast<uint8_t>(i * 31);
+  return block;
+}
+
+void SendBatch(pipeline::Spooler& spooler, const std::vector<uint8_t>& block) {
+  for (size_t sent = 0; sent < kBatchBytes; sent += block.size())
+    spooler.Send(block.data(), static_cast<uint32_t>(block.size()));
+}
+
+} // namespace spoolbench
+
+void BM_SpoolRing(benchmark::State& state) {
+  spoolbench::Sum sum;
+  pipeline::Spooler spooler(0, reinterpret_cast<pipeline::AnySpoolFunction>(&spoolbench::SumBytes), &sum);
+  int32_t mib = 64;
+  if (spooler.StartRing(&mib) != TROV_OK) {
+    state.SkipWithError("no ring");
+    return;
+  }
+  const auto block = spoolbench::Block(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    spoolbench::SendBatch(spooler, block);
+    spooler.Ring().WaitEmpty();
+  }
+  spooler.Ring().Stop();
+  benchmark::DoNotOptimize(sum.total);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * spoolbench::kBatchBytes));
+}
+BENCHMARK(BM_SpoolRing)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SpoolDirect(benchmark::State& state) {
+  spoolbench::Sum sum;
+  pipeline::Spooler spooler(0, reinterpret_cast<pipeline::AnySpoolFunction>(&spoolbench::SumBytes), &sum);
+  const auto block = spoolbench::Block(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) spoolbench::SendBatch(spooler, block);
+  benchmark::DoNotOptimize(sum.total);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * spoolbench::kBatchBytes));
+}
+BENCHMARK(BM_SpoolDirect)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The plain loop: the same blocks copied into a 64 MiB buffer.
+void BM_SpoolMemcpy(benchmark::State& state) {
+  const auto block = spoolbench::Block(static_cast<size_t>(state.range(0)));
+  std::vector<uint8_t> ring(spoolbench::kBatchBytes);
+  for (auto _ : state) {
+    for (size_t at = 0; at + block.size() <= ring.size(); at += block.size())
+      std::memcpy(ring.data() + at, block.data(), block.size());
+    benchmark::DoNotOptimize(ring.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * spoolbench::kBatchBytes));
+}
+BENCHMARK(BM_SpoolMemcpy)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

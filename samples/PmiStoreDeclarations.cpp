@@ -49,6 +49,33 @@ PmiDeclaration Reals(int32_t id, std::string name, const std::vector<double>& va
   return d;
 }
 
+// The public ids by which a conversion's custom parameters reach the duty values.
+constexpr int32_t kPublicDutyPercent = 624;
+constexpr int32_t kPublicColorPercent = 625;
+constexpr int32_t kPublicWhitePercent = 626;
+constexpr int32_t kPublicMetallicPercent = 627;
+constexpr int32_t kPublicDutyReal = 656;
+constexpr int32_t kRecordLimit = 10;
+constexpr int32_t kRaisedRecordLimit = 200;
+constexpr int32_t kSampleResolution = 720;
+
+PmiDeclaration WithPublicId(PmiDeclaration d, int32_t publicId) {
+  d.publicId = publicId;
+  return d;
+}
+
+PmiDeclaration List(int32_t id, std::string name, const std::vector<int32_t>& values) {
+  return MayBeEmpty(PmiDeclaration::Int32Array(id, std::move(name), values));
+}
+
+// A limit of the page records: 10 as the records always held, up to chartgen's 200.
+PmiDeclaration Limit(int32_t id, std::string name, int32_t minimum) {
+  PmiDeclaration d = PmiDeclaration::Int32(id, std::move(name), kRecordLimit);
+  d.valueCheck = 1;
+  d.valueRanges = {{minimum, kRaisedRecordLimit}};
+  return d;
+}
+
 struct NamedId {
   int32_t id;
   const char* name;
@@ -85,15 +112,18 @@ void DeclareStoreParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& 
   // Ink factors: every printer ink at full strength, all of them colour inks.
   const int32_t inks = static_cast<int32_t>(printerInks.size());
   b.Declare(ReadOnly(PmiDeclaration::Int32Array(paramid::kInksetColor, "INKSET_COLOR", printerInks)))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT",
-                                          std::vector<int32_t>(static_cast<size_t>(inks), 100)))
+      .Declare(WithPublicId(PmiDeclaration::Int32Array(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT",
+                                                       std::vector<int32_t>(static_cast<size_t>(inks), 100)),
+                            kPublicDutyPercent))
       .Declare(PmiDeclaration::Int32Array(paramid::kInkFactor1024, "INK_FACTOR",
                                           std::vector<int32_t>(static_cast<size_t>(inks), 1024)))
-      .Declare(Reals(paramid::kInkFactor1024Double, "INK_FACTOR_REAL",
-                     std::vector<double>(static_cast<size_t>(inks), 1024.0)))
-      .Declare(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100))
-      .Declare(PmiDeclaration::Int32(paramid::kWhiteInkFactor, "WHITE_INK_FACTOR", 100))
-      .Declare(PmiDeclaration::Int32(paramid::kMetallicInkFactor, "METALLIC_INK_FACTOR", 100))
+      .Declare(WithPublicId(Reals(paramid::kInkFactor1024Double, "INK_FACTOR_REAL",
+                                  std::vector<double>(static_cast<size_t>(inks), 1024.0)),
+                            kPublicDutyReal))
+      .Declare(WithPublicId(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100), kPublicColorPercent))
+      .Declare(WithPublicId(PmiDeclaration::Int32(paramid::kWhiteInkFactor, "WHITE_INK_FACTOR", 100), kPublicWhitePercent))
+      .Declare(WithPublicId(PmiDeclaration::Int32(paramid::kMetallicInkFactor, "METALLIC_INK_FACTOR", 100),
+                            kPublicMetallicPercent))
       .Declare(MayBeEmpty(PmiDeclaration::Int32Array(paramid::kForcedFactorInks, "FORCED_FACTOR_INKS", {})));
 
   // Page data blocks, given directly or by file, derived before every page.
@@ -103,6 +133,45 @@ void DeclareStoreParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& 
       .Declare(Bytes(paramid::kPageDataBytes2, "PAGE_DATA_2_BYTES"))
       .Declare(Text(paramid::kPageDataFile1, "PAGE_DATA_1_FILE"))
       .Declare(Text(paramid::kPageDataFile2, "PAGE_DATA_2_FILE"));
+}
+
+void DeclarePageParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& printerInks) {
+  // Code 100 (every ink) is what chartgen and the other callers name; the inks themselves too.
+  std::vector<int32_t> inkCodes = {100, 101, 102};
+  inkCodes.insert(inkCodes.end(), printerInks.begin(), printerInks.end());
+  std::vector<int32_t> channelCodes = {17, 18, 50, 51, 52, 100, 101, 102};
+  channelCodes.insert(channelCodes.end(), printerInks.begin(), printerInks.end());
+  b.Declare(Limit(paramid::support_image_info_max, "support_image_info_max", 1))
+      .Declare(Limit(paramid::support_conv_info_max, "support_conv_info_max", 1))
+      .Declare(PmiDeclaration::Int32(paramid::out_group_info_max, "out_group_info_max", 3))
+      .Declare(Limit(paramid::support_color_convert_channel_info_max, "support_color_convert_channel_info_max", 0))
+      .Declare(Limit(paramid::support_area_info_max, "support_area_info_max", 1))
+      .Declare(Limit(paramid::kBandBmpInfoMax, "bandbmp_info_max", 1))
+      .Declare(ReadOnly(List(paramid::support_ink_code, "support_ink_code", inkCodes)))
+      .Declare(ReadOnly(List(paramid::support_input_data_type, "support_input_data_type", {1, 2, 3, 4, -1, -2})))
+      .Declare(ReadOnly(List(paramid::kSupportInputDataChNum, "support_input_data_ch_num", {1, 2, 3, 4})))
+      .Declare(ReadOnly(List(paramid::support_input_data_ch, "support_input_data_ch", channelCodes)))
+      .Declare(ReadOnly(List(paramid::kSupportImageResolutions, "support_image_resolution",
+                             {360, 360, 720, 720, 1440, 720})))
+      .Declare(ReadOnly(List(paramid::kSupportInputDataType2, "support_input_data_type2", {})))
+      .Declare(PmiDeclaration::Int32(paramid::KXIDS32_J_INKAMOUNT_CALC_MODE, "KXIDS32_J_INKAMOUNT_CALC_MODE", 0))
+      .Declare(PmiDeclaration::Int32(paramid::KXIDS32_J_INKAMOUNT_SKIP_PIXEL, "KXIDS32_J_INKAMOUNT_SKIP_PIXEL", 0))
+      .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kHalftoneResX, "HT_RES_X", kSampleResolution)))
+      .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kHalftoneResY, "HT_RES_Y", kSampleResolution)))
+      .Declare(ReadOnly(List(paramid::kInksetAllHtIn, "INKSET_ALL(ht in)", printerInks)))
+      .Declare(ReadOnly(List(paramid::IDS32_H_OUT_INKSET_ALL, "INKSET_ALL(ht out)", printerInks)))
+      .Declare(ReadOnly(List(paramid::CMYKSET_ALL, "CMYKSET_ALL", {4, 5, 6, 7})))
+      .Declare(ReadOnly(List(paramid::RGBSET_ALL, "RGBSET_ALL", {0, 1, 2, 3})))
+      .Declare(ReadOnly(List(paramid::kInksetAllSrc, "INKSET_ALL(src)", printerInks)))
+      .Declare(ReadOnly(List(paramid::kInksetColorSrc, "INKSET_COLOR(src)", printerInks)))
+      .Declare(ReadOnly(List(paramid::kInksetTintedWhiteSrc, "INKSET_TINTED_WHITE(src)", {})))
+      .Declare(ReadOnly(List(paramid::kInksetCmykPlusOne, "CMYK_PLUS_ONE", {4, 5, 6, 7, 3})))
+      .Declare(ReadOnly(List(paramid::kInksetTintedWhite, "INKSET_TINTED_WHITE", {})))
+      .Declare(List(paramid::kLayerInkCodes, "EXTRA_INKS", {}))
+      .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kResolutionX, "RES_X", kSampleResolution)))
+      .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kResolutionY, "RES_Y", kSampleResolution)))
+      .Declare(PmiDeclaration::Int32(paramid::kImageCarriesAllInks, "IMAGE_CARRIES_ALL_INKS", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kEscISent, "ESC_I_SENT", 0));
 }
 
 } // namespace samples

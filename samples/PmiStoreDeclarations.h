@@ -10,4 +10,9 @@ namespace samples {
 // follow the printer inks.
 void DeclareStoreParameters(testkit::PmiBuilder& builder, const std::vector<int32_t>& printerInks);
 
+// Declares every value the page record checks read: ink sets, support limits (10 each, raised to
+// at most 200 by chartgen), data types and channels, resolutions, ink-amount mode and paper
+// fitting.
+void DeclarePageParameters(testkit::PmiBuilder& builder, const std::vector<int32_t>& printerInks);
+
 } // namespace samples

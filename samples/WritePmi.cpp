@@ -59,7 +59,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error) {
     }
     b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
         .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
-        .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0})
+        .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0, 4})
         .TableValue(kMediaValueTable, paramid::kMediaType, {0});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
         .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
@@ -75,6 +75,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error) {
         .Declare(PmiDeclaration::Int32Array(pmi::kColorReproductionId, "COLOR_REPRODUCTION", {0}))
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
+    DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));
     return true;
   } catch (const std::exception& e) {

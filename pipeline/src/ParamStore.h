@@ -82,6 +82,7 @@ public:
   // Text of the last failure; cleared by every SetValue.
   const char* Message() const { return message_; }
   ParamTable* Table() const { return table_; }
+  PrintModeResource* Resource() const { return resource_; }
 
 private:
   // Per-id store rules.
