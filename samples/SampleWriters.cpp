@@ -9,6 +9,7 @@ const std::vector<SampleWriter>& AllSampleWriters() {
       {"inkmeter.res", WriteInkResource},
       {"weave.bin", WriteWeaveResource},
       {"chartgen settings, mode table and chart patches", WriteChartSet},
+      {"commands.res", WriteCommandResource},
   };
   return writers;
 }

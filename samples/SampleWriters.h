@@ -19,5 +19,7 @@ bool WriteInkResource(const std::string& outDir, std::string& error);
 bool WriteWeaveResource(const std::string& outDir, std::string& error);
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
+// The command groups of the printer stream ("commands.res").
+bool WriteCommandResource(const std::string& outDir, std::string& error);
 
 } // namespace samples

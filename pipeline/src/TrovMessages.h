@@ -194,3 +194,13 @@ inline constexpr char kBandAreaNumBelow0[] = "area_info_num(%d) < 0\n";
 inline constexpr char kBandShiftTooLarge[] = "p_area_info[%d].band_rect moved by extra lines (%d) does not fit\n";
 
 } // namespace msg
+
+namespace msg {
+
+// Command resource loading, as the creating output stage reports it.
+inline constexpr char kCommandResourcePathNull[] = "Command Resource path = KX_NULL\n";
+inline constexpr char kCommandResourceNewFailed[] = "new fail(CommandResource)\n";
+inline constexpr char kCommandResourcePathWrong[] = "Command resource path wrong [%s]\n";
+inline constexpr char kCommandResourceFileWrong[] = "Command resource file wrong [%s]\n";
+
+} // namespace msg

@@ -1,0 +1,112 @@
+// A stand-in for passweave64: every export logs itself and answers as configured. Without a
+// configured result, MWIF_Initialize sets linesPerCall to 16 unless value 314 of the caller's
+// store is 1 (one instance for the page), and every MWIF_DoMicroWeave hands one tagged block to
+// the byte-output callback (see FakeControl.h); a refused block fails the call.
+//
+// Logged arguments: MWIF_Initialize (instanceNo, inkNum, value 314 or -1, linesPerCall),
+// MWIF_DoMicroWeave (startLine, htLineNum, size, bPageEnd), MWIF_MoveDown (lines, position).
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "FakeState.h"
+#include "MwifInterface.h"
+#include "TrovErrors.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr const char* kPrefix = "MW: fake ";
+constexpr int32_t kInstanceModeId = 314;
+
+struct FakeWeaveJob {
+  DiagLog* log = nullptr;
+  uint8_t instanceNo = 0;
+  RasterOutFunc rasterOut = nullptr;
+  void* rasterOutParam = nullptr;
+};
+
+FakeWeaveJob* Job(void* handle) { return static_cast<FakeWeaveJob*>(handle); }
+
+int64_t InstanceMode(const MWIF_INIT_PARAM& init) {
+  if (init.m_getValueFunc == nullptr) return -1;
+  void* data = nullptr;
+  int32_t size = 0;
+  int32_t type = 0;
+  const int32_t count = init.m_getValueFunc(init.m_getValueParam, kInstanceModeId, &data, &size, &type);
+  if (count < 1 || data == nullptr || size != 4) return -1;
+  int32_t value = 0;
+  std::memcpy(&value, data, sizeof value);
+  return value;
+}
+
+void PutU32(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+FAKE_EXPORT uint32_t MWIF_Initialize(void** handle, MWIF_INIT_PARAM* init) {
+  if (handle == nullptr || init == nullptr) return fake::Record("MWIF_Initialize", nullptr, {}, TROV_ERR_PARAM);
+  FakeWeaveJob* job = Job(*handle);
+  if (job == nullptr) job = new (std::nothrow) FakeWeaveJob;
+  if (job == nullptr) return TROV_ERR_MEMORY;
+  job->log = init->log;
+  job->instanceNo = init->instanceNo;
+  job->rasterOut = init->rasterOut;
+  job->rasterOutParam = init->rasterOutParam;
+  const int64_t mode = InstanceMode(*init);
+  if (mode != 1) init->linesPerCall = kMwifLinesPerCallPerHead;
+  *handle = job;
+  const uint32_t r = fake::Record("MWIF_Initialize", job, {init->instanceNo, init->inkNum, mode, init->linesPerCall}, 0);
+  fake::ReportFailure(job->log, kPrefix, "MWIF_Initialize", r);
+  return r;
+}
+
+FAKE_EXPORT uint32_t MWIF_DoMicroWeave(void* handle, MWIF_DO_PARAM* p) {
+  FakeWeaveJob* job = Job(handle);
+  const bool valid = job != nullptr && p != nullptr && (p->data != nullptr || p->bPageEnd == 1);
+  uint32_t r = fake::Record("MWIF_DoMicroWeave", job,
+                            {p ? p->startLine : -1, p ? p->htLineNum : -1, p ? p->size : -1, p ? p->bPageEnd : -1},
+                            valid ? 0 : TROV_ERR_PARAM);
+  if (r == 0) {
+    uint8_t block[testkit::kFakeWeaveBlockSize];
+    std::memcpy(block, testkit::kFakeWeaveTag, 4);
+    block[4] = job->instanceNo;
+    const bool pageEnd = p->data == nullptr;
+    PutU32(block + 5, static_cast<uint32_t>(p->startLine));
+    PutU32(block + 9, static_cast<uint32_t>(pageEnd ? 0 : p->htLineNum));
+    const int64_t bytes = pageEnd ? 0 : static_cast<int64_t>(p->htLineNum) * p->size;
+    PutU32(block + 13, bytes > 0 ? testkit::FakeDigest(p->data, static_cast<size_t>(bytes)) : 0);
+    if (job->rasterOut == nullptr || job->rasterOut(job->rasterOutParam, block, sizeof block) == 0) r = TROV_ERR_SPOOL;
+  }
+  fake::ReportFailure(job ? job->log : nullptr, kPrefix, "MWIF_DoMicroWeave", r);
+  return r;
+}
+
+FAKE_EXPORT uint32_t MWIF_MoveDown(void* handle, int32_t lines, int32_t position) {
+  const uint32_t r = fake::Record("MWIF_MoveDown", handle, {lines, position}, handle ? 0 : TROV_ERR_PARAM);
+  fake::ReportFailure(handle ? Job(handle)->log : nullptr, kPrefix, "MWIF_MoveDown", r);
+  return r;
+}
+
+FAKE_EXPORT uint32_t MWIF_Terminate(void* handle) {
+  const uint32_t r = fake::Record("MWIF_Terminate", handle, {}, 0);
+  delete Job(handle);
+  return r;
+}
+
+FAKE_EXPORT uint32_t MWIF_Flush(void* handle) {
+  const uint32_t r = fake::Record("MWIF_Flush", handle, {}, handle ? 0 : TROV_ERR_PARAM);
+  fake::ReportFailure(handle ? Job(handle)->log : nullptr, kPrefix, "MWIF_Flush", r);
+  return r;
+}
+
+#define FAKE_SAME_FORM(name) static_assert(std::is_same_v<decltype(name), name##Fn>);
+FAKE_SAME_FORM(MWIF_Initialize)
+FAKE_SAME_FORM(MWIF_DoMicroWeave)
+FAKE_SAME_FORM(MWIF_MoveDown)
+FAKE_SAME_FORM(MWIF_Terminate)
+FAKE_SAME_FORM(MWIF_Flush)
+#undef FAKE_SAME_FORM
