@@ -86,7 +86,9 @@ TracedParam PipelineInstance::Traced(int32_t internalId) const {
 TrovResult PipelineInstance::ReadInts(int32_t id, std::vector<int32_t>& values) {
   values.clear();
   ClearText();
-  if (TrovResult refused = order_.Check(kEventGet, 0); refused != TROV_OK) return refused;
+  // Creation reads values before its commit; the get event is allowed in every later state.
+  if (order_.State() != 0)
+    if (TrovResult refused = order_.Check(kEventGet, 0); refused != TROV_OK) return refused;
   void* data = nullptr;
   int32_t size = 0;
   int32_t type = 0;
