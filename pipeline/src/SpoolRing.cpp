@@ -16,6 +16,8 @@ constexpr int32_t kEndMark = -1;
 constexpr int32_t kMiBShift = 20;
 constexpr int32_t kSizeStepMiB = 50;
 constexpr uint32_t kConsumeBatch = 64 * 1024;
+constexpr uint64_t kCommitBatch = 64 * 1024;
+constexpr uint32_t kWakeBytes = 1u << 20;
 
 } // namespace
 
@@ -49,6 +51,8 @@ TrovResult SpoolRing::Allocate(int32_t* sizeMiB) {
   filled_ = writePos_ = readPos_ = 0;
   deliveryOk_ = true;
   drainRequest_ = false;
+  pending_ = producerPos_ = 0;
+  knownFree_ = size_;
   return TROV_OK;
 }
 
@@ -86,9 +90,7 @@ int32_t SpoolRing::WaitEmpty() {
   if (!memory_) return 1;
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    const bool ok = deliveryOk_;
-    deliveryOk_ = true;
-    if (!ok) return 0;
+    if (!SettleLocked()) return 0;
     if (filled_ == 0) return 1;
     WakeDeliveryLocked();
     changed_.wait_for(guard, kPollInterval);
@@ -100,9 +102,7 @@ int32_t SpoolRing::Drain() {
   std::unique_lock<std::mutex> guard(lock_);
   drainRequest_ = true;
   for (;;) {
-    const bool ok = deliveryOk_;
-    deliveryOk_ = true;
-    if (!ok) return 0;
+    if (!SettleLocked()) return 0;
     if (filled_ == 0) return 1;
     WakeDeliveryLocked();
     changed_.wait_for(guard, kPollInterval);
@@ -110,11 +110,14 @@ int32_t SpoolRing::Drain() {
 }
 
 int32_t SpoolRing::PutEndMark() {
-  uint32_t pos = 0;
-  if (!WaitFree(kLengthBytes, &pos)) return 0;
+  if (!WaitFree(kLengthBytes)) return 0;
   const int32_t mark = kEndMark;
-  pos = CopyIn(pos, &mark, kLengthBytes);
-  Commit(kLengthBytes, pos);
+  producerPos_ = CopyIn(producerPos_, &mark, kLengthBytes);
+  pending_ += kLengthBytes;
+  knownFree_ -= kLengthBytes;
+  // An end mark is visible at once: a drain waits for it.
+  std::lock_guard<std::mutex> guard(lock_);
+  CommitPendingLocked();
   return 1;
 }
 
@@ -135,14 +138,37 @@ int32_t SpoolRing::DataKind() {
   return dataKind_;
 }
 
-bool SpoolRing::WaitFree(uint64_t bytes, uint32_t* writePos) {
+bool SpoolRing::SettleLocked() {
+  const bool ok = deliveryOk_;
+  deliveryOk_ = true;
+  if (!ok) {
+    // The failed delivery emptied the ring; what was not yet committed goes with it.
+    pending_ = 0;
+    producerPos_ = writePos_;
+    return false;
+  }
+  CommitPendingLocked();
+  return true;
+}
+
+void SpoolRing::CommitPendingLocked() {
+  if (pending_ == 0) return;
+  // Small puts do not wake the delivery thread; a ring filling up does, early enough that the
+  // delivery overlaps the producing.
+  const uint32_t wakeLevel = std::min(size_ / 2, kWakeBytes);
+  const bool below = filled_ < wakeLevel;
+  filled_ += pending_;
+  writePos_ = producerPos_;
+  pending_ = 0;
+  if (below && filled_ >= wakeLevel) WakeDeliveryLocked();
+}
+
+bool SpoolRing::WaitFree(uint64_t bytes) {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    const bool ok = deliveryOk_;
-    deliveryOk_ = true;
-    if (!ok) return false;
+    if (!SettleLocked()) return false;
     if (uint64_t{size_} - filled_ >= bytes) {
-      *writePos = writePos_;
+      knownFree_ = size_ - filled_;
       return true;
     }
     WakeDeliveryLocked();
@@ -150,22 +176,12 @@ bool SpoolRing::WaitFree(uint64_t bytes, uint32_t* writePos) {
   }
 }
 
-void SpoolRing::Commit(uint32_t bytes, uint32_t writePos) {
-  bool wake = false;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    const bool belowHalf = filled_ < size_ / 2;
-    filled_ += bytes;
-    writePos_ = writePos;
-    // Small puts do not wake the delivery thread; a ring filling up does.
-    wake = belowHalf && filled_ >= size_ / 2;
-    wake_ = wake_ || wake;
-  }
-  if (wake) changed_.notify_all();
-}
-
 uint32_t SpoolRing::CopyIn(uint32_t pos, const void* data, uint32_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
+  if (size < size_ - pos) {
+    std::memcpy(memory_.get() + pos, bytes, size);
+    return pos + size;
+  }
   const uint32_t first = std::min(size, size_ - pos);
   std::memcpy(memory_.get() + pos, bytes, first);
   if (first < size) std::memcpy(memory_.get(), bytes + first, size - first);
@@ -175,6 +191,10 @@ uint32_t SpoolRing::CopyIn(uint32_t pos, const void* data, uint32_t size) {
 
 uint32_t SpoolRing::CopyOut(uint32_t pos, void* data, uint32_t size) const {
   auto* bytes = static_cast<uint8_t*>(data);
+  if (size < size_ - pos) {
+    std::memcpy(bytes, memory_.get() + pos, size);
+    return pos + size;
+  }
   const uint32_t first = std::min(size, size_ - pos);
   std::memcpy(bytes, memory_.get() + pos, first);
   if (first < size) std::memcpy(bytes + first, memory_.get(), size - first);
@@ -206,12 +226,19 @@ int32_t SpoolRing::Put(const void* data, uint32_t size) {
     if (WaitEmpty() == 0) return 0;
     return CallCaller(bytes, size, DataKind());
   }
-  uint32_t pos = 0;
-  if (!WaitFree(needed, &pos)) return 0;
+  // Records are committed in batches of 64 KiB (a larger record at once) and by every wait; the
+  // lock is taken for the space only when the known free space runs out, and a delivery failure
+  // is still seen by the next wait.
+  if (knownFree_ < needed && !WaitFree(needed)) return 0;
   const int32_t length = static_cast<int32_t>(size);
-  pos = CopyIn(pos, &length, kLengthBytes);
-  if (size > 0) pos = CopyIn(pos, bytes, size);
-  Commit(static_cast<uint32_t>(needed), pos);
+  producerPos_ = CopyIn(producerPos_, &length, kLengthBytes);
+  if (size > 0) producerPos_ = CopyIn(producerPos_, bytes, size);
+  pending_ += static_cast<uint32_t>(needed);
+  knownFree_ -= needed;
+  if (pending_ >= kCommitBatch) {
+    std::lock_guard<std::mutex> guard(lock_);
+    CommitPendingLocked();
+  }
   return 1;
 }
 

@@ -5,7 +5,8 @@
 //
 // Threads: the producer (the pipeline thread) writes only into the free area and the delivery
 // thread reads only the filled area, so the memory itself is used without the lock; the one lock
-// guards the positions, the filled count, the flags and the data kind. While the ring runs, the
+// guards the positions, the filled count, the flags and the data kind. The producer commits its
+// records in batches of up to 64 KiB, and before every wait. While the ring runs, the
 // caller's function is called by the delivery thread alone. A refused delivery empties the ring
 // and fails the producer's next wait, once.
 #include <condition_variable>
@@ -18,6 +19,8 @@
 #include "TrovSpoolFunc.h"
 
 namespace pipeline {
+
+inline constexpr size_t kCacheLine = 64;
 
 class SpoolRing {
 public:
@@ -62,8 +65,11 @@ public:
 private:
   int32_t Put(const void* data, uint32_t size);
   // Waits until bytes are free; false when a failed delivery was seen.
-  bool WaitFree(uint64_t bytes, uint32_t* writePos);
-  void Commit(uint32_t bytes, uint32_t writePos);
+  bool WaitFree(uint64_t bytes);
+  // Under the lock: false (and the pending records dropped) when a delivery failed since the
+  // last wait, which resets the flag; else the pending records are committed.
+  bool SettleLocked();
+  void CommitPendingLocked();
   // Copies into or out of the ring from pos, wrapping; returns the position after.
   uint32_t CopyIn(uint32_t pos, const void* data, uint32_t size);
   uint32_t CopyOut(uint32_t pos, void* data, uint32_t size) const;
@@ -92,9 +98,16 @@ private:
   bool deliveryOk_ = true;
   int32_t dataKind_ = 0;
   bool wake_ = false;
-  std::mutex lock_;
+  // The producer's own, on a cache line of their own since they change with every put: records
+  // written but not yet committed, where it writes next and a lower bound of the free bytes (the
+  // delivery only ever frees more).
+  alignas(kCacheLine) uint32_t pending_ = 0;
+  uint32_t producerPos_ = 0;
+  uint64_t knownFree_ = 0;
+  alignas(kCacheLine) std::mutex lock_;
   // Wakes the producer's waits when bytes are consumed, and the delivery thread's sleep when the
-  // ring fills past half, a producer waits or the ring stops; every wait still polls every 20 ms.
+  // ring fills past 1 MiB (or half), a producer waits or the ring stops; every wait still polls
+  // every 20 ms.
   std::condition_variable changed_;
 };
 

@@ -126,8 +126,14 @@ TEST_F(SpoolerFixture, SizesOf2GiBOrMoreAreNotPositiveAndAreLowered) {
   Spooler spooler(0, Plain(), &spool_);
   int32_t* size = SpoolSize(2048);
   ASSERT_EQ(spooler.StartRing(size), TROV_OK);
-  EXPECT_EQ(Int(paramid::kMwSpoolBufferSize), 1998);
-  EXPECT_EQ(spooler.Ring().Size(), 1998u << 20);
+  const int32_t kept = Int(paramid::kMwSpoolBufferSize);
+  if (sizeof(void*) == 8) {
+    EXPECT_EQ(kept, 1998);
+  } else {
+    // A 32-bit process may have to go lower still, by the same steps.
+    EXPECT_TRUE(kept <= 1998 && (1998 - kept) % 50 == 0) << kept;
+  }
+  EXPECT_EQ(spooler.Ring().Size(), static_cast<uint32_t>(kept) << 20);
   EXPECT_EQ(spooler.Ring().Stop(), TROV_OK);
   // No size at all fits: the value becomes 0.
   int32_t negative = -5;
