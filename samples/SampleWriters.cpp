@@ -10,6 +10,7 @@ const std::vector<SampleWriter>& AllSampleWriters() {
       {"weave.bin", WriteWeaveResource},
       {"chartgen settings, mode table and chart patches", WriteChartSet},
       {"commands.res", WriteCommandResource},
+      {"bandpipe64.ini", WriteBandpipeSettings},
   };
   return writers;
 }

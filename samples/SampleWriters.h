@@ -29,5 +29,8 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error);
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").
 bool WriteCommandResource(const std::string& outDir, std::string& error);
+// "bandpipe64.ini"; kBandpipeSettings is its text.
+bool WriteBandpipeSettings(const std::string& outDir, std::string& error);
+extern const char* const kBandpipeSettings;
 
 } // namespace samples

@@ -123,7 +123,9 @@ TEST_F(InstanceExports, EachExportsChecksInOrderWithTheirMessages) {
   for (const ExportCheck& c : job) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(handle_), c.code);
-    if (!c.message.empty()) EXPECT_EQ(Details(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(Details(), c.message);
+    }
   }
   // Handle and band pointer checks come before the frame and record nothing.
   AreaInfo area{};
