@@ -146,6 +146,7 @@ TEST_F(InstancePage, BandOutSplitsEachPixelIntoChannelPointersByTheGroupsInkList
   const std::vector<Case> cases = {{1, 50, paramid::RGBSET_ALL},         {2, 51, paramid::CMYKSET_ALL},
                                    {2, 52, paramid::kInksetCmykPlusOne}, {3, 100, paramid::kInksetAllSrc},
                                    {3, 101, paramid::kInksetColorSrc},   {3, 102, paramid::kInksetTintedWhiteSrc}};
+  int32_t converted = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     PageBuilder b;
@@ -162,12 +163,16 @@ TEST_F(InstancePage, BandOutSplitsEachPixelIntoChannelPointersByTheGroupsInkList
       EXPECT_EQ(result, TROV_ERR_PARAM_OUTRANGE);
     } else {
       ASSERT_EQ(result, TROV_OK) << Details();
+      ++converted;
+      EXPECT_EQ(journal_->bandChannels.at(0).size(), static_cast<size_t>(Instance().CurrentPage().images[0].data_ch_num));
       const auto& channels = journal_->bandChannels.at(0);
       for (int32_t k = 0; k < static_cast<int32_t>(channels.size()); ++k)
         EXPECT_EQ(channels[static_cast<size_t>(k)], band.bitmaps[0].p_bits + (k * 8) / n) << k;
     }
     ASSERT_EQ(TROV_EndPage(handle_, 0), TROV_OK);
   }
+  // The sample printer has no tinted-white inks: code 102 gives no channel and is refused.
+  EXPECT_EQ(converted, 5);
 }
 
 TEST_F(InstancePage, ChartgensFullChartHandsAll43BitmapsOn) {
