@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "PageSetupRecords.h"
 #include "PipelineInstance.h"
 #include "TrovMessages.h"
 #include "TrovParamIds.h"
@@ -15,7 +16,6 @@ constexpr int32_t kValue1076 = 1076;
 constexpr int32_t kValue1077 = 1077;
 constexpr int32_t kValue1078 = 1078;
 constexpr int32_t kWhiteInk = 218;
-constexpr size_t kPageSetupHeader = 8;
 
 bool IsInkData(int32_t type) { return type == 3 || type == -3 || (type >= 8 && type <= 23); }
 bool IsColorImage(int32_t type) { return type == 1 || type == 2 || type == -1 || type == -2; }
@@ -26,11 +26,6 @@ bool CodesContain(int32_t num, const int32_t* codes, Test test) {
   for (int32_t i = 0; i < num && i < TROV_INK_NUM_MAX; ++i)
     if (test(codes[i])) return true;
   return false;
-}
-
-uint32_t ReadU32Le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
 }
 
 } // namespace
@@ -284,19 +279,10 @@ TrovResult PipelineInstance::UnpackValue1297() {
     if (existing > 0) return TROV_OK;
     return store_.SetValue(kValue1072, bytes.data(), static_cast<int32_t>(total), false);
   }
-  // Up to two records {u8 kind, 3 bytes, u32 LE length, bytes}; the second starts right after the
-  // first record's bytes. Lengths are 64-bit, and each record must lie wholly in the value.
-  int64_t offset = 0;
-  for (int record = 0; record < 2; ++record) {
-    if (total - offset < static_cast<int64_t>(kPageSetupHeader)) break;
-    const int32_t kind = bytes[static_cast<size_t>(offset)];
-    const int64_t length = ReadU32Le(&bytes[static_cast<size_t>(offset) + 4]);
-    if (length > total - offset - static_cast<int64_t>(kPageSetupHeader)) break;
-    if (TrovResult result = store(kind, &bytes[static_cast<size_t>(offset) + kPageSetupHeader], length);
+  for (const PageSetupRecord& record : ReadPageSetupRecords(bytes))
+    if (TrovResult result = store(record.kind, record.bytes.data(), static_cast<int64_t>(record.bytes.size()));
         result != TROV_OK)
       return result;
-    offset += static_cast<int64_t>(kPageSetupHeader) + length;
-  }
   return TROV_OK;
 }
 
