@@ -211,3 +211,28 @@ TEST_F(InstancePage, RepeatModeCycle) {
 
 } // namespace
 } // namespace pipeline::test
+
+namespace pipeline::test {
+namespace {
+
+// The element count of public id 315 goes down to the controller, which writes no further.
+TEST_F(InstancePage, IdfData2HandsTheCountOfPublicId315Down) {
+  SetUp();
+  PageResources([](testkit::PmiBuilder& b) {
+    testkit::PmiDeclaration d = Ints32(2360, "IDF_SMALL_DOTS", {1, 2, 3});
+    d.publicId = 315;
+    b.Declare(d);
+  });
+  Job();
+  testkit::Page page = OneImagePage();
+  ASSERT_EQ(StartPage(page), TROV_OK) << Details();
+  int32_t lut0 = 0, lut255 = 0;
+  std::vector<int32_t> sml0(4, -7), sml255(4, -7);
+  ASSERT_EQ(TROV_PrvGetIDFData2(handle_, &lut0, &lut255, sml0.data(), sml255.data()), TROV_OK);
+  EXPECT_EQ(journal_->idfCount, 3);
+  EXPECT_EQ(sml0, (std::vector<int32_t>{10, 11, 12, -7}));
+  EXPECT_EQ(sml255, (std::vector<int32_t>{20, 21, 22, -7}));
+}
+
+} // namespace
+} // namespace pipeline::test
