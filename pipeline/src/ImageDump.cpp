@@ -48,7 +48,7 @@ TrovResult ImageDump::StartPage(int32_t inkNum, const int32_t* inkCodes) {
   return TROV_OK;
 }
 
-TrovResult ImageDump::WriteDescription(const char* folder, const char* name, const char* listKey) {
+TrovResult ImageDump::WriteDescription(const char* folder, const char* name) {
   description_ = Format("%s%s%dx%d_%dbit_%dc.ini", folder, name, page_.width, page_.height, page_.bitsPerPixel,
                         page_.inkNum);
   if (description_.empty() || !CreateFile(description_, kTraceWrite)) return TROV_ERR_SPOOL;
@@ -63,7 +63,6 @@ TrovResult ImageDump::WriteDescription(const char* folder, const char* name, con
   for (int32_t i = 0; i < page_.inkNum; ++i) block += Format("ink_code[%d]=%d\n", i, page_.inkCodes[static_cast<size_t>(i)]);
   block += "\n\n";
   if (!AppendText(description_, block)) return TROV_ERR_SPOOL;
-  (void)listKey;
   return TROV_OK;
 }
 
@@ -89,7 +88,7 @@ TrovResult ImageDump::OpenHeadImage(const char* folder, const char* name, int32_
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
-  if (TrovResult result = WriteDescription(folder, name, "head"); result != TROV_OK) return result;
+  if (TrovResult result = WriteDescription(folder, name); result != TROV_OK) return result;
   std::string list;
   for (int32_t k = 0; k < page_.headNum; ++k) {
     fileNames_[static_cast<size_t>(k)] = Format("%s%s%dx%d_%dbit_%dc_%dh_%dp.RAW", folder, name, width, height,
@@ -126,7 +125,7 @@ TrovResult ImageDump::OpenConvImage(const char* folder, const char* name, int32_
       page_.bytesToNextColor = 1;
     }
   }
-  if (TrovResult result = WriteDescription(folder, name, "conv"); result != TROV_OK) return result;
+  if (TrovResult result = WriteDescription(folder, name); result != TROV_OK) return result;
   fileNames_[0] = Format("%s%s%dx%d_%dbit_%dc_%d_%dp.RAW", folder, name, width, height, 8, inkNum, convIndex,
                          pageCounter_);
   if (fileNames_[0].empty() || !CreateFile(fileNames_[0], kTraceWriteBinary)) return TROV_ERR_SPOOL;

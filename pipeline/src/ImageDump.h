@@ -55,7 +55,7 @@ public:
 
 private:
   TrovResult StartPage(int32_t inkNum, const int32_t* inkCodes);
-  TrovResult WriteDescription(const char* folder, const char* name, const char* listKey);
+  TrovResult WriteDescription(const char* folder, const char* name);
 
   std::array<std::string, kImageDumpMaxFiles> fileNames_;
   std::string description_;

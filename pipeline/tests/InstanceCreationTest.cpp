@@ -135,6 +135,15 @@ TEST_F(InstanceCreation, EveryStepFailsWithItsClassAndMessageAndLeavesNothing) {
   EXPECT_EQ(TrovCreate(&handle_, longPath.c_str(), -1, false, AnySpool(), nullptr, testkit::RecordingHooks(journal_),
                        Folders()),
             TROV_ERR_FILE_OPEN);
+  // A settings file that opens but whose path does not fit 260 characters.
+  const std::string deep = std::string(90, 'd') + "/" + std::string(90, 'e') + "/" + std::string(90, 'f');
+  std::filesystem::create_directories(dir_.File(deep));
+  const std::string longIni = dir_.Write(deep + "/bandpipe64.ini", "PM=.\\pmi.tdf\n");
+  ASSERT_GE(longIni.size(), 260u);
+  EXPECT_EQ(TrovCreate(&handle_, longIni.c_str(), -1, false, AnySpool(), nullptr, testkit::RecordingHooks(journal_),
+                       Folders()),
+            TROV_ERR_BUFFER_SIZE);
+  EXPECT_NE(TraceFile("ErrStrInfo.log").find(msg::kIniPathLength), std::string::npos);
 }
 
 TEST_F(InstanceCreation, TheLibraryFactoryMakesNoControllerYet) {
