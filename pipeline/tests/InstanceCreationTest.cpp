@@ -170,3 +170,28 @@ TEST_F(InstanceCreation, AFailedDeleteKeepsTheInstanceAndTheNextOneFreesIt) {
 
 } // namespace
 } // namespace pipeline::test
+
+namespace pipeline::test {
+namespace {
+
+// With the settings key Time the operations mark their In and Out in the timing log, which the
+// deletion writes; early returns mark no Out.
+TEST_F(InstanceCreation, TimingLogMarksEachOperationsInAndOut) {
+  const std::string timing = dir_.File("timing.log");
+  Resources({}, "PM=.\\pmi.tdf\nTime=" + timing + "\n");
+  ASSERT_EQ(Create(), TROV_OK);
+  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK);
+  EXPECT_EQ(TROV_StartJob(handle_), TROV_ERR_SEQUENCE);
+  ASSERT_EQ(TROV_DeleteInstance(handle_), TROV_OK);
+  handle_ = nullptr;
+  std::vector<std::string> marks;
+  std::string text = testkit::ReadFileText(timing);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    marks.push_back(text.substr(start, text.find("\t:\t", start) - start));
+  EXPECT_EQ(marks, (std::vector<std::string>{"TROV_CreateInstance \t In", "TROV_CreateInstance \t Out",
+                                             "TROV_StartJob \t In", "TROV_StartJob \t Out", "TROV_StartJob \t In",
+                                             "TROV_DeleteInstance \t In", "TROV_DeleteInstance \t Out"}));
+}
+
+} // namespace
+} // namespace pipeline::test
