@@ -132,9 +132,7 @@ TrovResult PipelineInstance::Create(const char* iniPath, int32_t spoolType, void
   Mark("TROV_CreateInstance \t In");
   spoolType_ = spoolType;
   ClearText();
-  const TrovResult result = CreateBody(iniPath, spoolFunction, userData);
-  if (result == TROV_OK) Mark("TROV_CreateInstance \t Out");
-  return result;
+  return CreateBody(iniPath, spoolFunction, userData);
 }
 
 TrovResult PipelineInstance::CreateBody(const char* iniPath, void (*spoolFunction)(), void* userData) {
@@ -222,6 +220,7 @@ TrovResult PipelineInstance::CreateBody(const char* iniPath, void (*spoolFunctio
 
   const TrovResult result = controller_->Initialize(spoolType_, spoolFunction, userData);
   if (result == TROV_OK) order_.Check(kEventCreate, 1);
+  Mark("TROV_CreateInstance \t Out");
   return result;
 }
 
