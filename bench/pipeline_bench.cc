@@ -215,3 +215,7 @@ void BM_SpoolMemcpy(benchmark::State& state) {
 BENCHMARK(BM_SpoolMemcpy)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Instance creation and deletion through the creation frame, over a recording controller, on a
+// print-mode file that declares all 530 ids the table holds (the settings paths as texts).
+#include "PageInstanceBench.h"

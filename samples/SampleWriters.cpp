@@ -11,6 +11,7 @@ const std::vector<SampleWriter>& AllSampleWriters() {
       {"chartgen settings, mode table and chart patches", WriteChartSet},
       {"commands.res", WriteCommandResource},
       {"halftone.tdf", WriteHalftoneResource},
+      {"bandpipe64.ini", WriteBandpipeSettings},
   };
   return writers;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // One entry per resource of the sample printer: a CMYK printer with a few print modes.
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace testkit {
+class PmiBuilder;
+}
 
 namespace samples {
 
@@ -15,6 +20,9 @@ const std::vector<SampleWriter>& AllSampleWriters();
 
 // The writers, one per resource (each in its own Write*.cpp).
 bool WritePrimaryPmi(const std::string& outDir, std::string& error);
+// The same file with further declarations and values, for tests that need more of a store.
+bool WritePrimaryPmi(const std::string& outDir, std::string& error,
+                     const std::function<void(testkit::PmiBuilder&)>& extra);
 bool WriteInkResource(const std::string& outDir, std::string& error);
 bool WriteWeaveResource(const std::string& outDir, std::string& error);
 // chartgen's settings file, its mode table and the chart patch images they name.
@@ -23,5 +31,8 @@ bool WriteChartSet(const std::string& outDir, std::string& error);
 bool WriteCommandResource(const std::string& outDir, std::string& error);
 // The halftone engine's resources, "halftone.tdf".
 bool WriteHalftoneResource(const std::string& outDir, std::string& error);
+// "bandpipe64.ini"; kBandpipeSettings is its text.
+bool WriteBandpipeSettings(const std::string& outDir, std::string& error);
+extern const char* const kBandpipeSettings;
 
 } // namespace samples

@@ -2,10 +2,12 @@
 // modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way), one value set shared by all of them and
 // the declarations of the parameters those modes set.
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "ParamTypes.h"
 #include "PmiStoreDeclarations.h"
+#include "SampleWriters.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
 #include "testkit/PmiBuilder.h"
@@ -47,7 +49,10 @@ PmiDeclaration Ranged(PmiDeclaration d, int32_t minimum, int32_t maximum) {
 
 } // namespace
 
-bool WritePrimaryPmi(const std::string& outDir, std::string& error) {
+bool WritePrimaryPmi(const std::string& outDir, std::string& error) { return WritePrimaryPmi(outDir, error, {}); }
+
+bool WritePrimaryPmi(const std::string& outDir, std::string& error,
+                     const std::function<void(testkit::PmiBuilder&)>& extra) {
   try {
     testkit::PmiBuilder b("PMID", 1);
     b.ModeMask(kPrintModeFlags);
@@ -76,6 +81,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error) {
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
+    if (extra) extra(b);
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));
     return true;
   } catch (const std::exception& e) {

@@ -204,3 +204,54 @@ inline constexpr char kCommandResourcePathWrong[] = "Command resource path wrong
 inline constexpr char kCommandResourceFileWrong[] = "Command resource file wrong [%s]\n";
 
 } // namespace msg
+
+namespace msg {
+
+// Pipeline instance and its exports.
+inline constexpr char kIniPathNull[] = "ini file path is KX_NULL";
+inline constexpr char kIniNotOpen[] = "inifile not open ->%s\n";
+inline constexpr char kIniPathLength[] = "inifile path GetLength fail\n";
+inline constexpr char kCurrentPathLength[] = "current path GetLength() fail\n";
+inline constexpr char kPmiAnalysis[] = "PMI path or PMI file analysis error\n";
+inline constexpr char kPmiPathMissing[] = "PMI path is not in the INI file\n";
+inline constexpr char kSpoolTypeNotSupported[] = "spool_func_type(%d) is not support\n";
+inline constexpr char kSpoolFuncNull[] = "spool func is KX_NULL";
+inline constexpr char kJobCtrlNew[] = "new fail (Job Controler)\n";
+inline constexpr char kJobCtrlNull[] = "JobCtrl is KX_NULL (Job Controler)\n";
+inline constexpr char kJobCtrlInkNull[] = "JobCtrl(ink) is KX_NULL (Job Controler)\n";
+inline constexpr char kBaseInfoNull[] = "base_info = NULL\n";
+inline constexpr char kImageInfoNull[] = "image_info = NULL\n";
+inline constexpr char kConvInfoNull[] = "conv_info = NULL\n";
+inline constexpr char kOnePassLayer[] = "One pass layer print setting error(out_group_info_num=%d)\n";
+inline constexpr char kMwParameters[] = "Internal parameter(Set MW Parameters) error\n";
+inline constexpr char kPaperSizeId[] = "base_info paper_size_id(%d) is not support\n";
+inline constexpr char kPaperSizeX[] = "base_info paper_size_x(%d) is not support\n";
+inline constexpr char kPaperSizeY[] = "base_info paper_size_y(%d) is not support\n";
+inline constexpr char kInternalParameters[] = "Internal parameter setting error\n";
+inline constexpr char kPaperSizeRead[] = "Internal parameter(PaperSize) error\n";
+inline constexpr char kEscIReset[] = "ESC i flag reset error\n";
+inline constexpr char kImageResXZero[] = "IMAGE_INFO[0] image_res_x is ZERO.\n";
+inline constexpr char kImageResYZero[] = "IMAGE_INFO[0] image_res_y is ZERO.\n";
+inline constexpr char kConvImageIndexOver[] = "TROV_CONVERT_INFO[%d].image_index=%d(over image_info num(%d))\n";
+inline constexpr char kJobCtrlStartPage[] = "(JOBCtrl StartPage error)\n";
+inline constexpr char kRepeatNotSupported[] = "Repeatitive Print Mode is not supported in this model.\n";
+inline constexpr char kGetValueNumNull[] = "pNum = KX_NULL\n";
+inline constexpr char kParamIdConvert[] = "ParamID convert error -> ConvertParamID()\n";
+inline constexpr char kSetValueNum[] = "SetValue num(%d) < 0\n";
+inline constexpr char kDataNumNull[] = "p_data_num = NULL\n";
+inline constexpr char kDataNumKxNull[] = "p_data_num = KX_NULL\n";
+inline constexpr char kPmInfoWrongId[] = "TROV_GetPmInfoValue : specified wrong ParameterID.\n";
+inline constexpr char kPmInfoWrongModeOrId[] = "TROV_GetPmInfoValue : specified wrong PrintModeIndex or ParameterID.\n";
+inline constexpr char kPrvValueNull[] = "the_value = NULL\n";
+inline constexpr char kPrvValueNum[] = "num(%d) < 0\n";
+inline constexpr char kAreaNumAtLeast1[] = "area_info num(%d) >= 1\n";
+inline constexpr char kAreaNumAtMost[] = "area_info num(%d) <= %d\n";
+inline constexpr char kBandBmpNumAtLeast1[] = "bandbmp_info num(%d) >= 1\n";
+inline constexpr char kBandBmpNumAtMost[] = "bandbmp_info num(%d) <= %d\n";
+inline constexpr char kBandBmpLineBytes[] = "bandbmp_info[%d].bytes_for_next_line(%d) >= 1]\n";
+inline constexpr char kBandOutBmpNull[] = "p_bandbmp_info = KX_NULL\n";
+inline constexpr char kBandOutBitsNull[] = "p_bandbmp_info->p_bits = KX_NULL\n";
+inline constexpr char kBandOutChannels[] = "bandbmp_info[%d] channel count (%d) outside 1..20 or below the stored count (%d)\n";
+inline constexpr char kPageSetupList[] = "value 1297 record (kind %d, length %lld) exceeds the value (%lld bytes)\n";
+
+} // namespace msg
