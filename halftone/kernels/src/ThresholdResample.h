@@ -20,6 +20,9 @@ struct NoThreshold {
 };
 
 // One call's thresholds and ResampleMemory; made at the walk's entry, dropped at its return.
+// The memory holds only while the evaluation just before triggered (a block without a trigger
+// and an edge block clear it), so class, key and uniformity need recording on triggers alone:
+// an untriggered evaluation costs two compares and one store.
 class InkThresholdResample {
 public:
   explicit InkThresholdResample(const PreparedLut* const* luts) {
@@ -35,24 +38,23 @@ public:
   template <int N>
   void Smooth(const uint32_t* nodes, const uint32_t grid[4], uint32_t jitter, uint64_t key, int k, bool uniform,
               uint32_t* lanes) {
-    const uint32_t ink0 = lanes[0] & 0xFF; // ink 0: lane 0 low half; ink 2: lane 1 low half
-    const uint32_t ink2 = lanes[1] & 0xFF;
-    const bool t0 = ink0 != 0 && ink0 <= limit_[k][0];
-    const bool t2 = ink2 != 0 && ink2 <= limit_[k][1];
-    if (t0 || t2) {
-      if (!(memoryValid_ && lastUniform_ && lastClass_ == k && lastKey_ == key)) {
-        offset_ >>= 2; // 16, 4, 1, then 0 for the rest of the call
-        SecondLookup<N>(nodes, grid, jitter);
-        memoryValid_ = true;
-      }
-      if (t0) {
-        lanes[0] = (lanes[0] & 0xFFFF0000u) | savedInk0_;
-      }
-      if (t2) {
-        lanes[1] = (lanes[1] & 0xFFFF0000u) | savedInk2_;
-      }
-    } else {
+    // ink 0: lane 0 low half; ink 2: lane 1 low half. v - 1 < T is v != 0 && v <= T, unsigned.
+    const bool t0 = (lanes[0] & 0xFF) - 1u < limit_[k][0];
+    const bool t2 = (lanes[1] & 0xFF) - 1u < limit_[k][1];
+    if (!(t0 || t2)) {
       memoryValid_ = false;
+      return;
+    }
+    if (!(memoryValid_ && lastUniform_ && lastClass_ == k && lastKey_ == key)) {
+      offset_ >>= 2; // 16, 4, 1, then 0 for the rest of the call
+      SecondLookup<N>(nodes, grid, jitter);
+      memoryValid_ = true;
+    }
+    if (t0) {
+      lanes[0] = (lanes[0] & 0xFFFF0000u) | savedInk0_;
+    }
+    if (t2) {
+      lanes[1] = (lanes[1] & 0xFFFF0000u) | savedInk2_;
     }
     lastClass_ = k;
     lastKey_ = key;
@@ -60,11 +62,7 @@ public:
   }
 
   // A block looked up pixel by pixel: nothing carries over it.
-  void Edge() {
-    memoryValid_ = false;
-    lastUniform_ = false;
-    lastClass_ = -1;
-  }
+  void Edge() { memoryValid_ = false; }
 
 private:
   // Four samples at the curve positions + offset_, rounding 0; only inks 0 and 2 (bytes 0 and 1
