@@ -41,7 +41,7 @@ public:
     // ink 0: lane 0 low half; ink 2: lane 1 low half. v - 1 < T is v != 0 && v <= T, unsigned.
     const bool t0 = (lanes[0] & 0xFF) - 1u < limit_[k][0];
     const bool t2 = (lanes[1] & 0xFF) - 1u < limit_[k][1];
-    if (!(t0 || t2)) {
+    if (!(t0 || t2)) [[likely]] {
       memoryValid_ = false;
       return;
     }
