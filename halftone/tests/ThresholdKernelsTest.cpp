@@ -1,8 +1,11 @@
 // The threshold step on small hand-made runs: the offsets of the second lookups, reuse of the
 // saved values, what ends a reuse, class thresholds, and the blank ink after the step.
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "AttributeBits.h"
@@ -71,7 +74,9 @@ struct Block {
   std::array<uint8_t, 4> attribute;
 };
 
-Block Uniform(const Pixel& p, uint8_t attribute = 0) { return {{p, p, p, p}, {attribute, attribute, attribute, attribute}}; }
+Block Uniform(const Pixel& p, uint8_t attribute = 0) {
+  return {{p, p, p, p}, {attribute, attribute, attribute, attribute}};
+}
 
 // TL = TR = p, BL = p + 1, BR = p - 1: smooth, not uniform, averages p for every rounding.
 Block Skewed(const Pixel& p) {
@@ -138,7 +143,8 @@ protected:
     aux_ = testing::MakeAuxTable(kInkCount, [](int32_t entry, int32_t ink) { return uint8_t(entry + ink); });
   }
 
-  Output Run(SeparationKernel kernel, Walk walk, const std::vector<Block>& blocks, uint32_t seed, int32_t blankInk = -1) {
+  Output Run(SeparationKernel kernel, Walk walk, const std::vector<Block>& blocks, uint32_t seed,
+             int32_t blankInk = -1) {
     const bool two = TwoColumn(walk);
     const int32_t count = static_cast<int32_t>(blocks.size());
     const int32_t pixels = two ? 2 * count : count;

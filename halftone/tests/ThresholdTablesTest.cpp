@@ -1,8 +1,12 @@
 // The four threshold dispatch tables, the pick of a job's kernel pair from them, and the members
 // that must write what a sibling member writes.
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 
 #include "AttributeBits.h"
@@ -261,7 +265,8 @@ TEST(ThresholdTables, MembersOfOneKindDifferOnlyInTheirInkCount) {
         continue;
       }
       const KernelDispatchTable blankTable = k.aux ? kSepCmyk8ThreshBlankAuxTable : kSepCmyk8ThreshBlankMainTable;
-      const KernelDispatchTable table = blankFamily ? blankTable : (k.aux ? kSepCmyk8ThreshAuxTable : kSepCmyk8ThreshMainTable);
+      const KernelDispatchTable threshTable = k.aux ? kSepCmyk8ThreshAuxTable : kSepCmyk8ThreshMainTable;
+      const KernelDispatchTable table = blankFamily ? blankTable : threshTable;
       for (int trialIndex = 0; trialIndex < 12; ++trialIndex) {
         Trial trial(rng, 12, k.kind);
         agreement::ShapeRuns(trial, rng);

@@ -2,6 +2,7 @@
 // Random calls for the threshold families: the separation trials plus threshold words that
 // trigger in a part of the blocks (or never, or always), runs of equal pixels broken by edge
 // blocks, auxiliary pixels and class changes, and the model's run of the same call.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
