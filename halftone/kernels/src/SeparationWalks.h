@@ -75,7 +75,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         const uint32_t grid[4] = {base[0] + jitter, base[1] + jitter, base[2] + jitter, base[3] + jitter};
         uint32_t lanes[InkLayout<N>::kLanes];
         LookupLanes<N, 4>(table, grid, (s >> 21) & 3u, lanes);
-        resample.template Smooth<N>(table, grid, jitter, key, lutClass, true, lanes); // one pixel: uniform
+        resample.template Smooth<N>(table, grid, jitter, key, lutClass, [] { return true; }, lanes); // one pixel
         const bool pairFits = p + 1 < stride;
         for (int m = 0; m < N; ++m) {
           const uint8_t value = blank && m == blankInk ? 0 : InkOf(lanes, m);
@@ -163,7 +163,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
         uint32_t lanes[kLanes];
         const int lutClass = ClassOf(attribute[0]);
         LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
-        const bool uniform = pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3];
+        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
         resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
         const bool blank = blankInk >= 0 && mean == 0 && (attribute[0] & kBlankStopBits) == 0;
         for (int m = 0; m < N; ++m) {
@@ -291,7 +291,7 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
         uint32_t lanes[kLanes];
         const int lutClass = ClassOf(attribute[0]);
         LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
-        const bool uniform = pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3];
+        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
         resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
         for (int m = 0; m < N; ++m) {
           out.plane[0][m][p] = InkOf(lanes, m);

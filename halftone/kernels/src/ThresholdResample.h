@@ -14,8 +14,8 @@ namespace halftone::sepcmyk8 {
 // The walks' default: no threshold step, so K1's members stay as they were.
 struct NoThreshold {
   explicit NoThreshold(const PreparedLut* const*) {}
-  template <int N>
-  void Smooth(const uint32_t*, const uint32_t[4], uint32_t, uint64_t, int, bool, uint32_t*) {}
+  template <int N, class Uniform>
+  void Smooth(const uint32_t*, const uint32_t[4], uint32_t, uint64_t, int, const Uniform&, uint32_t*) {}
   void Edge() {}
 };
 
@@ -34,10 +34,11 @@ public:
   }
 
   // nodes: class k's dense LUT; grid: the first lookup's positions (curve + jitter); key: the
-  // evaluation's channel values in 16-bit lanes; lanes: the first lookup's result, in and out.
-  template <int N>
-  void Smooth(const uint32_t* nodes, const uint32_t grid[4], uint32_t jitter, uint64_t key, int k, bool uniform,
-              uint32_t* lanes) {
+  // evaluation's channel values in 16-bit lanes; uniform(): whether its pixels are all equal,
+  // asked on a trigger only; lanes: the first lookup's result, in and out.
+  template <int N, class Uniform>
+  void Smooth(const uint32_t* nodes, const uint32_t grid[4], uint32_t jitter, uint64_t key, int k,
+              const Uniform& uniform, uint32_t* lanes) {
     // ink 0: lane 0 low half; ink 2: lane 1 low half. v - 1 < T is v != 0 && v <= T, unsigned.
     const bool t0 = (lanes[0] & 0xFF) - 1u < limit_[k][0];
     const bool t2 = (lanes[1] & 0xFF) - 1u < limit_[k][1];
@@ -58,7 +59,7 @@ public:
     }
     lastClass_ = k;
     lastKey_ = key;
-    lastUniform_ = uniform;
+    lastUniform_ = uniform();
   }
 
   // A block looked up pixel by pixel: nothing carries over it.
