@@ -436,3 +436,101 @@ BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshBusy_TwoRow_f1, kRgbThreshBusy, kTw
 BENCHMARK_CAPTURE(BM_RgbSeparation, RgbThreshIdle_TwoRowAux_f1, kRgbThreshIdle, kTwoRowAux, 1)->RGB_THRESH_ARGS;
 
 } // namespace
+
+
+// The threshold separation families beside the plain member of the same kind on the same rows.
+#include "SepCmyk8ThreshTables.h"
+
+namespace {
+
+using namespace halftone;
+
+enum ThreshCase { kThreshSingleRow, kThreshTwoRow, kThreshScaled, kThreshTwoRowAux, kThreshBlankSingleRow,
+                  kThreshBlankTwoRow, kThreshBlankTwoRowAux };
+
+// Threshold modes: 0 never triggers (0); 1 always (255: on a patch every block after the first
+// reuses the saved values); 2 about 30 % of the four-sample lookups of the random LUT (ink 0 at
+// 108); 3 the plain member without the step.
+constexpr int32_t kThreshLevels[] = {0, 255, 108};
+
+SeparationKernel ThreshKernel(ThreshCase kind, int32_t inks, bool plain) {
+  const int32_t i = inks - 4;
+  switch (kind) {
+  case kThreshSingleRow:
+    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].singleRow;
+  case kThreshTwoRow:
+    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].twoRow;
+  case kThreshScaled:
+    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].scaled;
+  case kThreshTwoRowAux:
+    return (plain ? kSepCmyk8AuxTable : kSepCmyk8ThreshAuxTable)[i].twoRow;
+  case kThreshBlankSingleRow:
+    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].singleRow;
+  case kThreshBlankTwoRow:
+    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].twoRow;
+  case kThreshBlankTwoRowAux:
+    return (plain ? kSepCmyk8BlankAuxTable : kSepCmyk8ThreshBlankAuxTable)[i].twoRow;
+  }
+  return nullptr;
+}
+
+void BM_ThreshSeparation(benchmark::State& state, ThreshCase kind, int32_t factor) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const bool random = state.range(1) != 0;
+  const int32_t mode = static_cast<int32_t>(state.range(2));
+  const int32_t pixels = factor == 0x20001 ? 2 * kSeparationColumns : kSeparationColumns / factor;
+  const bool oneRow = kind == kThreshSingleRow || kind == kThreshBlankSingleRow;
+  std::mt19937 rng(7);
+  std::vector<uint8_t> input[2], attributes[2];
+  for (int r = 0; r < 2; ++r) {
+    input[r].resize(static_cast<size_t>(pixels) * 4);
+    attributes[r].assign(static_cast<size_t>(pixels), 0);
+    for (size_t i = 0; i < input[r].size(); ++i) {
+      input[r][i] = random ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(60 + 40 * (i % 4));
+    }
+  }
+  BandBuffer band{};
+  band.planeCount = inks;
+  band.stride = (kSeparationColumns + 8) / 8 * 8;
+  band.sampleSize = 1;
+  std::vector<uint8_t> planes(static_cast<size_t>(inks + 1) * 2 * band.stride);
+  band.planes = planes.data();
+  band.attributes = planes.data() + static_cast<size_t>(inks) * 2 * band.stride;
+  for (int32_t p = 0; p < inks; ++p) band.rowValid[p][0] = band.rowValid[p][1] = 1;
+  const bool blankKind = kind == kThreshBlankSingleRow || kind == kThreshBlankTwoRow || kind == kThreshBlankTwoRowAux;
+  band.ink10Index = blankKind ? inks - 1 : -1;
+  band.rowsIdentical = oneRow ? 1 : 0;
+  std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
+
+  const SeparationKernel kernel = ThreshKernel(kind, inks, mode == 3);
+  PreparedLut lut = *LutFor(inks).lut; // the shared nodes, thresholds of this run's own
+  lut.inkThresholds[0] = mode < 3 ? kThreshLevels[mode] : 0;
+  lut.inkThresholds[2] = mode == 1 ? 255 : 0;
+  const PreparedLut* luts[64];
+  for (auto& l : luts) l = &lut;
+  const int32_t rowCount = oneRow ? 1 : 2;
+  for (auto _ : state) {
+    const uint8_t* table[8];
+    for (int c = 0; c < 8; ++c) table[c] = input[oneRow ? 0 : c / 4].data() + c % 4;
+    const uint8_t** cell = table;
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[oneRow ? 0 : 1].data()};
+    kernel(luts, aux.data(), &band, 0x9E3779B9u, 4, 1, factor, &cell, attributeRows, 1, 0, pixels);
+    benchmark::DoNotOptimize(planes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * rowCount);
+}
+
+#define THRESH_ARGS ArgsProduct({{4, 8, 12}, {0, 1}, {0, 1, 2, 3}})->ArgNames({"inks", "random", "mode"})
+BENCHMARK_CAPTURE(BM_ThreshSeparation, SingleRow_f2, kThreshSingleRow, 2)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, TwoRow_f1, kThreshTwoRow, 1)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, TwoRow_f2, kThreshTwoRow, 2)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, Scaled_0x20001, kThreshScaled, 0x20001)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, TwoRowAux_f1, kThreshTwoRowAux, 1)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, TwoRowAux_f2, kThreshTwoRowAux, 2)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankSingleRow_f2, kThreshBlankSingleRow, 2)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankTwoRow_f1, kThreshBlankTwoRow, 1)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankTwoRow_f2, kThreshBlankTwoRow, 2)->THRESH_ARGS;
+BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankTwoRowAux_f1, kThreshBlankTwoRowAux, 1)->THRESH_ARGS;
+
+} // namespace

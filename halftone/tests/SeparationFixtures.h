@@ -2,7 +2,10 @@
 // LUT records, sentinel bands and input row tables for the separation kernel tests.
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -56,6 +59,12 @@ struct LutFixture {
         SetInk(n, m, value(n, m));
       }
     }
+  }
+
+  // The per-position threshold words; positions past the list are 0.
+  void SetInkThresholds(std::initializer_list<int32_t> words) {
+    std::fill(std::begin(lut->inkThresholds), std::end(lut->inkThresholds), 0);
+    std::copy(words.begin(), words.end(), lut->inkThresholds);
   }
 
   void SetCurve(const std::function<uint32_t(int32_t)>& curve) {

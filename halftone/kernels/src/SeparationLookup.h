@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AttributeBits.h"
+
 namespace halftone::sepcmyk8 {
 
 inline constexpr uint32_t kLaneMask = 0x00FF00FFu; // two inks of a node word, one per half
 inline constexpr uint32_t kBothHalves = 0x00010001u;
-inline constexpr uint8_t kClassBits = 0x03;
+inline constexpr uint8_t kClassBits = ATTR_CLASS_MASK;
 inline constexpr uint8_t kClass1 = 0x01;
-inline constexpr uint8_t kAuxBit = 0x04;
-inline constexpr uint8_t kBlankStopBits = 0x14; // the blank-ink rule holds only while both are clear
+inline constexpr uint8_t kAuxBit = ATTR_AUX_BIT;
+inline constexpr uint8_t kBlankStopBits = ATTR_BLANK_GUARD; // the blank-ink rule holds only while both are clear
 
 template <int N>
 struct InkLayout {

@@ -1,12 +1,14 @@
 #pragma once
 // One body per member kind of the CMYK 8-bit separation families, over the ink count N and the
-// blank-ink rule. Each is instantiated into the dispatch tables; nothing tests N at run time.
+// blank-ink rule, and the threshold step of the policy Threshold. Each is instantiated into the
+// dispatch tables; nothing tests N at run time.
 #include <cstdint>
 
 #include "LutPacking.h"
 #include "PreparedLut.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
+#include "ThresholdResample.h"
 
 namespace halftone::sepcmyk8 {
 
@@ -24,7 +26,7 @@ inline int BlankInk(const BandBuffer* band) {
 
 // Both input rows are one row and the factor is even: one four-sample lookup per output pixel
 // pair of band row 0, the input read once per pixel.
-template <int N, bool Blank>
+template <int N, bool Blank, class Threshold = NoThreshold>
 void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -40,6 +42,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
   }
   if (fits && factor > 0) { // a pixel is read on its first pair, so without pairs nothing is read
     const int blankInk = BlankInk<N, Blank>(band);
+    Threshold resample(luts);
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     const int32_t stride = band->stride;
@@ -48,15 +51,18 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
     for (int32_t x = firstPixel; x < endPixel; ++x) {
       uint32_t base[4];
       uint32_t any = 0;
+      uint64_t key = 0;
       for (int c = 0; c < 4; ++c) {
         const uint8_t value = in.channel[c][in.highByte];
         any |= value;
+        key |= uint64_t{value} << (16 * c);
         base[c] = curve[value];
       }
       const uint8_t attribute = *in.attribute[0];
       in.AdvanceBytes(in.pixelBytes, in.attributeBytes);
       const bool blank = blankInk >= 0 && any == 0 && (attribute & kBlankStopBits) == 0;
-      const uint32_t* table = nodes[ClassOf(attribute)];
+      const int lutClass = ClassOf(attribute);
+      const uint32_t* table = nodes[lutClass];
       for (int32_t i = 0; i < factor; i += 2) {
         const int32_t p = factor * x + i;
         uint32_t jitter;
@@ -69,6 +75,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         const uint32_t grid[4] = {base[0] + jitter, base[1] + jitter, base[2] + jitter, base[3] + jitter};
         uint32_t lanes[InkLayout<N>::kLanes];
         LookupLanes<N, 4>(table, grid, (s >> 21) & 3u, lanes);
+        resample.template Smooth<N>(table, grid, jitter, key, lutClass, [] { return true; }, lanes); // one pixel
         const bool pairFits = p + 1 < stride;
         for (int m = 0; m < N; ++m) {
           const uint8_t value = blank && m == blankInk ? 0 : InkOf(lanes, m);
@@ -87,7 +94,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
 // Two rows (or one, with an odd factor) in steps of two output columns: a smooth 2x2 block
 // shares one four-sample lookup at its average, any other gets a two-sample lookup per pixel.
 // Aux: pixels with the auxiliary bit take their user colour table entry instead.
-template <int N, bool Blank, bool Aux>
+template <int N, bool Blank, bool Aux, class Threshold = NoThreshold>
 void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band, uint32_t seed,
                     int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                     const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -106,6 +113,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
   }
   if (fits) {
     const int blankInk = BlankInk<N, Blank>(band);
+    Threshold resample(luts);
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     const int32_t stride = band->stride;
@@ -153,7 +161,10 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
         const uint32_t grid[4] = {curve[LaneValue(mean, 0)] + jitter, curve[LaneValue(mean, 1)] + jitter,
                                   curve[LaneValue(mean, 2)] + jitter, curve[LaneValue(mean, 3)] + jitter};
         uint32_t lanes[kLanes];
-        LookupLanes<N, 4>(nodes[ClassOf(attribute[0])], grid, (s >> 21) & 3u, lanes);
+        const int lutClass = ClassOf(attribute[0]);
+        LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
+        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
+        resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
         const bool blank = blankInk >= 0 && mean == 0 && (attribute[0] & kBlankStopBits) == 0;
         for (int m = 0; m < N; ++m) {
           const uint8_t ink = blank && m == blankInk ? 0 : InkOf(lanes, m);
@@ -161,6 +172,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
           StorePair(out.plane[1][m], p, ink, ink, pairFits);
         }
       } else {
+        resample.Edge();
         // A block that is not shared is likely followed by another: start fetching the nodes
         // the next step's own lookups of (A, x) and (B, x) will read (only inputs it reads).
         if (p + 2 < last) {
@@ -218,7 +230,7 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
 
 // The factor 0x20001: one output column of both band rows from two input pixels, the two values
 // of a row merged by their mean, or through the pair curves when the band asks for it.
-template <int N>
+template <int N, class Threshold = NoThreshold>
 void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                     int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                     const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -241,6 +253,7 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
   }
   if (fits) {
     const bool pairMean = band->halfWidthEdge != 0;
+    Threshold resample(luts);
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     // The curves are i32 in the record and read as the u32 tables the pair lookup takes.
@@ -276,12 +289,16 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
         const uint32_t grid[4] = {curve[LaneValue(mean, 0)] + jitter, curve[LaneValue(mean, 1)] + jitter,
                                   curve[LaneValue(mean, 2)] + jitter, curve[LaneValue(mean, 3)] + jitter};
         uint32_t lanes[kLanes];
-        LookupLanes<N, 4>(nodes[ClassOf(attribute[0])], grid, (s >> 21) & 3u, lanes);
+        const int lutClass = ClassOf(attribute[0]);
+        LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
+        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
+        resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
         for (int m = 0; m < N; ++m) {
           out.plane[0][m][p] = InkOf(lanes, m);
           out.plane[1][m][p] = InkOf(lanes, m);
         }
       } else {
+        resample.Edge();
         // As in the two-row walk: fetch ahead the nodes of the next column's four pixels.
         if (p + 1 < end) {
           const uint32_t nextT = ((p + 1) & 1) ? lastDrawn ^ 64u : NextState(s) >> 25;

@@ -1,5 +1,7 @@
 #include "halftone_reference/Separation.h"
 
+#include "halftone_reference/ThresholdResample.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct Walk {
   SeparationBand& band;
   int64_t position = 0; // input pixel the row table entries stand at
   uint32_t s = 0;
+  ResampleMemory memory;
 
   int Words() const { return (call.inkCount + 3) / 4; }
 
@@ -22,6 +25,18 @@ struct Walk {
     return call.rows[4 * row + channel][byte];
   }
   uint32_t Attribute(int row, int64_t pixel) const { return call.attributeRows[row][pixel * call.attributeStride]; }
+
+  // The block's four pixels equal in every channel.
+  static bool AllEqual(const uint32_t v[4][4]) {
+    for (int i = 1; i < 4; ++i) {
+      for (int c = 0; c < 4; ++c) {
+        if (v[i][c] != v[0][c]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
 
   static bool IsClass1(uint32_t attribute) { return (attribute & 3) == 1; }
   static bool Close(uint32_t y, uint32_t z) {
@@ -53,6 +68,23 @@ struct Walk {
       ink = (ink + rounding) >> (samples == 4 ? 2 : 1);
     }
     return inks;
+  }
+
+  // The threshold step after an evaluation's first four-sample lookup (families with the step).
+  void Resample(int lutClass, const uint32_t key[4], bool uniform, Inks& inks) {
+    if (!call.thresholdRule) {
+      return;
+    }
+    const int32_t* words = call.tables[lutClass].inkThresholds;
+    const int32_t thresholds[2] = {words[0], words[2]};
+    ThresholdResample(
+        memory, thresholds, lutClass, key, uniform,
+        [&](uint32_t offset) { return Lookup(lutClass, key, offset, 4, 0); }, inks);
+  }
+  void ForgetBlock() {
+    if (call.thresholdRule) {
+      ForgetResample(memory);
+    }
   }
 
   Inks AuxEntry(uint32_t key) const {
@@ -128,6 +160,7 @@ struct Walk {
           ++position;
         }
         Inks inks = Lookup(IsClass1(a) ? 1 : 0, u, j, 4, (s >> 21) & 3);
+        Resample(IsClass1(a) ? 1 : 0, u, true, inks);
         if (blankInk >= 0 && (u[0] | u[1] | u[2] | u[3]) == 0 && (a & 0x14) == 0) {
           inks[blankInk] = 0;
         }
@@ -210,11 +243,13 @@ struct Walk {
           mean[c] = (v[0][c] + v[1][c] + v[2][c] + v[3][c] + rIn) >> 2;
         }
         Inks inks = Lookup(IsClass1(a[0]) ? 1 : 0, mean, t >> 1, 4, (s >> 21) & 3);
+        Resample(IsClass1(a[0]) ? 1 : 0, mean, AllEqual(v), inks);
         if (blankInk >= 0 && (mean[0] | mean[1] | mean[2] | mean[3]) == 0 && (a[0] & 0x14) == 0) {
           inks[blankInk] = 0;
         }
         out[0] = out[1] = out[2] = out[3] = inks;
       } else {
+        ForgetBlock();
         for (int i = 0; i < 4; ++i) {
           if (aux && (a[i] & 4) != 0) {
             out[i] = AuxEntry(v[i][3]);
@@ -298,7 +333,10 @@ struct Walk {
           mean[c] = (v[0][c] + v[1][c] + v[2][c] + v[3][c] + rIn) >> 2;
         }
         rowValue[0] = rowValue[1] = Lookup(IsClass1(a[0]) ? 1 : 0, mean, t >> 1, 4, (s >> 21) & 3);
+        Resample(IsClass1(a[0]) ? 1 : 0, mean, AllEqual(v), rowValue[0]);
+        rowValue[1] = rowValue[0];
       } else {
+        ForgetBlock();
         Inks inks[4];
         for (int i = 0; i < 4; ++i) {
           inks[i] = Lookup(IsClass1(a[i]) ? 1 : 0, v[i], t, 2, (s >> 22) & 1);

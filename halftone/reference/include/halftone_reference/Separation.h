@@ -14,6 +14,7 @@ struct SeparationTables {
   const uint32_t* inputCurve = nullptr;
   const uint32_t* pairCurve = nullptr;
   const uint32_t* pairCurveInverse = nullptr;
+  const int32_t* inkThresholds = nullptr; // read only with the threshold step: positions 0 and 2
 };
 
 // The band as the kernels see it: plane k row r at (2k + r) x stride bytes; attribute row 1
@@ -32,6 +33,7 @@ struct SeparationBand {
 struct SeparationCall {
   SeparationKind kind = SeparationKind::TwoRow;
   bool blankRule = false;
+  bool thresholdRule = false; // the SepCmyk8Thresh families' step on ink 0 and ink 2
   int32_t inkCount = 4;
   SeparationTables tables[2]; // general, class 1
   const uint32_t* auxTable = nullptr;
