@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "icc/IccElement.h"
+#include "IccTagParse.h"
 #include "icc/IccProfile.h"
 #include "icc/IccStages.h"
 
@@ -14,30 +15,8 @@ namespace {
 
 using namespace icc;
 
-struct Parsed {
-  std::vector<uint64_t> storage;
-  const IccTagRecord* Record() const { return reinterpret_cast<const IccTagRecord*>(storage.data()); }
-};
-
-bool Parse(IccProfile* profile, const char* sig, Parsed& out) {
-  IccTagSlot* slot = IccLoadTag(profile->tagTable, sig);
-  if (slot == nullptr) return false;
-  // Exact bounds, so that the sanitizers see any read past the tag.
-  std::vector<uint8_t> raw(slot->data, slot->data + slot->size);
-  IccReleaseTag(slot);
-  if (raw.empty()) return false;
-  int32_t size = 0;
-  if (IccParseTag(profile, static_cast<int32_t>(raw.size()), raw.data(), &size, nullptr) != 0 || size <= 0) return false;
-  out.storage.assign((static_cast<size_t>(size) + 7) / 8, 0);
-  if (IccParseTag(profile, static_cast<int32_t>(raw.size()), raw.data(), &size, out.storage.data()) != 0) std::abort();
-  IccHeaderRecord header;
-  if (IccReadHeader(profile->stream, &header) != 0) std::abort();
-  const IccTagTypeReader reader = IccTagTypeReaderAt(out.Record()->typeIndex);
-  if (reader == nullptr || reader(header, raw.data(), static_cast<uint32_t>(raw.size()), nullptr, nullptr) + 40 != size)
-    std::abort();
-  if (out.Record()->hintCount < 0 || out.Record()->hintCount > kIccMaxHints) std::abort();
-  return true;
-}
+using icc_fuzz::Parse;
+using icc_fuzz::Parsed;
 
 // Builds a chain from `build` over an input node, flattens it and frees everything.
 template <class Build> void Chain(int32_t inCode, int32_t outCode, int32_t version, Build build) {
