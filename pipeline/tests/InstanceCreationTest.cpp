@@ -46,22 +46,29 @@ TEST_F(InstanceCreation, DefSpoolTypeAppliesOnlyToTheUntypedCreator) {
   EXPECT_EQ(Ints(paramid::kDefSpoolType), std::vector<int32_t>{1});
 }
 
-// The sample store gives 308 a default of 0, which a caller's -1 takes before the list is asked.
+// With 308 naming no type (-1) in the store, a caller's -1 reaches the list: the first of 5, 6 and 7
+// in list order; type 6 clears the ring size; only listed types are admitted.
 TEST_F(InstanceCreation, SpoolTypeListAdmitsOnlyItsTypesAndType6ClearsTheRingSize) {
   Resources([](testkit::PmiBuilder& b) {
-    b.Declare(PmiDeclaration::Int32Array(paramid::kAllowedSpoolTypes, "SPOOL_TYPES", {0, 6, 5}));
+    b.Declare(PmiDeclaration::Int32(paramid::kDefSpoolType, "DefSpoolType", -1))
+        .Declare(PmiDeclaration::Int32Array(paramid::kAllowedSpoolTypes, "SPOOL_TYPES", {0, 6, 5}));
   }, "PM=.\\pmi.tdf\nMW_SpoolBufferSize=64\n");
   TraceTo(1);
-  ASSERT_EQ(Create(), TROV_OK) << TraceFile("ErrStrInfo.log");
-  EXPECT_EQ(Instance().SpoolType(), 0);
-  EXPECT_EQ(Ints(paramid::kMwSpoolBufferSize), std::vector<int32_t>{64});
-  TearDown();
-  handle_ = nullptr;
-  ASSERT_EQ(Create(6, true), TROV_OK);
-  EXPECT_EQ(Instance().SpoolType(), 6);
-  EXPECT_EQ(Ints(paramid::kMwSpoolBufferSize), std::vector<int32_t>{0});
-  TearDown();
-  handle_ = nullptr;
+  struct Case {
+    int32_t type;
+    bool typed;
+    int32_t chosen;
+    int32_t ringSize;
+  };
+  for (const Case& c : std::vector<Case>{{-1, false, 6, 0}, {0, true, 0, 64}, {6, true, 6, 0}}) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(Create(c.type, c.typed), TROV_OK) << TraceFile("ErrStrInfo.log");
+    EXPECT_EQ(Instance().SpoolType(), c.chosen);
+    EXPECT_EQ(Ints(paramid::kDefSpoolType), std::vector<int32_t>{c.chosen});
+    EXPECT_EQ(Ints(paramid::kMwSpoolBufferSize), std::vector<int32_t>{c.ringSize});
+    TearDown();
+    handle_ = nullptr;
+  }
   EXPECT_EQ(Create(1, true), TROV_ERR_PARAM_OUTRANGE);
   EXPECT_NE(TraceFile("ErrStrInfo.log").find("spool_func_type(1) is not support\n"), std::string::npos);
 }

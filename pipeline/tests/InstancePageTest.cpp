@@ -16,7 +16,10 @@ class InstancePage : public PageInstanceFixture {
 protected:
   void SetUp() override {
     PageResources([](testkit::PmiBuilder& b) {
-      b.Declare(Ints32(paramid::kConversionSetupList, "CONV_SETUP_LIST", {-1}));
+      // Three tinted-white inks, so that code 102 has channels of its own count.
+      b.Declare(Ints32(paramid::kConversionSetupList, "CONV_SETUP_LIST", {-1}))
+          .Declare(Ints32(paramid::kInksetTintedWhite, "INKSET_TINTED_WHITE", {1, 2, 3}))
+          .Declare(Ints32(paramid::kInksetTintedWhiteSrc, "INKSET_TINTED_WHITE(src)", {1, 2, 3}));
     });
   }
   // Starts the page for its derived values; the page may still fail its later checks.
@@ -109,6 +112,30 @@ TEST_F(InstancePage, PageSizeInPrinterDotsAndZeroResolution) {
   EXPECT_EQ(Instance().Order().State(), 2) << "a failed page start leaves the job open";
 }
 
+// A print-mode rule sizes the paper the caller leaves at 0; the page start writes that size back
+// into the caller's BASE_INFO, and a size the caller gives stands.
+TEST_F(InstancePage, PaperSizedByAPrintModeRuleIsWrittenBackToTheCaller) {
+  PageResources([](testkit::PmiBuilder& b) {
+    b.Declare(Ints32(paramid::kConversionSetupList, "CONV_SETUP_LIST", {-1}))
+        .Rule(0, 1, {{paramid::kPaperSizeId, {5}}}, {{paramid::kPaperWidth, {3600}}, {paramid::kPaperHeight, {1800}}});
+  });
+  Job();
+  struct Case {
+    int32_t width, height;
+    int32_t adjustedWidth, adjustedHeight;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 7200, 3600}, {100, 0, 100, 3600}, {0, 200, 7200, 200}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    PageBuilder b;
+    b.Paper(5, c.width, c.height).Image(2, {51}, 100, 64).Conversion(0, {100}, 0);
+    testkit::Page page = b.Build();
+    ASSERT_EQ(StartPage(page), TROV_OK) << Details();
+    EXPECT_EQ(page.base.paper_size_x, c.adjustedWidth);
+    EXPECT_EQ(page.base.paper_size_y, c.adjustedHeight);
+    ASSERT_EQ(TROV_EndPage(handle_, 0), TROV_OK);
+  }
+}
+
 TEST_F(InstancePage, AStackCountMismatchReplacesTheControllerKeepingItsOutputStage) {
   SetUp();
   PageResources([](testkit::PmiBuilder& b) { b.Declare(Ints32(paramid::kStackedSubInstances, "STACKED", {1})); });
@@ -171,8 +198,7 @@ TEST_F(InstancePage, BandOutSplitsEachPixelIntoChannelPointersByTheGroupsInkList
     }
     ASSERT_EQ(TROV_EndPage(handle_, 0), TROV_OK);
   }
-  // The sample printer has no tinted-white inks: code 102 gives no channel and is refused.
-  EXPECT_EQ(converted, 5);
+  EXPECT_EQ(converted, 6);
 }
 
 TEST_F(InstancePage, ChartgensFullChartHandsAll43BitmapsOn) {
