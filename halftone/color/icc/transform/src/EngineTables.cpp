@@ -2,6 +2,7 @@
 // fixed-point shaper matrix.
 #include "EngineTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,13 @@ void ScaledPositions(const TransformEngine& engine, int32_t input, int32_t* pos)
   const double f = setup.interp == kInterpNearest
                        ? 1.0 / 256.0
                        : std::ldexp(1.0, engine.layout.input.bits - setup.positionBits);
+  // A caller's node position beyond the input range lands on its end rather than outside the
+  // index table (or outside an int).
+  const double maxIn = double(MaxIndexInput(engine));
   for (int32_t j = 0; j < g; ++j) {
     const double u = setup.nodePositions ? double(setup.nodePositions[input][j])
                                          : 65536.0 / double(g - 1) * double(j);
-    pos[j] = int32_t(std::trunc(u * f + 0.5));
+    pos[j] = int32_t(std::clamp(std::trunc(u * f + 0.5), 0.0, maxIn));
   }
   pos[0] = 0;
   pos[g - 1] = MaxIndexInput(engine);

@@ -160,6 +160,8 @@ KernelSelection SelectShaper(const TransformEngine& e) {
       e.setup.shaperOutCurve.channels < 3) {
     return Refused(kIccEngine1800);
   }
+  // Each pixel is read and written as three samples, so a line of fewer would be overrun.
+  if (e.layout.input.channels < 3 || e.layout.output.channels < 3) return Refused(kIccEngine1800);
   return Selected(kShaper[size_t(dp)]);
 }
 
