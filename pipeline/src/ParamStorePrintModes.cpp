@@ -91,13 +91,14 @@ TrovResult ParamStore::Initialize(const std::vector<StorePath>* paths, const std
   }
   if (integers != nullptr) {
     for (const StoreInteger& integer : *integers) {
-      if (TrovResult result = table_->SetTypedValue(integer.id, &integer.value, 1, false); result != TROV_OK) {
+      if (TrovResult result = StoreInt32Values(integer.id, &integer.value, 1); result != TROV_OK) {
         SetMessage(msg::kInitSetInteger, integer.id, integer.value);
         return result;
       }
     }
   }
-  if (TrovResult result = table_->SetTypedValue(paramid::kIdBound, &kIdBoundValue, 1, false); result != TROV_OK)
+  // Converted to the declared element type: a file may declare these 64-bit or real.
+  if (TrovResult result = StoreInt32Values(paramid::kIdBound, &kIdBoundValue, 1); result != TROV_OK)
     return result;
 
   int32_t modes = 0;
