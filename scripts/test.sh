@@ -140,7 +140,7 @@ if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
     # Harness fuzz_X may come with a seed writer seeds_X that fills its corpus folder.
     [ -x "build-fuzz/fuzz/seeds_${name#fuzz_}" ] && "build-fuzz/fuzz/seeds_${name#fuzz_}" "$corpus"
     echo "-- $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
+    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" "$corpus" >"build-fuzz/$name.log" 2>&1 ||
       { tail -50 "build-fuzz/$name.log"; exit 1; }
   done
 fi

@@ -180,7 +180,7 @@ bool CPRTInfoSet::HasNonZero(int32_t id, int32_t* value) const {
 }
 
 void CPRTInfoSet::WriteValue(int32_t id, int32_t value) {
-  if (ParamTable* table = store_->Table(); table != nullptr) table->SetTypedValue(id, &value, 1, false);
+  if (ParamTable* table = store_->Table(); table != nullptr) table->SetInt32Values(id, &value, 1, false);
 }
 
 TrovResult CPRTInfoSet::ExpandInkCodes(const int32_t* codes, int32_t num, CodeList& out, int32_t* count,

@@ -86,7 +86,7 @@ TrovResult ParamStore::SetInkFactorTable(const int32_t* values, int32_t count, i
       converted[static_cast<size_t>(i)] = ClampToRange(target, from1024 ? ToPercent(v) : ToScale1024(v));
       reals[static_cast<size_t>(i)] = from1024 ? static_cast<double>(v) : ToScale1024Real(v);
     }
-    result = table_->SetTypedValue(target, converted.data(), count, false);
+    result = table_->SetInt32Values(target, converted.data(), count, false);
     table_->SetTypedValue(paramid::kInkFactor1024Double, reals.data(), count, false);
   }
   // The percent values are the basis of the summary: the given ones, or those just derived.
@@ -127,12 +127,12 @@ void ParamStore::DeriveInkFactorSummary(const int32_t* values, int32_t count) {
   if (!colourInks.empty()) {
     const int32_t colour =
         ClampToRange(paramid::kColorInkFactor, RoundToInt32(sum / static_cast<double>(colourInks.size())));
-    table_->SetTypedValue(paramid::kColorInkFactor, &colour, 1, false);
+    table_->SetInt32Values(paramid::kColorInkFactor, &colour, 1, false);
   }
   white = ClampToRange(paramid::kWhiteInkFactor, white);
   metallic = ClampToRange(paramid::kMetallicInkFactor, metallic);
-  table_->SetTypedValue(paramid::kWhiteInkFactor, &white, 1, false);
-  table_->SetTypedValue(paramid::kMetallicInkFactor, &metallic, 1, false);
+  table_->SetInt32Values(paramid::kWhiteInkFactor, &white, 1, false);
+  table_->SetInt32Values(paramid::kMetallicInkFactor, &metallic, 1, false);
 }
 
 std::vector<int32_t> ParamStore::MapToPrinterInkSet(const int32_t* values, const int32_t* codes, int32_t count,
@@ -156,14 +156,14 @@ std::vector<int32_t> ParamStore::MapToPrinterInkSet(const int32_t* values, const
 // 1591 takes the percents at the given inks, then 1555 the same in 1/1024.
 TrovResult ParamStore::StoreInkFactorPair(const int32_t* percents, const int32_t* codes, int32_t count) {
   std::vector<int32_t> percent = MapToPrinterInkSet(percents, codes, count, paramid::kInkFactorPercent, kFullPercent);
-  if (TrovResult result = table_->SetTypedValue(paramid::kInkFactorPercent, percent.data(),
+  if (TrovResult result = table_->SetInt32Values(paramid::kInkFactorPercent, percent.data(),
                                                 static_cast<int32_t>(percent.size()), false);
       result != TROV_OK)
     return result;
   std::vector<int32_t> scaled(static_cast<size_t>(count));
   for (int32_t j = 0; j < count; ++j) scaled[static_cast<size_t>(j)] = ToScale1024(percents[j]);
   std::vector<int32_t> factor = MapToPrinterInkSet(scaled.data(), codes, count, paramid::kInkFactor1024, kFull1024);
-  return table_->SetTypedValue(paramid::kInkFactor1024, factor.data(), static_cast<int32_t>(factor.size()), false);
+  return table_->SetInt32Values(paramid::kInkFactor1024, factor.data(), static_cast<int32_t>(factor.size()), false);
 }
 
 TrovResult ParamStore::SetColourInkFactor(int32_t percent) {

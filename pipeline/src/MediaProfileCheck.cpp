@@ -35,7 +35,7 @@ StoredBytes ReadBytes(const ParamTable& table, int32_t id) {
 
 TrovResult ParamStore::CheckMediaProfile(int32_t id) {
   const int32_t noMatch = 0;
-  table_->SetTypedValue(paramid::kCalibMatchesProfile, &noMatch, 1, false);
+  table_->SetInt32Values(paramid::kCalibMatchesProfile, &noMatch, 1, false);
 
   const StoredBytes calib = ReadBytes(*table_, paramid::kCalibResource);
   CalibResource resource(calib.data, calib.Present() ? static_cast<size_t>(calib.size) : 0);
@@ -80,7 +80,7 @@ TrovResult ParamStore::CheckMediaProfile(int32_t id) {
   if (!calibValid || !profileValid) return TROV_OK;
   const int32_t matches = resource.MatchesProfile(profile.data, static_cast<size_t>(profile.size)) == 1 ? 1 : 0;
   if (matches == 0) resource.TakeMessage(message_);
-  table_->SetTypedValue(paramid::kCalibMatchesProfile, &matches, 1, false);
+  table_->SetInt32Values(paramid::kCalibMatchesProfile, &matches, 1, false);
   return TROV_OK;
 }
 

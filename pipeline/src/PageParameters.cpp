@@ -58,7 +58,7 @@ TrovResult ParamStore::ApplyPaperSizeValue(int32_t id, int32_t resolutionId, con
   const int64_t dots = static_cast<int64_t>(values.front()) * resolution / kPaperSizeUnitsPerInch;
   if (dots < std::numeric_limits<int32_t>::min() || dots > std::numeric_limits<int32_t>::max()) return TROV_ERR_PMI;
   const int32_t size = static_cast<int32_t>(dots);
-  const TrovResult result = table_->SetTypedValue(id, &size, 1, false);
+  const TrovResult result = table_->SetInt32Values(id, &size, 1, false);
   return result == TROV_ERR_PARAM_OUTRANGE ? TROV_ERR_PMI : result;
 }
 

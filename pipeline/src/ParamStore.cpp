@@ -56,10 +56,6 @@ int32_t ElementAsInt32(int32_t type, const uint8_t* bytes, int32_t index) {
   }
 }
 
-template <typename T>
-void PutElement(std::vector<uint8_t>& bytes, int32_t index, T value) {
-  std::memcpy(bytes.data() + static_cast<size_t>(index) * sizeof(T), &value, sizeof(T));
-}
 
 // Copies count elements (or what the caller's capacity allows) by the two-pass rule of lists:
 // a missing buffer or a capacity below the count reports the count with TROV_ERR_BUFFER_SIZE.
@@ -121,28 +117,7 @@ TrovResult ParamStore::ReadInkCodes(int32_t id, std::vector<int32_t>& codes, boo
 }
 
 TrovResult ParamStore::StoreInt32Values(int32_t id, const int32_t* values, int32_t count) {
-  const ParamEntry* entry = table_->FindEntry(id);
-  const int32_t type = entry != nullptr ? entry->type : 0;
-  if (type == kParamSint32 || type == kParamSint32Array || type == kParamBool || count <= 0 || values == nullptr)
-    return table_->SetTypedValue(id, values, count, false);
-  const int32_t width = ParamStoredWidth(type);
-  if (width == 0) return table_->SetTypedValue(id, values, count, false); // refused by the table
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(width));
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t v = values[i];
-    switch (type) {
-      case kParamSint16: case kParamSint16Array: PutElement(bytes, i, static_cast<int16_t>(v)); break;
-      case kParamSint64: case kParamSint64Array: PutElement(bytes, i, static_cast<int64_t>(v)); break;
-      case kParamDouble: case kParamDoubleArray: PutElement(bytes, i, static_cast<double>(v)); break;
-      default: PutElement(bytes, i, static_cast<uint8_t>(v)); break; // bytes and characters
-    }
-  }
-  return table_->SetTypedValue(id, bytes.data(), count, false);
+  return table_->SetInt32Values(id, values, count, false);
 }
 
 TrovResult ParamStore::ConvertParamID(int32_t publicId, int32_t* internalId) const {
@@ -270,7 +245,7 @@ TrovResult ParamStore::StoreInkAmountMode(const void* data, int32_t count, bool 
   TrovResult result = table_->SetTypedValue(paramid::KXIDS32_J_INKAMOUNT_CALC_MODE, data, count, check);
   if (result != TROV_OK) {
     const int32_t off = 0;
-    table_->SetTypedValue(paramid::kInkAmountModeCopy, &off, 1, false);
+    table_->SetInt32Values(paramid::kInkAmountModeCopy, &off, 1, false);
   }
   return result;
 }
@@ -278,7 +253,7 @@ TrovResult ParamStore::StoreInkAmountMode(const void* data, int32_t count, bool 
 TrovResult ParamStore::StoreMeasuredText(const void* data, int32_t count, bool check) {
   if (table_->SetTypedValue(paramid::kMeasuredText, data, count, check) == TROV_OK && count > 0) {
     const int32_t length = count - 1;
-    table_->SetTypedValue(paramid::kMeasuredTextLength, &length, 1, false);
+    table_->SetInt32Values(paramid::kMeasuredTextLength, &length, 1, false);
   }
   return SetStringLimited(paramid::kMeasuredText, data, count);
 }

@@ -199,7 +199,7 @@ int32_t ParamStore::CountPrintModes() {
   const int32_t primary = resource_->Primary().GetPrintModeCount();
   const int32_t secondary = resource_->Secondary().GetPrintModeCount();
   const int32_t total = std::max(primary, 0) + std::max(secondary, 0);
-  table_->SetTypedValue(paramid::kPrintModeCount, &total, 1, false);
+  table_->SetInt32Values(paramid::kPrintModeCount, &total, 1, false);
   return total;
 }
 

@@ -1,15 +1,23 @@
 #include "ParamTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "common/TraceFile.h"
 
 namespace pipeline {
 
 namespace {
+
+// Writes a value into an element slot of the stored width, never past it.
+template <typename T>
+void PutValue(uint8_t* at, int32_t width, T value) {
+  std::memcpy(at, &value, std::min(sizeof(T), static_cast<size_t>(width)));
+}
 
 bool CanRead(int32_t access) { return access == kParamReadWrite || access == kParamReadOnly; }
 bool CanStore(int32_t access) { return access == kParamReadWrite || access == kParamWriteOnly; }
@@ -222,6 +230,35 @@ TrovResult ParamTable::SetTypedValue(int32_t id, const void* data, int32_t count
     return TROV_OK;
   }
   return StoreArray(*entry, data, count);
+}
+
+TrovResult ParamTable::SetInt32Values(int32_t id, const int32_t* values, int32_t count, bool check) {
+  int32_t type = 0;
+  {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    const ParamEntry* entry = EntryFor(id);
+    type = entry != nullptr ? entry->type : 0;
+  }
+  const int32_t width = ParamStoredWidth(type);
+  if (type == kParamSint32 || type == kParamBool || type == kParamSint32Array || width == 0 || count <= 0 || values == nullptr)
+    return SetTypedValue(id, values, count, check); // stored as given, or refused by the checks
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(width));
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* at = bytes.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
+    const int32_t v = values[i];
+    switch (type) {
+      case kParamSint16: case kParamSint16Array: PutValue(at, width, static_cast<int16_t>(v)); break;
+      case kParamSint64: case kParamSint64Array: PutValue(at, width, static_cast<int64_t>(v)); break;
+      case kParamDouble: case kParamDoubleArray: PutValue(at, width, static_cast<double>(v)); break;
+      default: PutValue(at, width, static_cast<uint8_t>(v)); break; // bytes and characters
+    }
+  }
+  return SetTypedValue(id, bytes.data(), count, check);
 }
 
 TrovResult ParamTable::CheckValue(int32_t id, const void* data, int32_t count) const {

@@ -47,6 +47,9 @@ public:
   // count (TROV_ERR_BUFFER_SIZE when it is not 0); else the value is copied and *number set.
   TrovResult CopyValues(int32_t id, void* buffer, int32_t* number, bool check) const;
   TrovResult SetTypedValue(int32_t id, const void* data, int32_t count, bool check);
+  // SetTypedValue for 32-bit integers held by the system itself: converted to the declared element
+  // type first, since a print-mode file may declare any id 16-bit, 64-bit or real.
+  TrovResult SetInt32Values(int32_t id, const int32_t* values, int32_t count, bool check);
   // The checks of SetTypedValue, without the access rule and without storing.
   TrovResult CheckValue(int32_t id, const void* data, int32_t count) const;
   TrovResult SetDefault(int32_t id, const void* data, int32_t count);

@@ -330,3 +330,29 @@ TEST_F(ParamTableTest, ReleaseEmptiesTheTable) {
 }
 
 } // namespace
+
+// The system's own 32-bit integers land in whatever element type a file declared for the id.
+TEST_F(ParamTableTest, Int32ValuesAreConvertedToTheDeclaredType) {
+  const int32_t values[] = {-3, 300};
+  struct Case {
+    int32_t type;
+    int32_t count;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {kParamSint32, 1, Raw<int32_t>({-3})},       {kParamBool, 1, Raw<int32_t>({-3})},
+      {kParamSint16, 1, Raw<int16_t>({-3})},       {kParamSint64, 1, Raw<int64_t>({-3})},
+      {kParamDouble, 1, Raw<double>({-3.0})},      {kParamSint16Array, 2, Raw<int16_t>({-3, 300})},
+      {kParamSint64Array, 2, Raw<int64_t>({-3, 300})}, {kParamDoubleArray, 2, Raw<double>({-3.0, 300.0})},
+      {kParamUint8Array, 2, Raw<uint8_t>({253, 44})},
+  };
+  for (const Case& c : cases) {
+    Declare(kId, c.type);
+    ASSERT_EQ(table_.SetInt32Values(kId, values, c.count, false), TROV_OK) << c.type;
+    void* pointer = nullptr;
+    ASSERT_EQ(table_.GetValuePointer(kId, &pointer, false), TROV_OK);
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(std::memcmp(pointer, c.stored.data(), c.stored.size()), 0) << c.type;
+  }
+  Declare(kId, 9); // no element type: refused, nothing read
+  EXPECT_EQ(table_.SetInt32Values(kId, values, 1, false), TROV_ERR_INTERNAL);
+}
