@@ -93,8 +93,15 @@ TrovResult ParamStore::DerivePageData(int32_t targetId, int32_t bytesId, int32_t
   int32_t count = 0;
   void* stored = nullptr;
   if (table_->GetCount(bytesId, &count, false) == TROV_OK && count > 0 &&
-      table_->GetValuePointer(bytesId, &stored, false) == TROV_OK && stored != nullptr)
-    return table_->SetTypedValue(targetId, stored, count, false);
+      table_->GetValuePointer(bytesId, &stored, false) == TROV_OK && stored != nullptr) {
+    // The count is in the source's elements; the target reads as many bytes of its own width.
+    const ParamEntry* source = table_->FindEntry(bytesId);
+    const ParamEntry* target = table_->FindEntry(targetId);
+    const int64_t sourceWidth = source != nullptr ? ParamStoredWidth(source->type) : 0;
+    const int64_t targetWidth = target != nullptr ? ParamStoredWidth(target->type) : 0;
+    if (sourceWidth == 0 || targetWidth == 0) return TROV_ERR_INTERNAL;
+    return table_->SetTypedValue(targetId, stored, static_cast<int32_t>(count * sourceWidth / targetWidth), false);
+  }
   return LoadFileIntoParam(targetId, pathId);
 }
 

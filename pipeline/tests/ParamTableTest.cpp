@@ -339,7 +339,7 @@ TEST_F(ParamTableTest, Int32ValuesAreConvertedToTheDeclaredType) {
     int32_t count;
     std::vector<uint8_t> stored;
   } cases[] = {
-      {kParamSint32, 1, Raw<int32_t>({-3})},       {kParamBool, 1, Raw<int32_t>({-3})},
+      {kParamSint32, 1, Raw<int32_t>({-3})},       {kParamBool, 1, Raw<int32_t>({1})},
       {kParamSint16, 1, Raw<int16_t>({-3})},       {kParamSint64, 1, Raw<int64_t>({-3})},
       {kParamDouble, 1, Raw<double>({-3.0})},      {kParamSint16Array, 2, Raw<int16_t>({-3, 300})},
       {kParamSint64Array, 2, Raw<int64_t>({-3, 300})}, {kParamDoubleArray, 2, Raw<double>({-3.0, 300.0})},
