@@ -5,6 +5,8 @@
 #include "InkCurves.h"
 
 namespace halftone {
+
+using namespace inkcurve;
 namespace {
 
 int32_t ClampAmount(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : (v > kSmlFullScale ? kSmlFullScale : v)); }

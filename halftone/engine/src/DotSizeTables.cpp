@@ -80,7 +80,7 @@ bool FillInk(SmlTable& t, const InkTableInk& e, int32_t maxLevel, EnginePool* po
 }
 
 SmlTable* Abandon(SmlTable* tables, SmlFormat* format, EnginePool* pool) {
-  for (int32_t i = 0; i < kSmlSlots; ++i) PoolFree(pool, tables[i].amounts);
+  for (int32_t i = 0; i < kSmlSlots && tables != nullptr; ++i) PoolFree(pool, tables[i].amounts);
   PoolFree(pool, tables);
   PoolFree(pool, format);
   return nullptr;

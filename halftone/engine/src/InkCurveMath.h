@@ -4,7 +4,7 @@
 
 #include "JobTables.h"
 
-namespace halftone {
+namespace halftone::inkcurve {
 
 inline constexpr int32_t kCurvePointsMax = 65536; // positions keep 16 bits
 inline constexpr int32_t kUnitWeights[kSmlKindsMax] = {0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000};
@@ -33,4 +33,4 @@ inline uint32_t CurveSlope8(const uint32_t* v, int32_t n) {
   return (39 * at(0) - 6 * at(4) - 32 * at(2) - at(8)) / 12;
 }
 
-} // namespace halftone
+} // namespace halftone::inkcurve

@@ -7,6 +7,8 @@
 
 namespace halftone {
 
+using namespace inkcurve;
+
 uint32_t* CurveOfState(const InkCurveSet& set, int32_t ink, int32_t state) {
   if (ink < 0 || ink >= kMaxInks || (state != kCurveStateA && state != kCurveStateB)) return nullptr;
   return set.curves[ink][state - 1];

@@ -4,6 +4,8 @@
 
 namespace halftone {
 
+using namespace inkcurve;
+
 int32_t ComposeThroughToneTable(uint32_t* out, const uint32_t* targets, const uint32_t* curve, int32_t n,
                                 const uint32_t* toneTable) {
   if (out == nullptr || targets == nullptr || curve == nullptr || toneTable == nullptr || n < 1 ||

@@ -105,6 +105,11 @@ TEST_F(BuildSmlTablesTest, Refusals) {
   OwnDotData(t, 0, {one, zero, one});
   t.inks[2].valueA = 80;
   EXPECT_NE(BuildSmlTables(&t, &mode_, kOutputHostHalftone, Setting(1), &inkSet_, pool_), nullptr);
+  for (int n = 0; n < 6; ++n) { // no memory at each block: the arrays, then each ink's amounts
+    host_.FailAllocAfter(n);
+    EXPECT_EQ(BuildSmlTables(table_, &mode_, kOutputHostHalftone, Setting(1), &inkSet_, pool_), nullptr) << n;
+  }
+  host_.FailAllocAfter(-1);
 }
 
 using SmlOperationsTest = DotSizeTest;
