@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "InitRecord.h"
+#include "ParamEntry.h"
 #include "ParamTable.h"
 #include "ParamTypes.h"
 #include "ValueCallbacks.h"
@@ -13,10 +14,17 @@ namespace halftonetest {
 
 class ValueStore {
 public:
-  ValueStore() { table_.SetupParamIDTable(); }
+  // Value 1627 is declared as the print-mode resource declares it: bytes the module stores.
+  ValueStore() {
+    table_.SetupParamIDTable();
+    Declare(1627, kParamUint8Array);
+  }
 
   void Declare(int32_t id, int32_t type) {
-    if (table_.FindEntry(id)->internal_id == 0) table_.FindEntry(id)->Declare(type, kParamReadWrite, id, -1, "V");
+    pipeline::ParamEntry* entry = table_.FindEntry(id);
+    if (entry->internal_id != 0) return;
+    entry->Declare(type, kParamReadWrite, id, -1, "V");
+    entry->allow_empty = 1;
   }
   void Set(int32_t id, int32_t type, const void* data, int32_t count) {
     Declare(id, type);
