@@ -4,7 +4,7 @@
 
 #include "ColorConvertData.h"
 #include "HalftoneValueIds.h"
-#include "common/CalibResource.h"
+#include "common/CalibData.h"
 
 namespace halftone {
 namespace {
@@ -20,12 +20,6 @@ bool IsColourInput(const InitRecord& record) {
 bool InkDirectStacked(const InitRecord& record) {
   return record.DataType() == kInkDirectType &&
          FindInitValue(record, valueid::kDefSpoolType).FirstInt() == kSpoolTypeStacked;
-}
-
-uint32_t ReadU32(const uint8_t* at) {
-  uint32_t v;
-  std::memcpy(&v, at, 4);
-  return v;
 }
 
 } // namespace
@@ -98,17 +92,9 @@ CalibrationData LocateCalibration(const InitRecord& record) {
   const InitValue value = FindInitValue(record, valueid::kCalibration);
   const int64_t size = value.ByteSize();
   if (size <= 0) return {};
-  CalibResource check(value.data, static_cast<size_t>(size));
-  if (check.IsValid() != 1) return {};
-  const auto* bytes = static_cast<const uint8_t*>(value.data);
-  if (std::memcmp(bytes, "KKCC", 4) != 0)
-    return size <= INT32_MAX ? CalibrationData{bytes, static_cast<int32_t>(size)} : CalibrationData{};
-  // The header's offsets must keep the data inside the value.
-  const int64_t h = ReadU32(bytes + 4);
-  const int64_t start = 8 + h;
-  const int64_t length = static_cast<int64_t>(ReadU32(bytes + 284)) - h - 8;
-  if (length <= 0 || start + length > size || length > INT32_MAX) return {};
-  return {bytes + start, static_cast<int32_t>(length)};
+  const CalibDataRange range = LocateCalibData(value.data, static_cast<size_t>(size));
+  if (range.length == 0 || range.length > INT32_MAX) return {};
+  return {static_cast<const uint8_t*>(value.data) + range.offset, static_cast<int32_t>(range.length)};
 }
 
 std::array<uint8_t, kCalibCopyBytes> CalibrationPrefix(const InitRecord& record) {

@@ -124,6 +124,7 @@ TrovResult PlaneMask::CopyLine(int32_t plane, const uint8_t* source, int32_t cli
 
 TrovResult PlaneMask::Apply(const HTIF_DO_OUTPUT* out) {
   if (out == nullptr || out->outputData == nullptr || out->inkNum <= 0) return TROV_ERR_PARAM;
+  if (IsActive() == 0 || pixelsPerByte_ <= 0) return TROV_OK; // nothing was sized for the mask
   const int64_t n = out->outputLineSize / out->inkNum;
   const int32_t inks = std::min(out->inkNum, static_cast<int32_t>(kHtifMaxInks));
   if (n <= 0) return TROV_OK;

@@ -51,6 +51,9 @@ TEST(PlaneMask, SetupEdges) {
   // Three ints make no tuple: nothing is active.
   EXPECT_EQ(mask.Setup(tuple, 0, kImages, 0, 2, 16, 2, 360, 360), TROV_OK);
   EXPECT_EQ(mask.IsActive(), 0);
+  Band band({1}, 2, 4); // an inactive mask changes nothing
+  EXPECT_EQ(mask.Apply(&band.out), TROV_OK);
+  EXPECT_EQ(band.bytes, std::vector<uint8_t>(8, 0xFF));
   EXPECT_EQ(mask.Setup(nullptr, 1, kImages, 0, 2, 16, 2, 360, 360), TROV_ERR_PARAM);
   EXPECT_EQ(mask.Setup(tuple, 1, kImages, 0, 2, 16, 2, 0, 360), TROV_ERR_PARAM);
   EXPECT_EQ(mask.Setup(tuple, 1, kImages, 0, 2, 16, 2, 360, 0), TROV_ERR_PARAM);
