@@ -10,6 +10,71 @@ namespace {
 
 constexpr int32_t kMaskLines = 2;
 
+// One mask row: bit k of output byte x is set where pixel x * PPB + k carries the rule's bit.
+template <int PPB>
+void BuildMaskTail(const uint8_t* pixels, int64_t width, uint8_t bit, const uint8_t (&masks)[8], uint8_t* row,
+                   int64_t from, int64_t bytes) {
+  for (int64_t x = from; x < bytes; ++x) {
+    uint8_t b = 0;
+    for (int64_t k = 0; k < PPB && x * PPB + k < width; ++k)
+      if ((pixels[x * PPB + k] & bit) != 0) b |= masks[k];
+    row[x] = b;
+  }
+}
+
+// Bit 7 of each byte of t set where that byte is non-zero.
+template <class T>
+T NonZeroBytes(T t) {
+  const T low7 = static_cast<T>(~T{0} / 0xFF * 0x7F);
+  return (((t & low7) + low7) | t) & ~low7;
+}
+
+template <int PPB>
+void BuildMaskRowOf(const uint8_t* pixels, int64_t width, uint8_t bit, const uint8_t (&masks)[8], uint8_t* row,
+                    int64_t bytes) {
+  const int64_t whole = std::min(bytes, width / PPB);
+  int64_t x = 0;
+  if constexpr (PPB == 8) {
+    // Eight pixels per word: the non-zero flags gathered into one byte, pixel 0 in bit 7.
+    const uint64_t bits = 0x0101010101010101ull * bit;
+    for (; x < whole; ++x) {
+      uint64_t w;
+      std::memcpy(&w, pixels + x * 8, 8);
+      row[x] = static_cast<uint8_t>(((NonZeroBytes(w & bits) >> 7) * 0x8040201008040201ull) >> 56);
+    }
+  } else if constexpr (PPB == 4) {
+    // Four pixels per word: their flags gathered into a nibble, then spread to two bits each.
+    static constexpr uint8_t kSpread[16] = {0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F,
+                                            0xC0, 0xC3, 0xCC, 0xCF, 0xF0, 0xF3, 0xFC, 0xFF};
+    const uint32_t bits = 0x01010101u * bit;
+    for (; x < whole; ++x) {
+      uint32_t w;
+      std::memcpy(&w, pixels + x * 4, 4);
+      const uint64_t flags = NonZeroBytes(w & bits) >> 7;
+      row[x] = kSpread[((flags * 0x08040201ull) >> 24) & 0xF];
+    }
+  } else {
+    for (; x < whole; ++x) {
+      const uint8_t* p = pixels + x * PPB;
+      uint8_t b = 0;
+      for (int k = 0; k < PPB; ++k) b |= static_cast<uint8_t>(-static_cast<int>((p[k] & bit) != 0)) & masks[k];
+      row[x] = b;
+    }
+  }
+  BuildMaskTail<PPB>(pixels, width, bit, masks, row, whole, bytes);
+}
+
+void BuildMaskRow(const uint8_t* pixels, int64_t width, int32_t pixelsPerByte, uint8_t bit,
+                  const uint8_t (&masks)[8], uint8_t* row, int64_t bytes) {
+  switch (pixelsPerByte) {
+    case 1: return BuildMaskRowOf<1>(pixels, width, bit, masks, row, bytes);
+    case 2: return BuildMaskRowOf<2>(pixels, width, bit, masks, row, bytes);
+    case 4: return BuildMaskRowOf<4>(pixels, width, bit, masks, row, bytes);
+    case 8: return BuildMaskRowOf<8>(pixels, width, bit, masks, row, bytes);
+    default: return BuildMaskRowOf<1>(pixels, width, bit, masks, row, bytes); // 8 / bits for bits 5-7
+  }
+}
+
 void FillBitMasks(int32_t pixelsPerByte, uint8_t (&masks)[8]) {
   std::memset(masks, 0, sizeof masks);
   if (pixelsPerByte == 1) {
@@ -142,14 +207,7 @@ TrovResult PlaneMask::Apply(const HTIF_DO_OUTPUT* out) {
       for (int32_t l = 0; l < lines; ++l) {
         const uint8_t* pixels = plane.data() + static_cast<size_t>(l) * width_;
         uint8_t* maskRow = maskLine_.data() + l * n;
-        for (int64_t x = 0; x < maskBytes; ++x) {
-          const int64_t first = x * pixelsPerByte_;
-          const int64_t count = std::min<int64_t>(pixelsPerByte_, width_ - first);
-          uint8_t b = 0;
-          for (int64_t k = 0; k < count; ++k)
-            if ((pixels[first + k] & bit) != 0) b |= bitMasks_[k];
-          maskRow[x] = b;
-        }
+        BuildMaskRow(pixels, width_, pixelsPerByte_, bit, bitMasks_, maskRow, maskBytes);
       }
       for (int32_t m = 0; m < inks; ++m) {
         if (std::find(rule.inkCodes.begin(), rule.inkCodes.end(), out->inkCode[m]) == rule.inkCodes.end()) continue;
