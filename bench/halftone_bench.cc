@@ -534,3 +534,155 @@ BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankTwoRow_f2, kThreshBlankTwoRow, 2)->T
 BENCHMARK_CAPTURE(BM_ThreshSeparation, BlankTwoRowAux_f1, kThreshBlankTwoRowAux, 1)->THRESH_ARGS;
 
 } // namespace
+
+// The shared tone tables: building the ink-limit set (k inks, 1000 x 256 levels each) and one
+// sum layer, beside a memcpy of the bytes they write; the per-pixel limit read beside a plain
+// sum of k bytes; the plane mask on a two-line, four-ink 2-bit band beside a memcpy of the band.
+#include "PlaneMask.h"
+#include "common/ToneLutBuilder.h"
+#include "common/ToneTables.h"
+
+namespace {
+
+struct ToneInks {
+  std::vector<int32_t> magnitudes, dg0, dg255, codes;
+  explicit ToneInks(int32_t k) {
+    for (int32_t i = 0; i < k; ++i) {
+      magnitudes.push_back(1024);
+      dg0.push_back(80 + 5 * i);
+      dg255.push_back(100);
+      codes.push_back(i + 1);
+    }
+  }
+  void Setup(tone::ToneLutBuilder& b) const {
+    const int32_t n = static_cast<int32_t>(codes.size());
+    b.Setup(magnitudes.data(), dg0.data(), dg255.data(), n, codes.data(), n, codes.data());
+  }
+};
+
+void BM_ToneBuildLimit(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0));
+  const ToneInks inks(k);
+  std::vector<uint8_t> set(tone::kLimitSetBytes);
+  std::vector<int32_t> permille(static_cast<size_t>(k) * tone::kPermilleEntriesPerInk);
+  for (auto _ : state) {
+    tone::ToneLutBuilder builder;
+    inks.Setup(builder);
+    set[0] = 0;
+    std::memset(set.data(), 0, 4);
+    builder.BuildLimit(250, set.data(), permille.data(), static_cast<int32_t>(permille.size()));
+    benchmark::DoNotOptimize(set.data());
+  }
+}
+BENCHMARK(BM_ToneBuildLimit)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_ToneBuildLimitBytesCopy(benchmark::State& state) {
+  const size_t k = static_cast<size_t>(state.range(0));
+  const size_t bytes = k * (tone::kLimitLevelStride + tone::kLimitAmountStride) + k * 4 * tone::kPermilleEntriesPerInk;
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  }
+}
+BENCHMARK(BM_ToneBuildLimitBytesCopy)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_ToneSumLayer(benchmark::State& state) {
+  const ToneInks inks(4);
+  std::vector<uint8_t> layers(tone::kLayerSetBytes);
+  for (auto _ : state) {
+    tone::ToneLutBuilder builder;
+    inks.Setup(builder);
+    builder.AddLayer(1, 80, 0, 0, layers.data(), 0);
+    benchmark::DoNotOptimize(layers.data());
+  }
+}
+BENCHMARK(BM_ToneSumLayer)->Unit(benchmark::kMillisecond);
+
+std::vector<uint8_t> RandomPixels(size_t count, int32_t k) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> pixels(count * static_cast<size_t>(k));
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>(rng());
+  return pixels;
+}
+
+void BM_ToneLimitRead(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0));
+  const ToneInks inks(k);
+  std::vector<uint8_t> set(tone::kLimitSetBytes);
+  std::vector<int32_t> permille(static_cast<size_t>(k) * tone::kPermilleEntriesPerInk);
+  tone::ToneLutBuilder builder;
+  inks.Setup(builder);
+  builder.BuildLimit(150, set.data(), permille.data(), static_cast<int32_t>(permille.size()));
+  const std::vector<uint8_t> source = RandomPixels(kLine, k);
+  std::vector<uint8_t> pixels = source;
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), source.data(), source.size());
+    int64_t total = 0;
+    for (size_t p = 0; p < kLine; ++p) total += builder.LimitTable()->Apply(pixels.data() + p * k);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kLine);
+}
+BENCHMARK(BM_ToneLimitRead)->Arg(4)->Arg(8);
+
+void BM_ToneLimitReadPlainSum(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0));
+  const std::vector<uint8_t> source = RandomPixels(kLine, k);
+  std::vector<uint8_t> pixels = source;
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), source.data(), source.size());
+    int64_t total = 0;
+    for (size_t p = 0; p < kLine; ++p)
+      for (int32_t i = 0; i < k; ++i) total += pixels[p * k + i];
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kLine);
+}
+BENCHMARK(BM_ToneLimitReadPlainSum)->Arg(4)->Arg(8);
+
+struct MaskBand {
+  halftone::PlaneMask mask;
+  std::vector<uint8_t> band;
+  HTIF_DO_OUTPUT out{};
+  int32_t rowBytes = kLine / 4;
+  MaskBand() {
+    static IMAGE_INFO image{};
+    const std::vector<halftone::Code18Image> images = {{0, &image}};
+    const int32_t tuples[] = {0, 0, 1, 0x01, 0, 0, 2, 0x01, 0, 0, 3, 0x02, 0, 0, 4, 0x02};
+    mask.Setup(tuples, 4, images, 0, 2, kLine, 2, 720, 720);
+    std::vector<uint8_t> row = RandomPixels(kLine, 1);
+    mask.CopyLine(0, row.data(), 0, kLine, kLine, 0, 0);
+    mask.CopyLine(0, row.data(), 0, kLine, kLine, 1, 0);
+    band.assign(static_cast<size_t>(4) * 2 * rowBytes, 0xFF);
+    out.outputData = band.data();
+    out.outputLineNum = 2;
+    out.inkNum = 4;
+    out.outputLineSize = rowBytes * 4;
+    out.inkOffset = 2 * rowBytes;
+    for (int32_t m = 0; m < 4; ++m) out.inkCode[m] = m + 1;
+  }
+};
+
+void BM_PlaneMaskApply(benchmark::State& state) {
+  MaskBand b;
+  for (auto _ : state) {
+    b.mask.Apply(&b.out);
+    benchmark::DoNotOptimize(b.band.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.band.size()));
+}
+BENCHMARK(BM_PlaneMaskApply);
+
+void BM_PlaneMaskBandCopy(benchmark::State& state) {
+  MaskBand b;
+  std::vector<uint8_t> to(b.band.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), b.band.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.band.size()));
+}
+BENCHMARK(BM_PlaneMaskBandCopy);
+
+} // namespace

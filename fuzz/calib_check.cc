@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/CalibData.h"
 #include "common/CalibResource.h"
 #include "common/IccHeaderView.h"
 
@@ -28,5 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   calibration.MatchesProfile(profile.data(), profile.size());
   char message[kCalibMessageCapacity];
   calibration.TakeMessage(message);
+  // The converter's data range must lie inside the resource.
+  const CalibDataRange range = LocateCalibData(resource.data(), resource.size());
+  if (range.length != 0 && (range.offset > resource.size() || range.length > resource.size() - range.offset))
+    __builtin_trap();
+  volatile uint8_t last = range.length != 0 ? resource[range.offset + range.length - 1] : 0;
+  (void)last;
   return 0;
 }

@@ -1,0 +1,7 @@
+#include "ColorConverterCalls.h"
+
+namespace halftone {
+
+const ColorConverterCalls kColorConverterCalls{};
+
+} // namespace halftone

@@ -1,0 +1,129 @@
+#include "InitRecord.h"
+
+#include <cstring>
+
+#include "ParamTypes.h"
+
+namespace halftone {
+namespace {
+
+constexpr int32_t kCode18 = 18;
+constexpr int32_t kAttributeCode = 3;
+constexpr int32_t kMonoType = 4;
+
+const IMAGE_INFO* ImageAt(const HTIF_INIT_PARAM& p, int32_t index) {
+  if (p.p_image_info == nullptr || index < 0 || index >= p.image_info_num) return nullptr;
+  return p.p_image_info + index;
+}
+
+int32_t FirstCode(const IMAGE_INFO& image) {
+  return image.p_data_ch_code != nullptr && image.data_ch_num > 0 ? image.p_data_ch_code[0] : -1;
+}
+
+} // namespace
+
+InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
+  InitRecord r;
+  if (p == nullptr) return r;
+  r.valueContext = p->getValueParam;
+  r.getValue = p->getValueFunc;
+  r.storeContext = p->setValueParam;
+  r.setValue = p->setValueFunc;
+  r.page = p->p_base_info;
+  if (p->p_conv_info != nullptr && p->ht_conv_index >= 0 && p->ht_conv_index < p->conv_info_num) {
+    r.conversion = p->p_conv_info + p->ht_conv_index;
+    r.image = ImageAt(*p, r.conversion->image_index);
+  }
+  if (p->p_color_conv_ch_info != nullptr && p->color_conv_ch_info_num > 0) {
+    r.cccEntries = p->p_color_conv_ch_info;
+    r.cccCount = p->color_conv_ch_info_num;
+    for (int32_t i = 0; i < r.cccCount; ++i) r.cccImages.push_back(ImageAt(*p, r.cccEntries[i].image_index));
+  }
+  for (int32_t i = 0; i < p->image_info_num && p->p_image_info != nullptr; ++i) {
+    const IMAGE_INFO& image = p->p_image_info[i];
+    const int32_t code = FirstCode(image);
+    if (code == kCode18 && static_cast<int32_t>(r.code18Images.size()) < p->ch18_image_num)
+      r.code18Images.push_back({i, &image});
+    if (image.data_type == kMonoType && code == kAttributeCode) r.attributeImage = 1;
+  }
+  r.cmmSubtypeProper = p->cmm_subtype_proper;
+  r.inputIsWhite = p->ht_input_img_is_white;
+  r.stackFlag = p->ht_stack_flag;
+  r.stackIndex = p->ht_stack_index;
+  r.stackBase = p->ht_stack_base;
+  r.convIndex = p->ht_conv_index;
+  r.convDoubleTable = p->p_conv_double_table;
+  r.attrPlaneForce = p->ht_attr_plane_force;
+  return r;
+}
+
+int64_t InitValue::At(int32_t i) const {
+  if (!Present() || i < 0 || i >= count) return 0;
+  const uint8_t* at = static_cast<const uint8_t*>(data) + static_cast<size_t>(i) * elementSize;
+  const int32_t base = type < 0 ? -type : type;
+  switch (elementSize) {
+    case 1: return *at;
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, at, 4);
+      return v;
+    }
+    case 8: {
+      if (base == kParamDouble) {
+        double v;
+        std::memcpy(&v, at, 8);
+        if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+        return static_cast<int64_t>(v);
+      }
+      int64_t v;
+      std::memcpy(&v, at, 8);
+      return v;
+    }
+    default: return 0;
+  }
+}
+
+TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out) {
+  if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
+  if (out == nullptr) return TROV_ERR_PARAM;
+  *out = {};
+  if (record.conversion != nullptr) {
+    for (const ValueAlias& alias : ValueAliasTable) {
+      if (static_cast<uint32_t>(alias.valueId) != id || alias.customId == 0) continue;
+      const TROV_CONVERT_INFO& c = *record.conversion;
+      const TROV_CUSTOM_PARAM* found = nullptr;
+      for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
+        if (c.p_custom_param[i].param_id == alias.customId) found = &c.p_custom_param[i]; // the last wins
+      if (found != nullptr) {
+        const bool doubles = alias.customId == kDoubleCustomParam;
+        out->data = found->the_value;
+        out->count = found->the_value != nullptr ? found->num : 0;
+        out->elementSize = doubles ? 8 : 4;
+        out->type = doubles ? kParamDoubleArray : kParamSint32Array;
+        return TROV_OK;
+      }
+      break;
+    }
+  }
+  void* data = nullptr;
+  int32_t size = 0, type = 0;
+  const int32_t count = record.getValue(record.valueContext, static_cast<int32_t>(id), &data, &size, &type);
+  out->data = count > 0 ? data : nullptr;
+  out->count = count > 0 && data != nullptr ? count : 0;
+  out->elementSize = size;
+  out->type = type;
+  return TROV_OK;
+}
+
+InitValue FindInitValue(const InitRecord& record, uint32_t id) {
+  InitValue v;
+  if (LookupInitValue(record, id, &v) != TROV_OK) return {};
+  return v;
+}
+
+} // namespace halftone

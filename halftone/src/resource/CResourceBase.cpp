@@ -1,0 +1,15 @@
+#include "resource/CResourceBase.h"
+
+namespace halftone {
+
+TrovResult CResourceBase::Open(const char* path, const char*) {
+  if (path == nullptr) return TROV_ERR_PARAM;
+  path_ = path;
+  return TROV_OK;
+}
+
+uint8_t* CResourceBase::Read(int32_t tag, int32_t id, uint32_t* size) { return ReadTdffItem(path_, tag, id, size); }
+
+TrovResult CResourceBase::GetSize(int32_t id, uint32_t* size) { return GetTdffItemSize(path_, id, size); }
+
+} // namespace halftone

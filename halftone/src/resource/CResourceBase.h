@@ -1,0 +1,19 @@
+#pragma once
+// The halftone resource file as a resource source.
+#include "resource/ResourceSource.h"
+
+namespace halftone {
+
+class CResourceBase : public ResourceSource {
+public:
+  TrovResult Open(const char* path, const char* folder) override;
+  uint8_t* Read(int32_t tag, int32_t id, uint32_t* size) override;
+  TrovResult GetSize(int32_t id, uint32_t* size) override;
+
+  const char* Path() const { return path_; }
+
+private:
+  const char* path_ = nullptr; // the controller's buffer, not owned
+};
+
+} // namespace halftone
