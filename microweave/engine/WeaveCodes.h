@@ -534,6 +534,30 @@ inline constexpr uint32_t kNoLineBuffer = 0x7092D;
 inline constexpr uint32_t kNoChannels = 0x7093B;
 inline constexpr uint32_t kInfoState22 = 0x7093F;
 inline constexpr uint32_t kNoLineBufferModule = 0x70940;
+// switching
+inline constexpr uint32_t kSwitchRulesMemory = 0x70706, kSwitchRuleConditionsMemory = 0x70707,
+                          kSwitchRuleRecordsMemory = 0x70708, kSwitchCases1Memory = 0x7070A,
+                          kSwitchCases1ConditionsMemory = 0x7070B, kSwitchCases1RecordsMemory = 0x7070C,
+                          kSwitchCases2Memory = 0x7070E, kSwitchCases2ConditionsMemory = 0x7070F,
+                          kSwitchCases2RecordsMemory = 0x70710, kSwitchScratchMemory = 0x70711,
+                          kSwitchGapLinesMemory = 0x70715, kSwitchSlotsMemory = 0x70716,
+                          kSwitchEndLinesMemory = 0x70717;
+inline constexpr uint32_t kSwitchNoLineSlots = 0x70915, kSwitchEmptyLineSlots = 0x70916,
+                          kSwitchNoChannels = 0x70917, kSwitchEmptyChannels = 0x70918;
+inline constexpr uint32_t kSwitchPlanState = 0x7091A, kSwitchLookAheadType = 0x7091B,
+                          kSwitchConditionType = 0x7091C, kSwitchMapIndex = 0x7091D,
+                          kSwitchMapSelector = 0x7091E, kSwitchRangeFirstKind = 0x7091F,
+                          kSwitchRangeSecondKind = 0x70920, kSwitchGapNoLines = 0x70922,
+                          kSwitchGapScanKind = 0x70923, kSwitchFlagSelector = 0x70924;
+inline constexpr uint32_t kSwitchRuleIndexFlag = 0x70927, kSwitchValueKind = 0x70928,
+                          kSwitchRuleFlag = 0x70929, kSwitchFollowPresent = 0x7092A,
+                          kSwitchFollowMode = 0x7092B, kSwitchIndexKind = 0x7092C,
+                          kSwitchCaseNoSlot = 0x7092F, kSwitchFollowerCount = 0x70931,
+                          kSwitchChannelCount = 0x70932, kSwitchShiftFirst = 0x70933,
+                          kSwitchShiftSecond = 0x70934, kSwitchShiftNoValues = 0x70935,
+                          kSwitchNoFreeSlot = 0x70936;
+// Past those named: an evaluation whose rules and cases keep applying within one Step.
+inline constexpr uint32_t kSwitchLoop = 0x70941;
 // row table
 inline constexpr uint32_t kRowStartNoSlot = 0x71103;
 inline constexpr uint32_t kRowStartNoState = 0x71104;
@@ -724,6 +748,7 @@ inline constexpr uint32_t kPositionSelector0 = 0x7298E, kPositionSelector1 = 0x7
                           kPositionKind = 0x72991, kPositionSearchKind = 0x72992, kPositionSpec = 0x72993,
                           kPositionPresent = 0x72994, kPositionMode = 0x72995, kPositionScratch = 0x7299A,
                           kPositionNoRequest = 0x72118, kPositionRow = 0x72119;
+inline constexpr uint32_t kPositionFromKind = 0x72998, kPositionToKind = 0x72999;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 
