@@ -115,9 +115,8 @@ uint32_t MapConditionHolds(WeaveLogicState& s, const SwitchList& list, const Con
     if (!IsPrimary(s, i)) continue;
     int32_t value = 0;
     if (selector == 3) {
-      const PatternSlot* slot = CurrentSlot(s.rows[i]);
-      if (slot == nullptr) continue;
-      value = slot->pattern;
+      // The order list's front entry keeps its pattern copy while the slots are cleared.
+      value = s.rows[i].order[0].pattern;
     } else {
       if (!Planned(s, i)) continue;
       value = selector == 4 ? s.passRecords[i].cyclePhase : s.passRecords[i].subPatternId;
@@ -389,10 +388,10 @@ uint32_t RuleAction(WeaveLogicState& s, const OptionRule& rule, const PeriodicMa
     if (rule.rule_has_index == 1) {
       if (uint32_t code = SelectSlotByMap(s, skipUsed, i, rule.index_value, rule.index, maps, found)) return code;
     } else if (rule.rule_has_index == 0) {
-      const PatternSlot* current = CurrentSlot(s.rows[i]);
-      for (uint32_t n = 0; current != nullptr && n < s.rows[i].slotCount && !found; ++n) {
+      const uint16_t current = s.rows[i].order[0].pattern;
+      for (uint32_t n = 0; n < s.rows[i].slotCount && !found; ++n) {
         const PatternSlot& slot = s.rows[i].slots[n];
-        if ((skipUsed && slot.used) || slot.pattern != current->pattern) continue;
+        if ((skipUsed && slot.used) || slot.pattern != current) continue;
         s.selectedSlots[i] = static_cast<uint32_t>(slot.slotNo);
         found = true;
       }
