@@ -41,12 +41,12 @@ TEST(FirstLine, GeometryStepPlacesThePassThroughTheMap) {
   step.mode = 1;
   step.value = 20;
   step.index = 0;
-  const MapDesc map{false, 0, 4, 10, {0, 1, 2, 3}, {3, 4, 5, 6}};
+  const MapDesc map = testkit::TableMap(4, 10, {0, 1, 2, 3}, {3, 4, 5, 6});
   EXPECT_EQ(Line0sOf(PlacedBy(step, {16}, {map})), (std::vector<int32_t>{29, 45, 61, 77, 93}));
   // Relative to the row (mode 2) the row's position is added first; a map of 0 starts at h - 1.
   step.mode = 2;
   step.value = 40;
-  EXPECT_EQ(Line0sOf(PlacedBy(step, {16}, {MapDesc{true, 0}})), (std::vector<int32_t>{39, 55, 71, 87}));
+  EXPECT_EQ(Line0sOf(PlacedBy(step, {16}, {testkit::ConstantMap(0)})), (std::vector<int32_t>{39, 55, 71, 87}));
 }
 
 TEST(FirstLine, RunStepStartsOneRunFromTheBaseLine) {

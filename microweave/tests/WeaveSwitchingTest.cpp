@@ -54,9 +54,9 @@ LookAheadDesc LinesBeyondTop(int32_t value) {
   return c;
 }
 
-MapDesc Constant(int32_t v) { return MapDesc{true, v}; }
+MapDesc Constant(int32_t v) { return testkit::ConstantMap(v); }
 // 1 for pattern 0, 0 for pattern 1.
-MapDesc FirstPatternOnly() { return MapDesc{false, 0, 2, 0, {0, 1}, {1, 0}}; }
+MapDesc FirstPatternOnly() { return testkit::TableMap(2, 0, {0, 1}, {1, 0}); }
 
 class SwitchingTest : public ::testing::Test {
 protected:

@@ -48,6 +48,21 @@ struct MapDesc {
   std::vector<int32_t> keys, values;
 };
 
+inline MapDesc ConstantMap(int32_t value) {
+  MapDesc m;
+  m.value = value;
+  return m;
+}
+inline MapDesc TableMap(int32_t period, int32_t step, std::vector<int32_t> keys, std::vector<int32_t> values) {
+  MapDesc m;
+  m.constant = false;
+  m.period = period;
+  m.step = step;
+  m.keys = std::move(keys);
+  m.values = std::move(values);
+  return m;
+}
+
 void WriteMaps(WeaveItemWriter& w, const std::vector<MapDesc>& maps);
 
 struct PassDesc {
