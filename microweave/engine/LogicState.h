@@ -112,6 +112,24 @@ struct RangeList {
   IntPair* pairs;
 };
 
+// What the switching knows of an instance's entry before it prints: its layout in the
+// registration's mode and the lowest and highest lines its first cycle prints.
+struct SwitchSummary {
+  uint8_t enabled;
+  int32_t baseLine;
+  int32_t modeZeroFirstLine;
+  int32_t startPhase;
+  int32_t passCount;
+  int32_t firstRel;
+  int32_t lastRel;
+  int32_t firstLine;
+  int32_t endLine;
+  int32_t prevRunning;
+  int32_t nextRunning;
+  int32_t lowLine0, highLine0; // list-0 view
+  int32_t lowLine1, highLine1; // list-1 view
+};
+
 struct PatternSlot {
   uint8_t used;
   uint8_t laidOut;  // 0 not, 1 laid out, 2 in progress
@@ -140,6 +158,7 @@ struct PatternSlot {
   PatternEntry* entries;
   PhaseTable* phases;
   MemberTable* members;
+  SwitchSummary* summaries; // one per entry, only with the switching on
 };
 
 struct SlotOrderEntry {

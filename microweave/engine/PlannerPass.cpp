@@ -660,6 +660,23 @@ uint32_t RemainingQuery(WeaveLogicState& s, RemainingPasses& out) {
   return kOk;
 }
 
+// The head position at which the instance a row's pass record names would start its current
+// entry, from the first row whose instance has summaries; the page's start position otherwise.
+int32_t SwitchStartQuery(WeaveLogicState& s) {
+  for (uint16_t i = 0; i < s.rowCount; ++i) {
+    ChannelRow& row = s.rows[i];
+    if (row.rowKind != kPrimaryRow) continue;
+    const RowPassRecord& r = s.passRecords[i];
+    if (r.slot < 0 || static_cast<uint32_t>(r.slot) >= row.slotCount) return s.startPosition;
+    const PatternSlot& slot = row.slots[r.slot];
+    if (slot.summaries == nullptr) return s.startPosition;
+    if (!slot.used || slot.laidOut != 1 || r.subPattern < 0 || r.subPattern >= slot.passCount) continue;
+    const SwitchSummary& m = slot.summaries[r.subPattern];
+    if (m.enabled == 1) return Clamp32(int64_t{m.modeZeroFirstLine} - row.position);
+  }
+  return s.startPosition;
+}
+
 uint32_t Query(EngineRecord* engine, void* in, void* out) {
   if (engine->slots == nullptr) return lc::kPlanQueryNoSlot;
   if (in == nullptr) return lc::kPlanQueryNoRecord;
@@ -673,7 +690,7 @@ uint32_t Query(EngineRecord* engine, void* in, void* out) {
     case 1: return PositionQuery(s, static_cast<const PositionRequest*>(q.argument), *static_cast<PositionLine*>(out));
     case 2: return NextStartQuery(s, *static_cast<NextStart*>(out));
     case 3: return RemainingQuery(s, *static_cast<RemainingPasses*>(out));
-    case 4: *static_cast<int32_t*>(out) = s.startPosition; return kOk; // no switching summaries
+    case 4: *static_cast<int32_t*>(out) = SwitchStartQuery(s); return kOk;
     default: return q.kind > 9 ? lc::kPlanQueryKind : lc::kPlanQueryNoHandler;
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LogicTestSupport.h"
+#include "Planner.h"
 #include "RowTable.h"
 #include "WeaveCodes.h"
 
@@ -251,6 +252,36 @@ TEST_F(SwitchingTest, SwitchThatEndsThePageReportsTheNextPassReadyAtOnce) {
   EXPECT_EQ(Step(), weave::kStepPassReady);
   EXPECT_EQ(State().state, 4);
   EXPECT_EQ(State().phase, phase); // no scan ran
+}
+
+TEST_F(SwitchingTest, SwitchStartIsTheSummarysFirstLineOfTheEntryPrinting) {
+  // The pattern starts 5 lines down; the page's start position stays the rows' start line.
+  RuleDesc rule;
+  rule.records = {PatternMap(0, 1)};
+  SwitchDesc d;
+  d.rules = {rule};
+  d.ruleMaps = {Constant(1)};
+  switches_ = d;
+  LogicResourceDesc r;
+  r.switches = &switches_;
+  r.patterns = {testkit::FeedPattern(16, {16}, 5)};
+  ASSERT_EQ(h->Load(testkit::LogicResource(r)), 0u);
+  ASSERT_EQ(h->Start(100), 0u);
+  h->autoPrint = false;
+  ASSERT_EQ(h->Store(0, 32), 0u);
+  ASSERT_EQ(Step(), weave::kStepPassReady);
+  const weave::PatternSlot* slot = weave::CurrentSlot(State().rows[0]);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->summaries, nullptr);
+  EXPECT_EQ(slot->summaries[0].enabled, 1);
+  EXPECT_EQ(slot->summaries[0].modeZeroFirstLine, 5);
+  EXPECT_EQ(slot->summaries[0].lowLine0, 5);
+  EXPECT_EQ(slot->summaries[0].highLine0, 5); // one pass span of pitch 1: a single line
+  int32_t start = 0;
+  weave::PlannerQueryArgs query{4, nullptr};
+  ASSERT_EQ(weave::PlannerEntry(weave::kPlannerQuery, h->Engine(), &query, &start), 0u);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(State().startPosition, 0);
 }
 
 TEST_F(SwitchingTest, BrokenSwitchDataGivesItsCode) {
