@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LogicTestSupport.h"
+#include "WeaveCodes.h"
 
 namespace {
 
@@ -110,6 +111,36 @@ TEST(FirstLine, DataStepWithoutDataOnAFullPageStartsPastTheLastLine) {
   ASSERT_EQ(h.Step(code), 0u);
   EXPECT_EQ(code, weave::kStepPageDone);
   EXPECT_TRUE(h.recorder.passes.empty());
+}
+
+TEST(FirstLine, SummaryStepNeedsTheSwitching) {
+  // Without the switching there are no summaries to read; with it, an instance whose first
+  // pass is placed only by its own summary never gets a line and the page is done at once.
+  StepDesc step;
+  step.type = 4;
+  testkit::SwitchDesc switches;
+  testkit::RuleDesc never;
+  testkit::RecordDesc map;
+  map.value = 1; // holds when the map's 1 fails: never
+  never.records = {map};
+  switches.rules = {never};
+  switches.ruleMaps = {testkit::ConstantMap(1)};
+  for (const bool switching : {false, true}) {
+    SCOPED_TRACE(switching);
+    LogicResourceDesc d = PlacedBy(step);
+    if (switching) d.switches = &switches;
+    LogicHarness h;
+    ASSERT_EQ(h.Load(testkit::LogicResource(d)), 0u);
+    const uint32_t code = h.Start(100);
+    if (!switching) {
+      EXPECT_EQ(code, weave::logiccode::kStepNoSummaries);
+      continue;
+    }
+    ASSERT_EQ(code, 0u);
+    uint8_t step9 = 9;
+    ASSERT_EQ(h.Step(step9), 0u);
+    EXPECT_EQ(step9, weave::kStepPageDone);
+  }
 }
 
 } // namespace
