@@ -1,6 +1,7 @@
 // Seeds for fuzz_weave_logic: each a page selector (8 bytes) and a weave resource: the sample
 // printer's interleave (also masked, packed and plain), the default-like single pass, repeated
-// passes, followers, several pattern passes, a shifted head and simple switch rules.
+// passes, followers, several pattern passes, a shifted head, simple switch rules and switch
+// lists with conditions.
 // Usage: seeds_weave_logic FOLDER
 #include <string>
 #include <vector>
@@ -47,6 +48,48 @@ int main(int argc, char** argv) {
   LogicResourceDesc switching;
   switching.optionRules = 2;
   ok = fuzzseed::WriteSeed(folder, "switch-rules", Seed(80, 1, 8, 0, 0, testkit::LogicResource(switching))) && ok;
+  // Switch lists: a rule that switches patterns when nozzle 0 reaches line 48, a gap rule, and
+  // cases that wait for lines.
+  testkit::SwitchDesc toPattern1;
+  testkit::RuleDesc rule;
+  testkit::RecordDesc onPattern0;
+  onPattern0.mapIndex = 0;
+  testkit::RecordDesc atLine48;
+  atLine48.type = 1;
+  atLine48.pairs = {{1, 0, 0, 1, 0, 0}, {1, 0, 48, 1, 0, 63}};
+  rule.records = {onPattern0, atLine48};
+  rule.hasIndex = 1;
+  rule.index = 1;
+  rule.value1 = {1, 0, 0};
+  toPattern1.rules = {rule};
+  toPattern1.ruleMaps = {testkit::TableMap(2, 0, {0, 1}, {1, 0}), testkit::ConstantMap(1)};
+  toPattern1.cases1 = {testkit::CaseDesc{}};
+  LogicResourceDesc twoPatterns;
+  twoPatterns.switches = &toPattern1;
+  twoPatterns.patterns = {testkit::FeedPattern(16, {16}), testkit::FeedPattern(16, {16})};
+  twoPatterns.groups = {{{0, 0}, {1, 0}}};
+  for (testkit::PatternDesc& p : twoPatterns.patterns) {
+    p.passes[0].sequences = {{0, {testkit::StepDesc{}}}, {1, {testkit::StepDesc{}}}};
+  }
+  ok = fuzzseed::WriteSeed(folder, "switch-pattern", Seed(100, 1, 32, 0, 0, testkit::LogicResource(twoPatterns))) && ok;
+  testkit::SwitchDesc gaps;
+  testkit::RuleDesc gapRule;
+  testkit::RecordDesc gap;
+  gap.type = 2;
+  gap.pairs = {{1, 3, 1, 1, 3, 40}};
+  gapRule.records = {gap};
+  gapRule.flag = 2;
+  gaps.rules = {gapRule};
+  testkit::CaseDesc waiting;
+  waiting.lookAhead = {testkit::LookAheadDesc{1, {1, 1, 30}}};
+  gaps.cases1 = {waiting};
+  testkit::CaseDesc swap;
+  swap.records = {onPattern0};
+  gaps.cases2 = {swap};
+  gaps.maps = {testkit::ConstantMap(1)};
+  LogicResourceDesc gapPage;
+  gapPage.switches = &gaps;
+  ok = fuzzseed::WriteSeed(folder, "switch-gap", Seed(160, 1, 16, 0, 7, testkit::LogicResource(gapPage))) && ok;
   // The pass output's inputs: a stored mask laid over every row by a junction rule, and item 16's
   // packing variants.
   testkit::SampleWeaveOptions masked;

@@ -7,28 +7,19 @@
 
 #include "EngineMemory.h"
 #include "LineBuffer.h"
+#include "LogicSteps.h"
 #include "ModuleDispatch.h"
 #include "ModuleRecords.h"
+#include "PassOutput.h"
 #include "Planner.h"
 #include "RowTable.h"
 #include "WeaveCodes.h"
 #include "WeaveResource.h"
+#include "WeaveSwitching.h"
 
 namespace weave {
 
 namespace lc = logiccode;
-
-namespace {
-
-enum LogicStateValue : uint8_t {
-  kLogicCreated = 0,
-  kLogicRegistered = 1,
-  kLogicRegisteredStored = 2,
-  kLogicPrepared = 3,
-  kLogicReady = 4,
-  kLogicExhaustedSwitching = 5,
-  kLogicPageDone = 6,
-};
 
 uint32_t RegisterPageStart(WeaveLogicState& s, uint8_t request) {
   SlotRegistration reg{};
@@ -51,7 +42,7 @@ uint32_t UpdateState(WeaveLogicState& s) {
     case kLogicPrepared:
     case kLogicExhaustedSwitching:
       if (s.lastPass < s.passNo) {
-        s.state = s.switching == 1 ? kLogicExhaustedSwitching : kLogicPageDone;
+        s.state = s.switching == 1 && s.phase != 0 ? kLogicExhaustedSwitching : kLogicPageDone;
       } else if (s.neededLine <= s.lastStored) {
         s.state = s.state == kLogicPrepared ? kLogicReady : kLogicRegisteredStored;
       }
@@ -60,12 +51,14 @@ uint32_t UpdateState(WeaveLogicState& s) {
   }
 }
 
-uint32_t Prepare(WeaveLogicState& s) {
+uint32_t PrepareCurrentPass(WeaveLogicState& s) {
   PassArgs args{s.passNo, s.subPass};
   if (uint32_t code = PlannerEntry(kPlannerPreparePass, s.engine, &args, nullptr)) return code;
   s.state = kLogicPrepared;
   return UpdateState(s);
 }
+
+namespace {
 
 // ---- public calls --------------------------------------------------------------------------
 
@@ -84,8 +77,7 @@ uint32_t StartJob(EngineRecord* engine, void* in, void*) {
   const auto* buffer = FindItemAs<LineBufferRecord>(engine, kItemLineBuffer);
   if (buffer == nullptr) return lc::kNoLineBuffer;
   s->state = kLogicCreated;
-  // Switch lists are not built here: the engine treats every job as one without them.
-  s->switching = 0;
+  if (uint32_t code = BuildSwitchLists(*s)) return code;
   if (args.geometry != nullptr) {
     s->geometry = *args.geometry;
     s->liveGeometry = args.geometry;
@@ -112,10 +104,11 @@ uint32_t StartPage(EngineRecord* engine, void* in, void*) {
   s.geometry = *static_cast<const PageGeometry*>(in);
   s.lastStored = -1;
   s.ringFull = 0;
+  ResetSwitching(s, true);
   if (uint32_t code = RowTableEntry(kSlotStartPage, engine, nullptr, nullptr)) return code;
   if (uint32_t code = PlannerEntry(kSlotStartPage, engine, nullptr, nullptr)) return code;
   if (uint32_t code = RegisterPageStart(s, 0)) return code;
-  return Prepare(s);
+  return PrepareCurrentPass(s);
 }
 
 uint32_t EndPage(EngineRecord* engine, void*, void*) {
@@ -130,6 +123,7 @@ uint32_t EndJob(EngineRecord* engine, void*, void*) {
   if (s == nullptr) return kOk;
   const uint32_t planner = PlannerEntry(kSlotEndJob, engine, nullptr, nullptr);
   const uint32_t rows = RowTableEntry(kSlotEndJob, engine, nullptr, nullptr);
+  FreeSwitchLists(*s);
   FreeBlock(*engine->system, s);
   engine->slots->logic = nullptr;
   return planner != kOk ? planner : rows;
@@ -148,16 +142,6 @@ uint32_t ReadBufferStatus(WeaveLogicState& s) {
   s.lastReleased = status.lastReleasedLine;
   s.ringFull = status.ringFull;
   return kOk;
-}
-
-// With the switching off a prepared pass is ready as it is.
-uint32_t EvaluateSwitching(WeaveLogicState& s, uint8_t& code) {
-  if (s.switching == 0) {
-    if (s.state == kLogicRegisteredStored) return lc::kSwitchingOff;
-    code = kStepPassReady;
-    return kOk;
-  }
-  return lc::kSwitchingOff;
 }
 
 uint32_t Step(EngineRecord* engine, void*, void* out) {
@@ -198,7 +182,7 @@ uint32_t PassDone(EngineRecord* engine, void*, void*) {
     s.passNo += 1;
     s.subPass = 0;
   }
-  return Prepare(s);
+  return PrepareCurrentPass(s);
 }
 
 struct WatchedField {
@@ -233,6 +217,10 @@ uint32_t CompareGeometry(WeaveLogicState& s, const PageGeometry& g, uint8_t& cha
   }
   if (rewound && (s.passNo < s.rewindFirst || s.passNo > s.rewindLast)) return lc::kChangeOutsideRewind;
   if (changed != 1 || kind == 0) return kOk;
+  if (s.switching == 1 && s.phase == 3) {
+    notice = 0; // the switching is starting new instances and takes the change with them
+    return kOk;
+  }
   if (kind == 2 || kind == 3) notice = 2;
   if (uint32_t code = PlannerEntry(kPlannerResetPass, s.engine, nullptr, nullptr)) return code;
   SlotRegistration reg{};
@@ -272,10 +260,13 @@ uint32_t RasterUpdate(EngineRecord* engine, void* in, void* out) {
     notice = 2;
   }
   if (changed == 0) return kOk;
-  if (uint32_t code = Prepare(s)) return code;
-  // The pass output is told where the head now stands when it is there to hear it.
-  (void)notice;
-  return kOk;
+  if (uint32_t code = PrepareCurrentPass(s)) return code;
+  if (notice == 0) return kOk;
+  // A job whose module 6 is not the engine's pass output (a recorder) has no one to tell.
+  if (engine->slots->passOutput == nullptr) return kOk;
+  auto at = [&](int32_t d) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.headPosition} + d, INT32_MIN, INT32_MAX)); };
+  RepositionNotice n{notice, {at(0), at(s.positionLow), at(s.positionHigh)}, s.passNo, s.subPass};
+  return PassOutputEntry(kInternalCall | kPassReposition, engine, &n, nullptr);
 }
 
 // ---- information -------------------------------------------------------------------------

@@ -112,6 +112,24 @@ struct RangeList {
   IntPair* pairs;
 };
 
+// What the switching knows of an instance's entry before it prints: its layout in the
+// registration's mode and the lowest and highest lines its first cycle prints.
+struct SwitchSummary {
+  uint8_t enabled;
+  int32_t baseLine;
+  int32_t modeZeroFirstLine;
+  int32_t startPhase;
+  int32_t passCount;
+  int32_t firstRel;
+  int32_t lastRel;
+  int32_t firstLine;
+  int32_t endLine;
+  int32_t prevRunning;
+  int32_t nextRunning;
+  int32_t lowLine0, highLine0; // list-0 view
+  int32_t lowLine1, highLine1; // list-1 view
+};
+
 struct PatternSlot {
   uint8_t used;
   uint8_t laidOut;  // 0 not, 1 laid out, 2 in progress
@@ -140,6 +158,7 @@ struct PatternSlot {
   PatternEntry* entries;
   PhaseTable* phases;
   MemberTable* members;
+  SwitchSummary* summaries; // one per entry, only with the switching on
 };
 
 struct SlotOrderEntry {
@@ -224,6 +243,18 @@ struct RowPassInfo {
   int32_t lastLine;
 };
 
+// ---- weave switching -----------------------------------------------------------------------
+
+// One switch list: the rules (list 0) or a case list (lists 1, 2) of item 5, each entry with its
+// look-ahead requirements and its conditions, and the periodic maps the list's conditions name.
+struct SwitchList {
+  uint16_t entryCount;
+  const void** entries;  // OptionRule or OptionCase
+  const ConditionList** conditions;
+  const ConditionRecordList** records;
+  PeriodicMapList maps;
+};
+
 // ---- the state ------------------------------------------------------------------------------
 
 struct WeaveLogicState {
@@ -286,6 +317,28 @@ struct WeaveLogicState {
   int32_t rewindFirst;
   int32_t rewindLast;
   uint8_t switching;
+  // Switching (all arrays allocated at StartJob, only when item 5 holds a switch list).
+  SwitchList switchLists[3];
+  uint8_t phase;
+  uint16_t cursor;
+  uint16_t hits;
+  uint16_t channelCapacity;
+  uint16_t* channelScratch;
+  uint8_t gapFound;
+  int32_t* gapLines;      // per row
+  uint8_t endLinesValid;
+  int32_t* endLines;      // per row
+  int32_t minEndLine;
+  uint8_t endsWithSwitch;
+  uint8_t followMode;
+  int32_t followOffset;
+  uint32_t* selectedSlots; // per row
+  uint8_t followClose;
+  int32_t nextSwitchPass;
+  uint8_t anchorGiven;
+  int32_t anchorValue;
+  uint8_t closePending;
+  int32_t closeValue;
   EngineRecord* engine;
 };
 

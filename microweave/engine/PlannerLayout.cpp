@@ -142,6 +142,8 @@ void FreeSlot(const SystemRecord& system, PatternSlot& slot) {
   FreeBlock(system, slot.entries);
   FreeBlock(system, slot.phases);
   FreeBlock(system, slot.members);
+  FreeBlock(system, slot.summaries);
+  slot.summaries = nullptr;
   slot.entries = nullptr;
   slot.phases = nullptr;
   slot.members = nullptr;
@@ -232,8 +234,7 @@ struct Layout {
   }
 
   // The case check of entry k: the first applying case that fails disables the entry. Cases that
-  // read the switching summaries (kinds 1, 2 and range sides 3, 4) need the switching, which is
-  // not built: they answer the summaries' missing code.
+  // read the switching summaries (kinds 1, 2 and range sides 3, 4) need the switching on.
   uint32_t CaseCheck(int32_t k, const RefList& cases, bool& holds) const {
     holds = true;
     const PatternEntry& entry = slot.entries[k];
@@ -252,13 +253,48 @@ struct Layout {
         if (uint32_t code = PeriodicLookup(p.table9.entries[e.value_b], link, v)) return code;
         holds = v != 0;
       } else if (e.case_kind == 1 || e.case_kind == 2) {
-        return lc::kCaseNoSummaries;
+        int64_t line = 0;
+        bool linked = true;
+        const uint8_t kind = e.value_a;
+        if (kind == 1 || kind == 2) {
+          const int64_t value = int64_t{e.value_d} + (kind == 2 ? row.position : 0);
+          if (uint32_t code = GeometryPosition(slot.geometry, e.value_c, value, line)) return code;
+        } else if (kind >= 5 && kind <= 7) {
+          if (slot.summaries == nullptr) return lc::kCaseNoSummaries;
+          const int32_t at = kind == 5 ? k : (kind == 6 ? slot.summaries[k].prevRunning : slot.summaries[k].nextRunning);
+          linked = at >= 0 && at < slot.passCount && slot.summaries[at].enabled == 1;
+          if (linked) {
+            const SwitchSummary& sum = slot.summaries[at];
+            switch (e.value_c) {
+              case 0: line = sum.lowLine0; break;
+              case 1: line = sum.highLine0; break;
+              case 2: line = sum.lowLine1; break;
+              case 3: line = sum.highLine1; break;
+              default: return lc::kCaseSummarySubKind;
+            }
+            line += e.value_d;
+          }
+        } else {
+          return lc::kCasePositionKind;
+        }
+        // A missing or disabled linked entry counts as holding.
+        holds = !linked || (e.case_kind == 1 ? line >= slot.firstLine : line <= slot.endLine);
       } else {
         int64_t s1 = 0, s2 = 0;
         auto side = [&](uint8_t kind, uint8_t sub, int32_t value, int64_t& line) -> uint32_t {
           if (kind == 1 || kind == 2) return GeometryPosition(slot.geometry, sub, int64_t{value} + (kind == 2 ? row.position : 0), line);
-          if (kind == 3 || kind == 4) return lc::kCaseNoSummaries;
-          return lc::kCaseSideKind;
+          if (kind != 3 && kind != 4) return lc::kCaseSideKind;
+          if (slot.summaries == nullptr) return lc::kCaseNoSummaries;
+          if (sub > 3) return lc::kCaseRangeSubKind;
+          const int32_t at = kind == 3 ? k : slot.summaries[k].nextRunning;
+          if (at < 0 || at >= slot.passCount) {
+            line = slot.geometry.lastLineB;
+            return kOk;
+          }
+          const SwitchSummary& sum = slot.summaries[at];
+          const int64_t top = int64_t{row.pitch} * (row.nozzles - 1);
+          line = (sub < 2 ? int64_t{sum.firstLine} : int64_t{sum.endLine}) + (sub % 2 == 1 ? top : 0) + value;
+          return kOk;
         };
         if (uint32_t code = side(e.range.first_kind, e.range.first_mode, e.range.first_value, s1)) return code;
         if (uint32_t code = side(e.range.second_kind, e.range.second_mode, e.range.second_value, s2)) return code;
@@ -293,10 +329,11 @@ struct Layout {
 
   uint32_t FirstLine(int32_t k, uint8_t sel, int64_t base, int64_t& line, bool& disabled) {
     const PatternPass& pass = p.passes[k];
-    disabled = false; // step type 4 would disable the entry; it needs the switching summaries
+    disabled = false;
     if (pass.sequence_count == 0) return lc::kNoSequences;
     if (pass.sequences == nullptr) return lc::kNoSequenceArray;
     if (sel > 4 || sel == 3) return lc::kSelector;
+    // Selector 4 (the switching's summaries) reads every step but a geometry step as type 4.
     const uint8_t wanted = sel == 1 ? 1 : 0;
     const StepSequence* seq = nullptr;
     for (uint16_t i = 0; i < pass.sequence_count && seq == nullptr; ++i) {
@@ -316,12 +353,13 @@ struct Layout {
       }
     }
     const Step& step = seq->steps[which];
+    const uint8_t type = sel == 4 && step.step_type != 2 ? 4 : step.step_type;
     if (sel == 2) {
       line = slot.offsetLine;
       return kOk;
     }
     const int64_t shift = s.shiftsGiven && slot.firstEntry < 0 ? s.shiftSpan : 0;
-    switch (step.step_type) {
+    switch (type) {
       case 1: line = base + step.step_value + shift; return kOk;
       case 2: {
         if (step.step_mode != 1 && step.step_mode != 2) return lc::kStepMode;
@@ -333,6 +371,10 @@ struct Layout {
         const PeriodicMapPair& map = p.table9.entries[step.step_index];
         int32_t q0 = 0;
         if (uint32_t code = PeriodicLookup(map, 0, q0)) return code;
+        if (sel == 4) {
+          line = h + q0;
+          return kOk;
+        }
         const int64_t u = base == row.startLine ? h - q0 - 1 : base;
         int32_t q = 0;
         if (uint32_t code = PeriodicLookup(map, Clamp32(h - u), q)) return code;
@@ -349,7 +391,11 @@ struct Layout {
         line = base + runs->values[index] + shift;
         return kOk;
       }
-      case 4: return lc::kStepNoSummaries;
+      case 4:
+        if (slot.summaries == nullptr) return lc::kStepNoSummaries;
+        if (slot.summaries[k].enabled == 1) line = slot.summaries[k].firstLine;
+        else disabled = true;
+        return kOk;
       case 5: {
         if (step.ext_1 != 1 && step.ext_1 != 2) return lc::kStepPositionKind;
         if (step.ext_present > 1) return lc::kStepTailFlag;
@@ -370,6 +416,47 @@ struct Layout {
       }
       default: return lc::kStepType;
     }
+  }
+
+  // The lowest and highest line entry k prints over one pass span, with its groups, run index
+  // and range phase all taken at phase 0 and its first line from the summary (selector 4).
+  uint32_t SummaryLines(int32_t k, SwitchSummary& m) {
+    m.lowLine0 = INT32_MAX;
+    m.highLine0 = -1;
+    const PatternPass& pass = p.passes[k];
+    int32_t g0 = 0, g1 = 0, runIndex = 0, rangePhase = 0;
+    if (uint32_t code = ListIndex(p.table9, pass.slot_lists[0].header, 0, true, g0)) return code;
+    if (uint32_t code = ListIndex(p.table9, pass.slot_lists[1].header, 0, true, g1)) return code;
+    const SlotGroup* steps = Group(k, 0, g0);
+    const SlotGroup* ranges = Group(k, 1, g1);
+    if (steps == nullptr) return lc::kNoSlotList0;
+    if (ranges == nullptr) return lc::kNoSlotList1;
+    const RunEntry* runs = RunOf(p, steps->entries[0].run_ref);
+    const Slot& first = ranges->entries[0];
+    if (runs == nullptr || slot.variant >= first.pair_refs.count) return lc::kTableIndex;
+    const uint16_t pairRef = first.pair_refs.entries[slot.variant];
+    if (pairRef >= p.table6.count || pairRef >= slot.rangeCount) return lc::kTableIndex;
+    const RangeList& pairs = slot.ranges[pairRef];
+    if (pairs.count == 0 || pairs.pairs == nullptr) return lc::kPlanEmptyRange;
+    if (uint32_t code = ListIndex(p.table9, runs->header, 0, true, runIndex)) return code;
+    if (uint32_t code = ListIndex(p.table9, p.table6.entries[pairRef].header, 0, true, rangePhase)) return code;
+    int64_t line = 0;
+    bool disabled = false;
+    if (uint32_t code = FirstLine(k, 4, m.baseLine, line, disabled)) return code;
+    if (disabled) return kOk;
+    int64_t low = INT32_MAX, high = -1;
+    for (int32_t j = 0; j < std::max(row.passSpan, 1); ++j) {
+      int64_t at = 0;
+      if (uint32_t code = AdvanceByRuns(*runs, static_cast<uint16_t>(runIndex), j, line, at)) return code;
+      const IntPair& pair = pairs.pairs[PositiveModulo(int64_t{rangePhase} + j, pairs.count)];
+      const int64_t printed = std::clamp<int64_t>(at + int64_t{row.pitch} * pair.first, 0, slot.geometry.lastLineB);
+      low = std::min(low, printed);
+      high = std::max(high, printed);
+    }
+    if (high - low < row.pitch) high = low;
+    m.lowLine0 = static_cast<int32_t>(low);
+    m.highLine0 = static_cast<int32_t>(high);
+    return kOk;
   }
 
   uint32_t PhaseStep(int32_t k) {
@@ -1111,6 +1198,52 @@ uint32_t LayOut(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot, uint8_
   return layout.LineLimits();
 }
 
+// The switching's summaries of a new instance: its layout in mode 0 (and in its own mode) taken
+// as a probe, and the lines each entry's first pass span prints; the slot is left to be laid out.
+uint32_t PrepareSummaries(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot) {
+  ChannelRow& row = s.rows[rowIndex];
+  const uint32_t active = row.activeCount;
+  row.activeCount = 1;
+  slot.used = 1;
+  auto copy = [&](bool modeZero) {
+    for (int32_t k = 0; k < slot.passCount; ++k) {
+      const PatternEntry& e = slot.entries[k];
+      SwitchSummary& m = slot.summaries[k];
+      m.enabled = e.enabled;
+      m.baseLine = e.baseLine;
+      if (modeZero) m.modeZeroFirstLine = e.firstLine;
+      m.startPhase = e.startPhase;
+      m.passCount = e.passCount;
+      m.firstRel = e.firstRel;
+      m.lastRel = e.lastRel;
+      m.firstLine = e.firstLine;
+      m.endLine = e.endLine;
+      m.prevRunning = e.prevRunning;
+      m.nextRunning = e.nextRunning;
+    }
+  };
+  uint32_t code = kOk;
+  for (int32_t k = 0; k < slot.passCount; ++k) slot.summaries[k] = SwitchSummary{};
+  code = LayOut(s, rowIndex, slot, 2, 0);
+  if (code == kOk) copy(true);
+  if (code == kOk && (slot.mode == 1 || slot.mode == 2)) {
+    code = LayOut(s, rowIndex, slot, 2, slot.mode);
+    if (code == kOk) copy(false);
+  }
+  Layout layout{s, rowIndex, row, slot, *slot.patternPtr, 4};
+  for (int32_t k = 0; code == kOk && k < slot.passCount; ++k) {
+    SwitchSummary& m = slot.summaries[k];
+    if (m.enabled != 1) continue;
+    code = layout.SummaryLines(k, m);
+    // The list-1 view walks the same range pairs: its lines are those of the list-0 view.
+    m.lowLine1 = m.lowLine0;
+    m.highLine1 = m.highLine0;
+  }
+  row.activeCount = active;
+  slot.laidOut = 0;
+  return code;
+}
+
 uint32_t CloseAtEndOf(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot) {
   ChannelRow& row = s.rows[rowIndex];
   Layout layout{s, rowIndex, row, slot, *slot.patternPtr, slot.mode};
@@ -1138,6 +1271,9 @@ uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {
     ChannelRow& row = s.rows[i];
     for (uint32_t n = 0; row.rowKind == kPrimaryRow && n < row.slotCount; ++n) {
       if (uint32_t code = AllocateSlot(system, row, row.slots[n], s.passValue)) return code;
+      if (s.switching == 1) {
+        if (uint32_t code = Allocate(system, row.slots[n].passCount, row.slots[n].summaries, lc::kSummaryMemory)) return code;
+      }
     }
   }
   const bool perNozzle = s.patternSetValue >= 2;
@@ -1181,6 +1317,9 @@ uint32_t PlannerActivate(EngineRecord* engine, void* in, void*) {
       if (!slot.used || slot.laidOut != 0) continue;
       if (slot.closeKind > 2) return lc::kActivateCloseKind;
       if (slot.closeKind == 0) {
+        if (slot.summaries != nullptr) {
+          if (uint32_t code = PrepareSummaries(s, i, slot)) return code;
+        }
         if (uint32_t code = LayOut(s, i, slot, 0, slot.mode)) return code;
       } else if (slot.closeKind == 2) {
         for (int32_t k = 0; k < slot.passCount; ++k) {

@@ -7,6 +7,7 @@
 #include "ModuleDispatch.h"
 #include "ModuleRecords.h"
 #include "Planner.h"
+#include "WeaveSwitching.h"
 #include "WeaveCodes.h"
 #include "WeaveResource.h"
 
@@ -516,6 +517,48 @@ bool RecordLine(const WeaveLogicState& s, uint16_t row, const RowPassRecord& r, 
   }
 }
 
+// The first line with data a row (with its followers) meets, as the head position line it gives:
+// the lowest over the primary rows, valid when it lies on the page.
+uint32_t DataSearch(WeaveLogicState& s, const PositionRequest& q, PositionLine& out) {
+  const int32_t lastLine = s.geometry.lastLine;
+  int64_t best = int64_t{lastLine} + 1;
+  for (uint16_t i = 0; i < s.rowCount; ++i) {
+    ChannelRow& row = s.rows[i];
+    if (row.rowKind != kPrimaryRow) continue;
+    const PatternSlot* slot = CurrentSlot(row);
+    int32_t from = 0, to = 0;
+    switch (q.fromKind) {
+      case 0: from = std::max(slot != nullptr ? slot->firstLine : s.ringFirst, s.ringFirst); break;
+      case 1: from = s.ringFirst; break;
+      case 2: from = s.lastStored; break;
+      default: return lc::kPositionFromKind;
+    }
+    switch (q.toKind) {
+      case 0: to = std::min(s.lastStored, slot != nullptr ? slot->endLine : s.lastStored); break;
+      case 1: to = s.ringLast; break;
+      case 2: to = s.lastStored; break;
+      default: return lc::kPositionToKind;
+    }
+    uint16_t channels = 0;
+    if (uint32_t code = GatherRowChannels(s, i, lc::kPositionScratch, channels)) return code;
+    // Only lines the buffer still holds can be searched.
+    from = std::max({from, s.ringFirst, s.lastReleased + 1});
+    to = std::min(to, s.lastStored);
+    if (s.ringFirst < 0 || to < from || channels == 0) continue;
+    uint8_t found = 0;
+    int32_t line = -1;
+    LineSearch search{kFindDataUp, 1, channels, s.channelScratch, from, to};
+    LineSearchResult result{&found, &line};
+    ModuleQuery query{kBufferQueryFindLine, &search};
+    if (uint32_t code = LineBufferEntry(kBufferQuery, s.engine, &query, &result)) return code;
+    if (found != 1) continue;
+    best = std::min(best, std::min<int64_t>(int64_t{line} + s.topHigh + row.position, lastLine));
+  }
+  if (best > lastLine) return kOk;
+  out = PositionLine{1, Clamp32(best + q.spec->opt_value)};
+  return kOk;
+}
+
 uint32_t PositionQuery(WeaveLogicState& s, const PositionRequest* request, PositionLine& out) {
   if (request == nullptr || request->spec == nullptr) return lc::kPositionNoRequest;
   const PositionRequest& q = *request;
@@ -537,9 +580,7 @@ uint32_t PositionQuery(WeaveLogicState& s, const PositionRequest* request, Posit
   }
   if (spec.present == 2) {
     if (spec.opt_kind != 0) return lc::kPositionSearchKind;
-    // The data search gathers a row's channels in the switching's scratch, which holds none
-    // while the switching is off.
-    return lc::kPositionScratch;
+    return DataSearch(s, q, out);
   }
   if (spec.present != 1) return lc::kPositionSpec;
   const uint8_t kind = spec.opt_kind;
@@ -619,6 +660,23 @@ uint32_t RemainingQuery(WeaveLogicState& s, RemainingPasses& out) {
   return kOk;
 }
 
+// The head position at which the instance a row's pass record names would start its current
+// entry, from the first row whose instance has summaries; the page's start position otherwise.
+int32_t SwitchStartQuery(WeaveLogicState& s) {
+  for (uint16_t i = 0; i < s.rowCount; ++i) {
+    ChannelRow& row = s.rows[i];
+    if (row.rowKind != kPrimaryRow) continue;
+    const RowPassRecord& r = s.passRecords[i];
+    if (r.slot < 0 || static_cast<uint32_t>(r.slot) >= row.slotCount) return s.startPosition;
+    const PatternSlot& slot = row.slots[r.slot];
+    if (slot.summaries == nullptr) return s.startPosition;
+    if (!slot.used || slot.laidOut != 1 || r.subPattern < 0 || r.subPattern >= slot.passCount) continue;
+    const SwitchSummary& m = slot.summaries[r.subPattern];
+    if (m.enabled == 1) return Clamp32(int64_t{m.modeZeroFirstLine} - row.position);
+  }
+  return s.startPosition;
+}
+
 uint32_t Query(EngineRecord* engine, void* in, void* out) {
   if (engine->slots == nullptr) return lc::kPlanQueryNoSlot;
   if (in == nullptr) return lc::kPlanQueryNoRecord;
@@ -632,7 +690,7 @@ uint32_t Query(EngineRecord* engine, void* in, void* out) {
     case 1: return PositionQuery(s, static_cast<const PositionRequest*>(q.argument), *static_cast<PositionLine*>(out));
     case 2: return NextStartQuery(s, *static_cast<NextStart*>(out));
     case 3: return RemainingQuery(s, *static_cast<RemainingPasses*>(out));
-    case 4: *static_cast<int32_t*>(out) = s.startPosition; return kOk; // no switching summaries
+    case 4: *static_cast<int32_t*>(out) = SwitchStartQuery(s); return kOk;
     default: return q.kind > 9 ? lc::kPlanQueryKind : lc::kPlanQueryNoHandler;
   }
 }

@@ -534,6 +534,30 @@ inline constexpr uint32_t kNoLineBuffer = 0x7092D;
 inline constexpr uint32_t kNoChannels = 0x7093B;
 inline constexpr uint32_t kInfoState22 = 0x7093F;
 inline constexpr uint32_t kNoLineBufferModule = 0x70940;
+// switching
+inline constexpr uint32_t kSwitchRulesMemory = 0x70706, kSwitchRuleConditionsMemory = 0x70707,
+                          kSwitchRuleRecordsMemory = 0x70708, kSwitchCases1Memory = 0x7070A,
+                          kSwitchCases1ConditionsMemory = 0x7070B, kSwitchCases1RecordsMemory = 0x7070C,
+                          kSwitchCases2Memory = 0x7070E, kSwitchCases2ConditionsMemory = 0x7070F,
+                          kSwitchCases2RecordsMemory = 0x70710, kSwitchScratchMemory = 0x70711,
+                          kSwitchGapLinesMemory = 0x70715, kSwitchSlotsMemory = 0x70716,
+                          kSwitchEndLinesMemory = 0x70717;
+inline constexpr uint32_t kSwitchNoLineSlots = 0x70915, kSwitchEmptyLineSlots = 0x70916,
+                          kSwitchNoChannels = 0x70917, kSwitchEmptyChannels = 0x70918;
+inline constexpr uint32_t kSwitchPlanState = 0x7091A, kSwitchLookAheadType = 0x7091B,
+                          kSwitchConditionType = 0x7091C, kSwitchMapIndex = 0x7091D,
+                          kSwitchMapSelector = 0x7091E, kSwitchRangeFirstKind = 0x7091F,
+                          kSwitchRangeSecondKind = 0x70920, kSwitchGapNoLines = 0x70922,
+                          kSwitchGapScanKind = 0x70923, kSwitchFlagSelector = 0x70924;
+inline constexpr uint32_t kSwitchRuleIndexFlag = 0x70927, kSwitchValueKind = 0x70928,
+                          kSwitchRuleFlag = 0x70929, kSwitchFollowPresent = 0x7092A,
+                          kSwitchFollowMode = 0x7092B, kSwitchIndexKind = 0x7092C,
+                          kSwitchCaseNoSlot = 0x7092F, kSwitchFollowerCount = 0x70931,
+                          kSwitchChannelCount = 0x70932, kSwitchShiftFirst = 0x70933,
+                          kSwitchShiftSecond = 0x70934, kSwitchShiftNoValues = 0x70935,
+                          kSwitchNoFreeSlot = 0x70936;
+// Past those named: an evaluation whose rules and cases keep applying within one Step.
+inline constexpr uint32_t kSwitchLoop = 0x70941;
 // row table
 inline constexpr uint32_t kRowStartNoSlot = 0x71103;
 inline constexpr uint32_t kRowStartNoState = 0x71104;
@@ -617,6 +641,7 @@ inline constexpr uint32_t kActivateNoState = 0x7211B;
 inline constexpr uint32_t kMaskNoRequest = 0x72927;
 inline constexpr uint32_t kRecordMemory = 0x72701;
 inline constexpr uint32_t kEntryMemory = 0x72702;
+inline constexpr uint32_t kSummaryMemory = 0x7271A;
 inline constexpr uint32_t kPhaseMemory = 0x72703;
 inline constexpr uint32_t kMemberMemory = 0x72704;
 inline constexpr uint32_t kPlanNoNozzles = 0x72903;
@@ -684,6 +709,7 @@ inline constexpr uint32_t kNoSequenceKind = 0x7297B;
 inline constexpr uint32_t kStepNoSummaries = 0x7297C;
 inline constexpr uint32_t kCaseKind = 0x72984;
 inline constexpr uint32_t kCaseNoSummaries = 0x72985;
+inline constexpr uint32_t kCaseSummarySubKind = 0x72986, kCasePositionKind = 0x72987, kCaseRangeSubKind = 0x72988;
 inline constexpr uint32_t kSelector = 0x7298A;
 inline constexpr uint32_t kTagSubKind = 0x7298C;
 inline constexpr uint32_t kTagKind = 0x7298D;
@@ -724,6 +750,7 @@ inline constexpr uint32_t kPositionSelector0 = 0x7298E, kPositionSelector1 = 0x7
                           kPositionKind = 0x72991, kPositionSearchKind = 0x72992, kPositionSpec = 0x72993,
                           kPositionPresent = 0x72994, kPositionMode = 0x72995, kPositionScratch = 0x7299A,
                           kPositionNoRequest = 0x72118, kPositionRow = 0x72119;
+inline constexpr uint32_t kPositionFromKind = 0x72998, kPositionToKind = 0x72999;
 inline constexpr uint32_t kCaseLink = 0x72918;
 } // namespace logiccode
 

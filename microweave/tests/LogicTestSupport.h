@@ -89,7 +89,10 @@ public:
       in.continued = 1;
       if (!autoPrint) return 0;
       if (uint32_t code = Pump()) return code;
-      if (more != 0 && lastStep != weave::kStepPassReady && lastStep != weave::kStepNeedLines) return 0;
+      if (more != 0 && lastStep != weave::kStepPassReady && lastStep != weave::kStepNeedLines &&
+          lastStep != weave::kStepSwitchedNeedLines) {
+        return 0;
+      }
     }
     return 0;
   }
@@ -105,6 +108,12 @@ public:
       uint8_t step = 9;
       if (uint32_t code = Step(step)) return code;
       lastStep = step;
+      // A switch or a moved needed line: release what is complete and go on (3) or wait (4).
+      if (step == weave::kStepSwitched || step == weave::kStepSwitchedNeedLines) {
+        if (uint32_t code = recorder.Release(Engine())) return code;
+        if (step == weave::kStepSwitched) continue;
+        return 0;
+      }
       if (step != weave::kStepPassReady) return 0;
       if (uint32_t code = recorder.EmitPass(Engine())) return code;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogicTestSupport.h"
+#include "PassOutput.h"
 #include "Planner.h"
 #include "WeaveCodes.h"
 #include "WeaveJobApiWith.h"
@@ -178,6 +179,43 @@ TEST_F(SequencerTest, AnEarlyPageEndClosesTheInstancesWhenWatched) {
       EXPECT_EQ(lines.rbegin()->first, 39);
     }
     for (const auto& [line, times] : lines) EXPECT_EQ(times, 1) << line;
+  }
+}
+
+TEST_F(SequencerTest, ARasterUpdateTellsThePassOutputWhereTheHeadNowStands) {
+  struct Case {
+    bool afterFirstPass;
+    uint8_t option7; // the change kind of a new last line
+    bool told;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{true, 1, false}, Case{true, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << c.afterFirstPass << " " << int(c.option7));
+    LogicHarness run;
+    LogicResourceDesc d;
+    d.options[7] = c.option7;
+    ASSERT_EQ(run.Load(LogicResource(d)), 0u);
+    ASSERT_EQ(run.Start(100), 0u);
+    if (c.afterFirstPass) {
+      ASSERT_EQ(run.Store(0, 40), 0u);
+    }
+    // A pass output that has emitted pass sets up to pass 9 and ended its page.
+    weave::PassOutputState output{};
+    output.firstSetDone = output.feedSent = output.pageEnded = 1;
+    output.firstSetPass = 9;
+    run.Engine()->slots->passOutput = &output;
+    weave::PageGeometry g = run.geometry;
+    g.lastLineB = 39;
+    weave::GeometryUpdate update{0, &g};
+    uint8_t changed = 0;
+    const uint32_t code = weave::WeaveLogicEntry(weave::kLogicRasterUpdate, run.Engine(), &update, &changed);
+    run.Engine()->slots->passOutput = nullptr;
+    ASSERT_EQ(code, 0u);
+    EXPECT_EQ(changed, 1);
+    // A notice going back before the first pass set undoes it and the feed; one before the first
+    // pass also the page end.
+    EXPECT_EQ(output.firstSetDone, c.told ? 0 : 1);
+    EXPECT_EQ(output.feedSent, c.told ? 0 : 1);
+    EXPECT_EQ(output.pageEnded, c.told && !c.afterFirstPass ? 0 : 1);
   }
 }
 

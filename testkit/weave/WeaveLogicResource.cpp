@@ -61,7 +61,11 @@ std::vector<uint8_t> LogicResource(const LogicResourceDesc& d) {
   WeaveItemWriter patterns(5);
   if (d.item2) WriteWeavePatterns(patterns, d.patternSetValue, d.patterns);
   patterns.PatternGroups(d.groups);
-  if (d.item5) patterns.WeaveOptions(d.options, {}, d.optionRules);
+  if (d.item5 && d.switches != nullptr) {
+    WriteSwitchOptions(patterns, d.options, d.optionValues, *d.switches);
+  } else if (d.item5) {
+    patterns.WeaveOptions(d.options, d.optionValues, d.optionRules);
+  }
   std::vector<uint8_t> items = w.Take();
   const std::vector<uint8_t> more = patterns.Take();
   items.insert(items.end(), more.begin(), more.end());

@@ -24,7 +24,7 @@ public:
       Table(p_.layers, [&](const auto& e) { Layer(e); });
       Table(p_.indexes, [&](const auto& e) { Index(e); });
     }
-    w_.EmptyPeriodicMaps();
+    WriteMaps(w_, p_.maps);
   }
 
 private:
@@ -110,12 +110,32 @@ private:
       for (const SlotDesc& s : group) Slot(s, list);
     }
   }
+  void Sequences(const std::vector<SequenceDesc>& sequences) {
+    b_.U16(static_cast<uint16_t>(sequences.size()));
+    for (const SequenceDesc& seq : sequences) {
+      b_.U8(seq.kind);
+      w_.ListHeader(static_cast<uint16_t>(seq.steps.size()));
+      for (const StepDesc& st : seq.steps) {
+        b_.U8(st.type);
+        if (st.type == 1) b_.I32(st.value);
+        if (st.type == 2) b_.U8(st.code).U8(st.mode).I32(st.value).U16(st.index);
+        if (st.type == 5) {
+          b_.U8(st.kind).U8(st.source).I32(st.value).U8(st.tail);
+          if (st.tail != 0) b_.U8(st.fullHeight).I32(st.correction);
+        }
+      }
+    }
+  }
   void Pass(const PassDesc& pass) {
     b_.I32(pass.key);
     w_.OptionalValue(uint8_t(pass.option[0]), uint8_t(pass.option[1]), pass.option[2]);
-    if (w_.From(2)) b_.U16(1).U8(0);
-    w_.ListHeader(static_cast<uint16_t>(pass.steps.size()));
-    for (int32_t v : pass.steps) b_.U8(1).I32(v);
+    if (w_.From(2) && !pass.sequences.empty()) {
+      Sequences(pass.sequences);
+    } else {
+      if (w_.From(2)) b_.U16(1).U8(0);
+      w_.ListHeader(static_cast<uint16_t>(pass.steps.size()));
+      for (int32_t v : pass.steps) b_.U8(1).I32(v);
+    }
     SlotList(pass.lists[0], 0);
     if (w_.From(2)) SlotList(pass.lists[1], 1);
     w_.ListHeader(static_cast<uint16_t>(pass.ranges.size()));
@@ -133,6 +153,22 @@ private:
 };
 
 } // namespace
+
+void WriteMaps(WeaveItemWriter& w, const std::vector<MapDesc>& maps) {
+  ByteBuilder& b = w.Bytes();
+  b.U16(static_cast<uint16_t>(maps.size()));
+  for (const MapDesc& m : maps) {
+    for (int half = 0; half < 2; ++half) {
+      if (m.constant && w.From(3)) {
+        b.U8(1).I32(m.value);
+      } else if (m.constant) {
+        w.PeriodicTable(1, 0, {0}, {m.value});
+      } else {
+        w.PeriodicTable(m.period, m.step, m.keys, m.values);
+      }
+    }
+  }
+}
 
 void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternDesc>& patterns) {
   ByteBuilder& b = writer.Begin(2);

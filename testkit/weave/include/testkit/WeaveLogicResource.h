@@ -7,6 +7,7 @@
 
 #include "testkit/WeaveItemWriter.h"
 #include "testkit/WeavePatternWriter.h"
+#include "testkit/WeaveSwitchWriter.h"
 
 namespace testkit {
 
@@ -33,6 +34,8 @@ struct LogicResourceDesc {
   bool item5 = true;
   bool item7 = true;
   bool item2 = true;
+  const SwitchDesc* switches = nullptr;        // item 5 with these switch lists instead
+  std::vector<int32_t> optionValues;           // item 5 option_values
 };
 
 std::vector<uint8_t> LogicResource(const LogicResourceDesc& d);

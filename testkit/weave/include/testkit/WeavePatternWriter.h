@@ -24,6 +24,47 @@ struct SlotDesc {
   std::vector<uint16_t> indexes;  // table 8 (list 2), pattern width entries
 };
 
+// One step of a step sequence: type 1 {value}, 2 {code, mode, value, map index}, 3 and 4 nothing,
+// 5 {kind, source, value, tail flag, full-height flag, correction}.
+struct StepDesc {
+  uint8_t type = 1;
+  uint8_t code = 0, mode = 1;
+  int32_t value = 0;
+  uint16_t index = 0;
+  uint8_t kind = 1, source = 0, tail = 0, fullHeight = 0;
+  int32_t correction = 0;
+};
+
+struct SequenceDesc {
+  uint8_t kind = 0;
+  std::vector<StepDesc> steps;
+};
+
+// A periodic map pair with both halves alike: a constant, or a table.
+struct MapDesc {
+  bool constant = true;
+  int32_t value = 0;
+  int32_t period = 1, step = 0;
+  std::vector<int32_t> keys, values;
+};
+
+inline MapDesc ConstantMap(int32_t value) {
+  MapDesc m;
+  m.value = value;
+  return m;
+}
+inline MapDesc TableMap(int32_t period, int32_t step, std::vector<int32_t> keys, std::vector<int32_t> values) {
+  MapDesc m;
+  m.constant = false;
+  m.period = period;
+  m.step = step;
+  m.keys = std::move(keys);
+  m.values = std::move(values);
+  return m;
+}
+
+void WriteMaps(WeaveItemWriter& w, const std::vector<MapDesc>& maps);
+
 struct PassDesc {
   int32_t key = 0;
   std::array<int32_t, 3> option = {0, 0, 0}; // present, kind, value
@@ -32,6 +73,7 @@ struct PassDesc {
   std::array<std::vector<std::vector<SlotDesc>>, 3> lists;
   std::vector<std::array<int32_t, 6>> ranges = {{8, 4, 0, 7, 7, 0}};
   std::vector<std::pair<uint8_t, uint16_t>> marks; // from 2.1
+  std::vector<SequenceDesc> sequences;             // from 2.2: written instead of `steps`
 };
 
 struct PatternDesc {
@@ -48,6 +90,7 @@ struct PatternDesc {
   std::vector<std::vector<int16_t>> indexes;                   // table 8
   // Table 7 (from 2.3): per entry one part of {key, value} elements with empty layer values.
   std::vector<std::vector<std::pair<uint16_t, int32_t>>> layers;
+  std::vector<MapDesc> maps;                                   // table 9
 };
 
 void WriteWeavePatterns(WeaveItemWriter& writer, int16_t patternSetValue, const std::vector<PatternDesc>& patterns);
