@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
-#include <sstream>
-#include <thread>
 
 #include "MwifCodes.h"
 #include "MwifTestSupport.h"
