@@ -100,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto it = store.ints.find(id);
     return it == store.ints.end() || res <= 0 ? 0 : int64_t{it->second[0]} * extent / res;
   };
-  if (printed(770, image.image_res_x, image.image_size_x) > 8192 || printed(771, image.image_res_y, image.image_size_y) > 8192)
+  const auto bits = store.ints.find(1568);
+  const int64_t bitsPerDot = bits == store.ints.end() ? 0 : bits->second[0];
+  if (printed(770, image.image_res_x, image.image_size_x) * bitsPerDot > 8 * 4096 ||
+      printed(771, image.image_res_y, image.image_size_y) > 8192)
     return 0;
   BASE_INFO base{};
   base.paper_size_x = Word(r + 8);

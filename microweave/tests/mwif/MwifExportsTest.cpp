@@ -162,6 +162,8 @@ TEST_F(Exports, BandsAndPageEnds) {
   EXPECT_EQ(page.sink.bytes.size(), setup) << "no lines: nothing sent";
   MWIF_DO_PARAM fewerInks{kInks - 1, 16, band.data(), 48, 8, 0, 0};
   EXPECT_EQ(MWIF_DoMicroWeave(handle_, &fewerInks), mwif::kBadArgument);
+  MWIF_DO_PARAM shortLines{kInks, 8, band.data(), 32, 8, 0, 0};
+  EXPECT_EQ(MWIF_DoMicroWeave(handle_, &shortLines), mwif::kBadArgument) << "ink lines of 8 bytes, printed lines of 16";
   MWIF_DO_PARAM nothing{kInks, 16, nullptr, 64, 8, 0, 0};
   EXPECT_EQ(MWIF_DoMicroWeave(handle_, &nothing), mwif::kBadArgument);
   // Page end with data: the band is drawn and the page stays open.

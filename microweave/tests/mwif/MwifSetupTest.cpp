@@ -19,7 +19,11 @@ using testkit::RasterCommandKind;
 
 class Setup : public ::testing::Test {
 protected:
-  Setup() { weavePath_ = WriteWeaveFile(dir_, "weave.bin", {{256, testkit::SampleWeaveResource()}, {300, testkit::SampleWeaveResource()}}); }
+  Setup() {
+    testkit::SampleWeaveOptions wide;
+    wide.xResolution = 1440;
+    weavePath_ = WriteWeaveFile(dir_, "weave.bin", {{256, testkit::SampleWeaveResource()}, {300, testkit::SampleWeaveResource(wide)}});
+  }
   ~Setup() override {
     if (handle_ != nullptr) MWIF_Terminate(handle_);
   }
@@ -70,6 +74,20 @@ TEST_F(Setup, SingleEngineCellsComeFromThePrintMode) {
     EXPECT_EQ(store.Cell(id, 1), 1) << id << ": {value, 1}";
   }
   EXPECT_EQ(page.init.linesPerCall, 0) << "single-engine mode leaves it";
+}
+
+TEST_F(Setup, SingleEngineCommonResolutionIsTheLargerOfThePrintModes) {
+  // Key 300 holds the 1440 x 720 dpi resource: common 1440, over Y 2, over X 1, over Y again 2.
+  TestStore store;
+  SampleStore(store, weavePath_);
+  store.Int(838, 300);
+  store.Int(770, 1440);
+  store.Ints(2318, {14400});
+  PageSetup page(store, 100);
+  ASSERT_EQ(MWIF_Initialize(&handle_, &page.init), 0u);
+  for (const CellCase& c : {CellCase{2339, 1440}, {2329, 2}, {2330, 2}, {2331, 1}, {2319, 10}, {2320, 20}, {2334, 128}}) {
+    EXPECT_EQ(store.Cell(c.id), c.value) << c.id;
+  }
 }
 
 TEST_F(Setup, SingleEngineWithoutBottomMarginTakesTheTopOneAndSkipsAbsentSources) {
