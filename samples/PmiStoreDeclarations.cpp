@@ -174,4 +174,25 @@ void DeclarePageParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& p
       .Declare(PmiDeclaration::Int32(paramid::kEscISent, "ESC_I_SENT", 0));
 }
 
+void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
+  b.Declare(PmiDeclaration::Int32(paramid::kSingleWeaveInstance, "SINGLE_WEAVE_INSTANCE", 1))
+      .Declare(PmiDeclaration::Int32(paramid::kWeaveResourceKey, "WEAVE_RESOURCE_KEY", 256))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperMarginTop, "PAPER_MARGIN_TOP", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperMarginBottom, "PAPER_MARGIN_BOTTOM", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPrintUnit, "PRINT_UNIT", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperSource, "PAPER_SOURCE", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperSource775, "PAPER_SOURCE_775", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPageMode, "PAGE_MODE", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kWeaveValue2305, "WEAVE_VALUE_2305", 0));
+  // Written back by the weave module: 2318-2320 single cells, the others {value, 1}.
+  b.Declare(PmiDeclaration::Int32(2318, "MW_BASE_RESOLUTION", 14400))
+      .Declare(PmiDeclaration::Int32(2319, "MW_BASE_PER_X", 0))
+      .Declare(PmiDeclaration::Int32(2320, "MW_BASE_PER_Y", 0));
+  const NamedId pairs[] = {{2339, "MW_COMMON_RESOLUTION"}, {2329, "MW_COMMON_PER_THIRD"}, {2330, "MW_COMMON_PER_Y"},
+                           {2331, "MW_COMMON_PER_X"},      {2332, "MW_TOP_EDGE"},         {2333, "MW_BOTTOM_EDGE"},
+                           {2334, "MW_PAPER_WIDTH"},       {2335, "MW_PAPER_LENGTH"},     {2336, "MW_PRINTABLE_LENGTH"},
+                           {2327, "MW_VALUE_2327"},        {2324, "MW_UNIDIRECTIONAL"},   {2325, "MW_VALUE_2325"}};
+  for (const NamedId& pair : pairs) b.Declare(PmiDeclaration::Int32Array(pair.id, pair.name, {0, 0}));
+}
+
 } // namespace samples

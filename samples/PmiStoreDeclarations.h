@@ -15,4 +15,8 @@ void DeclareStoreParameters(testkit::PmiBuilder& builder, const std::vector<int3
 // fitting.
 void DeclarePageParameters(testkit::PmiBuilder& builder, const std::vector<int32_t>& printerInks);
 
+// Declares the values passweave64 reads (one weave instance for the page, 314 = 1) and the cells
+// it writes back.
+void DeclareMicroweaveParameters(testkit::PmiBuilder& builder);
+
 } // namespace samples

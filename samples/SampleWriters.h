@@ -1,5 +1,6 @@
 #pragma once
 // One entry per resource of the sample printer: a CMYK printer with a few print modes.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
                      const std::function<void(testkit::PmiBuilder&)>& extra);
 bool WriteInkResource(const std::string& outDir, std::string& error);
 bool WriteWeaveResource(const std::string& outDir, std::string& error);
+// The weave resource file's item tag and the keys of its two resources.
+inline constexpr int32_t kWeaveResourceTag = 0x40000016;
+inline constexpr int32_t kWeaveKey720 = 256;
+inline constexpr int32_t kWeaveKey1440 = 257;
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").

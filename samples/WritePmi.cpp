@@ -60,7 +60,8 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
       b.PrintMode(m.index, kCmykValueSet, kMediaValueTable, 0, kPrintModeFlags)
           .ModeValue(m.index, paramid::KXIDS32_PRT_RES_X, {m.resX})
           .ModeValue(m.index, paramid::IDS32_PRT_RES_Y, {m.resY})
-          .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional});
+          .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
+          .ModeValue(m.index, paramid::kWeaveResourceKey, {m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720});
     }
     b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
         .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
@@ -68,7 +69,8 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
         .TableValue(kMediaValueTable, paramid::kMediaType, {0});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
         .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
-                   paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType});
+                   paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType,
+                   paramid::kWeaveResourceKey});
 
     b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, 3))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
@@ -81,6 +83,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
+    DeclareMicroweaveParameters(b);
     if (extra) extra(b);
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));
     return true;

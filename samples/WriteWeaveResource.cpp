@@ -1,29 +1,30 @@
-// The sample printer's weave resource as a bare blob; the microweave interface reads the same
-// bytes from a resource file item.
-#include <cstdio>
+// The sample printer's weave resources in their resource file "weave.bin": item {0x40000016, key}
+// holds one weave resource each, 256 for the 720 x 720 dpi modes and 257 for 1440 x 720 dpi
+// (value 838 of each print mode names its key).
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "SampleWriters.h"
+#include "platform/FileSystem.h"
 #include "testkit/SampleWeaveResource.h"
+#include "testkit/TdffBuilder.h"
 
 namespace samples {
 
 bool WriteWeaveResource(const std::string& outDir, std::string& error) {
-  const std::vector<uint8_t> blob = testkit::SampleWeaveResource();
-  const std::string path = outDir + "/weave.bin";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot create " + path;
+  try {
+    testkit::SampleWeaveOptions wide;
+    wide.xResolution = 1440;
+    testkit::TdffBuilder builder;
+    builder.Bytes({kWeaveResourceTag, kWeaveKey720}, testkit::SampleWeaveResource());
+    builder.Bytes({kWeaveResourceTag, kWeaveKey1440}, testkit::SampleWeaveResource(wide));
+    builder.Save(platform::JoinPath(outDir, "weave.bin"));
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
     return false;
   }
-  const bool written = std::fwrite(blob.data(), 1, blob.size(), file) == blob.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 } // namespace samples

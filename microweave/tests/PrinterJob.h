@@ -7,6 +7,7 @@
 
 #include "WeaveEngine.h"
 #include "WeaveCodes.h"
+#include "WeaveJob.h"
 #include "WeaveJobApiWith.h"
 #include "WeaveTestSupport.h"
 
@@ -40,11 +41,14 @@ struct PageImage {
 
 class PrinterJob {
 public:
-  explicit PrinterJob(const std::vector<uint8_t>& blob, uint8_t weftMode = 0) : blob_(blob) {
+  // `modules`: a module set (one with a recorder, say) in place of the engine's own.
+  explicit PrinterJob(const std::vector<uint8_t>& blob, uint8_t weftMode = 0, const weave::ModuleSet* modules = nullptr)
+      : blob_(blob) {
     callbacks_ = {&sink, ByteSink::Send, nullptr, TestRequest};
     weave::CreateJobParam param{2, 5, weftMode, 0, 0, {0, nullptr, blob_.data(), static_cast<uint32_t>(blob_.size())}};
     weave::CreateJobIn create{&job_, &param, &none_, &kMemory, &callbacks_};
-    created = weave::WeaveJobApi(weave::kCallCreateJob, nullptr, &create);
+    created = modules != nullptr ? weave::WeaveJobApiWith(*modules, weave::kCallCreateJob, nullptr, &create)
+                                 : weave::WeaveJobApi(weave::kCallCreateJob, nullptr, &create);
   }
   ~PrinterJob() {
     if (job_ != nullptr) {
@@ -80,6 +84,8 @@ public:
     return weave::kOk;
   }
   uint32_t EndPage() { return weave::WeaveJobApi(weave::kCallEndPage, job_, nullptr); }
+  // The job's first weave instance, for tests that set what no resource can express.
+  weave::WeaveInstance& Instance() { return job_->instances[0]; }
 
   ByteSink sink;
   uint32_t created = 0;

@@ -54,10 +54,10 @@ std::vector<uint8_t> SampleWeaveResource() { return SampleWeaveResource(SampleWe
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
-  mode.resolution1 = 720;
+  mode.resolution1 = options.xResolution;
   mode.resolution2 = 720;
   mode.resolution3 = 720;
-  mode.xResolution = 720;
+  mode.xResolution = options.xResolution;
   mode.yResolution = 720;
   mode.resolution6 = 720;
   mode.passValue = 1; // every pass prints all columns of its lines
@@ -121,7 +121,8 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   HeadPositionFields heads;
   heads.channels = kInks;
   heads.columns = static_cast<int16_t>(options.headPosition + 1);
-  heads.resolution1 = heads.resolution2 = 720;
+  heads.resolution1 = options.xResolution;
+  heads.resolution2 = 720;
   heads.startPositions = {0, 0, 0, 0};
   heads.startValues2 = {0, 0, 0, 0};
   heads.matrixOffsets = {0, 0, 0, 0};

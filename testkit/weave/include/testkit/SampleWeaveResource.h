@@ -22,6 +22,7 @@ struct SampleWeaveOptions {
   int16_t workBufferWidth = 0;         // above 0: item 29 switches one work buffer of this width on
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
+  int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
