@@ -9,7 +9,7 @@ Bytes InkTableBytes(const InkTableSpec& s) {
   const int inks = static_cast<int>(s.codes.size());
   const int stride = 2;
   ByteBuilder b;
-  b.U32(0).Bytes({0xFB, 0x69, 0xF7, 0xDC}).I32(5).I32(20).U16(256).U16(0);
+  b.U32(0).Bytes({0xFB, 0x69, 0xF7, 0xDC}).I32(5).I32(20).U16(static_cast<uint16_t>(s.levels)).U16(0);
   b.U8(4); // sections 0, 3, 1, 2
   const size_t inkEntries = b.Size() + 3;
   b.U8(0).U8(static_cast<uint8_t>(inks)).U8(5);
@@ -30,10 +30,13 @@ Bytes InkTableBytes(const InkTableSpec& s) {
       for (int l = 0; l < 256; ++l) {
         const int total = l * 16;
         const int share = 4080 / std::max(s.kinds, 1);
-        b.U16(static_cast<uint16_t>(std::clamp(total - k * share, 0, share)));
+        if (k < static_cast<int>(s.amounts.size()))
+          b.U16(s.amounts[static_cast<size_t>(k)][static_cast<size_t>(l)]);
+        else
+          b.U16(static_cast<uint16_t>(std::clamp(total - k * share, 0, share)));
       }
     b.PatchU32(tables[1] + 4 * static_cast<size_t>(i), static_cast<uint32_t>(b.Size()));
-    b.U8(static_cast<uint8_t>(stride)).U16(4080).U8(static_cast<uint8_t>(s.kinds));
+    b.U8(static_cast<uint8_t>(stride)).U16(static_cast<uint16_t>(s.fullScale)).U8(static_cast<uint8_t>(s.kinds));
     for (int k = 0; k < s.kinds; ++k)
       b.I16(k < static_cast<int>(s.sizesTenths.size()) ? s.sizesTenths[static_cast<size_t>(k)] : 0).Zeros(4);
     b.PatchU32(tables[2] + 4 * static_cast<size_t>(i), static_cast<uint32_t>(b.Size()));

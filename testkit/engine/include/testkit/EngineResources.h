@@ -60,6 +60,9 @@ struct InkTableSpec {
   int kinds = 3;
   std::vector<int16_t> sizesTenths = {40, 80, 160};
   int valueA = 100, valueB = 100;
+  // Amounts per kind (256 values each) for every ink instead of the rising default.
+  std::vector<std::vector<uint16_t>> amounts = {};
+  int levels = 256, fullScale = 4080;
 };
 Bytes InkTableBytes(const InkTableSpec& spec);
 
