@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "ColorAdjust.h"
 #include "ColorAdjustCheck.h"
@@ -133,24 +131,36 @@ int32_t RebuildLut(KernelLutContext* ctx, const Reader& read, int32_t saturation
 template <typename Reader> void MoveNeutralRows(NeutralAxisSource* neutral, const Reader& read) {
   const int32_t rows = neutral->rows, ch = neutral->channels;
   if (rows < 3 || ch < 1 || neutral->values == nullptr) return;
-  const std::vector<int32_t> old(neutral->values, neutral->values + int64_t{rows} * ch);
+  if (rows > kMaxNeutralRows || ch > kMaxLutOutputs) return;
+  int32_t old[kMaxNeutralRows * kMaxLutOutputs];
+  std::copy(neutral->values, neutral->values + int64_t{rows} * ch, old);
   const int32_t* keys = neutral->keys;
   for (int32_t r = 1; r < rows - 1; ++r) {
     const int64_t x = read(0, keys[r]);
     int32_t* dst = neutral->values + int64_t{r} * ch;
     if (x <= keys[0] || x >= keys[rows - 1]) {
-      const int32_t* src = old.data() + (x <= keys[0] ? 0 : int64_t{rows - 1} * ch);
+      const int32_t* src = old + (x <= keys[0] ? 0 : int64_t{rows - 1} * ch);
       std::copy(src, src + ch, dst);
       continue;
     }
     int32_t j = 1;
     while (keys[j] < x) ++j;
     const int64_t l0 = keys[j - 1], l1 = keys[j];
-    const int32_t* a = old.data() + int64_t{j - 1} * ch;
-    const int32_t* b = old.data() + int64_t{j} * ch;
+    const int32_t* a = old + int64_t{j - 1} * ch;
+    const int32_t* b = old + int64_t{j} * ch;
     for (int32_t k = 0; k < ch; ++k) dst[k] = static_cast<int32_t>((a[k] * (l1 - x) + b[k] * (x - l0)) / (l1 - l0));
   }
 }
+
+// Curve sets come from the pool and go back to it when the adjustment ends.
+template <typename Curves> struct PoolCurves {
+  EnginePool* pool;
+  Curves* curves;
+  explicit PoolCurves(EnginePool* p) : pool(p), curves(static_cast<Curves*>(PoolAlloc(p, sizeof(Curves)))) {}
+  PoolCurves(const PoolCurves&) = delete;
+  PoolCurves& operator=(const PoolCurves&) = delete;
+  ~PoolCurves() { PoolFree(pool, curves); }
+};
 
 bool NeutralKeysRising(const NeutralAxisSource& neutral) {
   for (int32_t r = 1; r < neutral.rows; ++r)
@@ -165,7 +175,9 @@ int32_t AdjustChain8(KernelLutContext* context, NeutralAxisSource* neutral, cons
   if (context == nullptr) return 1;
   if (context->dimension != 3) return 0;
   if (!GridUsable(*context, kFullScale8)) return 1;
-  auto curves = std::make_unique<AdjustCurves8>();
+  const PoolCurves<AdjustCurves8> held(pool);
+  if (held.curves == nullptr) return 1;
+  AdjustCurves8* curves = held.curves;
   BuildAdjustCurves8(*curves, adjust, context->gamma, true);
   if (RebuildLut<uint8_t>(context, CurveReader8{*curves}, adjust.saturation, kFullScale8, pool) != 0) return 1;
   if (neutral != nullptr) {
@@ -183,7 +195,9 @@ int32_t AdjustChain16(KernelLutContext* context, NeutralAxisSource* neutral, con
   if (context == nullptr) return 1;
   if (context->dimension != 3) return 0;
   if (!GridUsable(*context, kFullScale16)) return 1;
-  auto curves = std::make_unique<AdjustCurves16>();
+  const PoolCurves<AdjustCurves16> held(pool);
+  if (held.curves == nullptr) return 1;
+  AdjustCurves16* curves = held.curves;
   BuildAdjustCurves16(*curves, adjust, context->gamma, true);
   if (RebuildLut<uint16_t>(context, CurveReader16{*curves}, adjust.saturation, kFullScale16, pool) != 0) return 1;
   if (neutral != nullptr) {
