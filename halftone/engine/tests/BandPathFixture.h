@@ -34,6 +34,21 @@ protected:
   BandStages* Stages() const { return static_cast<BandStages*>(instance_->bandStages); }
 };
 
+// A pool of its own for the band objects a test builds by hand.
+class BandUnitTest : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    pool_ = CreatePool(callbacks_.alloc, callbacks_.free, reinterpret_cast<void*>(callbacks_.memsetFn));
+    ASSERT_NE(pool_, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(DestroyPool(pool_), 0);
+    EngineTest::TearDown();
+  }
+  EnginePool* pool_ = nullptr;
+};
+
 // Pixel-interleaved input rows (pixel offset = channels): channel c of band row r starts at
 // byte c of that row.
 struct InterleavedBand {
