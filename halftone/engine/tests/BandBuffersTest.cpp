@@ -32,7 +32,9 @@ TEST_F(BandUnitTest, StridesLeaveASpareSampleAndBadArgumentsGiveNoBand) {
     EXPECT_EQ(band->stride, c.stride);
     EXPECT_EQ(band->attributes != nullptr, c.attributes == 1);
     EXPECT_EQ(band->rowValid[c.n - 1][1], 1);
-    if (c.n < kMaxPlanes) EXPECT_EQ(band->rowValid[c.n][0], 0);
+    if (c.n < kMaxPlanes) {
+      EXPECT_EQ(band->rowValid[c.n][0], 0);
+    }
   }
 }
 
