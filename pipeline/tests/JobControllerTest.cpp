@@ -145,8 +145,7 @@ TEST_F(JobControllerTest, SamplingShrinksTheAreasAndAnEmptyBandCallsNoStage) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].args[0], 50); // D(99) - D(0)
   EXPECT_EQ(out_->bands.back().lineNum, 24); // D(49) = 25 lines, one of them held
-  fake_.Reset();
-  fake_.SetSetting("stepRows", 2);
+  ResetFake();
   testkit::Band empty = testkit::MakeBand({{3, 60, 3, 61}}, 4, 4);
   AreaInfo* areas = empty.areas.data();
   BandBmpInfo2* bitmaps = empty.bitmaps2.data();

@@ -43,7 +43,13 @@ protected:
   }
   void SetInt(int32_t id, int32_t value) { ASSERT_EQ(store_.SetValue(id, &value, 1, false), TROV_OK) << id; }
 
-  // A controller wired as the instance wires it, with the fake consuming slices as dotscreen64.
+  // Clears the fake's log and results; it goes on consuming slices as dotscreen64 does.
+  void ResetFake() {
+    fake_.Reset();
+    fake_.SetSetting("stepRows", 2);
+    fake_.SetSetting("followOffset", 1);
+  }
+  // A controller wired as the instance wires it.
   std::unique_ptr<StandardJobController> MakeController() {
     fake_.SetSetting("stepRows", 2);
     fake_.SetSetting("followOffset", 1);
