@@ -295,6 +295,9 @@ int32_t NormalHalftoneStage::SliceFirstRow(int32_t w, bool afterHeldLines) const
 }
 
 TrovResult NormalHalftoneStage::ProcessBand() {
+  // A band on fewer workers than the one before must not report that band's lines again.
+  firstRows_.fill(-1);
+  producedLines_.fill(0);
   if (workerCount_ == 1) {
     const int32_t slot = firstInstanceIndex_;
     const TrovResult r = ProcessSlice(slot, SliceFirstRow(slot, false), nullptr);
