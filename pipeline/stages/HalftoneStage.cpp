@@ -25,6 +25,7 @@ HalftoneStage::HalftoneStage() {
 HalftoneStage::~HalftoneStage() = default;
 
 void HalftoneStage::Report(const char* format, ...) {
+  std::lock_guard<std::mutex> guard(reportLock_);
   va_list args;
   va_start(args, format);
   std::vsnprintf(message_, sizeof message_, format, args);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "DirectHalftoneCopier.h"
@@ -121,7 +122,7 @@ public:
   }
 
 protected:
-  // Reports a message (printf form) to the log.
+  // Reports a message (printf form) to the log; workers may report at once.
   void Report(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int32_t PageImageCount() const;
   int32_t PageConvCount() const;
@@ -131,6 +132,7 @@ protected:
   CPRTInfoSet* records_ = nullptr;
   DiagnosticLog* log_ = nullptr;
   std::unique_ptr<HalftoneModuleBinding> binding_;
+  std::mutex reportLock_;
   char message_[kStageTextCapacity] = {};
   std::array<std::array<char, kStageTextCapacity>, kMaxHalftoneWorkers> workerTexts_{};
   int32_t outputInkCount_ = 0;

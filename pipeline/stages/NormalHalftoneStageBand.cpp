@@ -358,7 +358,12 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
   // Each worker asks its own instance: the module's instances are not shared between threads.
   if (TrovResult r = Ht().HTIF_GetMsshtInfo()(Handle(0, w), &mssht, &heads); r != TROV_OK) return r;
   for (size_t c = 0; c < convNum; ++c) {
-    const int32_t inks = std::max(records_->convs[c].out_ink_num, 1);
+    // The ink count divides the line bytes: a conversion without inks cannot be split.
+    const int32_t inks = records_->convs[c].out_ink_num;
+    if (inks <= 0) {
+      Report(msg::kOutputInkNumZero);
+      return TROV_ERR_INTERNAL;
+    }
     int32_t stride = convBuffers_[c].bytesPerLine / inks;
     if (mssht != 0 && heads > 0) stride /= static_cast<int32_t>(heads);
     strides[c] = stride;
@@ -513,7 +518,7 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
   const HTIF_DO_OUTPUT& first = convOutputs[0];
   const int32_t groupCount = PageGroupCount();
   if (first.inkNum <= 0) {
-    Report(msg::kInkNumZero, 0);
+    Report(msg::kOutputInkNumZero);
     return TROV_ERR_INTERNAL;
   }
   for (int32_t j = 0; j < groupCount; ++j) {
@@ -539,7 +544,11 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
       if (x < 0 || static_cast<size_t>(x) >= convOutputs_.size()) continue;
       const HTIF_DO_OUTPUT& src = convOutputs[x];
       if (src.inkNum <= 0) {
-        Report(msg::kInkNumZero, x);
+        Report(msg::kOutputInkNumZero);
+        return TROV_ERR_INTERNAL;
+      }
+      if (src.outputData == nullptr || dst.outputData == nullptr) {
+        Report(msg::kPlanesOutside, x);
         return TROV_ERR_INTERNAL;
       }
       const int32_t heads = std::max(src.outputHeadNum, 1);

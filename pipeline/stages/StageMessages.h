@@ -38,7 +38,6 @@ inline constexpr char kThreadNumZero[] = " Thread num <= 0\n";
 inline constexpr char kOutputInkNumZero[] = "Internal Error: output ink num = 0\n";
 inline constexpr char kInkOrder[] = "Can't get ink order\n";
 inline constexpr char kProcessLineZero[] = "Halftone process line = 0\n";
-inline constexpr char kInkNumZero[] = "Halftone output ink num = 0 (conversion %d)\n";
 inline constexpr char kPlanesOutside[] = "Halftone output planes outside their buffers (conversion %d)\n";
 
 } // namespace msg
