@@ -3,9 +3,11 @@
 // 16-bit LUT records.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "AttributeBits.h"
 #include "PreparedLut3.h"
 #include "SepRgb8Dispatch.h"
 #include "SepCmyk8ThreshTables.h"
@@ -130,10 +132,14 @@ TEST(Separation16Tables, TwoRowAuxWithoutTheUserColourBitEqualsTwoRow) {
         for (int trialIndex = 0; trialIndex < 4; ++trialIndex) {
           Trial16 trial(rng, input, n, SeparationKind::TwoRow);
           trial.factor = factor;
+          const int32_t normalise = trial.band->band.imageNormalize;
+          trial.band = std::make_unique<testing::Band16Fixture>(n, factor * trial.input->width, rng() % 4 != 0);
+          trial.band->band.imageNormalize = normalise;
+          const uint32_t top = trial.input->sampleSize == 2 ? 0xFFFF : 0xFF;
           if (trial.input->intentOffset > 0) {
             for (int r = 0; r < 2; ++r) {
               for (int32_t x = 0; x < trial.input->width; ++x) {
-                trial.input->SetIntent(r, x, static_cast<uint32_t>(rng()) & 0xFB & (trial.input->sampleSize == 2 ? 0xFFFF : 0xFF));
+                trial.input->SetIntent(r, x, static_cast<uint32_t>(rng()) & ~ATTR_AUX_BIT & top);
               }
             }
           }

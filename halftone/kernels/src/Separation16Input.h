@@ -20,14 +20,17 @@ inline constexpr uint64_t kHalfMask = 0x0000FFFF0000FFFFu;
 template <int N>
 inline constexpr int kWords = (N + 1) / 2; // node words: two 16-bit inks each, the even ink low
 
+// The per-sample pieces below are folded into every walk step, whatever the compiler's budget.
+#define SEP16_INLINE [[gnu::always_inline]] inline
+
 inline uint32_t NextState(uint32_t x) { return x * 69069u + 62003u; }
 
 inline int ClassOf(uint32_t intent) { return (intent & ATTR_CLASS_MASK) == 1 ? 1 : 0; }
 
 // The two inks of a node word in the low halves of two 32-bit lanes: four of them plus a
 // rounding term of 3 stay below 2^18, so no lane carries into the other.
-inline uint64_t Spread(uint32_t word) { return (word & 0xFFFFu) | uint64_t{word >> 16} << 32; }
-inline uint32_t Gather(uint64_t lanes) { return static_cast<uint32_t>(lanes) | static_cast<uint32_t>(lanes >> 16); }
+SEP16_INLINE uint64_t Spread(uint32_t word) { return (word & 0xFFFFu) | uint64_t{word >> 16} << 32; }
+SEP16_INLINE uint32_t Gather(uint64_t lanes) { return static_cast<uint32_t>(lanes) | static_cast<uint32_t>(lanes >> 16); }
 
 inline uint16_t InkOf(const uint32_t* words, int ink) {
   return static_cast<uint16_t>(words[ink >> 1] >> (16 * (ink & 1)));
@@ -69,7 +72,7 @@ struct Rgb16Input {
 
 // The grid position of an input value: curve entries 1/256 of an input step apart joined
 // linearly, a falling curve rounding toward minus infinity; from 65280 up the last entry.
-inline uint32_t CurvePosition(const uint32_t* curve, uint32_t v) {
+SEP16_INLINE uint32_t CurvePosition(const uint32_t* curve, uint32_t v) {
   const uint32_t i = v >> 8;
   if (i >= 255) {
     return curve[255];
@@ -82,7 +85,7 @@ inline uint32_t CurvePosition(const uint32_t* curve, uint32_t v) {
 // The mean of the nodes at Samples offsets 65536 / Samples apart from `jitter`, rounded by
 // `rounding`, as node words.
 template <int N, class In, int Samples>
-inline void Lookup(const uint32_t* nodes, const uint32_t g[In::kChannels], uint32_t jitter, uint32_t rounding,
+SEP16_INLINE void Lookup(const uint32_t* nodes, const uint32_t g[In::kChannels], uint32_t jitter, uint32_t rounding,
                    uint32_t out[kWords<N>]) {
   constexpr uint32_t kStep = 65536u / Samples;
   constexpr int kShift = Samples == 4 ? 2 : Samples == 2 ? 1 : 0;
@@ -108,7 +111,7 @@ inline void Lookup(const uint32_t* nodes, const uint32_t g[In::kChannels], uint3
 // A user colour table entry for the value v of its selecting channel: entry v >> 8 and the next
 // one joined by the low byte, truncated; from 65280 up entry 255 itself.
 template <int N>
-inline const uint32_t* UserColour(const uint32_t* table, uint32_t v, uint32_t scratch[kWords<N>]) {
+SEP16_INLINE const uint32_t* UserColour(const uint32_t* table, uint32_t v, uint32_t scratch[kWords<N>]) {
   const uint32_t level = v >> 8;
   if (level >= 255) {
     return table + static_cast<size_t>(255) * kWords<N>;
@@ -146,7 +149,7 @@ struct Cursor16 {
     }
   }
 
-  static uint32_t Load(const uint8_t* at) {
+  [[gnu::always_inline]] static uint32_t Load(const uint8_t* at) {
     if constexpr (Wide) {
       uint16_t v;
       std::memcpy(&v, at, 2);
@@ -157,13 +160,13 @@ struct Cursor16 {
   }
 
   // Pixel `pixels` after the cursor (0 or 1) of input row r, every channel decoded.
-  void Read(int r, ptrdiff_t pixels, uint32_t v[Channels]) const {
+  [[gnu::always_inline]] void Read(int r, ptrdiff_t pixels, uint32_t v[Channels]) const {
     for (int c = 0; c < Channels; ++c) {
       const uint32_t s = Load(channel[Channels * r + c] + pixels * pixelBytes);
       v[c] = Wide ? s - ((s >> 8) & normalizeMask) : s << 8;
     }
   }
-  uint32_t Intent(int r, ptrdiff_t pixels) const { return Load(intent[r] + pixels * intentBytes); }
+  [[gnu::always_inline]] uint32_t Intent(int r, ptrdiff_t pixels) const { return Load(intent[r] + pixels * intentBytes); }
 
   void Advance(int64_t pixels) {
     for (auto& entry : channel) {

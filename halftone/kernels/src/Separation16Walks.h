@@ -17,7 +17,7 @@ using sepcmyk8::RecordSpan;
 
 // The jitter word of a step: a fresh base from the state where `toggle` is clear, else the held
 // base with its top bit flipped.
-inline uint32_t StepJitter(bool toggle, uint32_t x, uint32_t& held) {
+SEP16_INLINE uint32_t StepJitter(bool toggle, uint32_t x, uint32_t& held) {
   if (toggle) {
     return held ^ 0x8000u;
   }
@@ -26,7 +26,7 @@ inline uint32_t StepJitter(bool toggle, uint32_t x, uint32_t& held) {
 }
 
 template <class In>
-inline void Positions(const uint32_t* curve, const uint32_t v[In::kChannels], uint32_t g[In::kChannels]) {
+SEP16_INLINE void Positions(const uint32_t* curve, const uint32_t v[In::kChannels], uint32_t g[In::kChannels]) {
   for (int c = 0; c < In::kChannels; ++c) {
     g[c] = CurvePosition(curve, v[c]);
   }
@@ -37,7 +37,7 @@ inline bool Close(uint32_t a, uint32_t b) { return a - b + kCloseness <= 2 * kCl
 // The block (0, 0), (0, 1), (1, 0), (1, 1) is smooth when (0, 0) is close to (1, 1) and (0, 1) to
 // (0, 0) and to (1, 0) in every channel, and all four intent values are of one class.
 template <class In>
-inline bool BlockIsFlat(const uint32_t v[4][In::kChannels], const uint32_t t[4]) {
+SEP16_INLINE bool BlockIsFlat(const uint32_t v[4][In::kChannels], const uint32_t t[4]) {
   bool close = true;
   for (int c = 0; c < In::kChannels; ++c) {
     close = close & Close(v[0][c], v[3][c]) & Close(v[1][c], v[0][c]) & Close(v[1][c], v[2][c]);
@@ -47,14 +47,14 @@ inline bool BlockIsFlat(const uint32_t v[4][In::kChannels], const uint32_t t[4])
 }
 
 template <class In>
-inline void BlockMean(const uint32_t v[4][In::kChannels], uint32_t rounding, uint32_t mean[In::kChannels]) {
+SEP16_INLINE void BlockMean(const uint32_t v[4][In::kChannels], uint32_t rounding, uint32_t mean[In::kChannels]) {
   for (int c = 0; c < In::kChannels; ++c) {
     mean[c] = (v[0][c] + v[1][c] + v[2][c] + v[3][c] + rounding) >> 2;
   }
 }
 
 template <int N, int Rows>
-inline void StoreInks(const OutputRows16<N, Rows>& out, int r, int32_t p, const uint32_t* first, const uint32_t* second,
+SEP16_INLINE void StoreInks(const OutputRows16<N, Rows>& out, int r, int32_t p, const uint32_t* first, const uint32_t* second,
                       bool pairFits) {
   for (int m = 0; m < N; ++m) {
     StorePair16(out.plane[r][m], p, InkOf(first, m), InkOf(second, m), pairFits);
