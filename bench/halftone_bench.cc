@@ -686,3 +686,115 @@ void BM_PlaneMaskBandCopy(benchmark::State& state) {
 BENCHMARK(BM_PlaneMaskBandCopy);
 
 } // namespace
+
+// The separation kernels with 16-bit ink planes (SepCmyk16, SepRgb16) on a 92,000-column output
+// line: every kind at CMYK 4, 8, 16 and RGB 1, 4, 16 inks, 8- and 16-bit input, flat patches and
+// random images, counted in output pixels (columns x band rows), beside a memcpy of the output.
+#include "Sep16Dispatch.h"
+
+namespace {
+
+struct Separation16Lut {
+  std::vector<uint32_t> nodes;
+  std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
+
+  Separation16Lut(int32_t channels, int32_t inks)
+      : nodes((channels == 4 ? size_t{1} << 20 : size_t{1} << 18) * static_cast<size_t>((inks + 1) / 2)) {
+    std::mt19937 rng(static_cast<uint32_t>(inks * channels));
+    for (auto& w : nodes) w = rng();
+    std::memset(lut.get(), 0, sizeof(PreparedLut));
+    const uint32_t last = channels == 4 ? 31u << 16 : 63u << 16;
+    lut->inputDimension = channels;
+    lut->denseLut = nodes.data();
+    lut->denseGridCount = channels == 4 ? 32 : 64;
+    lut->wordsPerPoint = (inks + 1) / 2;
+    lut->elementSize = 2;
+    for (int32_t v = 0; v < 256; ++v) lut->preTable[v] = static_cast<uint32_t>(int64_t{v} * last / 255);
+  }
+};
+
+const Separation16Lut& Lut16For(int32_t channels, int32_t inks) {
+  static std::map<int32_t, std::unique_ptr<Separation16Lut>> luts;
+  auto& entry = luts[channels * 100 + inks];
+  if (!entry) entry = std::make_unique<Separation16Lut>(channels, inks);
+  return *entry;
+}
+
+// range(0) inks, range(1) random, range(2) input sample bytes (1 or 2).
+void BM_Separation16(benchmark::State& state, int32_t channels, SeparationCase kind, int32_t factor) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const bool random = state.range(1) != 0;
+  const int32_t size = static_cast<int32_t>(state.range(2));
+  const int32_t pixels = factor == 0x20001 ? 2 * kSeparationColumns : kSeparationColumns / factor;
+  const bool oneRow = kind == kSingleRow;
+  std::mt19937 rng(13);
+  std::vector<uint8_t> input[2], attributes[2];
+  for (int r = 0; r < 2; ++r) {
+    input[r].resize(static_cast<size_t>(pixels) * channels * size);
+    attributes[r].assign(static_cast<size_t>(pixels) * size, 0);
+    for (size_t i = 0; i < input[r].size(); ++i) {
+      const size_t sample = i / size;
+      input[r][i] = random ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(60 + 40 * (sample % channels));
+    }
+  }
+  BandBuffer band{};
+  band.planeCount = inks;
+  band.stride = (kSeparationColumns + 4) / 4 * 4;
+  band.sampleSize = 2;
+  std::vector<uint16_t> planes(static_cast<size_t>(inks + 1) * 2 * band.stride);
+  band.planes = planes.data();
+  band.attributes = planes.data() + static_cast<size_t>(inks) * 2 * band.stride;
+  for (int32_t p = 0; p < inks; ++p) band.rowValid[p][0] = band.rowValid[p][1] = 1;
+  band.rowsIdentical = oneRow ? 1 : 0;
+  std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 1) / 2)), 0x01020304u);
+
+  KernelDispatchTable table = channels == 4 ? (kind == kTwoRowAux ? kSepCmyk16AuxTable : kSepCmyk16MainTable)
+                                            : (kind == kTwoRowAux ? kSepRgb16AuxTable : kSepRgb16MainTable);
+  const KernelDispatchRow* row = table;
+  while (row->inkCount != inks) ++row;
+  SeparationKernel kernel = kind == kSingleRow ? row->singleRow : kind == kScaled ? row->scaled : row->twoRow;
+  const Separation16Lut& lut = Lut16For(channels, inks);
+  const PreparedLut* luts[64];
+  for (auto& l : luts) l = lut.lut.get();
+  const int32_t rowCount = oneRow ? 1 : 2;
+  for (auto _ : state) {
+    const uint8_t* rows[8];
+    for (int c = 0; c < 2 * channels; ++c) rows[c] = input[oneRow ? 0 : c / channels].data() + (c % channels) * size;
+    const uint8_t** cell = rows;
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[oneRow ? 0 : 1].data()};
+    kernel(luts, aux.data(), &band, 0x9E3779B9u, channels, size, factor, &cell, attributeRows, 1, 0, pixels);
+    benchmark::DoNotOptimize(planes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * rowCount);
+}
+
+void BM_Separation16OutputCopy(benchmark::State& state) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const size_t bytes = static_cast<size_t>(inks + 1) * 2 * kSeparationColumns * 2;
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * 2);
+}
+
+#define CMYK16_ARGS ArgsProduct({{4, 8, 16}, {0, 1}, {1, 2}})->ArgNames({"inks", "random", "bytes"})
+#define RGB16_ARGS ArgsProduct({{1, 4, 16}, {0, 1}, {1, 2}})->ArgNames({"inks", "random", "bytes"})
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_SingleRow_f2, 4, kSingleRow, 2)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_TwoRow_f1, 4, kTwoRow, 1)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_TwoRow_f2, 4, kTwoRow, 2)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_Scaled_0x20001, 4, kScaled, 0x20001)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_TwoRowAux_f1, 4, kTwoRowAux, 1)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_TwoRowAux_f2, 4, kTwoRowAux, 2)->CMYK16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_SingleRow_f2, 3, kSingleRow, 2)->RGB16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRow_f1, 3, kTwoRow, 1)->RGB16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRow_f2, 3, kTwoRow, 2)->RGB16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_Scaled_0x20001, 3, kScaled, 0x20001)->RGB16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRowAux_f1, 3, kTwoRowAux, 1)->RGB16_ARGS;
+BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRowAux_f2, 3, kTwoRowAux, 2)->RGB16_ARGS;
+BENCHMARK(BM_Separation16OutputCopy)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->ArgName("inks");
+
+} // namespace

@@ -49,8 +49,10 @@ inline constexpr int32_t kPreparedLutRefused = 1;
 
 // The one check the kernels rely on, made once per job before a record is bound: a 4-input,
 // 8-bit dense LUT of 32 points per axis with ceil(inkCount / 4) words per point, every pre-table
-// entry at most 31 x 256 and every double-gamma curve entry below 65536. Anything else (a null
-// record or table included) is refused, since a kernel indexes the tables unchecked.
+// entry at most 31 x 256 and every double-gamma curve entry below 65536; or a 16-bit one (element
+// size 2) with ceil(inkCount / 2) words per point and pre-table entries at most 31 x 65536.
+// Anything else (a null record or table included) is refused, since a kernel indexes the tables
+// unchecked.
 int32_t CheckPreparedLut(const PreparedLut* lut, int32_t inkCount);
 
 } // namespace halftone

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SeparationCall.h"
 #include "SeparationLookup.h"
 
 namespace halftone::rgb3 {
@@ -14,49 +15,16 @@ inline constexpr int kChannels = 3;
 inline constexpr int32_t kNodesPerAxis = 64;
 
 // The row table entries (channels 0-2 of input row 0, then of row 1) and attribute pointer
-// copies of one call, moved by addition.
+// copies of one call: the 4-channel walks' cursor with three entries per row.
 template <int Rows>
-struct Rgb3Cursor {
-  const uint8_t* channel[Rows * kChannels];
-  const uint8_t* attribute[Rows];
-  ptrdiff_t pixelBytes;     // pixelOffset samples
-  ptrdiff_t attributeBytes; // intentOffset
-  int highByte;             // 1 for 16-bit samples: the channel value is the sample's high byte
-
-  Rgb3Cursor(const uint8_t** rows, const uint8_t* const* attributeRows, int32_t pixelOffset, int32_t elementSize,
-             int32_t intentOffset)
-      : pixelBytes(static_cast<ptrdiff_t>(pixelOffset) * elementSize), attributeBytes(intentOffset),
-        highByte(elementSize == 2 ? 1 : 0) {
-    for (int e = 0; e < Rows * kChannels; ++e) {
-      channel[e] = rows[e];
-    }
-    for (int r = 0; r < Rows; ++r) {
-      attribute[r] = attributeRows[r];
-    }
-  }
-
-  void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
-
-  void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
-    for (auto& entry : channel) {
-      entry += channelBytes;
-    }
-    for (auto& entry : attribute) {
-      entry += attributeStep;
-    }
-  }
+struct Rgb3Cursor : sepcmyk8::RowCursor<Rows * kChannels, Rows> {
+  using sepcmyk8::RowCursor<Rows * kChannels, Rows>::RowCursor;
 
   // The colour of row r's pixel `offset` bytes past the cursor (the high byte already added).
   uint64_t Colour(int row, ptrdiff_t offset) const {
-    const uint8_t* const* c = channel + kChannels * row;
-    const ptrdiff_t at = offset + highByte;
+    const uint8_t* const* c = this->channel + kChannels * row;
+    const ptrdiff_t at = offset + this->highByte;
     return uint64_t{c[0][at]} | uint64_t{c[1][at]} << 16 | uint64_t{c[2][at]} << 32;
-  }
-
-  void StoreBack(const uint8_t** rows) const {
-    for (int e = 0; e < Rows * kChannels; ++e) {
-      rows[e] = channel[e];
-    }
   }
 };
 

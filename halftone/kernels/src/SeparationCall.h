@@ -47,23 +47,24 @@ inline bool RecordSpan(BandBuffer* band, int64_t start, int64_t end) {
   return true;
 }
 
-// The row table entries and attribute pointer copies of one call, moved by addition.
-template <int Channels>
-struct InputCursor {
-  const uint8_t* channel[Channels];
-  const uint8_t* attribute[Channels / 4];
+// The row table entries and attribute pointer copies of one call over Rows input rows (Entries
+// channel pointers in all), moved by addition.
+template <int Entries, int Rows>
+struct RowCursor {
+  const uint8_t* channel[Entries];
+  const uint8_t* attribute[Rows];
   ptrdiff_t pixelBytes;     // pixelOffset samples
   ptrdiff_t attributeBytes; // intentOffset
   int highByte;             // 1 for 16-bit samples: the channel value is the sample's high byte
 
-  InputCursor(const uint8_t** rows, const uint8_t* const* attributeRows, int32_t pixelOffset, int32_t elementSize,
-              int32_t intentOffset)
+  RowCursor(const uint8_t** rows, const uint8_t* const* attributeRows, int32_t pixelOffset, int32_t elementSize,
+            int32_t intentOffset)
       : pixelBytes(static_cast<ptrdiff_t>(pixelOffset) * elementSize), attributeBytes(intentOffset),
         highByte(elementSize == 2 ? 1 : 0) {
-    for (int e = 0; e < Channels; ++e) {
+    for (int e = 0; e < Entries; ++e) {
       channel[e] = rows[e];
     }
-    for (int r = 0; r < Channels / 4; ++r) {
+    for (int r = 0; r < Rows; ++r) {
       attribute[r] = attributeRows[r];
     }
   }
@@ -80,11 +81,15 @@ struct InputCursor {
   }
 
   void StoreBack(const uint8_t** rows) const {
-    for (int e = 0; e < Channels; ++e) {
+    for (int e = 0; e < Entries; ++e) {
       rows[e] = channel[e];
     }
   }
 };
+
+// The 4-channel walks' cursor: Channels entries, four per input row.
+template <int Channels>
+using InputCursor = RowCursor<Channels, Channels / 4>;
 
 // Columns p and p + 1 of a row, with one store when both lie inside it.
 inline void StorePair(uint8_t* row, int32_t column, uint8_t first, uint8_t second, bool pairFits) {
