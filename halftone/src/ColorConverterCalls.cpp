@@ -32,11 +32,13 @@ TrovResult SetInkCount(ColorConvertContext* ctx, int32_t count) {
   return color::SetConverterParam(ctx, color::kParamInkCount, 4, &count);
 }
 
+TrovResult MapError(int32_t code) { return static_cast<TrovResult>(color::MapConverterError(code)); }
+
 } // namespace
 
 const ColorConverterCalls kColorConverterCalls{CreateContext,      DestroyContext,          CreateConverter,
                                                DestroyConverter,   color::SetInkCodePairs,  SetInkCount,
                                                color::SetConverterParam, color::GetConvertedData,
-                                               color::MapConverterError};
+                                               MapError};
 
 } // namespace halftone
