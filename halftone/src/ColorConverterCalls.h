@@ -1,7 +1,7 @@
 #pragma once
 // The colour converter as the conversion data sees it: one table of the converter's C calls.
-// The converter itself belongs to the colour-conversion code, which fills the table; until it
-// does, the table is empty and every conversion answers 0x04000000. Tests hand a recording
+// The converter itself belongs to the colour-conversion code, which fills the table (its profile
+// route still fails). Tests hand a recording
 // converter of their own to the resource manager.
 #include <cstdint>
 
@@ -29,7 +29,7 @@ struct ColorConverterCalls {
 inline constexpr int32_t kConverterParamCalibration = 1;
 inline constexpr int32_t kConverterParamToneBuilder = 3;
 
-// The module's converter: filled in by the colour-conversion code; all null until then.
+// The module's converter, filled in by the colour-conversion code.
 extern const ColorConverterCalls kColorConverterCalls;
 
 inline bool HasConverter(const ColorConverterCalls* calls) { return calls != nullptr && calls->createContext != nullptr; }

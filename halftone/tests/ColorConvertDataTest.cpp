@@ -209,7 +209,7 @@ TEST_F(ConvertedReadTest, SeventeenthConversionIsReturnedUncached) {
 
 TEST_F(ConvertedReadTest, FailedConversionsGiveNull) {
   {
-    auto manager = Manager(&halftone::kColorConverterCalls); // no converter yet
+    auto manager = Manager(&halftone::kColorConverterCalls); // the resource is no LUT container
     uint32_t size = 5;
     EXPECT_EQ(manager->ReadResource(7, &size), nullptr);
     uint8_t* raw = manager->ReadResource(19, &size); // unlisted ids still read raw

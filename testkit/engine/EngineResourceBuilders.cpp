@@ -94,6 +94,11 @@ Bytes LutContainer(const LutContainerSpec& s) {
   };
   std::vector<Record> records;
   if (!s.abwpOnly) records.push_back({s.width == 1 ? "clut" : "wlut", clut.Take()});
+  if (s.rstp >= 0) {
+    ByteBuilder r;
+    r.Text("rstp").U8(static_cast<uint8_t>(s.rstp));
+    records.push_back({"rstp", r.Take()});
+  }
   auto pairRecord = [](const char* tag, int a, int b) {
     ByteBuilder r;
     r.Text(tag).I16(static_cast<int16_t>(a)).I16(static_cast<int16_t>(b));

@@ -45,6 +45,7 @@ ModeTableSpec SampleModeTable() {
 std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
   LutContainerSpec lut; // 4-D, grid 17, codes 1 2 3 0, near identity, cdbg and gama 100
   lut.planar = true;
+  lut.rstp = 1; // the step record the colour converter needs
   // The dense grid the CMYK separation kernels read: 32 positions per axis.
   std::vector<int32_t> positions;
   for (int i = 0; i < 32; ++i) positions.push_back(i * 255 / 31);

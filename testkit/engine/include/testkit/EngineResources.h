@@ -38,6 +38,7 @@ struct LutContainerSpec {
   int cdbg0 = 100, cdbg255 = 100, gama = 100; // -1: no record
   int egryGamma = -1;                          // -1: no "egry" record
   bool abwpOnly = false;                       // a toning-only container
+  int rstp = -1;                               // -1: no "rstp" record (after the colour table)
 };
 // Point-major data: channel k of a point is the grid value of axis k mod dimension, so that a
 // CMYK table is near the identity.
