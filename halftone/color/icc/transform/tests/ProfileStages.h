@@ -18,7 +18,10 @@ class ProfileStages {
     if (IccOpenProfile(&source, &profile_) != 0) return;
     IccHeaderRecord header;
     IccReadHeader(profile_->stream, &header);
+    // An A2B tag runs from the data space to the PCS, a B2A tag back.
+    const bool toPcs = tag[0] != 'B';
     const int32_t dataCode = IccSpaceCode(header.colorSpace), pcsCode = IccSpaceCode(header.pcs);
+    const int32_t inCode = toPcs ? dataCode : pcsCode, outCode = toPcs ? pcsCode : dataCode;
     IccTagSlot* slot = IccLoadTag(profile_->tagTable, tag);
     if (!slot) return;
     std::vector<uint8_t> raw(slot->data, slot->data + slot->size);
@@ -30,9 +33,9 @@ class ProfileStages {
     if (IccElementListInit(&chain_.list) != 0) return;
     listMade_ = true;
     IccGetMajorVersion(profile_, &chain_.majorVersion);
-    IccElement* input = IccAddElement(&chain_.list, kIccNodeJoin, 0, IccChannelsOfSpaceCode(dataCode), dataCode, pcsCode);
+    IccElement* input = IccAddElement(&chain_.list, kIccNodeJoin, 0, IccChannelsOfSpaceCode(inCode), inCode, outCode);
     chain_.output = IccElementsFromLutTag(input, reinterpret_cast<const IccTagRecord*>(record_.data()), &chain_.list,
-                                          dataCode, pcsCode);
+                                          inCode, outCode);
     if (!chain_.output) return;
     IccSetElementPrecision(chain_.output);
     ok_ = IccFlattenElements(&chain_, 1, &stages_) == 0;
