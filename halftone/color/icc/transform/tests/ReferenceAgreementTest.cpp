@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "ProfileStages.h"
@@ -177,6 +179,51 @@ TEST(ReferenceAgreement, PrinterAndAbstractProfilesMatchTheReference) {
   // Lab to Lab, the version-4 one through an mAB matrix on the Lab encoding.
   ExpectTagAgreement(tw::AbstractProfile(2), "A2B0", 3, 3, 16, "v2 abstract");
   ExpectTagAgreement(tw::AbstractProfile(4), "A2B0", 3, 3, 16, "v4 abstract");
+}
+
+} // namespace
+} // namespace icc
+
+namespace icc {
+namespace {
+
+// A matrix/TRC side (curves, then the colorant matrix) against the reference's XYZ, in the 16-bit
+// XYZ encoding (1.0 at 0x8000).
+void ExpectMatrixTrcAgreement(const tw::Bytes& bytes, int bound, const std::string& what) {
+  test::ProfileStages stages(bytes, "TRC ");
+  ASSERT_TRUE(stages.Ok()) << what;
+  const testkit::iccref::Profile reference(bytes);
+  std::mt19937 random(5);
+  const int pixels = 300;
+  std::vector<uint16_t> in(size_t(pixels * 3)), out(in.size());
+  for (auto& v : in) v = uint16_t(random());
+  ASSERT_EQ(TransformLineByStages(stages.Stages(), {16, 16, 3, 3}, pixels, in.data(), out.data()), 0);
+  int worst = 0;
+  for (int p = 0; p < pixels; ++p) {
+    double rgb[3], xyz[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = in[size_t(p * 3 + c)] / 65535.0;
+    ASSERT_TRUE(reference.EvalMatrixTrc(rgb, xyz));
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(out[size_t(p * 3 + c)]) - int(std::lround(xyz[c] * 32768))));
+  }
+  EXPECT_LE(worst, bound) << what;
+}
+
+// Curv tables span their entries over n - 1 intervals: a 16-entry table read over n would be off by
+// thousands of codes, a 256-entry one by a hundred. The writer's colorants add up to 0.9643 and
+// 0.8251, not D50, and the stage walk maps RGB white onto D50: up to 8 codes there.
+TEST(ReferenceAgreement, MatrixTrcSidesMatchTheReference) {
+  ExpectMatrixTrcAgreement(tw::MatrixTrcProfile(2, tw::ParaTag(0, {2.2})), 8, "gamma 2.2");
+  ExpectMatrixTrcAgreement(tw::MatrixTrcProfile(4, tw::ParaTag(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})), 8,
+                           "sRGB function");
+  ExpectMatrixTrcAgreement(tw::MatrixTrcProfile(2, tw::CurvTag(tw::SampleCurve(256, 1))), 8, "256-entry curv");
+  ExpectMatrixTrcAgreement(tw::MatrixTrcProfile(2, tw::CurvTag(tw::SampleCurve(16, 2))), 8, "16-entry curv");
+  ExpectMatrixTrcAgreement(tw::MatrixTrcProfile(2, tw::CurvTag({0x0233})), 8, "one-entry curv (gamma 2.2)");
+  for (const char* name : {"sRGB.icc", "AdobeRGB1998.icc", "ProPhotoRGB.icc", "Rec709.icc"}) {
+    std::ifstream file(std::string(TROV_ICC_TESTDATA) + "/" + name, std::ios::binary);
+    const tw::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty()) << name << ": run scripts/test.sh, which fetches the colord profiles";
+    ExpectMatrixTrcAgreement(bytes, 2, name);
+  }
 }
 
 } // namespace
