@@ -332,3 +332,45 @@ TEST(CmykPrecompute, InverseSearchFindsTheNodeStartsAtZeroAtTheLimitAndCopesWith
 
 } // namespace
 } // namespace icc
+
+namespace icc {
+namespace {
+
+TEST(CmykPrecompute, RebuildKeepsNodesFarFromTheBlackAxis) {
+  SampledProfile proof(tw::PrinterProfile(4, "CMYK", "Lab "), kProofGrid);
+  ASSERT_TRUE(proof.Ok());
+  int32_t grid[4] = {9, 9, 9, 9};
+  std::vector<int32_t> values(9 * 9 * 9 * 9 * 4);
+  auto at = [&](int i, int j, int k, int l) { return values.data() + ((((i * 9 + j) * 9 + k) * 9) + l) * 4; };
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j)
+      for (int k = 0; k < 9; ++k)
+        for (int l = 0; l < 9; ++l) {
+          int32_t* n = at(i, j, k, l);
+          n[0] = i * 7000, n[1] = j * 6000, n[2] = k * 5000, n[3] = l * 4000;
+        }
+  const std::vector<int32_t> before = values;
+  SampledClut link{};
+  link.inputSpace = link.outputSpace = kIccSpaceCmyk;
+  link.inputs = link.outputs = 4, link.gridSizes = grid, link.values = values.data();
+  ASSERT_EQ(RebuildCmykFromLab(proof.Clut(), link, MaxInkNode{0, 0, 0, 0, 4 * 65535}), 0);
+  auto same = [&](int i, int j, int k, int l) {
+    const size_t o = size_t(at(i, j, k, l) - values.data());
+    return std::equal(values.begin() + long(o), values.begin() + long(o + 4), before.begin() + long(o));
+  };
+  // P = |(C, M, Y)| in subgrid steps of 8 or more: G reaches 1 on the first try, the node stays.
+  for (int l = 1; l < 9; ++l) {
+    EXPECT_TRUE(same(8, 0, 0, l)) << l;
+    EXPECT_TRUE(same(0, 8, 0, l)) << l;
+    EXPECT_TRUE(same(6, 6, 0, l)) << l; // P = 8.49
+    EXPECT_TRUE(same(8, 8, 8, l)) << l;
+  }
+  // Nearer the axis the node is searched again, and so is every node at K index 0.
+  int moved = 0;
+  for (int l = 1; l < 9; ++l) moved += same(2, 1, 0, l) ? 0 : 1;
+  EXPECT_GT(moved, 0);
+  EXPECT_FALSE(same(8, 0, 0, 0));
+}
+
+} // namespace
+} // namespace icc
