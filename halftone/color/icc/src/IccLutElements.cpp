@@ -20,14 +20,15 @@ IccElement* Join(IccElementList* list, IccElement* previous, IccElement* const* 
   return join;
 }
 
-// A 3x3 matrix (with offsets) on channels 0-2; with more channels a join passes the rest.
-IccElement* MatrixNode(IccElementList* list, IccElement* previous, const IccFixed* values, int32_t channels) {
-  IccElement* m = IccAddElement(list, kIccNodeMatrix, 3, 3, kIccSigXyz, kIccSigXyz);
+// A 3x3 matrix (with offsets) on channels 0-2 of `space`; with more channels a join passes the rest.
+IccElement* MatrixNode(IccElementList* list, IccElement* previous, const IccFixed* values, int32_t channels,
+                       int32_t space = kIccSigXyz) {
+  IccElement* m = IccAddElement(list, kIccNodeMatrix, 3, 3, space, space);
   if (m == nullptr) return previous;
   std::memcpy(m->matrix, values, 12 * sizeof(IccFixed));
   for (int32_t c = 0; c < 3; ++c) m->children[c] = {previous, c};
   if (channels < 4) return m;
-  IccElement* join = IccAddElement(list, kIccNodeJoin, channels, channels, kIccSigXyz, kIccSigXyz);
+  IccElement* join = IccAddElement(list, kIccNodeJoin, channels, channels, space, space);
   if (join == nullptr) return m;
   for (int32_t c = 0; c < channels; ++c) join->children[c] = c < 3 ? IccElementChild{m, c} : IccElementChild{previous, c};
   return join;
@@ -215,19 +216,20 @@ IccElement* FromLutAb(IccElement* previous, const IccLutAbRecord* r, bool aToB, 
     IccElement* node = ClutNode(list, nullptr, current, in, out, LutAbClut(v.clut, in, out), inCode, outCode);
     if (node != nullptr) current = node;
   };
-  auto matrixStep = [&](int32_t channels) {
+  // The matrix works on the encoded values of whatever space the PCS side has (XYZ or Lab alike).
+  auto matrixStep = [&](int32_t channels, int32_t space) {
     if (v.matrix != nullptr && IccIsIdentityMatrix(v.matrix) == 0 && channels >= 3)
-      current = MatrixNode(list, current, v.matrix, channels);
+      current = MatrixNode(list, current, v.matrix, channels, space);
   };
   if (aToB) {
     if (v.a != nullptr) current = CurveSet(list, current, v.a, in, inCode);
     clutStep();
     current = CurveSet(list, current, v.m, out, outCode);
-    if (outCode == kIccSigXyz) matrixStep(out);
+    matrixStep(out, outCode);
     current = CurveSet(list, current, v.b, out, outCode);
   } else {
     current = CurveSet(list, current, v.b, in, inCode);
-    if (inCode == kIccSigXyz) matrixStep(in);
+    matrixStep(in, inCode);
     current = CurveSet(list, current, v.m, in, inCode);
     clutStep();
     current = CurveSet(list, current, v.a, out, outCode);

@@ -217,9 +217,12 @@ TEST_F(IccElements, LutAbTreesInProcessingOrder) {
   EXPECT_EQ(aJoin->children[3].node->kind, kIccNodeSampledCurve);
   EXPECT_EQ(aJoin->children[3].node->children[0].node, input_);
 
-  // With Lab as the PCS the matrix is left out.
+  // With Lab as the PCS the matrix stays, working on the Lab encoding.
   IccElement* last2 = IccElementsFromLutTag(input_, ab.Record(), &list_, kIccSigCmyk, kIccSigLab);
-  EXPECT_NE(last2->children[0].node->children[0].node->kind, kIccNodeMatrix);
+  IccElement* labMatrix = last2->children[0].node->children[0].node;
+  ASSERT_EQ(labMatrix->kind, kIccNodeMatrix);
+  EXPECT_EQ(labMatrix->inputSpace, kIccSigLab);
+  EXPECT_EQ(labMatrix->outputSpace, kIccSigLab);
 
   ParsedTag ba = Parse(tw::LutAbTag(tw::SampleLutAb(3, 4, false, 2), false));
   IccElement* xyz = IccAddElement(&list_, kIccNodeJoin, 0, 3, kIccSigXyz, kIccSigCmyk);

@@ -124,7 +124,9 @@ bool SearchCell(const int32_t labCorners[8][3], const int32_t positions[8][3], c
 void NearestCandidate(const std::vector<Candidate>& candidates, const ClutStrides& strides, double targetK,
                       const int32_t target[3], int64_t* best, int32_t out[3]) {
   for (const Candidate& c : candidates) {
-    if (c.sum == 0) continue;
+    // Four zero weights (the target in the plane of a flat tetrahedron) give no position at all:
+    // taken as (0, 0, 0) it would replace a result that reproduces the target.
+    if (c.sum == 0 || (c.weights[0] == 0 && c.weights[1] == 0 && c.weights[2] == 0 && c.weights[3] == 0)) continue;
     int32_t cmy[3], lab[3];
     WeightedPosition(c, cmy);
     ProofLab(strides, cmy, targetK, lab);
@@ -257,7 +259,10 @@ int32_t SearchInverse(LabTable lab, double x, int32_t a, const MaxInkNode& maxIn
   for (int i = 0; i < 3; ++i) out[i] = fine[i] * 4096;
   ClutStrides strides;
   DescribeClutStrides(2, GridDescriptor{2, proof.gridSizes[0], 16, proof.values}, &strides);
-  best = kFarAway;
+  // Candidates and the coarse search must beat the fine point itself, not merely exist.
+  int32_t fineLab[3];
+  ProofLab(strides, out, targetK, fineLab);
+  best = Distance(target, fineLab);
   NearestCandidate(candidates, strides, targetK, target, &best, out);
   if (degenerate) {
     int32_t found[3], lab3[3];

@@ -1,6 +1,8 @@
 // The CMYK link steps on 9^4 links and 17^4 proofs sampled from writer-made profiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "icc/IccElement.h"
@@ -256,6 +258,118 @@ TEST(CmykPrecompute, CyanRampWithFullInkEndKeepsTheBoostAtOne) {
   EXPECT_EQ(at(4, 1, 0, 0)[1], 13125);
   // At distance r and beyond nothing changes.
   EXPECT_EQ(at(4, 4, 0, 0)[1], 30000);
+}
+
+} // namespace
+} // namespace icc
+
+namespace icc {
+namespace {
+
+// A 17^4 CMYK-to-Lab proof whose Lab is `lab` of the node indices, as the search's Lab table
+// ([K][C][M][Y] rows) and as the proof record the search evaluates candidates on.
+class SyntheticProof {
+ public:
+  template <class F> explicit SyntheticProof(F lab) : table_(new int32_t[kNodes][3]), values_(kNodes * 3) {
+    for (int k = 0; k < 17; ++k)
+      for (int c = 0; c < 17; ++c)
+        for (int m = 0; m < 17; ++m)
+          for (int y = 0; y < 17; ++y) {
+            int32_t* row = table_[size_t(((k * 17 + c) * 17 + m) * 17 + y)];
+            lab(c, m, y, k, row);
+            std::copy(row, row + 3, values_.data() + size_t((((c * 17 + m) * 17 + y) * 17 + k) * 3));
+          }
+    for (size_t r = 0; r < size_t(17 * 17 * 17); ++r) rows_.push_back(&table_[r * 17]);
+    proof_.inputSpace = kIccSpaceCmyk, proof_.outputSpace = kIccSpaceLab;
+    proof_.inputs = 4, proof_.outputs = 3, proof_.bits = 16, proof_.gridSizes = grid_, proof_.values = values_.data();
+  }
+  LabTable Lab() const { return rows_.data(); }
+  const SampledClut& Proof() const { return proof_; }
+  void At(int c, int m, int y, int k, int32_t out[3]) const {
+    std::copy_n(table_[size_t(((k * 17 + c) * 17 + m) * 17 + y)], 3, out);
+  }
+
+ private:
+  static constexpr size_t kNodes = 17 * 17 * 17 * 17;
+  std::unique_ptr<int32_t[][3]> table_;
+  std::vector<int32_t> values_;
+  std::vector<const int32_t (*)[3]> rows_;
+  int32_t grid_[4] = {17, 17, 17, 17};
+  SampledClut proof_{};
+};
+
+TEST(CmykPrecompute, InverseSearchFindsTheNodeStartsAtZeroAtTheLimitAndCopesWithFlatCells) {
+  // Lab affine in the indices: every cell is a proper image of the cube.
+  const SyntheticProof affine([](int c, int m, int y, int k, int32_t* out) {
+    out[0] = 60000 - 900 * (c + m + y) - 400 * k;
+    out[1] = 32768 + 1500 * (c - m);
+    out[2] = 32768 + 1500 * (m - y);
+  });
+  int32_t target[3], out[3];
+  affine.At(6, 9, 3, 2, target);
+  const MaxInkNode free{0, 0, 0, 0, 4 * 65535};
+  ASSERT_EQ(SearchInverse(affine.Lab(), 0.0, 2, free, 2 * 4096.0, affine.Proof(), target, out), 1);
+  const int32_t want[3] = {6 * 4096, 9 * 4096, 3 * 4096};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], want[i], 8) << i;
+
+  // Every node at or above the ink limit: the search stays in the cell at (0, 0, 0).
+  const MaxInkNode full{0, 0, 0, 0, 2 * 4096};
+  EXPECT_EQ(SearchInverse(affine.Lab(), 0.0, 2, full, 2 * 4096.0, affine.Proof(), target, out), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_LE(out[i], 4096) << i;
+
+  // Yellow changes nothing: every cell has equal corners. The coarse search still lands on the
+  // target's cyan and magenta.
+  const SyntheticProof flat([](int c, int m, int, int k, int32_t* out) {
+    out[0] = 60000 - 900 * (c + m) - 400 * k;
+    out[1] = 32768 + 1500 * (c - m);
+    out[2] = 32768 + 700 * m;
+  });
+  flat.At(6, 9, 3, 2, target);
+  SearchInverse(flat.Lab(), 0.0, 2, free, 2 * 4096.0, flat.Proof(), target, out);
+  EXPECT_NEAR(out[0], want[0], 64);
+  EXPECT_NEAR(out[1], want[1], 64);
+}
+
+} // namespace
+} // namespace icc
+
+namespace icc {
+namespace {
+
+TEST(CmykPrecompute, RebuildKeepsNodesFarFromTheBlackAxis) {
+  SampledProfile proof(tw::PrinterProfile(4, "CMYK", "Lab "), kProofGrid);
+  ASSERT_TRUE(proof.Ok());
+  int32_t grid[4] = {9, 9, 9, 9};
+  std::vector<int32_t> values(9 * 9 * 9 * 9 * 4);
+  auto at = [&](int i, int j, int k, int l) { return values.data() + ((((i * 9 + j) * 9 + k) * 9) + l) * 4; };
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j)
+      for (int k = 0; k < 9; ++k)
+        for (int l = 0; l < 9; ++l) {
+          int32_t* n = at(i, j, k, l);
+          n[0] = i * 7000, n[1] = j * 6000, n[2] = k * 5000, n[3] = l * 4000;
+        }
+  const std::vector<int32_t> before = values;
+  SampledClut link{};
+  link.inputSpace = link.outputSpace = kIccSpaceCmyk;
+  link.inputs = link.outputs = 4, link.gridSizes = grid, link.values = values.data();
+  ASSERT_EQ(RebuildCmykFromLab(proof.Clut(), link, MaxInkNode{0, 0, 0, 0, 4 * 65535}), 0);
+  auto same = [&](int i, int j, int k, int l) {
+    const size_t o = size_t(at(i, j, k, l) - values.data());
+    return std::equal(values.begin() + long(o), values.begin() + long(o + 4), before.begin() + long(o));
+  };
+  // P = |(C, M, Y)| in subgrid steps of 8 or more: G reaches 1 on the first try, the node stays.
+  for (int l = 1; l < 9; ++l) {
+    EXPECT_TRUE(same(8, 0, 0, l)) << l;
+    EXPECT_TRUE(same(0, 8, 0, l)) << l;
+    EXPECT_TRUE(same(6, 6, 0, l)) << l; // P = 8.49
+    EXPECT_TRUE(same(8, 8, 8, l)) << l;
+  }
+  // Nearer the axis the node is searched again, and so is every node at K index 0.
+  int moved = 0;
+  for (int l = 1; l < 9; ++l) moved += same(2, 1, 0, l) ? 0 : 1;
+  EXPECT_GT(moved, 0);
+  EXPECT_FALSE(same(8, 0, 0, 0));
 }
 
 } // namespace

@@ -96,6 +96,11 @@ TEST(KernelRules, OffsetsLabRuleAndMark) {
       {kInterpTetrahedral, 8, 3, 6, 2, 32896, 129},   {kInterpTetrahedral, 8, 3, 0, 4, 32896, 129},
       {kInterpNearest, 8, 3, 0, 4, 127, 0},           {kInterpNearest, 8, 3, 0, 4, 128, 1},
       {kInterpNearest, 8, 3, 0, 4, 65535, 255},
+      // 16-bit input, three outputs, noise off: version-4 Lab truncates, version-2 Lab rounds.
+      {kInterpMultilinear, 16, 3, 6, 2, 128, 1},      {kInterpMultilinear, 16, 3, 6, 4, 255, 0, 4},
+      {kInterpMultilinear, 16, 3, 6, 2, 128, 1, 4},   {kInterpMultilinear, 16, 3, 0, 4, 128, 1, 4},
+      {kInterpTetrahedral, 16, 3, 6, 4, 255, 0},      {kInterpTetrahedral, 16, 3, 6, 4, 256, 1},
+      {kInterpTetrahedral, 16, 3, 6, 2, 128, 1},      {kInterpTetrahedral, 16, 3, 0, 4, 128, 1},
   };
   for (const Case& c : cases) {
     EngineHolder h;
@@ -214,6 +219,39 @@ TEST(KernelRules, OneInputRowsAndInterpolatedRows) {
   EXPECT_EQ(out[0], 0);
   EXPECT_NEAR(out[1], 2048, 10);
   EXPECT_EQ(out[2], 65535);
+}
+
+// With an XRGB input the three-input kernels read neither the extra sample nor, with an RGBX
+// output, write the output's: changing every extra sample changes nothing, and the output's
+// stays as it was.
+TEST(KernelRules, ExtraSamplesAreNeitherReadNorWritten) {
+  const int32_t depths[4][2] = {{8, 8}, {8, 16}, {16, 8}, {16, 16}};
+  for (int32_t interp : {kInterpMultilinear, kInterpTetrahedral, kInterpNearest}) {
+    for (const auto& d : depths) {
+      for (uint32_t flags : {0u, kEngineNoise}) {
+        EngineHolder h;
+        ClutSpec spec;
+        spec.interp = interp, spec.inBits = d[0], spec.outBits = d[1], spec.grid = 9, spec.width = 29;
+        spec.inLayout = 2, spec.inStride = 4, spec.outLayout = 4, spec.outStride = 4;
+        ASSERT_EQ(h.Create(spec, flags), 0);
+        const KernelSelection s = SelectKernel(*h.engine);
+        ASSERT_EQ(s.code, 0);
+        const size_t inSample = d[0] / 8, outSample = d[1] / 8;
+        std::vector<uint8_t> in = test::RandomLine(size_t(h.layout.input.lineBytes), uint32_t(d[0] + d[1] + interp));
+        std::vector<uint8_t> other = in;
+        for (size_t p = 0; p < size_t(spec.width); ++p)
+          for (size_t b = 0; b < inSample; ++b) other[p * 4 * inSample + b] ^= 0x5A; // XRGB: extra sample first
+        std::vector<uint8_t> first(size_t(h.layout.output.lineBytes), 0xA5), second(first);
+        const uint32_t state = h.engine->noiseState;
+        ASSERT_EQ(s.function(h.engine, in.data(), first.data()), 0);
+        h.engine->noiseState = state;
+        ASSERT_EQ(s.function(h.engine, other.data(), second.data()), 0);
+        EXPECT_EQ(first, second) << s.name;
+        for (size_t p = 0; p < size_t(spec.width); ++p)
+          for (size_t b = 0; b < outSample; ++b) ASSERT_EQ(first[(p * 4 + 3) * outSample + b], 0xA5) << s.name << " pixel " << p;
+      }
+    }
+  }
 }
 
 } // namespace
