@@ -45,8 +45,9 @@ ModeTableSpec SampleModeTable() {
 std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
   LutContainerSpec lut; // 4-D, grid 17, codes 1 2 3 0, near identity, cdbg and gama 100
   lut.planar = true;
+  // The dense grid the CMYK separation kernels read: 32 positions per axis.
   std::vector<int32_t> positions;
-  for (int i = 0; i < 17; ++i) positions.push_back(i * 255 / 16);
+  for (int i = 0; i < 32; ++i) positions.push_back(i * 255 / 31);
   InkTableSpec inks; // three kinds, volume rising with the level, A = B = 100
   return {
       {SampleIds::kModeTable, TextBytes(ModeTableText(SampleModeTable()))},

@@ -20,8 +20,17 @@ struct JobBuilders {
   Builder createKind4Output;
 };
 
+// The band path's builders: band stages, band processing and the host halftone output.
+void* BuildBandStages(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
+                      const VEX_CPR_JOB_SETTING& setting);
+void* BuildBandProcessing(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
+                          const VEX_CPR_JOB_SETTING& setting);
+void* BuildHostHalftone(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
+                        const VEX_CPR_JOB_SETTING& setting);
+
 // The builders that have landed so far.
-inline constexpr JobBuilders kLandedJobBuilders{};
+inline constexpr JobBuilders kLandedJobBuilders{BuildBandStages, BuildBandProcessing, BuildHostHalftone, nullptr,
+                                                nullptr};
 
 // 0 accepted, 1 refused; may set `SmlOutdot` to 3.
 int32_t CheckJobSetting(const EngineHalftoneRecord* halftone, const EngineJobValues* values,

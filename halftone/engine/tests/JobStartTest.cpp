@@ -53,7 +53,7 @@ TEST_F(JobStartTest, BuildersSeeTheLoadedResourcesAndAFailureGivesItsCode) {
   builders.createBandStages = [](EngineInstance& in, ModeResourceSet& set, const InkSet& inks,
                                  const VEX_CPR_JOB_SETTING&) -> void* {
     const LutSet* lut = GetModeLutSet(&set, 5); // one LUT set serves every class index
-    if (lut == nullptr || lut->mode != kLutMode8 || lut->clut.grid != 17 || lut->positions.count != 17) return nullptr;
+    if (lut == nullptr || lut->mode != kLutMode8 || lut->clut.grid != 17 || lut->positions.count != 32) return nullptr;
     if (GetModeInkTable(&set, 0, 0)->inks[2].kinds != 3 || inks.inkList->count != 4) return nullptr;
     if (DitherCellValue(set.ditherSets->sets[0], 0, 1, 0) < 0) return nullptr;
     return PoolAlloc(in.pool, 8);

@@ -1,0 +1,185 @@
+// The per-class tables of a job: dot-size sets, colour chains and dither sets, and the job
+// builders that hand the band path's objects to the job start.
+#include "BandCodes.h"
+#include "BandJobBuilders.h"
+#include "BandStages.h"
+#include "ColorChain.h"
+#include "DotSizeTables.h"
+#include "EngineError.h"
+#include "HalftoneStage.h"
+#include "HostHalftone.h"
+#include "InkCurves.h"
+#include "JobStart.h"
+#include "SeparationStage.h"
+#include "Toning.h"
+#include "ColorChainCurves.h"
+
+namespace halftone {
+namespace {
+
+constexpr int32_t kDotSizeArgs = 810000;
+constexpr int32_t kDotSizeInkTable = 810001;
+constexpr int32_t kDotSizeBuild = 810002;
+constexpr int32_t kDotSizeShapes = 810003;
+constexpr int32_t kDotSizeCurves = 810004;
+constexpr int32_t kDotSizeAdjust = 810005;
+constexpr int32_t kDotSizeEntryMemory = 810006;
+constexpr int32_t kDotSizeLutSet = 810007;
+constexpr int32_t kDotSizeExtend = 810008;
+
+int32_t Record(int32_t code) {
+  RecordEngineError(code);
+  return code;
+}
+
+bool MonoIntent(int32_t intentType) { return intentType == 7 || intentType == 24; }
+
+// Codes 1010xxx / 1110xxx / 1220xxx by output kind.
+int32_t ChainCode(int32_t outputKind, int32_t step) {
+  switch (outputKind) {
+  case kOutputHostHalftone: return 1010000 + step;
+  case kOutputSlut: return 1110000 + step;
+  default: return 1220000 + step;
+  }
+}
+
+} // namespace
+
+struct JobContext {
+  EngineInstance& in;
+  ModeResourceSet& set;
+  const InkSet& inkSet;
+  const VEX_CPR_JOB_SETTING& setting;
+};
+
+int32_t BuildDotSizeSets(DotSizeEntry** out, const JobContext& job, int32_t table, int32_t dutyKind) {
+  if (out == nullptr) return Record(kDotSizeArgs);
+  if (job.set.inkTables[table] == nullptr) return 0;
+  EngineInstance& in = job.in;
+  for (int32_t c = 0; c < in.classCount; ++c) {
+    const InkTable* inkTable = GetModeInkTable(&job.set, table, c);
+    if (inkTable == nullptr) return Record(kDotSizeInkTable);
+    const LutSet* lutSet = GetModeLutSet(&job.set, c);
+    if (lutSet == nullptr) return Record(kDotSizeLutSet);
+    SmlTable* tables = BuildSmlTables(inkTable, lutSet, in.outputKind, job.setting, &job.inkSet, in.pool);
+    if (tables == nullptr) return Record(kDotSizeBuild);
+    SmlTable* shapes = nullptr;
+    if (MonoIntent(in.halftone.intent_type)) {
+      shapes = CopySmlShapes(tables, &job.inkSet, in.pool);
+      if (shapes == nullptr) return Record(kDotSizeShapes);
+    }
+    InkCurveSet* curves = BuildInkCurveSet(tables, &job.inkSet, in.pool);
+    if (curves == nullptr) return Record(kDotSizeCurves);
+    if (ExtendSmlTables(tables, curves, lutSet, job.setting, &job.inkSet, in.pool) != 0) return Record(kDotSizeExtend);
+    if (AdjustInkCurves(curves, tables, &job.set, c, dutyKind, &in.halftone, &in.option, &in.jobValues,
+                        &in.callbacks, &job.inkSet) != 0)
+      return Record(kDotSizeAdjust);
+    auto* entry = static_cast<DotSizeEntry*>(PoolAlloc(in.pool, sizeof(DotSizeEntry)));
+    if (entry == nullptr) return Record(kDotSizeEntryMemory);
+    *entry = DotSizeEntry{tables, curves, shapes};
+    out[c] = entry;
+  }
+  return 0;
+}
+
+int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const BandStages* stages,
+                         const int32_t* doubleGammaTable) {
+  EngineInstance& in = job.in;
+  const int32_t k = in.outputKind;
+  if (k != kOutputHostHalftone && k != kOutputSlut && k != kOutputKind4) return Record(kChainOutputKind);
+  for (int32_t c = 0; c < in.classCount; ++c) {
+    const LutSet* lutSet = GetModeLutSet(&job.set, c);
+    if (out == nullptr || lutSet == nullptr || stages == nullptr || stages->separation == nullptr)
+      return Record(ChainCode(k, 1));
+    if (in.jobValues.wprintValues == nullptr) return Record(ChainCode(k, 2));
+    const int32_t channels = GetSeparationChannelCount(stages->separation);
+    // The set's dense grid: the count of the positions its list gives, -1 when it gives none.
+    if (!(channels == 3 || channels == 4 || channels == kToningChannelCount) ||
+        (channels != kToningChannelCount && lutSet->mode != kLutMode8 && lutSet->mode != kLutMode16))
+      return Record(ChainCode(k, 3));
+    int32_t grid = lutSet->positions.count > 0 ? lutSet->positions.count : -1;
+    const int32_t expected = GetBandLutCount(stages->separation->kind);
+    if (k == kOutputHostHalftone && grid != -1 && grid != expected) return Record(ChainCode(k, 4));
+    if (grid == -1) grid = expected;
+    auto* record = static_cast<ClassLutRecord*>(PoolAlloc(in.pool, sizeof(ClassLutRecord)));
+    if (record == nullptr) return Record(kChainNoMemory);
+    record->inputChannels = channels;
+    const CorrectionFlags* flags = GetModeCorrection(&job.set, c);
+    const ColorConversion conversion{stages->separation->kind, grid, c == 0 ? in.jobValues.wprintValues[0] : 0,
+                                     flags != nullptr ? flags->adjustable : 1};
+    const ChainStageRecord stageRecord{stages->separation->kind, stages->separation->sampleSize, 0};
+    if (channels == 3 || channels == 4) {
+      PreparedLut* lut = BuildColorChain(lutSet, channels, conversion, &stageRecord, &in.halftone, &in.option,
+                                         stages->separation->sampleSize, c, &job.inkSet, in.pool, doubleGammaTable);
+      if (lut == nullptr) return Record(kChainBuildFailed);
+      if (k == kOutputSlut) {
+        lut->slutTableType = job.setting.SlutTableType;
+        lut->gridTableType = job.setting.GridTableType;
+      }
+      record->lut = lut;
+    } else if (channels == kToningChannelCount) {
+      record->toning = BuildToningChain(lutSet, lutSet->mode, conversion, &stageRecord, &in.option.abwp_adj,
+                                        &job.inkSet, in.pool);
+      if (record->toning == nullptr) return Record(kChainToningFailed);
+    } else {
+      return Record(kChainChannels);
+    }
+    out[c] = record;
+  }
+  return 0;
+}
+
+BandProcessing* CreateBandProcessing(const JobContext& job, const BandStages* stages) {
+  EngineInstance& in = job.in;
+  const int32_t classes = in.classCount;
+  if (stages == nullptr || job.set.row == nullptr || classes < 1 || classes > kClassesMax) return nullptr;
+  auto* p = static_cast<BandProcessing*>(PoolAlloc(in.pool, sizeof(BandProcessing)));
+  if (p == nullptr) return nullptr;
+  p->classCount = classes;
+  p->doubleGammaAt0 = job.set.row->doubleGamma0;
+  p->doubleGammaAt255 = job.set.row->doubleGamma255;
+  if (p->doubleGammaAt0 == 0 || p->doubleGammaAt255 == 0) return nullptr;
+  int32_t dutyKind = 0;
+  if (GetDutyKind(&dutyKind, in.jobValues.dutyBlocks, classes, &job.inkSet) != 0) return nullptr;
+  for (int32_t t = 0; t < 2; ++t) {
+    p->dotSizes[t] = static_cast<DotSizeEntry**>(PoolAlloc(in.pool, sizeof(DotSizeEntry*) * classes));
+    if (p->dotSizes[t] == nullptr || BuildDotSizeSets(p->dotSizes[t], job, t, dutyKind) != 0) return nullptr;
+  }
+  if (p->dotSizes[0][0] == nullptr) return nullptr;
+  // The inks' double gammas at 0 and 255 per class, as the chains read them (class × 64 + ink).
+  int32_t doubleGammas[kClassesMax * kDoubleGammaPerClass] = {};
+  for (int32_t c = 0; c < classes; ++c) {
+    InkDoubleGammas g;
+    GetInkDoubleGamma(p->dotSizes[0][c], &job.inkSet, 255, g);
+    for (int32_t k = 0; k < kMaxInks; ++k) {
+      doubleGammas[c * kDoubleGammaPerClass + k] = g.sml0[k];
+      doubleGammas[c * kDoubleGammaPerClass + 32 + k] = g.sml255[k];
+    }
+  }
+  p->chains = static_cast<ClassLutRecord**>(PoolAlloc(in.pool, sizeof(ClassLutRecord*) * classes));
+  if (p->chains == nullptr) return nullptr;
+  const int32_t kind = stages->separation->kind;
+  if (kind == kSeparationRgb || kind == kSeparationCmyk || kind == kSeparationGray) {
+    if (BuildColorChains(p->chains, job, stages, doubleGammas) != 0 || p->chains[0] == nullptr) return nullptr;
+  }
+  p->dithers = static_cast<DitherEntry**>(PoolAlloc(in.pool, sizeof(DitherEntry*) * classes));
+  if (p->dithers == nullptr ||
+      BuildBandDitherSets(p->dithers, &job.set, classes, &in.halftone, stages->separation, in.outputKind, job.setting,
+                          &job.inkSet, in.pool) != 0 ||
+      p->dithers[0] == nullptr)
+    return nullptr;
+  return p;
+}
+
+void* BuildBandProcessing(EngineInstance& in, ModeResourceSet& set, const InkSet& inkSet,
+                          const VEX_CPR_JOB_SETTING& setting) {
+  return CreateBandProcessing(JobContext{in, set, inkSet, setting}, static_cast<const BandStages*>(in.bandStages));
+}
+
+void* BuildHostHalftone(EngineInstance& in, ModeResourceSet&, const InkSet& inkSet,
+                        const VEX_CPR_JOB_SETTING& setting) {
+  return CreateHostHalftone(static_cast<BandStages*>(in.bandStages), static_cast<BandProcessing*>(in.bandProcessing),
+                            &in.image, &in.halftone, &in.option, &in.jobValues, &setting, &inkSet, in.pool);
+}
+
+} // namespace halftone

@@ -1,0 +1,116 @@
+#include <limits>
+
+#include "BandBufferOps.h"
+#include "BandCodes.h"
+#include "BandJobBuilders.h"
+#include "BandStages.h"
+#include "EngineError.h"
+#include "HalftoneStage.h"
+#include "HostHalftone.h"
+#include "SeparationStage.h"
+
+namespace halftone {
+namespace {
+
+constexpr int32_t kWhiteInkCode = 10;
+constexpr int32_t kDutyMaxValue = 4096;
+
+bool BlockIrregular(const int32_t* block, int32_t n) {
+  if (n < 1 || n > kDutyEntries) return true;
+  for (int32_t i = 0; i < n; ++i)
+    if (block[i] < 0 || block[i] > kDutyMaxValue) return true;
+  return false;
+}
+
+int32_t Record(int32_t code) {
+  RecordEngineError(code);
+  return code;
+}
+
+} // namespace
+
+int64_t BandOutputWidth(int32_t hExpansion, int32_t hSizeMax) {
+  if (hExpansion < 0 || hSizeMax < 0) return 0;
+  if (hExpansion <= 0xFFFF) return static_cast<int64_t>(hExpansion) * hSizeMax;
+  const int64_t n = static_cast<uint32_t>(hExpansion) >> 16;
+  const int64_t m = hExpansion & 0xFFFF;
+  return (static_cast<int64_t>(hSizeMax) * m + n - 1) / n;
+}
+
+int32_t GetDutyKind(int32_t* out, const int32_t* blocks, int32_t classCount, const InkSet* inkSet) {
+  if (out == nullptr) return 1;
+  const int32_t n = inkSet != nullptr && inkSet->inkList != nullptr ? inkSet->inkList->count : 0;
+  int32_t irregular = 0;
+  for (int32_t c = 0; c < classCount; ++c)
+    if (blocks == nullptr || BlockIrregular(blocks + c * kDutyEntries, n)) ++irregular;
+  if (irregular == 0) {
+    *out = kDutyPlain;
+    return 0;
+  }
+  if (irregular != classCount || blocks == nullptr) return Record(kDutyMixed);
+  switch (CheckDutyFactorModeBlock(blocks)) {
+  case 0: *out = kDutyFactorMode; return 0;
+  case 1: return Record(kDutySignatureWrong);
+  default: return Record(kDutyScaleWrong);
+  }
+}
+
+BandStages* CreateBandStages(const EngineImageRecord* image, const EngineHalftoneRecord* halftone,
+                             const EngineOptionRecord* option, EngineJobValues* values,
+                             const VEX_CPR_JOB_SETTING* setting, const InkSet* inkSet, EnginePool* pool) {
+  if (image == nullptr || halftone == nullptr || values == nullptr || inkSet == nullptr || setting == nullptr ||
+      inkSet->inkList == nullptr)
+    return nullptr;
+  int32_t blank[kMaxPlanes] = {};
+  const int32_t wprint = values->wprintValues != nullptr ? values->wprintValues[0] : kWPrintNormal;
+  if (PlaneBlankFlags(wprint, blank, image->input_type, inkSet) != 1) return nullptr;
+  SeparationStage* separation = CreateSeparationObject(image, halftone, values, setting, inkSet, pool);
+  const int32_t sampleSize = GetSeparationSampleSize(separation);
+  if (sampleSize == 0) return nullptr;
+  const int64_t width = BandOutputWidth(halftone->h_expansion, image->h_size_max);
+  if (width < 1 || width > std::numeric_limits<int32_t>::max() - 8) return nullptr;
+  EngineHalftoneStage* stage = CreateHalftoneStage(halftone, option, separation->kind, static_cast<int32_t>(width),
+                                                   sampleSize, inkSet, pool);
+  if (stage == nullptr) return nullptr;
+  BandBuffer* band =
+      CreateBandBuffer(inkSet->inkList->count, width, sampleSize, image->intent_offset > 0 ? 1 : 0, blank,
+                       FindInkIndexSecondary(inkSet, kWhiteInkCode), image->image_normalize, pool);
+  if (band == nullptr) return nullptr;
+  band->halfWidthEdge = (values->halfWidthEdge == 0 && sampleSize == 2) || values->halfWidthEdge == 1 ? 1 : 0;
+  auto* generator = static_cast<LineRandomState*>(PoolAlloc(pool, sizeof(LineRandomState)));
+  auto* stages = static_cast<BandStages*>(PoolAlloc(pool, sizeof(BandStages)));
+  if (generator == nullptr || stages == nullptr) return nullptr;
+  *stages = BandStages{generator, band, separation, stage};
+  return stages;
+}
+
+int32_t BuildBandDitherSets(DitherEntry** out, const ModeResourceSet* set, int32_t classCount,
+                            const EngineHalftoneRecord* halftone, const void* separationStage, int32_t outputKind,
+                            const VEX_CPR_JOB_SETTING& setting, const InkSet* inkSet, EnginePool* pool) {
+  if (out == nullptr || halftone == nullptr || set == nullptr) return Record(kDitherSetArgs);
+  const DitherSetArray* sets = set->ditherSets;
+  for (int32_t c = 0; c < classCount; ++c) {
+    const DitherSet* dither = nullptr;
+    if (sets != nullptr && sets->count == 1)
+      dither = sets->sets[0];
+    else if (sets != nullptr && c < sets->count && c < kMaxListIds)
+      dither = sets->sets[c];
+    if (dither == nullptr) return Record(kDitherSetMissing);
+    DitherTableSet* tables =
+        BuildDitherTables(dither, separationStage, outputKind, halftone->intent_type, setting, inkSet, pool);
+    if (tables == nullptr) return Record(kDitherSetTables);
+    MatrixOrigin* sizes = DitherSizes(dither, inkSet, pool);
+    if (sizes == nullptr) return Record(kDitherSetSizes);
+    auto* entry = static_cast<DitherEntry*>(PoolAlloc(pool, sizeof(DitherEntry)));
+    if (entry == nullptr) return Record(kDitherSetEntry);
+    *entry = DitherEntry{tables->count, tables, sizes};
+    out[c] = entry;
+  }
+  return 0;
+}
+
+void* BuildBandStages(EngineInstance& in, ModeResourceSet&, const InkSet& inkSet, const VEX_CPR_JOB_SETTING& setting) {
+  return CreateBandStages(&in.image, &in.halftone, &in.option, &in.jobValues, &setting, &inkSet, in.pool);
+}
+
+} // namespace halftone

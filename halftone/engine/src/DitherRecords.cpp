@@ -1,0 +1,114 @@
+// The dither rows of the halftone stage: bound once from the job's dot-size entries, and each
+// ink's level tables rebuilt from them whenever its screen-line table or scale changes.
+#include "DotSizeTables.h"
+#include "HalftoneStage.h"
+#include "InkCurves.h"
+#include "SeparationStage.h"
+
+namespace halftone {
+namespace {
+
+int32_t AttributeIndex(const InkSet* inkSet, int32_t code) {
+  for (int32_t i = 0; i < inkSet->attributeCount && i < kMaxInks; ++i)
+    if ((inkSet->attributes[i] & 0xFF) == code) return i;
+  return -1;
+}
+
+const DotSizeEntry* EntryOf(const BandProcessing* p, int32_t table, int32_t c) {
+  if (p->dotSizes[table] == nullptr || c >= p->classCount) return nullptr;
+  return p->dotSizes[table][c];
+}
+
+} // namespace
+
+int32_t BindDitherRows(LineTableBlock* block, const DotSizeEntry* entry, int32_t classIndex, int32_t table,
+                       int32_t levelSampleSize, const InkSet* inkSet, EnginePool* pool) {
+  if (block == nullptr || entry == nullptr || entry->tables == nullptr || inkSet == nullptr) return 1;
+  if (classIndex < 0 || classIndex > 1 || table < 0 || table > 1) return 1;
+  block->slots[classIndex * 2 + table] = entry;
+  for (int32_t i = 0; i < inkSet->attributeCount && i < kMaxInks; ++i) {
+    const int32_t d = FindInkIndexPrimary(inkSet, inkSet->attributes[i] & 0xFF);
+    if (d < 0 || d >= kSmlSlots) return 1;
+    const int32_t at = classIndex * kMaxInks + i;
+    if (CopySmlTable(&block->dotTables[at], entry->tables, d, pool) != 0) return 1;
+    const int32_t built = levelSampleSize == 1   ? CopySmlTable(&block->levelTables[at], entry->tables, d, pool)
+                          : levelSampleSize == 2 ? AllocSmlTable65536(&block->levelTables[at], entry->tables, d, pool)
+                                                 : 1;
+    if (built != 0) return 1;
+    block->cacheKeys[at][0] = block->cacheKeys[at][1] = -1;
+  }
+  return 0;
+}
+
+int32_t BindDitherTables(DitherObject* object, const BandProcessing* processing, const InkSet* inkSet,
+                         EnginePool* pool) {
+  if (object == nullptr || processing == nullptr || inkSet == nullptr || processing->classCount < 1 ||
+      processing->dithers == nullptr || object->ditherEntries == nullptr)
+    return 1;
+  const bool two = processing->classCount > 1;
+  object->ditherEntries[0] = processing->dithers[0];
+  object->ditherEntries[1] = two ? processing->dithers[1] : processing->dithers[0];
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t from = two ? c : 0;
+    const DotSizeEntry* first = EntryOf(processing, 0, from);
+    const DotSizeEntry* second = EntryOf(processing, 1, from);
+    if (first == nullptr) return 1;
+    if (second == nullptr) second = first;
+    else if (SameSmlShapes(first->tables, second->tables) != 0) return 1;
+    if (BindDitherRows(object->lineTables, first, c, 0, object->levelSampleSize, inkSet, pool) != 0 ||
+        BindDitherRows(object->lineTables, second, c, 1, object->levelSampleSize, inkSet, pool) != 0)
+      return 1;
+  }
+  return 0;
+}
+
+SmlTable* GetInkDitherRecord(LineTableBlock* block, int32_t inkCode, int32_t classIndex, int32_t table,
+                             int32_t scale, int32_t separationKind, int32_t levelSampleSize,
+                             const ClassLutRecord* const* grayClasses, const InkSet* inkSet) {
+  if (block == nullptr || inkSet == nullptr || table < 0 || table >= 2 || classIndex < 0 || classIndex > 1)
+    return nullptr;
+  const int32_t e = FindInkIndexPrimary(inkSet, inkCode);
+  const int32_t i = AttributeIndex(inkSet, inkCode);
+  if (e < 0 || e >= kSmlSlots || i < 0) return nullptr;
+  const int32_t at = classIndex * kMaxInks + i;
+  SmlTable* result = &block->levelTables[at];
+  if (block->cacheKeys[at][0] == table && block->cacheKeys[at][1] == scale) return result;
+  const DotSizeEntry* entry = block->slots[classIndex * 2 + table];
+  if (entry == nullptr || entry->tables == nullptr) return nullptr;
+  const SmlTable& source = entry->tables[e];
+  result->kinds = source.kinds;
+  for (int32_t k = 0; k < kSmlKindsMax; ++k) result->dotSizes[k] = source.dotSizes[k];
+  // The ink's own dot table record (list position i): for ink sets whose list repeats an ink,
+  // each position keeps its own resampled copy.
+  SmlTable* dots = &block->dotTables[at];
+  if (ResampleSmlForInk(dots->amounts, entry->curveSet, entry->tables, inkCode, inkSet) != 0) return nullptr;
+  if (scale != 255) {
+    const int64_t count = static_cast<int64_t>(dots->levels) * dots->kinds;
+    for (int64_t k = 0; k < count; ++k) dots->amounts[k] = static_cast<int32_t>(int64_t{scale} * dots->amounts[k] / 255);
+  }
+  if (separationKind == kSeparationGray) {
+    const ClassLutRecord* gray = grayClasses != nullptr ? grayClasses[classIndex] : nullptr;
+    if (gray == nullptr || gray->toning == nullptr || entry->inkInputShapes == nullptr) return nullptr;
+    const int32_t column = FindInkIndexSecondary(inkSet, inkCode);
+    if (ResampleSmlByTable(entry->inkInputShapes, dots, gray->toning->table, gray->toning->channels, e, column,
+                           gray->toning->rows) != 0 ||
+        CopySmlAmounts(dots, &entry->inkInputShapes[e]) != 0)
+      return nullptr;
+  }
+  int32_t filled;
+  if (levelSampleSize == 1)
+    filled = CopySmlAmounts(result, dots);
+  else if (levelSampleSize == 2)
+    filled = (separationKind == kSeparationGray || separationKind == kSeparationInkMono) ? ExpandSmlRounded(result, dots)
+                                                                                       : ExpandSmlLinear(result, dots);
+  else
+    return nullptr;
+  if (filled != 0) return nullptr;
+  if (result->format != nullptr && result->format->mode == 1 && ToCumulative(result) != 0) return nullptr;
+  if (ReduceToThreeKinds(result, GetInkAttributeBit(inkSet, inkSet->attributes[i])) != 0) return nullptr;
+  block->cacheKeys[at][0] = table;
+  block->cacheKeys[at][1] = scale;
+  return result;
+}
+
+} // namespace halftone

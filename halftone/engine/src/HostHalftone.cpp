@@ -1,0 +1,87 @@
+#include "HostHalftone.h"
+
+#include "BandCodes.h"
+#include "DotSizeTables.h"
+#include "InkCurves.h"
+
+namespace halftone {
+int32_t DotLevelIndex(const DotSizeEntry* entry, int32_t level, int32_t p, int32_t x, const InkSet* inkSet,
+                      EnginePool* pool) {
+  if (entry == nullptr || entry->tables == nullptr || p < 0 || p >= kSmlSlots) return -1;
+  const SmlTable& first = entry->tables[p];
+  if (first.amounts == nullptr || level < 0 || level >= first.levels) return -1;
+  SmlTable second{};
+  if (CopySmlTable(&second, entry->tables, p, pool) != 0) return -1;
+  if (ResampleSmlForInk(second.amounts, entry->curveSet, entry->tables, x, inkSet) != 0) return -1;
+  auto sum = [](const SmlTable& t, int32_t l) {
+    int64_t s = 0;
+    for (int32_t k = 0; k < t.kinds; ++k) s += t.amounts[static_cast<int64_t>(l) * t.kinds + k];
+    return s;
+  };
+  const int64_t s = sum(first, level);
+  int64_t previous = 0;
+  for (int32_t r = 0; r < second.levels; ++r) {
+    const int64_t t = sum(second, r);
+    if (s == t) return r;
+    if (s < t) return s - previous >= t - s ? r : r - 1;
+    previous = t;
+  }
+  PoolFree(pool, second.amounts);
+  return second.levels - 1;
+}
+
+int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const EngineJobValues* values,
+                           const InkSet* inkSet, EnginePool* pool) {
+  if (stages == nullptr || stages->separation == nullptr) return 1;
+  const int32_t kind = stages->separation->kind;
+  if (kind != kSeparationRgb && kind != kSeparationCmyk) return 0;
+  if (processing == nullptr || values == nullptr || inkSet == nullptr || processing->chains == nullptr) return 1;
+  for (int32_t c = 0; c < processing->classCount && c < kClassesMax; ++c) {
+    const ClassLutRecord* chain = processing->chains[c];
+    if (chain == nullptr || chain->inputChannels == kToningChannelCount || chain->lut == nullptr) return 1;
+    const DotSizeEntry* entry = processing->dotSizes[0] != nullptr ? processing->dotSizes[0][c] : nullptr;
+    // The chain is this job's own record; its thresholds are the one part set after it is built.
+    auto* lut = const_cast<PreparedLut*>(chain->lut);
+    for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
+      const int32_t x = inkSet->attributes[j] & 0xFF;
+      const int32_t p = FindInkIndexPrimary(inkSet, x);
+      const int32_t q = FindInkIndexSecondary(inkSet, x);
+      if (p < 0 || q < 0 || q >= kInkThresholdCount || entry == nullptr) return 1;
+      const int32_t threshold = values->thresholds[c][j];
+      // Only a threshold the kernels act on (1..255) is mapped onto the ink's levels.
+      lut->inkThresholds[q] =
+          threshold >= 1 && threshold <= 255 ? DotLevelIndex(entry, threshold, p, x, inkSet, pool) : threshold;
+    }
+  }
+  return 0;
+}
+
+HostHalftoneOutput* CreateHostHalftone(BandStages* stages, BandProcessing* processing, const EngineImageRecord* image,
+                                       const EngineHalftoneRecord* halftone, const EngineOptionRecord* option,
+                                       EngineJobValues* values, const VEX_CPR_JOB_SETTING* setting,
+                                       const InkSet* inkSet, EnginePool* pool) {
+  if (stages == nullptr || processing == nullptr || image == nullptr || values == nullptr || option == nullptr ||
+      halftone == nullptr || setting == nullptr || setting->InkElement < image->element_size ||
+      stages->separation == nullptr)
+    return nullptr;
+  auto* host = static_cast<HostHalftoneOutput*>(PoolAlloc(pool, sizeof(HostHalftoneOutput)));
+  if (host == nullptr) return nullptr;
+  if (option->user_spec_color != nullptr) {
+    const int32_t wprint = values->wprintValues != nullptr ? values->wprintValues[0] : kWPrintNormal;
+    host->userColorTable = BuildUserColorTable(option->user_spec_color, wprint, inkSet, pool);
+    if (host->userColorTable == nullptr) return nullptr;
+  }
+  const int32_t kind = stages->separation->kind;
+  if (halftone->h_expansion == kHalfExpansion &&
+      (host->userColorTable != nullptr || values->special.mode != -1 || values->blankMode != 0 ||
+       kind == kSeparationGray || kind == kSeparationInk || kind == kSeparationInkMono))
+    return nullptr;
+  if (PrepareSeparationStage(stages->separation, host, processing, inkSet) != 0) return nullptr;
+  if (stages->halftone == nullptr || stages->halftone->kind != 1) return nullptr;
+  if (BindDitherTables(stages->halftone->dither, processing, inkSet, pool) != 0) return nullptr;
+  if (SetupErrorDiffusion(stages, image, halftone, inkSet, pool) != 0) return nullptr;
+  if (ApplyInkThresholds(stages, processing, values, inkSet, pool) != 0) return nullptr;
+  return host;
+}
+
+} // namespace halftone

@@ -1,0 +1,202 @@
+// Separation kinds, kernel pairs by factor and family, special ink, band refusals and the loaders.
+#include <cstring>
+
+#include "BandBufferOps.h"
+#include "BandLoaders.h"
+#include "BandPathFixture.h"
+#include "HostHalftone.h"
+#include "KernelDispatch.h"
+#include "SepCmyk8ThreshTables.h"
+#include "SepRgb8Dispatch.h"
+#include "SeparationStage.h"
+
+namespace halftone::test {
+namespace {
+
+const EngineImageRecord kInkImage{101, 1, 1, 0, 16, 1};
+
+class SeparationSelectionTest : public BandUnitTest {
+protected:
+  EngineJobValues Values() {
+    EngineJobValues v{};
+    ResetSpecialInkSettings(v.special);
+    return v;
+  }
+  const InkSet* Inks(int32_t id) {
+    const InkSet* s = GetInkSet(id, 2, 0, pool_);
+    EXPECT_NE(s, nullptr) << id;
+    return s;
+  }
+  static const KernelDispatchRow& RowOf(KernelDispatchTable t, int32_t n) {
+    while (t->inkCount != n) ++t;
+    return *t;
+  }
+};
+
+TEST_F(SeparationSelectionTest, PairsFollowTheFactorAndTheFamily) {
+  const EngineImageRecord image = CmykImage();
+  const InkSet* cmyk = Inks(1);
+  const KernelDispatchRow& main = RowOf(kSepCmyk8MainTable, 4);
+  const KernelDispatchRow& aux = RowOf(kSepCmyk8AuxTable, 4);
+  struct Case {
+    int32_t factor;
+    SeparationKernel main0, main1, aux0, aux1;
+  };
+  const Case cases[] = {{3, main.twoRow, main.twoRow, aux.twoRow, aux.twoRow},
+                        {1, main.twoRow, main.twoRow, aux.twoRow, aux.twoRow},
+                        {2, main.twoRow, main.singleRow, aux.twoRow, aux.singleRow},
+                        {0x20001, main.scaled, main.scaled, KernelNoOp, KernelNoOp}};
+  for (const Case& c : cases) {
+    EngineJobValues v = Values();
+    SeparationKernelSet* set = SelectSeparationKernels(4, &image, &v, c.factor, 1, cmyk, pool_);
+    ASSERT_NE(set, nullptr) << c.factor;
+    EXPECT_EQ(set->mainPair[0], c.main0) << c.factor;
+    EXPECT_EQ(set->mainPair[1], c.main1) << c.factor;
+    EXPECT_EQ(set->auxPair[0], c.aux0) << c.factor;
+    EXPECT_EQ(set->auxPair[1], c.aux1) << c.factor;
+  }
+  // Blank mode and thresholds pick their families; the blank tables end in KernelNoOp.
+  EngineJobValues v = Values();
+  v.blankMode = 1;
+  SeparationKernelSet* blank = SelectSeparationKernels(4, &image, &v, 0x20001, 1, cmyk, pool_);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(blank->mainPair[0], KernelNoOp);
+  v.thresholds[1][3] = 10;
+  SeparationKernelSet* both = SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_);
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->mainPair[1], RowOf(kSepCmyk8ThreshBlankMainTable, 4).singleRow);
+  v.blankMode = 0;
+  SeparationKernelSet* thresh = SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_);
+  ASSERT_NE(thresh, nullptr);
+  EXPECT_EQ(thresh->mainPair[0], RowOf(kSepCmyk8ThreshMainTable, 4).twoRow);
+  v.thresholds[1][3] = 256; // outside 1..255: no threshold
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_)->mainPair[0], main.twoRow);
+}
+
+TEST_F(SeparationSelectionTest, JobsWithoutAFamilyOrRowGetNoKernels) {
+  const EngineImageRecord image = CmykImage();
+  EngineJobValues v = Values();
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 1, 1, Inks(2), pool_), nullptr); // CMYK with 3 inks
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 1, 2, Inks(1), pool_), nullptr); // 16-bit planes
+  v.thresholds[0][0] = 10;
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 1, 2, Inks(1), pool_), nullptr); // RGB threshold, 16-bit
+  EXPECT_NE(SelectSeparationKernels(3, &image, &v, 1, 1, Inks(1), pool_), nullptr);
+  v = Values();
+  v.special.mode = 0;
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(1), pool_), nullptr); // no ink 16
+}
+
+TEST_F(SeparationSelectionTest, SpecialInkTakesInk16sPlaneAndClearsItsOwnLimits) {
+  const EngineImageRecord image = CmykImage();
+  EngineJobValues v = Values();
+  v.special.mode = 2;
+  for (int32_t i = 0; i < 32; ++i) v.special.limitA[i] = v.special.limitB256[i] = 100 + i;
+  SeparationKernelSet* set = SelectSeparationKernels(3, &image, &v, 2, 1, Inks(34), pool_);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(v.special.specialInkIndex, 4);
+  EXPECT_EQ(set->special.specialInkIndex, 4);
+  EXPECT_EQ(set->mainPair[0], nullptr);
+  EXPECT_EQ(set->specialPair[1], RowOf(kSepRgb8SpecialTable, 5).singleRow);
+  EXPECT_EQ(set->special.limitA[4], 0);
+  EXPECT_EQ(set->special.limitB256[4], 0);
+  EXPECT_EQ(set->special.limitA[3], 103);
+  EXPECT_EQ(v.special.limitA[4], 104); // the job's own values keep it
+}
+
+TEST_F(SeparationSelectionTest, RefusedBandsChangeNothing) {
+  const EngineImageRecord image{4, 1, 4, 0, 100, 1};
+  EngineJobValues v = Values();
+  SeparationKernelSet* set = SelectSeparationKernels(4, &image, &v, 0x20001, 1, Inks(1), pool_);
+  ASSERT_NE(set, nullptr);
+  BandBuffer* band = CreateBandBuffer(4, 100, 1, 0, nullptr, -1, 0, pool_);
+  ASSERT_NE(band, nullptr);
+  std::memset(band->planes, 0xA5, 8 * band->stride);
+  band->spanStart = 7;
+  band->spanEnd = 9;
+  LineRandomState state{};
+  InterleavedBand input(4, 2, 100);
+  struct Case {
+    const char* what;
+    int32_t hSize, hOffset, vSize;
+    bool nullRow;
+  };
+  const Case cases[] = {{"odd offset at half width", 10, 3, 2, false},
+                        {"odd size at half width", 9, 0, 2, false},
+                        {"past h_size_max", 98, 4, 2, false},
+                        {"offset + size wraps", 0x7FFFFFFE, 4, 2, false},
+                        {"three rows", 10, 0, 3, false},
+                        {"a null row", 10, 0, 2, true}};
+  for (const Case& c : cases) {
+    std::vector<const uint8_t*> rows(input.pointers);
+    if (c.nullRow) rows[5] = nullptr;
+    const BandInput in{rows.data(), nullptr, c.hSize, c.hOffset, c.vSize, 0};
+    EXPECT_EQ(RunSeparation4(set, band, &state, in), 1) << c.what;
+  }
+  EXPECT_EQ(band->spanStart, 7);
+  EXPECT_EQ(band->spanEnd, 9);
+  for (int32_t i = 0; i < 8 * band->stride; ++i) ASSERT_EQ(static_cast<uint8_t*>(band->planes)[i], 0xA5) << i;
+}
+
+TEST_F(SeparationSelectionTest, GrayLoadersTakeLumaOnThePlanesScale) {
+  EngineImageRecord image{3, 1, 3, 0, 16, 1};
+  GrayLoaderSet* set8 = SelectGrayLoaders(&image, 2, 1, Inks(1), pool_);
+  ASSERT_NE(set8, nullptr);
+  EXPECT_EQ(SelectGrayLoaders(&image, 0x20001, 1, Inks(1), pool_), nullptr); // no ratio loader
+  BandBuffer* band = CreateBandBuffer(1, 32, 1, 0, nullptr, -1, 1, pool_);
+  LineRandomState state{};
+  InterleavedBand red(3, 1, 16);
+  red.Pixel(0, 0)[0] = 255;
+  ASSERT_EQ(RunGrayLoader(set8, band, &state, BandInput{red.Pointers(), nullptr, 1, 0, 1, 0}), 0);
+  EXPECT_EQ(band->rowsIdentical, 1);
+  EXPECT_EQ(GetPlane8(band, 0, 0)[0], 76);
+  EXPECT_EQ(GetPlane8(band, 0, 0)[1], 76);
+
+  // Factor 3, two rows: samples 0-2 from pixel 0, 3-5 from pixel 1, in each row.
+  GrayLoaderSet* set3 = SelectGrayLoaders(&image, 3, 1, Inks(1), pool_);
+  BandBuffer* band3 = CreateBandBuffer(1, 48, 1, 0, nullptr, -1, 1, pool_);
+  InterleavedBand two(3, 2, 16);
+  for (int32_t c = 0; c < 3; ++c) {
+    two.Pixel(0, 0)[c] = 10, two.Pixel(0, 1)[c] = 20;
+    two.Pixel(1, 0)[c] = 30, two.Pixel(1, 1)[c] = 40;
+  }
+  ASSERT_EQ(RunGrayLoader(set3, band3, &state, BandInput{two.Pointers(), nullptr, 2, 0, 2, 0}), 0);
+  const uint8_t row0[] = {10, 10, 10, 20, 20, 20}, row1[] = {30, 30, 30, 40, 40, 40};
+  EXPECT_EQ(std::memcmp(GetPlane8(band3, 0, 0), row0, 6), 0);
+  EXPECT_EQ(std::memcmp(GetPlane8(band3, 0, 1), row1, 6), 0);
+  EXPECT_EQ(band3->spanEnd, 6);
+
+  // 16-bit planes: 65535 normalised gives 65280, unnormalised 65535.
+  for (int32_t normalize : {1, 0}) {
+    EngineImageRecord wide{3, 2, 3, 0, 4, normalize};
+    GrayLoaderSet* set16 = SelectGrayLoaders(&wide, 1, 2, Inks(1), pool_);
+    BandBuffer* band16 = CreateBandBuffer(1, 4, 2, 0, nullptr, -1, normalize, pool_);
+    std::vector<uint8_t> white(4 * 3 * 2, 0xFF);
+    const uint8_t* rows[3] = {white.data(), white.data() + 2, white.data() + 4};
+    ASSERT_EQ(RunGrayLoader(set16, band16, &state, BandInput{rows, nullptr, 3, 0, 1, 0}), 0);
+    EXPECT_EQ(GetPlane16(band16, 0, 0)[2], normalize ? 65280 : 65535);
+  }
+}
+
+TEST_F(SeparationSelectionTest, InkLoadersSkipMissingRowsAndBlankFlaggedPlanes) {
+  EXPECT_EQ(SelectInkLoaders(1, &kInkImage, 1, Inks(20), pool_), nullptr); // 9 inks: no mono row
+  EXPECT_EQ(SelectInkLoaders(0, &kInkImage, 0x20001, Inks(1), pool_), nullptr);
+  InkLoaderSet* set = SelectInkLoaders(0, &kInkImage, 2, Inks(1), pool_);
+  ASSERT_NE(set, nullptr);
+  int32_t blank[32] = {1};
+  BandBuffer* band = CreateBandBuffer(4, 32, 1, 0, blank, -1, 1, pool_);
+  std::memset(band->planes, 0xA5, 8 * band->stride);
+  std::vector<uint8_t> plane(16, 200);
+  const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};
+  LineRandomState state{};
+  ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, nullptr, 16, 0, 1, 0}), 0);
+  EXPECT_EQ(GetPlane8(band, 2, 0), nullptr); // not valid: the halftone stage gets no levels for it
+  EXPECT_EQ(static_cast<uint8_t*>(band->planes)[4 * band->stride], 0xA5);
+  for (int32_t s = 0; s < 32; ++s) {
+    EXPECT_EQ(GetPlane8(band, 0, 0)[s], 0) << s;
+    EXPECT_EQ(GetPlane8(band, 1, 0)[s], 200) << s;
+  }
+  EXPECT_EQ(band->spanEnd, 32);
+}
+
+} // namespace
+} // namespace halftone::test
