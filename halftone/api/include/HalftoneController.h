@@ -25,6 +25,20 @@ inline constexpr TrovResult kEngineCodeFlag = 0x7F100000;
 inline constexpr TrovResult kInternalError = 0x7F000000;
 inline constexpr size_t kMessageCapacity = 1024;
 
+// The controller's horizontal maps: output pixel i reads source pixel pixel[i] at byte byte[i].
+struct RowMaps {
+  int32_t scale = 100; // percent
+  int32_t hSizeMax = 0; // destination pixels
+  std::vector<int32_t> byteOffset, pixelIndex;
+};
+// 0x09000000 when the maps cannot be had.
+TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
+// Destination pixel k at d + k * step: pixels before left (scaled) and from right to width
+// (scaled) take fill, those between the mapped source, those past the width up to h_size_max
+// repeat the last one. Map positions off the source take fill.
+TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
+                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill);
+
 // A list of ink codes (at most 20).
 struct CodeList {
   int32_t count = 0;
@@ -122,7 +136,7 @@ protected:
 
   int32_t width_ = 0, inputRowBytes_ = 0, bits_ = 8, scale_ = 100;
   bool halfWidth_ = false, interleaved_ = false;
-  std::vector<int32_t> byteMap_, pixelMap_;
+  RowMaps maps_;
   PlaneMask planeMask_;
 };
 
@@ -141,10 +155,10 @@ public:
   TrovResult GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) override;
   void SetRowPointers(int32_t rows) override;
 
-  // Destination pixel k at d + k * step; pixels outside [left, right) of the source take fill,
-  // pixels past the width up to h_size_max repeat the last one.
   TrovResult ExpandRow8(uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width, int32_t step,
-                        int32_t bpp, int32_t xOffset, uint8_t fill) const;
+                        int32_t bpp, int32_t xOffset, uint8_t fill) const {
+    return halftone::ExpandRow8(maps_, d, src, left, right, width, step, bpp, xOffset, fill);
+  }
 
 private:
   TrovResult SetOutputLinePointers(HTIF_DO_OUTPUT* output, int32_t rows, int32_t height,

@@ -299,18 +299,7 @@ TrovResult HalftoneController::ComputeGeometry() {
   outputRowBytesPerInk = static_cast<int32_t>(perInk);
   outputRowBytes = static_cast<int32_t>(all);
   // The controller's own horizontal maps, for scales the engine does not express.
-  const int64_t n = scale_ < 100 ? (static_cast<int64_t>(scale_) * width_ + 99) / 100 : static_cast<int64_t>(scale_) * width_ / 100;
-  try {
-    byteMap_.assign(static_cast<size_t>(n), 0);
-    pixelMap_.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int64_t i = 0; i < n; ++i) {
-    pixelMap_[i] = static_cast<int32_t>(i * 100 / scale_);
-    byteMap_[i] = static_cast<int32_t>(pixelMap_[i] * p);
-  }
-  return TROV_OK;
+  return BuildRowMaps(maps_, scale_, width_, static_cast<int32_t>(p), image_.h_size_max);
 }
 
 TrovResult HalftoneController::CopyConversion() {

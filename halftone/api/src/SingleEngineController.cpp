@@ -87,20 +87,36 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
   }
 }
 
-TrovResult SingleEngineController::ExpandRow8(uint8_t* d, const uint8_t* src, int32_t left, int32_t right,
-                                              int32_t width, int32_t step, int32_t bpp, int32_t xOffset,
-                                              uint8_t fill) const {
+TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
+  if (scale < 1 || width < 0) return TROV_ERR_PARAM;
+  maps.scale = scale;
+  maps.hSizeMax = hSizeMax;
+  const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
+  try {
+    maps.byteOffset.assign(static_cast<size_t>(n), 0);
+    maps.pixelIndex.assign(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    maps.pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
+    maps.byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(maps.pixelIndex[i]) * bytesPerPixel);
+  }
+  return TROV_OK;
+}
+
+TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
+                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill) {
   if (d == nullptr || src == nullptr || step < 1) return TROV_ERR_PARAM;
-  const int64_t g = scale_;
+  const int64_t g = maps.scale;
   const int64_t a = std::max<int64_t>(left * g / 100, 0);
   const int64_t b = std::max<int64_t>(right * g / 100, a);
   const int64_t end = std::max<int64_t>(width * g / 100, b);
-  const int64_t last = image_.h_size_max;
-  const std::vector<int32_t>& map = bpp < 2 ? pixelMap_ : byteMap_;
+  const int64_t last = maps.hSizeMax;
+  const std::vector<int32_t>& map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
   int64_t k = 0;
   for (; k < a && k < last; ++k) d[k * step] = fill;
   int64_t i = static_cast<int64_t>(left - xOffset) * g / 100;
-  // Map positions off the band take the fill.
   for (; k < b && k < last; ++k, ++i) d[k * step] = i >= 0 && i < static_cast<int64_t>(map.size()) ? src[map[i]] : fill;
   for (; k < end && k < last; ++k) d[k * step] = fill;
   for (; k < last && end > 0; ++k) d[k * step] = d[(end - 1) * step];
