@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BandJobBuilders.h"
+#include "BandPlanes.h"
 #include "BandRuns.h"
 #include "SeparationStage.h"
 #include "testkit/EngineCallbacks.h"
