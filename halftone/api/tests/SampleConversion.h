@@ -41,6 +41,7 @@ public:
     inks_ = SampleInkCodes();
     resourcePath_ = temp_.File("halftone.tdf");
     testkit::WriteHalftoneResourceFile(resourcePath_, testkit::SampleHalftoneResourceSpec());
+    store_.Declare(1626, kParamUint8Array); // the output ink order the module stores
     store_.Int(258, 1);
     store_.Text(264, resourcePath_);
     store_.Ints(786, inks_);
