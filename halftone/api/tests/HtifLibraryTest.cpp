@@ -192,5 +192,18 @@ TEST_F(HtifLibraryTest, SampleCmykBandThroughTheLibraryEqualsTheEngineBandRun) {
   EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
 }
 
+// A failing re-initialisation deletes the controller it was given and leaves no handle behind.
+TEST_F(HtifLibraryTest, AFailingReinitialisationDeletesTheControllerAndClearsTheHandle) {
+  ASSERT_TRUE(lib_.Loaded()) << dlerror();
+  SampleConversion sample;
+  auto initialize = lib_.Get<HTIF_InitializeFn>("HTIF_Initialize");
+  void* h = nullptr;
+  ASSERT_EQ(initialize(&h, sample.Param()), 0u);
+  ASSERT_NE(h, nullptr);
+  sample.Store().Clear(518);
+  EXPECT_EQ(initialize(&h, sample.Param()), 0x05000000u);
+  EXPECT_EQ(h, nullptr);
+}
+
 } // namespace
 } // namespace dotscreentest
