@@ -1,5 +1,5 @@
 // The sample printer's CMYK container, read from the sample halftone file, through the colour
-// chain: class 0's prepared LUT builds on the list's 17 positions and white gives no ink.
+// chain: class 0's prepared LUT builds on the list's 32 positions and white gives no ink.
 #include <gtest/gtest.h>
 
 #include "ColorChain.h"
@@ -38,16 +38,16 @@ TEST(SampleColorChain, ClassZeroBuildsAndWhiteGivesNoInk) {
   const EngineHalftoneRecord halftone{1, 0, 4, 0, 3, 720, 720, 2, 0, 1, 1};
   EngineOptionRecord option{};
   ASSERT_EQ(VEX_GetDefaultValue(&option), 0);
-  const PreparedLut* lut = BuildColorChain(sets->sets[0], 4, ColorConversion{2, 17, 0, 1}, nullptr, &halftone, &option,
+  const PreparedLut* lut = BuildColorChain(sets->sets[0], 4, ColorConversion{2, 32, 0, 1}, nullptr, &halftone, &option,
                                            1, 0, &inks, pool, nullptr);
   ASSERT_NE(lut, nullptr);
   EXPECT_EQ(lut->inputDimension, 4);
-  EXPECT_EQ(lut->denseGridCount, 17);
-  EXPECT_EQ(lut->denseGridPositions[16], 255);
+  EXPECT_EQ(lut->denseGridCount, 32);
+  EXPECT_EQ(lut->denseGridPositions[31], 255);
   EXPECT_EQ(lut->sourceGridCount, 17);
   EXPECT_EQ(lut->denseLut[0], 0u); // white: no ink in any channel
   // Full cyan alone gives cyan only.
-  const int64_t cyan = int64_t{16} * 17 * 17 * 17;
+  const int64_t cyan = int64_t{31} * 32 * 32 * 32;
   EXPECT_EQ(lut->denseLut[cyan] & 0xFF, 255u);
   EXPECT_EQ(lut->denseLut[cyan] >> 8, 0u);
   EXPECT_EQ(DestroyResourceCache(cache), 0);

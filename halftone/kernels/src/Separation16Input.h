@@ -21,7 +21,20 @@ template <int N>
 inline constexpr int kWords = (N + 1) / 2; // node words: two 16-bit inks each, the even ink low
 
 // The per-sample pieces below are folded into every walk step, whatever the compiler's budget.
+// Sanitizer builds leave the choice to the compiler: forced into 108 instrumented members, they
+// take many minutes to compile and change nothing the tests see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SEP16_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SEP16_SANITIZED 1
+#endif
+#endif
+#ifdef SEP16_SANITIZED
+#define SEP16_INLINE inline
+#else
 #define SEP16_INLINE [[gnu::always_inline]] inline
+#endif
 
 inline uint32_t NextState(uint32_t x) { return x * 69069u + 62003u; }
 
@@ -149,7 +162,7 @@ struct Cursor16 {
     }
   }
 
-  [[gnu::always_inline]] static uint32_t Load(const uint8_t* at) {
+  SEP16_INLINE static uint32_t Load(const uint8_t* at) {
     if constexpr (Wide) {
       uint16_t v;
       std::memcpy(&v, at, 2);
@@ -160,13 +173,13 @@ struct Cursor16 {
   }
 
   // Pixel `pixels` after the cursor (0 or 1) of input row r, every channel decoded.
-  [[gnu::always_inline]] void Read(int r, ptrdiff_t pixels, uint32_t v[Channels]) const {
+  SEP16_INLINE void Read(int r, ptrdiff_t pixels, uint32_t v[Channels]) const {
     for (int c = 0; c < Channels; ++c) {
       const uint32_t s = Load(channel[Channels * r + c] + pixels * pixelBytes);
       v[c] = Wide ? s - ((s >> 8) & normalizeMask) : s << 8;
     }
   }
-  [[gnu::always_inline]] uint32_t Intent(int r, ptrdiff_t pixels) const { return Load(intent[r] + pixels * intentBytes); }
+  SEP16_INLINE uint32_t Intent(int r, ptrdiff_t pixels) const { return Load(intent[r] + pixels * intentBytes); }
 
   void Advance(int64_t pixels) {
     for (auto& entry : channel) {

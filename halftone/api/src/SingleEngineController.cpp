@@ -1,0 +1,301 @@
+// The single-engine controller's page and band operations.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "HalftoneController.h"
+
+namespace halftone {
+namespace {
+
+constexpr int32_t kAttributeChannel = 3;
+constexpr int32_t kDataTypeInkPlanes = 3;
+
+int64_t StepRows(int32_t rows) { return rows > 0 ? (static_cast<int64_t>(rows) + 1) / 2 * 2 : 2; }
+
+TrovResult StoreSize(uint32_t* size, int64_t bytes) {
+  if (size == nullptr) return TROV_ERR_PARAM;
+  if (bytes < 0 || bytes > UINT32_MAX) {
+    *size = 0;
+    return TROV_ERR_MEMORY;
+  }
+  *size = static_cast<uint32_t>(bytes);
+  return TROV_OK;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
+
+} // namespace
+
+TrovResult SingleEngineController::GetInputBufferSize(uint32_t* size, int32_t rows) {
+  return StoreSize(size, StepRows(rows) * ScaledRowBytes());
+}
+
+TrovResult SingleEngineController::GetIntentBufferSize(uint32_t* size, int32_t rows) {
+  return StoreSize(size, StepRows(rows) * image_.h_size_max);
+}
+
+TrovResult SingleEngineController::GetCCCBufferSize(uint32_t* size, int32_t rows) {
+  // No colour-conversion channel rows are gathered by this controller yet.
+  return StoreSize(size, 0 * rows);
+}
+
+TrovResult SingleEngineController::StartPage(void*) {
+  if (!engines_[0]) return TROV_OK;
+  if (const int32_t e = engines_[0]->VEX_CPR_StartPage(); e != 0) return EngineFailure(e);
+  uint32_t inputBytes = 0, intentBytes = 0;
+  TrovResult r = GetInputBufferSize(&inputBytes, 2);
+  if (r == TROV_OK) r = GetIntentBufferSize(&intentBytes, 2);
+  const int64_t factor = halftone_.h_expansion == kHalfExpansion ? 1 : std::max(halftone_.h_expansion, 1);
+  try {
+    if (r != TROV_OK) throw std::bad_alloc();
+    input_.assign(static_cast<size_t>(inputBytes * factor), 0);
+    intent_.assign(static_cast<size_t>(intentBytes * factor), 0);
+  } catch (const std::bad_alloc&) {
+    ErrorLog("HT: memory alloc error\n");
+    return TROV_ERR_MEMORY;
+  }
+  return TROV_OK;
+}
+
+TrovResult SingleEngineController::EndPage() {
+  input_.clear();
+  input_.shrink_to_fit();
+  if (!engines_[0]) return TROV_OK;
+  const int32_t e = engines_[0]->VEX_CPR_EndPage();
+  return e != 0 ? EngineFailure(e) : TROV_OK;
+}
+
+void SingleEngineController::SetRowPointers(int32_t rows) {
+  const int32_t n = std::clamp(rows, 0, 2);
+  inputRows_.assign(static_cast<size_t>(inputChannels_.count) * 2, nullptr);
+  const int64_t rowBytes = ScaledRowBytes();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
+      const int32_t code = channelCodes_[j];
+      if (code == kAttributeChannel) continue;
+      const int32_t p = inputChannels_.Find(code);
+      if (p < 0) continue;
+      const int64_t at = interleaved_ ? j + i * rowBytes
+                                      : static_cast<int64_t>(j) * n * image_.h_size_max + i * image_.h_size_max;
+      inputRows_[p + inputChannels_.count * i] =
+          at >= 0 && static_cast<size_t>(at) < input_.size() ? input_.data() + at : nullptr;
+    }
+    const int64_t at = static_cast<int64_t>(i) * image_.h_size_max;
+    intentRows_[i] = static_cast<size_t>(at) < intent_.size() ? intent_.data() + at : nullptr;
+  }
+}
+
+TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
+  if (scale < 1 || width < 0) return TROV_ERR_PARAM;
+  maps.scale = scale;
+  maps.hSizeMax = hSizeMax;
+  const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
+  try {
+    maps.byteOffset.assign(static_cast<size_t>(n), 0);
+    maps.pixelIndex.assign(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    maps.pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
+    maps.byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(maps.pixelIndex[i]) * bytesPerPixel);
+  }
+  return TROV_OK;
+}
+
+TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
+                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill) {
+  if (d == nullptr || src == nullptr || step < 1) return TROV_ERR_PARAM;
+  const int64_t g = maps.scale;
+  const int64_t a = std::max<int64_t>(left * g / 100, 0);
+  const int64_t b = std::max<int64_t>(right * g / 100, a);
+  const int64_t end = std::max<int64_t>(width * g / 100, b);
+  const int64_t last = maps.hSizeMax;
+  const std::vector<int32_t>& map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
+  int64_t k = 0;
+  for (; k < a && k < last; ++k) d[k * step] = fill;
+  int64_t i = static_cast<int64_t>(left - xOffset) * g / 100;
+  for (; k < b && k < last; ++k, ++i) d[k * step] = i >= 0 && i < static_cast<int64_t>(map.size()) ? src[map[i]] : fill;
+  for (; k < end && k < last; ++k) d[k * step] = fill;
+  for (; k < last && end > 0; ++k) d[k * step] = d[(end - 1) * step];
+  return TROV_OK;
+}
+
+TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t) {
+  if (param == nullptr) return TROV_ERR_PARAM;
+  if (param->yExpand < 1) return TROV_ERR_PARAM;
+  SetRowPointers(rows);
+  const int32_t b = Image()->bytes_for_next_pixel;
+  const int32_t s = channelCount_ > 0 ? b * mappedCount_ / channelCount_ : b;
+  const int32_t type = Image()->data_type;
+  const uint8_t blank = type == 1 || type == -1 ? 0xFF : 0;
+  const int64_t ye = param->yExpand;
+  const int64_t top = param->clipRect[1], bottom = param->clipRect[3];
+  if (gathered == 0) vPosition = static_cast<int32_t>(std::max<int64_t>(vPosition, CeilDiv(top * ye, 100)));
+  const int64_t stop = std::min<int64_t>(CeilDiv(bottom * ye, 100), static_cast<int64_t>(vPosition) + rows);
+  for (int64_t y = static_cast<int64_t>(vPosition) + gathered; y < stop; ++y) {
+    const int32_t i = gathered;
+    if (i >= 2) break;
+    const int64_t r = std::max<int64_t>(y * 100 / ye - param->yOffset, 0);
+    uint8_t* intent = const_cast<uint8_t*>(intentRows_[i]);
+    const bool outside = y < top * ye / 100 || y > bottom * ye / 100;
+    const bool rowInBand = r < param->height;
+    if (intent != nullptr) std::memset(intent, 0, static_cast<size_t>(image_.h_size_max));
+    if (!outside && intent != nullptr && param->attrPlane != nullptr && param->attrPlaneBpl != 0 && rowInBand)
+      ExpandRow8(intent, param->attrPlane + r * param->attrPlaneBpl, param->clipRect[0], param->clipRect[2],
+                 width_, image_.intent_offset > 0 ? image_.intent_offset : 1, param->attrPlaneBpp, param->xOffset, 0);
+    for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
+      const int32_t code = channelCodes_[j];
+      const int32_t p = inputChannels_.Find(code);
+      if (code == kAttributeChannel || p < 0) continue;
+      uint8_t* row = const_cast<uint8_t*>(inputRows_[p + inputChannels_.count * i]);
+      if (row == nullptr) continue;
+      const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
+      if (outside || src == nullptr || !rowInBand) {
+        // Rows outside the clip and rows off the band take the blank.
+        for (int64_t x = 0; x < static_cast<int64_t>(image_.h_size_max); ++x) row[x * s] = blank;
+        continue;
+      }
+      ExpandRow8(row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset, blank);
+    }
+    if (planeMask_.IsActive() != 0)
+      for (int32_t m = 0; m < param->ch18ImageNum && param->ch18Images != nullptr; ++m) {
+        const int64_t mr = std::max<int64_t>(y * 100 / ye - param->ch18BandTop, 0);
+        const HTIF_IMAGE_ROWS& rowsOf = param->ch18Images[m];
+        if (rowsOf.firstRow == nullptr) continue;
+        planeMask_.CopyLine(m, rowsOf.firstRow + mr * rowsOf.bytesPerRow, param->clipRect[0], param->clipRect[2],
+                            width_, i, param->xOffset);
+      }
+    ++gathered;
+  }
+  return TROV_OK;
+}
+
+TrovResult SingleEngineController::SetOutputLinePointers(HTIF_DO_OUTPUT* output, int32_t rows, int32_t height,
+                                                         std::vector<uint8_t*>& table) const {
+  if (output == nullptr) return TROV_ERR_PARAM;
+  output->outputHeadNum = 1;
+  table.assign(static_cast<size_t>(std::max(rows, 1)) * std::max(outputInkCount, 1), nullptr);
+  const int64_t R = outputRowBytesPerInk;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < output->inkNum && j < conversionInks_.count; ++j)
+      table[static_cast<size_t>(i) * outputInkCount + outputSlot_[j]] = output->outputData + i * R + j * R * height;
+  return TROV_OK;
+}
+
+TrovResult SingleEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) {
+  if (!engines_[0]) return TROV_OK;
+  if (param == nullptr || output == nullptr) {
+    ErrorLog("HT: halftone parameter error\n");
+    return TROV_ERR_PARAM;
+  }
+  if (output->bufferHeight == 0) output->bufferHeight = 2;
+  output->outputLineNum = 0;
+  output->outputLineSize = 0;
+  if (const TrovResult r = GatherRows(param, 2, 0); r != TROV_OK) return r;
+  output->inkNum = mode_ == kModeConvertOnly ? conversionInks_.count : outputInkCount;
+  const int64_t f = halftone_.h_expansion == kHalfExpansion ? width_ : static_cast<int64_t>(width_) * halftone_.h_expansion;
+  output->inkOffset = static_cast<int32_t>(output->bufferHeight * (mode_ == kModeConvertOnly ? outputRowBytesPerInk : f));
+  if (gathered == 0) return TROV_OK;
+  if (const TrovResult r = SetOutputLinePointers(output, 2, output->bufferHeight, outputRows_); r != TROV_OK) return r;
+  const int32_t rows = gathered;
+  int32_t e = 0;
+  if (Image()->data_type == kDataTypeInkPlanes) {
+    e = engines_[0]->CopyMappedPlanes(outputRows_.data(), nullptr, nullptr, inputRows_.data(), width_, width_, 0,
+                                      rows, outputInkCount, Image()->bytes_for_next_pixel);
+  } else {
+    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(outputRows_.data()), nullptr, nullptr,
+                                          inputRows_.data(), intentRows_, width_, 0, rows, vPosition);
+  }
+  if (e != 0) {
+    gathered -= rows;
+    char text[96];
+    std::snprintf(text, sizeof text, "HT: convertcolor error(%d:%d)\n", e, 0);
+    ErrorLog(text);
+    return EngineFailure(e);
+  }
+  output->outputLineSize = mode_ == kModeConvertOnly && outputInkCount > 0
+                               ? outputRowBytes * output->inkNum / outputInkCount
+                               : static_cast<int32_t>(f * outputInkCount);
+  output->outputLineNum = rows;
+  output->outputHeadNum = 1;
+  output->vPos = vPosition;
+  for (int32_t i = 0; i < sourceInks_.count && i < kHtifMaxInks; ++i)
+    for (int32_t j = 0; j < conversionInks_.count; ++j)
+      if (conversionInks_.codes[j] == sourceInks_.codes[i] || conversionInks_.codes[j] == htInputInks_.codes[i]) {
+        output->inkCode[i] = conversionInks_.codes[j];
+        break;
+      }
+  vPosition += rows;
+  gathered = 0;
+  return TROV_OK;
+}
+
+TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, int32_t remainder) {
+  if (!engines_[0]) return TROV_OK;
+  if (output == nullptr || (remainder == 0 && param == nullptr)) {
+    ErrorLog("HT: halftone parameter error\n");
+    return TROV_ERR_PARAM;
+  }
+  if (output->bufferHeight == 0) output->bufferHeight = 2;
+  if (param != nullptr && param->bpl == 0) {
+    output->outputLineNum = 0;
+    output->outputLineSize = 0;
+    return TROV_OK;
+  }
+  if (param != nullptr) {
+    clipLeft_ = param->clipRect[0];
+    clipWidth_ = param->clipRect[2] - param->clipRect[0];
+  }
+  const int32_t clipWidth = clipWidth_ == 0 ? width_ : clipWidth_;
+  output->outputLineNum = 0;
+  output->outputLineSize = 0;
+  bool flush = remainder != 0;
+  if (!flush && gathered > 0 && param->yExpand > 0 &&
+      2 + static_cast<int64_t>(vPosition) < static_cast<int64_t>(param->clipRect[1]) * param->yExpand / 100)
+    flush = true;
+  int32_t g = 0, produced = 0;
+  if (!flush) {
+    std::fill(inputRows_.begin(), inputRows_.end(), nullptr);
+    if (const TrovResult r = GatherRows(param, 2, 1); r != TROV_OK) return r;
+    g = gathered;
+    produced = 2;
+  } else {
+    g = gathered;
+    if (g == 0) return TROV_OK;
+    gathered = 2;
+    produced = g;
+    SetRowPointers(2);
+  }
+  output->inkNum = conversionInks_.count;
+  output->inkOffset = output->bufferHeight * outputRowBytesPerInk;
+  if (gathered != 2) return TROV_OK;
+  if (const TrovResult r = SetOutputLinePointers(output, produced, output->bufferHeight, outputRows_); r != TROV_OK)
+    return r;
+  int64_t hSize = static_cast<int64_t>(clipWidth) * scale_ / 100;
+  int64_t hOffset = static_cast<int64_t>(clipLeft_) * scale_ / 100;
+  if (halfWidth_ && hSize % 2 != 0) ++hSize;
+  if (halfWidth_ && hOffset % 2 != 0) --hOffset;
+  const int32_t e = engines_[0]->VEX_CPR_Halftone(outputRows_.data(), nullptr, inputRows_.data(),
+                                                   attributePlane_ ? intentRows_ : nullptr, static_cast<int32_t>(hSize),
+                                                   static_cast<int32_t>(hOffset), g, vPosition);
+  if (e != 0) {
+    gathered -= g;
+    char text[96];
+    std::snprintf(text, sizeof text, "HT: halftone error(%d:%d)\n", e, 0);
+    ErrorLog(text);
+    return EngineFailure(e);
+  }
+  output->outputLineNum = produced;
+  output->vPos = vPosition;
+  output->outputLineSize = outputInkCount > 0 ? outputRowBytes * output->inkNum / outputInkCount : 0;
+  for (int32_t i = 0; i < conversionInks_.count; ++i) output->inkCode[i] = conversionInks_.codes[i];
+  vPosition += produced;
+  gathered = 0;
+  if (planeMask_.IsActive() != 0) return planeMask_.Apply(output);
+  return TROV_OK;
+}
+
+} // namespace halftone

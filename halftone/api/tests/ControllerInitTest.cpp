@@ -1,0 +1,156 @@
+// The controller's initialisation on the sample conversion: refusals, the cheap re-initialisation,
+// the direct-halftone image, and engine failures through a scripted engine.
+#include <gtest/gtest.h>
+
+#include "HalftoneController.h"
+#include "SampleConversion.h"
+
+namespace halftone {
+namespace {
+
+using dotscreentest::SampleConversion;
+
+// An engine whose calls succeed except the ones scripted to fail.
+class ScriptedEngine final : public EngineApi {
+public:
+  static inline int32_t createCode = 0, doubleGammaCode = 0;
+  int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
+    *o = OptionSetting{};
+    return 0;
+  }
+  int32_t VEX_CPR_CreateInstanceEx(const ControllerImageRecord*, const EngineHalftoneRecord*, const OptionSetting*,
+                                   const EngineCallbackSet*, int32_t) override {
+    return createCode;
+  }
+  int32_t VEX_CPR_DeleteInstance() override { return 0; }
+  int32_t VEX_CPR_StartJob() override { return 0; }
+  int32_t VEX_CPR_EndJob() override { return 0; }
+  int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
+  int32_t VEX_CPR_StartPage() override { return 0; }
+  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
+                           int32_t, int32_t) override {
+    return 0;
+  }
+  int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
+                               int32_t, int32_t, int32_t) override {
+    return 0;
+  }
+  int32_t VEX_CPR_EndPage() override { return 0; }
+  int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
+    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
+    return 4;
+  }
+  int32_t VEX_CPR_GetOutputBufferSize(uint32_t*, int32_t) override { return 0; }
+  int32_t VEX_CPR_GetInkBufferSize(uint32_t*) override { return 0; }
+  int32_t VEX_CPR_GetDotCount(uint32_t*, int32_t, int32_t) override { return 92003; }
+  int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return 92003; }
+  int32_t VEX_CPR_GetDoubleGamma(int32_t*, int32_t*, int32_t* s0, int32_t* s255, int32_t n) override {
+    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = 5; // every value at least 1
+    return doubleGammaCode;
+  }
+  int32_t VEX_CPR_SetValue(int32_t, const void*) override { return 0; }
+  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
+  int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
+  int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
+};
+
+std::unique_ptr<EngineApi> MakeScripted() { return std::make_unique<ScriptedEngine>(); }
+
+class ControllerInitTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ScriptedEngine::createCode = 0;
+    ScriptedEngine::doubleGammaCode = 0;
+    controller_.SetEngineFactory(MakeScripted);
+  }
+  SampleConversion sample_;
+  SingleEngineController controller_;
+};
+
+TEST_F(ControllerInitTest, RefusalsByCause) {
+  struct Case {
+    const char* name;
+    void (*spoil)(SampleConversion&);
+    TrovResult code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no source ink set", [](SampleConversion& s) { s.Store().Clear(518); }, TROV_ERR_PMI,
+       "HT: GetValue(INKSET_ALL(src)) inkcode can't get\n"},
+      {"no printer ink set", [](SampleConversion& s) { s.Store().Clear(786); }, TROV_ERR_PMI,
+       "HT: GetValue(INKSET_ALL(prt)) inkcode can't get\n"},
+      {"no CMYK set", [](SampleConversion& s) { s.Store().Clear(516); }, TROV_ERR_PMI,
+       "HT: GetValue(CMYKSET_ALL) inkcode can't get\n"},
+      {"output ink outside the halftone output set",
+       [](SampleConversion& s) { s.Store().Ints(1596, {s.Inks()[0], s.Inks()[1], s.Inks()[2]}); }, TROV_ERR_PARAM,
+       ""},
+      {"conversion index past the page", [](SampleConversion& s) { s.Param()->ht_conv_index = 1; }, TROV_ERR_PARAM,
+       ""},
+      {"image index past the page", [](SampleConversion& s) { s.Param()->p_conv_info->image_index = 3; },
+       TROV_ERR_PARAM, ""},
+      {"more than 20 channels", [](SampleConversion& s) { s.Param()->p_image_info->data_ch_num = 21; },
+       TROV_ERR_PARAM, ""},
+      {"input resolution below the output's tenth", [](SampleConversion& s) { s.Store().Int(1566, 300); },
+       TROV_ERR_PARAM_OUTRANGE, "HT: input resolution error\n"},
+  };
+  for (const Case& c : cases) {
+    SampleConversion sample;
+    c.spoil(sample);
+    SingleEngineController controller;
+    controller.SetEngineFactory(MakeScripted);
+    EXPECT_EQ(controller.InitializeController(sample.Param()), c.code) << c.name;
+    if (*c.text != '\0') {
+      EXPECT_STREQ(controller.Message(), c.text) << c.name;
+    }
+  }
+}
+
+TEST_F(ControllerInitTest, AnEngineFailureCarriesTheEngineFlag) {
+  ScriptedEngine::createCode = 1234;
+  EXPECT_EQ(controller_.InitializeController(sample_.Param()), 1234u | 0x7F100000u);
+  EXPECT_STREQ(controller_.Message(), "HT: Halftone Module Initialize Error(1234:0)\n");
+}
+
+TEST_F(ControllerInitTest, AnEngineDoubleGammaFailureFailsAlthoughNoValueIsBelowOne) {
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  int32_t dg0[20] = {}, dg255[20] = {};
+  EXPECT_EQ(controller_.GetDoubleGammaValues(4, dg0, dg255), 0u);
+  ScriptedEngine::doubleGammaCode = 92502;
+  EXPECT_EQ(controller_.GetDoubleGammaValues(4, dg0, dg255), 92502u | 0x7F100000u);
+}
+
+TEST_F(ControllerInitTest, SameSettingsKeepTheEnginesAndChangedOnesRebuildThem) {
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  const EngineApi* first = controller_.Engine(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(controller_.inkOrderCount, 4);
+  EXPECT_EQ(sample_.Store().Count(1626), 4);
+  uint32_t need = 7;
+  ASSERT_EQ(controller_.CheckReInit(CopyInitParam(sample_.Param()), &need), 0u);
+  EXPECT_EQ(need, 0u);
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  EXPECT_EQ(controller_.Engine(0), first);
+  sample_.Store().Int(1536, 5); // another screening
+  ASSERT_EQ(controller_.CheckReInit(CopyInitParam(sample_.Param()), &need), 0u);
+  EXPECT_EQ(need, 1u);
+}
+
+TEST_F(ControllerInitTest, ADirectHalftoneImageInitialisesWithoutEngines) {
+  sample_.Param()->p_image_info->data_type = 8;
+  sample_.Store().Int(1577, 0);
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  EXPECT_EQ(controller_.Engine(0), nullptr);
+}
+
+TEST_F(ControllerInitTest, GeometryOfTheSampleConversion) {
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  EXPECT_EQ(controller_.outputInkCount, 4);
+  EXPECT_EQ(controller_.outputRowBytesPerInk, (2 * dotscreentest::kSampleWidth + 7) / 8);
+  uint32_t size = 0;
+  EXPECT_EQ(controller_.GetInputBufferSize(&size, 3), 0u);
+  EXPECT_EQ(size, 4u * dotscreentest::kSampleWidth * 4); // 3 rows give 4 rows' worth
+  EXPECT_EQ(controller_.GetInputBufferSize(nullptr, 3), TROV_ERR_PARAM);
+}
+
+} // namespace
+} // namespace halftone
