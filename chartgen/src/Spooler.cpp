@@ -39,13 +39,17 @@ bool CMemSpooler::Open(const char* name) {
 }
 
 uint64_t CMemSpooler::Write(const void* data, uint64_t size) {
-  // Only a view that holds the header, what came before and this block; nothing stays mapped.
+  // Written only when the header, what came before and this block all fit. The bytes go in
+  // through the section's descriptor: no view is kept between writes, and a fresh view's page
+  // mapping costs far more than the copy.
   if (size > UINT64_MAX - headerSize_ - written_) return 0;
-  platform::SectionView view = section_.Map(headerSize_ + written_ + size);
-  if (!view.IsMapped()) return 0;
-  if (size != 0) std::memcpy(view.Data() + headerSize_ + written_, data, static_cast<size_t>(size));
+  const int64_t sectionSize = section_.Size();
+  if (sectionSize < 0 || headerSize_ + written_ + size > static_cast<uint64_t>(sectionSize)) return 0;
+  if (size != 0 && !section_.WriteAt(headerSize_ + written_, data, size)) return 0;
   written_ += size;
-  for (int i = 0; i < 8; ++i) view.Data()[i] = static_cast<uint8_t>(written_ >> (8 * i));
+  uint8_t count[8];
+  for (int i = 0; i < 8; ++i) count[i] = static_cast<uint8_t>(written_ >> (8 * i));
+  if (!section_.WriteAt(0, count, sizeof count)) return 0;
   return size;
 }
 

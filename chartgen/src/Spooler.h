@@ -34,7 +34,8 @@ private:
   std::string path_;
 };
 
-// The section holds the count of data bytes (u64 little-endian) at 0 and the data from 8.
+// The section holds the count of data bytes (u64 little-endian) at 0 and the data from 8; the
+// count is stored after every block.
 class CMemSpooler : public ISpooler {
 public:
   bool Open(const char* name) override;

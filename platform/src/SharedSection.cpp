@@ -1,29 +1,15 @@
 #include "platform/SharedSection.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h> // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace platform {
-
-SectionView::~SectionView() {
-  if (data_ != nullptr) munmap(data_, length_);
-}
-
-SectionView::SectionView(SectionView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), length_(std::exchange(other.length_, 0)) {}
-
-SectionView& SectionView::operator=(SectionView&& other) noexcept {
-  if (this != &other) {
-    if (data_ != nullptr) munmap(data_, length_);
-    data_ = std::exchange(other.data_, nullptr);
-    length_ = std::exchange(other.length_, 0);
-  }
-  return *this;
-}
 
 SharedSection::~SharedSection() { Close(); }
 
@@ -52,13 +38,26 @@ void SharedSection::Close() {
   fd_ = -1;
 }
 
-SectionView SharedSection::Map(uint64_t length) const {
+int64_t SharedSection::Size() const {
   struct stat status {};
-  if (fd_ < 0 || length == 0 || fstat(fd_, &status) != 0 || status.st_size < 0) return {};
-  if (length > static_cast<uint64_t>(status.st_size) || length > SIZE_MAX) return {};
-  void* data = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-  if (data == MAP_FAILED) return {};
-  return SectionView(static_cast<uint8_t*>(data), static_cast<size_t>(length));
+  if (fd_ < 0 || fstat(fd_, &status) != 0) return -1;
+  return status.st_size;
+}
+
+bool SharedSection::WriteAt(uint64_t offset, const void* data, uint64_t size) const {
+  const int64_t sectionSize = Size();
+  if (sectionSize < 0 || offset > static_cast<uint64_t>(sectionSize) || size > static_cast<uint64_t>(sectionSize) - offset) {
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t done = pwrite(fd_, bytes, static_cast<size_t>(std::min<uint64_t>(size, SSIZE_MAX)), static_cast<off_t>(offset));
+    if (done <= 0) return false;
+    bytes += done;
+    offset += static_cast<uint64_t>(done);
+    size -= static_cast<uint64_t>(done);
+  }
+  return true;
 }
 
 } // namespace platform
