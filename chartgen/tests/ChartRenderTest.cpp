@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -62,6 +63,29 @@ protected:
       }
       ReleaseRun(run);
     });
+    if (printed != nullptr) *printed = out;
+    return code;
+  }
+
+  // The controller steps alone, on a page composed once for the suite.
+  int32_t Render(const RunSettings& s, const std::string& fakeSettings, const std::string& output,
+                 std::string* printed = nullptr) {
+    static ChartRun* composed = new ChartRun; // kept for the whole test program
+    if (composed->patchCount == 0) {
+      const std::string settings = Settings({}, "");
+      const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "0", "/N", "Rough", "/L", "0", "/I", "10", "/O", "x.prn"};
+      std::vector<const char*> argv{"chartgen"};
+      for (const std::string& a : all) argv.push_back(a.c_str());
+      charttest::StdoutOf([&] { EXPECT_EQ(PrepareChart(static_cast<int>(argv.size()), argv.data(), *composed), 0); });
+    }
+    IniInfo& ini = composed->iniInfo;
+    ini.htm2_control_type = s.controlType;
+    ini.base_res_x = s.baseResX;
+    std::snprintf(ini.htm2_mdl_path, sizeof ini.htm2_mdl_path, "%s", fake_.Path().c_str());
+    std::snprintf(ini.htm2_ini_path, sizeof ini.htm2_ini_path, "%s", fake_.Settings(fakeSettings).c_str());
+    std::snprintf(composed->options.outputName, sizeof composed->options.outputName, "%s", output.c_str());
+    int32_t code = 0;
+    const std::string out = charttest::StdoutOf([&] { code = RenderChart(*composed); });
     if (printed != nullptr) *printed = out;
     return code;
   }
@@ -135,7 +159,7 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
     FakePipeline reset; // clears the log shared with fake_
     const std::string out = c.output[0] == '.' ? c.output : fake_.Dir().File(c.output);
     std::string printed;
-    EXPECT_EQ(Run(c.settings, c.fakeSettings, out, &printed), -3) << c.what;
+    EXPECT_EQ(Render(c.settings, c.fakeSettings, out, &printed), -3) << c.what;
     EXPECT_TRUE(printed.ends_with(c.printedTail)) << c.what << ": " << printed;
     const std::vector<std::string> calls = fake_.CallNames();
     if (c.lastCalls.empty()) {
@@ -153,7 +177,7 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
 TEST_F(ChartRenderTest, AResolutionMismatchStopsTheRunAtOnce) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   const std::string out = fake_.Dir().File("chart.prn");
-  EXPECT_EXIT(Run({0, 720}, "", out), testing::ExitedWithCode(static_cast<uint8_t>(-99)),
+  EXPECT_EXIT(Render({0, 720}, "", out), testing::ExitedWithCode(static_cast<uint8_t>(-99)),
               "^Failed\\.\nFile: patchgen\\.cpp\nLine: [0-9]+\nExpression: "
               "tiffInfo\\.colorTiff\\.xResolution == iniInfo\\.base_res_x$");
   EXPECT_FALSE(std::filesystem::exists(out));
@@ -188,11 +212,11 @@ TEST_F(ChartRenderTest, ASectionRunFromTheSpoolThreadHoldsWhatTheFileRunHolds) {
   const std::string name = "chartgen_render_" + std::to_string(getpid());
   const std::string fakeSettings = "spool_bytes=5000\nspool_block=1000\nspool_thread=1\n";
   const std::string out = fake_.Dir().File("chart.prn");
-  ASSERT_EQ(Run({}, fakeSettings, out), 0);
+  ASSERT_EQ(Render({}, fakeSettings, out), 0);
   const std::vector<uint8_t> file = testkit::ReadFileBytes(out);
   {
     HostSection section(name, 8 + 5000);
-    ASSERT_EQ(Run({}, fakeSettings, "Local\\" + name), 0);
+    ASSERT_EQ(Render({}, fakeSettings, "Local\\" + name), 0);
     const std::vector<uint8_t> bytes = section.Bytes();
     uint64_t count = 0;
     for (int i = 7; i >= 0; --i) count = count << 8 | bytes[static_cast<size_t>(i)];
@@ -202,7 +226,7 @@ TEST_F(ChartRenderTest, ASectionRunFromTheSpoolThreadHoldsWhatTheFileRunHolds) {
   {
     HostSection tooSmall(name, 8 + 4999);
     std::string printed;
-    EXPECT_EQ(Run({}, fakeSettings + "fail.none=0\n", name, &printed), -3);
+    EXPECT_EQ(Render({}, fakeSettings, name, &printed), -3);
     EXPECT_TRUE(printed.ends_with("Halftone module error.\n\n")) << printed;
     EXPECT_EQ(fake_.Log().refusedBlocks, 1);
   }

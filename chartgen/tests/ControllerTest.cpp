@@ -415,3 +415,18 @@ TEST(InkClassTest, LayersAndTheirClasses) {
 }
 
 } // namespace
+
+namespace {
+
+// The real module binds: every export chartgen needs is there (what it answers depends on the
+// stages built so far, so only the binding is checked here).
+TEST(ControllerBindingTest, TheRealPipelineModuleBinds) {
+  chartgen::PipelineBinding binding;
+  binding.module = platform::Library::Open(BANDPIPE64_PATH);
+  ASSERT_TRUE(binding.module.IsLoaded()) << binding.module.Error();
+  EXPECT_TRUE(chartgen::BindPipeline(binding));
+  EXPECT_NE(binding.prvSetValue, nullptr);
+  EXPECT_NE(binding.prvGetIdfData2, nullptr);
+}
+
+} // namespace
