@@ -267,6 +267,33 @@ TEST_F(ControllerTest, WhiteModeGetsAColourGroup) {
   EXPECT_EQ(band.bitmaps[1].p_bits - band.bitmaps[0].p_bits, 1064);
 }
 
+TEST_F(ControllerTest, FluorescentChartAddsItsTwoGroups) {
+  Chart chart;
+  chart.chart.fluorescentFlag = 1;
+  controller_.SetFluorescentPlaneCount(2);
+  ASSERT_EQ(Open(), 0u);
+  ASSERT_EQ(controller_.StartPage(chart.Page()), 0u);
+  const fakebp::PageCopy& page = fake_.Log().pages.at(0);
+  ASSERT_EQ(page.images.size(), 36u);
+  EXPECT_EQ(page.groups.at(0).conversionIndices.size(), 36u);
+  const struct {
+    size_t slot;
+    int32_t code;
+    int32_t dataType;
+    int32_t bpp;
+  } slots[] = {{0, 51, 2, 4}, {12, 228, 3, 1}, {35, 227, 3, 1}};
+  for (const auto& s : slots) {
+    EXPECT_EQ(page.images[s.slot].channelCodes, std::vector<int32_t>{s.code}) << s.slot;
+    EXPECT_EQ(page.images[s.slot].info.data_type, s.dataType) << s.slot;
+    EXPECT_EQ(page.images[s.slot].info.bytes_for_next_pixel, s.bpp) << s.slot;
+  }
+  ASSERT_EQ(controller_.OutputBands(chart.Page()), 0u);
+  const fakebp::BandCopy& band = fake_.Log().bands.at(1);
+  EXPECT_EQ(band.bitmaps.at(12).p_bits, chart.tiff.fyTiff.data.get() + 8 * 3900);
+  EXPECT_EQ(band.bitmaps.at(24).p_bits, chart.tiff.fpTiff.data.get() + 8 * 3900);
+  EXPECT_EQ(band.bitmaps.at(25).p_bits - band.bitmaps.at(24).p_bits, 1064);
+}
+
 TEST_F(ControllerTest, RefusedPagesMakeNoPipelineCall) {
   const struct {
     const char* what;
