@@ -2,9 +2,17 @@
 // touches every pixel, the patch overlay every pixel below the label area.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ChartCanvas.h"
+#include "Spooler.h"
 #include "TiffImage.h"
 #include "platform/Canvas.h"
 
@@ -48,6 +56,72 @@ void BM_OverlayPatches(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * (kHeight - 234));
 }
 BENCHMARK(BM_OverlayPatches);
+
+// The section spooler maps, copies and unmaps on every block; beside it a memcpy of the same
+// bytes into one mapping held open. Both restart at the section's start when it is full.
+constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kSectionBytes = 8 + 256 * kBlock;
+
+class BenchSection {
+public:
+  BenchSection() : name_("chartgen_bench_" + std::to_string(getpid())) {
+    const int fd = shm_open(("/" + name_).c_str(), O_CREAT | O_RDWR, 0600);
+    if (fd >= 0) {
+      if (ftruncate(fd, kSectionBytes) != 0) name_.clear();
+      close(fd);
+    }
+  }
+  ~BenchSection() { shm_unlink(("/" + name_).c_str()); }
+  const std::string& Name() const { return name_; }
+
+private:
+  std::string name_;
+};
+
+void BM_MemSpoolerWrite(benchmark::State& state) {
+  BenchSection section;
+  const std::vector<uint8_t> block(kBlock, 0x5A);
+  auto spooler = std::make_unique<chartgen::CMemSpooler>();
+  if (!spooler->Open(section.Name().c_str())) {
+    state.SkipWithError("no section");
+    return;
+  }
+  for (auto _ : state) {
+    if (spooler->Write(block.data(), kBlock) != kBlock) {
+      state.PauseTiming();
+      spooler = std::make_unique<chartgen::CMemSpooler>();
+      spooler->Open(section.Name().c_str());
+      state.ResumeTiming();
+      spooler->Write(block.data(), kBlock);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock));
+}
+BENCHMARK(BM_MemSpoolerWrite);
+
+void BM_MemcpyIntoSection(benchmark::State& state) {
+  BenchSection section;
+  const std::vector<uint8_t> block(kBlock, 0x5A);
+  const int fd = shm_open(("/" + section.Name()).c_str(), O_RDWR, 0);
+  void* view = mmap(nullptr, kSectionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (view == MAP_FAILED) {
+    state.SkipWithError("no section");
+    return;
+  }
+  auto* bytes = static_cast<uint8_t*>(view);
+  size_t written = 0;
+  for (auto _ : state) {
+    if (8 + written + kBlock > kSectionBytes) written = 0;
+    std::memcpy(bytes + 8 + written, block.data(), kBlock);
+    written += kBlock;
+    std::memcpy(bytes, &written, 8);
+    benchmark::ClobberMemory();
+  }
+  munmap(view, kSectionBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock));
+}
+BENCHMARK(BM_MemcpyIntoSection);
 
 } // namespace
 

@@ -106,8 +106,15 @@ inline constexpr const char* kPatchLabel = "%3d";
 inline constexpr const char* kFullHeaderCaption = "Print Mode/Comment";
 inline constexpr const char* kCommentCaption = "Comment";
 
-// Until the pipeline controllers exist, a composed page goes no further.
-inline constexpr const char* kMsgNoRendering =
-    "The chart page was composed; rendering it through the print pipeline is not available yet.\n";
+// The controller and the pipeline job.
+inline constexpr const char* kMsgUseMdfController = "htm2_control_type = HTM2_CONTROL_TYPE_MDF. Use CDovricController.\n";
+inline constexpr const char* kMsgUseInkController =
+    "htm2_control_type = HTM2_CONTROL_TYPE_INKDIRECT. Use CInkDovricController.\n";
+inline constexpr const char* kMsgUseInkAmountController =
+    "htm2_control_type = HTM2_CONTROL_TYPE_INKAMOUNT. Use CInkAmountDovricController.\n";
+inline constexpr const char* kMsgUnknownControlType = "Unknown htm2_control_type.\n";
+inline constexpr const char* kMsgInkControllersMissing = "The ink controllers are not available yet.\n";
+inline constexpr const char* kMsgResetOutputName = "Please reset Output file name.\n";
+inline constexpr const char* kMsgHalftoneModuleError = "Halftone module error.\n\n";
 
 } // namespace chartgen

@@ -1,0 +1,242 @@
+// A fake bandpipe64: records every call and deep copies of the records, answers from its
+// settings file, and sends printer bytes to the spool function at the end of the page.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TrovApi.h"
+#include "testkit/FakeBandpipeLog.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr uint32_t kSpoolRefused = 0x0D000000;
+constexpr uint32_t kBadHandle = 0x0A000000;
+
+struct Instance {
+  std::map<std::string, std::string> settings;
+  TROV_SPOOL_FUNC spool = nullptr;
+  void* userData = nullptr;
+};
+
+std::mutex& Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+fakebp::Log& TheLog() {
+  static fakebp::Log log;
+  return log;
+}
+
+std::map<std::string, std::string> ReadSettings(const char* path) {
+  std::map<std::string, std::string> settings;
+  if (path == nullptr) return settings;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) settings[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return settings;
+}
+
+std::string Setting(const Instance* instance, const std::string& key) {
+  if (instance == nullptr) return "";
+  const auto it = instance->settings.find(key);
+  return it == instance->settings.end() ? "" : it->second;
+}
+
+// Logs the call and gives the result the settings name for it (0 when none).
+uint32_t Record(const char* name, const Instance* instance, std::vector<int64_t> args = {}) {
+  std::lock_guard<std::mutex> guard(Lock());
+  TheLog().calls.push_back({name, std::move(args), instance});
+  const std::string logPath = Setting(instance, "log");
+  if (!logPath.empty()) {
+    if (std::FILE* f = std::fopen(logPath.c_str(), "a")) {
+      std::fprintf(f, "%s\n", name);
+      std::fclose(f);
+    }
+  }
+  const std::string result = Setting(instance, std::string("fail.") + name);
+  return result.empty() ? 0 : static_cast<uint32_t>(std::strtoul(result.c_str(), nullptr, 0));
+}
+
+std::vector<int32_t> Copy(const int32_t* values, int32_t count) {
+  if (values == nullptr || count <= 0) return {};
+  return std::vector<int32_t>(values, values + count);
+}
+
+uint32_t Spool(Instance* instance) {
+  const int64_t total = std::strtoll(Setting(instance, "spool_bytes").c_str(), nullptr, 0);
+  if (total <= 0 || instance->spool == nullptr) return 0;
+  int64_t block = std::strtoll(Setting(instance, "spool_block").c_str(), nullptr, 0);
+  if (block <= 0) block = 4096;
+  uint32_t result = 0;
+  const auto deliver = [&] {
+    std::vector<uint8_t> bytes(static_cast<size_t>(block));
+    for (int64_t sent = 0; sent < total; sent += block) {
+      const int64_t size = std::min(block, total - sent);
+      for (int64_t i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(sent + i);
+      const int32_t taken = instance->spool(instance->userData, bytes.data(), static_cast<uint32_t>(size));
+      std::lock_guard<std::mutex> guard(Lock());
+      if (taken == 0) {
+        ++TheLog().refusedBlocks;
+        result = kSpoolRefused;
+        return;
+      }
+      TheLog().spooledBytes += static_cast<uint64_t>(size);
+    }
+  };
+  if (Setting(instance, "spool_thread") == "1") {
+    std::thread sender(deliver);
+    sender.join();
+  } else {
+    deliver();
+  }
+  return result;
+}
+
+} // namespace
+
+FAKE_EXPORT const fakebp::Log* FakeBandpipeLog() { return &TheLog(); }
+
+FAKE_EXPORT void FakeBandpipeReset() {
+  std::lock_guard<std::mutex> guard(Lock());
+  TheLog() = fakebp::Log{};
+}
+
+FAKE_EXPORT uint32_t TROV_CreateInstance(TROV_HANDLE* p_handle, const char* p_ini_filepath,
+                                         TROV_ANY_SPOOL_FUNC spool_func, void* user_data) {
+  auto* instance = new Instance;
+  instance->settings = ReadSettings(p_ini_filepath);
+  instance->spool = reinterpret_cast<TROV_SPOOL_FUNC>(spool_func);
+  instance->userData = user_data;
+  const uint32_t result = Record("TROV_CreateInstance", instance);
+  if (result != 0 || p_handle == nullptr) {
+    delete instance;
+    return result != 0 ? result : kBadHandle;
+  }
+  *p_handle = instance;
+  return 0;
+}
+
+FAKE_EXPORT uint32_t TROV_CreateInstance2(TROV_HANDLE* p_handle, const char* p_ini_filepath, int32_t spool_func_type,
+                                          TROV_ANY_SPOOL_FUNC spool_func, void* user_data) {
+  const uint32_t result = TROV_CreateInstance(p_handle, p_ini_filepath, spool_func, user_data);
+  Record("TROV_CreateInstance2", result == 0 ? static_cast<Instance*>(*p_handle) : nullptr, {spool_func_type});
+  return result;
+}
+
+FAKE_EXPORT uint32_t TROV_DeleteInstance(TROV_HANDLE handle) {
+  auto* instance = static_cast<Instance*>(handle);
+  const uint32_t result = Record("TROV_DeleteInstance", instance);
+  delete instance; // a second delete of one handle is a fault ASan reports
+  return result;
+}
+
+FAKE_EXPORT uint32_t TROV_StartJob(TROV_HANDLE handle) { return Record("TROV_StartJob", static_cast<Instance*>(handle)); }
+FAKE_EXPORT uint32_t TROV_EndJob(TROV_HANDLE handle) { return Record("TROV_EndJob", static_cast<Instance*>(handle)); }
+
+FAKE_EXPORT uint32_t TROV_StartPage(TROV_HANDLE handle, BASE_INFO* p_base_info, int32_t image_info_num,
+                                    IMAGE_INFO* p_image_info, int32_t conv_info_num, TROV_CONVERT_INFO* p_conv_info) {
+  fakebp::PageCopy page;
+  if (p_base_info != nullptr) {
+    page.base = *p_base_info;
+    for (int32_t g = 0; g < p_base_info->out_group_info_num && p_base_info->p_out_group_info != nullptr; ++g) {
+      const OUTGROUP& group = p_base_info->p_out_group_info[g];
+      page.groups.push_back({Copy(group.p_out_ink_code, group.out_ink_num), Copy(group.p_use_conv_index, group.use_conv_num)});
+    }
+  }
+  for (int32_t i = 0; i < image_info_num && p_image_info != nullptr; ++i) {
+    page.images.push_back({p_image_info[i], Copy(p_image_info[i].p_data_ch_code, p_image_info[i].data_ch_num)});
+  }
+  for (int32_t i = 0; i < conv_info_num && p_conv_info != nullptr; ++i) {
+    const TROV_CONVERT_INFO& c = p_conv_info[i];
+    fakebp::ConversionCopy copy{c, Copy(c.p_out_ink_code, c.out_ink_num), {}};
+    for (int32_t k = 0; k < c.custom_param_num && c.p_custom_param != nullptr; ++k) {
+      const TROV_CUSTOM_PARAM& p = c.p_custom_param[k];
+      copy.params.push_back({p.param_id, Copy(static_cast<const int32_t*>(p.the_value), p.num)});
+    }
+    page.conversions.push_back(std::move(copy));
+  }
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    TheLog().pages.push_back(std::move(page));
+  }
+  return Record("TROV_StartPage", static_cast<Instance*>(handle), {image_info_num, conv_info_num});
+}
+
+FAKE_EXPORT uint32_t TROV_EndPage(TROV_HANDLE handle, int32_t terminate) {
+  auto* instance = static_cast<Instance*>(handle);
+  const uint32_t result = Record("TROV_EndPage", instance, {terminate});
+  if (result != 0) return result;
+  return Spool(instance);
+}
+
+FAKE_EXPORT uint32_t TROV_BandOut(TROV_HANDLE handle, int32_t area_info_num, AreaInfo* p_area_info,
+                                  int32_t bandbmp_info_num, BandBmpInfo* p_bandbmp_info) {
+  fakebp::BandCopy band;
+  if (p_area_info != nullptr && area_info_num > 0) band.areas.assign(p_area_info, p_area_info + area_info_num);
+  if (p_bandbmp_info != nullptr && bandbmp_info_num > 0) {
+    band.bitmaps.assign(p_bandbmp_info, p_bandbmp_info + bandbmp_info_num);
+  }
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    TheLog().bands.push_back(std::move(band));
+  }
+  return Record("TROV_BandOut", static_cast<Instance*>(handle), {area_info_num, bandbmp_info_num});
+}
+
+FAKE_EXPORT uint32_t TROV_BandOut2(TROV_HANDLE handle, int32_t area_info_num, AreaInfo*, int32_t bandbmp_info_num,
+                                   BandBmpInfo2*, int32_t last_band) {
+  return Record("TROV_BandOut2", static_cast<Instance*>(handle), {area_info_num, bandbmp_info_num, last_band});
+}
+
+FAKE_EXPORT uint32_t TROV_GetValue(TROV_HANDLE handle, int32_t param_id, void*, int32_t*) {
+  return Record("TROV_GetValue", static_cast<Instance*>(handle), {param_id});
+}
+
+FAKE_EXPORT uint32_t TROV_SetValue(TROV_HANDLE handle, int32_t param_id, const void* p_value, int32_t value_num) {
+  std::vector<int64_t> args{param_id};
+  for (int32_t i = 0; i < value_num && p_value != nullptr; ++i) args.push_back(static_cast<const int32_t*>(p_value)[i]);
+  return Record("TROV_SetValue", static_cast<Instance*>(handle), std::move(args));
+}
+
+FAKE_EXPORT uint32_t TROV_EnumPmIndex(TROV_HANDLE handle, int32_t*, int32_t*) {
+  return Record("TROV_EnumPmIndex", static_cast<Instance*>(handle));
+}
+
+FAKE_EXPORT uint32_t TROV_EnumPmInfoID(TROV_HANDLE handle, int32_t*, int32_t*) {
+  return Record("TROV_EnumPmInfoID", static_cast<Instance*>(handle));
+}
+
+FAKE_EXPORT uint32_t TROV_GetPmInfoValue(TROV_HANDLE handle, int32_t pmindex, int32_t param_id, int32_t*, int32_t*) {
+  return Record("TROV_GetPmInfoValue", static_cast<Instance*>(handle), {pmindex, param_id});
+}
+
+FAKE_EXPORT uint32_t TROV_PrvGetValue(TROV_HANDLE handle, int32_t param_id, void*, int32_t*) {
+  return Record("TROV_PrvGetValue", static_cast<Instance*>(handle), {param_id});
+}
+
+FAKE_EXPORT uint32_t TROV_PrvSetValue(TROV_HANDLE handle, int32_t param_id, const void* p_value, int32_t value_num) {
+  std::vector<int64_t> args{param_id};
+  for (int32_t i = 0; i < value_num && p_value != nullptr; ++i) args.push_back(static_cast<const int32_t*>(p_value)[i]);
+  return Record("TROV_PrvSetValue", static_cast<Instance*>(handle), std::move(args));
+}
+
+FAKE_EXPORT uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo*, BandBmpInfo*) {
+  return Record("TROV_PrvGetIDFData1", static_cast<Instance*>(handle));
+}
+
+FAKE_EXPORT uint32_t TROV_PrvGetIDFData2(TROV_HANDLE handle, int32_t*, int32_t*, int32_t*, int32_t*) {
+  return Record("TROV_PrvGetIDFData2", static_cast<Instance*>(handle));
+}
