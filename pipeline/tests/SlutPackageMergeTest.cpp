@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PmiStoreFixture.h"
 #include "SlutPackageMerge.h"
 
 namespace pipeline {
@@ -200,6 +201,68 @@ TEST(ClassifyImagesTest, KindsOfPages) {
     EXPECT_EQ(colour, c.colour);
     EXPECT_EQ(other, c.other);
   }
+}
+
+IMAGE_INFO Image(int32_t type, int32_t channels) {
+  IMAGE_INFO i{};
+  i.data_type = type;
+  i.data_ch_num = channels;
+  return i;
+}
+
+// The whole engine-2 step on a store that declares the merged package and the special base.
+class SlutStoreTest : public test::PmiStoreFixture {
+protected:
+  void SetUp() override {
+    Base();
+    pmi_.Declare(test::EmptyArray(kMergedSlutValue, "SLUT_MERGED", kParamUint8Array))
+        .Declare(testkit::PmiDeclaration::Int32(kSpecialBaseValue, "SPECIAL_BASE", 0));
+    ASSERT_EQ(Create(), TROV_OK) << store_.Message();
+  }
+  Bytes Stored() {
+    int32_t count = 0;
+    EXPECT_EQ(store_.GetValueCount(kMergedSlutValue, &count, false), TROV_OK);
+    Bytes out(static_cast<size_t>(count));
+    if (count > 0) EXPECT_EQ(store_.GetValues(kMergedSlutValue, out.data(), &count, false), TROV_OK);
+    return out;
+  }
+  std::array<SlutPackage, kStackSlots> Table(const std::vector<Bytes>& bytes) {
+    std::array<SlutPackage, kStackSlots> t{};
+    for (size_t k = 0; k < bytes.size(); ++k) t[k] = {bytes[k].data(), static_cast<int64_t>(bytes[k].size())};
+    return t;
+  }
+};
+
+TEST_F(SlutStoreTest, ColourBesideInkDirectWithTheSpecialBaseInsertsTheSecondBase) {
+  const std::vector<Bytes> packages{LayerPackage(0xA0), BasePackage(), Join({Block(0x1030, 6, 0x77)})};
+  const IMAGE_INFO mixed[] = {Image(1, 3), Image(3, 4)};
+  ASSERT_EQ(MergeAndStoreSlut(&store_, mixed, 2, Table(packages), 1, false), TROV_OK);
+  EXPECT_EQ(Stored().size(), packages[1].size() - kBaseRecord + 100) << "837 not set: no insert";
+  int32_t on = 1;
+  ASSERT_EQ(store_.SetValue(kSpecialBaseValue, &on, 1, false), TROV_OK);
+  ASSERT_EQ(MergeAndStoreSlut(&store_, mixed, 2, Table(packages), 1, false), TROV_OK);
+  const Bytes stored = Stored();
+  ASSERT_EQ(stored.size(), packages[1].size() + 14 - kBaseRecord + 100);
+  EXPECT_EQ(stored[20], 0x3A);
+}
+
+TEST_F(SlutStoreTest, InkDirectPagesMarkTheHeaderWhenAStackFlagWasSeen) {
+  const std::vector<Bytes> packages{LayerPackage(0xA0), BasePackage()};
+  const IMAGE_INFO inkDirect[] = {Image(3, 4)};
+  ASSERT_EQ(MergeAndStoreSlut(&store_, inkDirect, 1, Table(packages), 1, true), TROV_OK);
+  EXPECT_EQ(Stored().at(0), 0x3A);
+}
+
+TEST_F(SlutStoreTest, AFailedMergeKeepsTheStoredPackage) {
+  const std::vector<Bytes> good{LayerPackage(0xA0), BasePackage()};
+  const IMAGE_INFO rgb[] = {Image(1, 3)};
+  ASSERT_EQ(MergeAndStoreSlut(&store_, rgb, 1, Table(good), 1, false), TROV_OK);
+  const Bytes before = Stored();
+  ASSERT_FALSE(before.empty());
+  const std::vector<Bytes> noLayerRecord{Join({Block(kSlutHeaderTag, 4, 1), Block(0, 0, 0)}), BasePackage()};
+  EXPECT_EQ(MergeAndStoreSlut(&store_, rgb, 1, Table(noLayerRecord), 1, false), TROV_ERR_PARAM);
+  EXPECT_EQ(MergeAndStoreSlut(&store_, rgb, 0, Table(good), 1, false), TROV_ERR_PARAM_NOT_SUPPORT);
+  EXPECT_EQ(Stored(), before);
 }
 
 } // namespace
