@@ -46,11 +46,24 @@ TrovResult ApplyInkDirectTone(tone::ToneLutBuilder& builder, uint8_t* bits, cons
 
   if (limiter == nullptr) {
     if (planes == 0 || plain == nullptr) return TROV_OK;
-    if (!ReadsInsidePixel(plain, step)) return TROV_ERR_PARAM;
+    if (!ReadsInsidePixel(plain, step) || plain->curves == nullptr) return TROV_ERR_PARAM;
+    // The sum map's amounts read directly, one row of 256 per summed ink.
+    const int32_t summed = plain->count;
+    std::array<const int32_t*, tone::kMaxInks> amounts{};
+    std::array<int32_t, tone::kMaxInks> at{};
+    if (summed > tone::kMaxInks) return TROV_ERR_PARAM;
+    for (int32_t i = 0; i < summed; ++i) {
+      const int32_t p = plain->position[static_cast<size_t>(i)];
+      if (static_cast<size_t>(p) >= plain->curves->amount.size()) return TROV_ERR_PARAM;
+      amounts[static_cast<size_t>(i)] = plain->curves->amount[static_cast<size_t>(p)].data();
+      at[static_cast<size_t>(i)] = p;
+    }
     for (int32_t y = 0; y < rows; ++y) {
       uint8_t* pixel = bits + y * rowBytes;
       for (int64_t x = 0; x < width; ++x, pixel += step) {
-        const int64_t index = ToneIndex(plain->Total(pixel));
+        int64_t sum = 0;
+        for (int32_t i = 0; i < summed; ++i) sum += amounts[static_cast<size_t>(i)][pixel[at[static_cast<size_t>(i)]]];
+        const int64_t index = ToneIndex(sum);
         for (int32_t j = 0; j < planes; ++j) pixel[positions[static_cast<size_t>(j)]] = tables[static_cast<size_t>(j)][index];
       }
     }
