@@ -335,3 +335,56 @@ void BM_Dither16(benchmark::State& state) {
 BENCHMARK(BM_Dither16);
 
 } // namespace
+
+// Ink-direct toning: one sum and one table lookup per plane per pixel, beside a memcpy of the
+// same band bytes.
+#include "InkDirectTone.h"
+#include "common/ToneLutBuilder.h"
+#include "common/ToneTables.h"
+
+namespace {
+
+constexpr int32_t kToneWidth = 4096, kToneRows = 16;
+
+void BM_InkDirectTonePlain(benchmark::State& state) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  std::vector<int32_t> magnitudes(static_cast<size_t>(inks), 1024), g0(static_cast<size_t>(inks), 80),
+      g255(static_cast<size_t>(inks), 100), codes(static_cast<size_t>(inks));
+  for (int32_t i = 0; i < inks; ++i) codes[static_cast<size_t>(i)] = i;
+  tone::ToneLutBuilder builder;
+  std::vector<uint8_t> layerSet(tone::kLayerSetBytes, 0);
+  if (builder.Setup(magnitudes.data(), g0.data(), g255.data(), inks, codes.data(), inks, codes.data()) != TROV_OK ||
+      builder.AddLayer(1, 100, 0, 0, layerSet.data(), 1) != TROV_OK ||
+      builder.AddLayer(6, 80, 20, 1, layerSet.data(), 1) != TROV_OK) {
+    state.SkipWithError("tone tables");
+    return;
+  }
+  std::vector<uint8_t> band(static_cast<size_t>(kToneWidth) * inks * kToneRows);
+  for (size_t i = 0; i < band.size(); ++i) band[i] = static_cast<uint8_t>(i * 37);
+  IMAGE_INFO image{};
+  image.image_size_x = kToneWidth;
+  image.data_type = 3;
+  image.data_ch_num = inks;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        pipeline::ApplyInkDirectTone(builder, band.data(), image, static_cast<int64_t>(kToneWidth) * inks, kToneRows));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kToneWidth * kToneRows);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(band.size()));
+}
+BENCHMARK(BM_InkDirectTonePlain)->Arg(4)->Arg(8);
+
+void BM_InkDirectToneMemcpy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(kToneWidth) * static_cast<size_t>(state.range(0)) * kToneRows;
+  std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kToneWidth * kToneRows);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_InkDirectToneMemcpy)->Arg(4)->Arg(8);
+
+} // namespace
