@@ -219,3 +219,119 @@ BENCHMARK(BM_SpoolMemcpy)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime()->Unit(b
 // Instance creation and deletion through the creation frame, over a recording controller, on a
 // print-mode file that declares all 530 ids the table holds (the settings paths as texts).
 #include "PageInstanceBench.h"
+
+// ---- Band stages: the direct halftone copier and the group split's block copies, each beside a
+// memcpy of the same bytes.
+#include "DirectHalftoneCopier.h"
+#include "HalftoneStage.h"
+#include "JobControllerVariants.h"
+
+namespace {
+
+constexpr int32_t kCopyPixels = 8192;
+constexpr int32_t kCopyRows = 64;
+
+// 2-bit planes shifted by one pixel (the realigning path), four inks.
+void BM_DirectCopierShifted(benchmark::State& state) {
+  const int32_t bits = static_cast<int32_t>(state.range(0));
+  const int32_t stride = kCopyPixels * bits / 8;
+  std::vector<uint8_t> source(static_cast<size_t>(stride) * kCopyRows * 4, 0x5A);
+  std::vector<uint8_t> destination(static_cast<size_t>(stride + 1) * kCopyRows * 4);
+  uint8_t* planes[4];
+  for (int32_t k = 0; k < 4; ++k) planes[k] = source.data() + static_cast<size_t>(k) * stride * kCopyRows;
+  const int32_t codes[4] = {200, 201, 202, 203};
+  char work[pipeline::DirectHalftoneCopier::kWorkSize];
+  pipeline::DirectHalftoneCopier copier;
+  copier.Init(bits, work, sizeof work);
+  for (auto _ : state) {
+    copier.Copy(planes, destination.data(), codes, 4, 1, 0, 0, 0, stride, stride + 1, (stride + 1) * kCopyRows, 1,
+                TROV_RECT{1, 0, kCopyPixels + 1 - 8 / bits, kCopyRows}, codes, 4);
+    benchmark::DoNotOptimize(destination.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_DirectCopierShifted)->Arg(1)->Arg(2);
+
+void BM_DirectCopierMemcpy(benchmark::State& state) {
+  const int32_t stride = kCopyPixels * 2 / 8;
+  std::vector<uint8_t> source(static_cast<size_t>(stride) * kCopyRows * 4, 0x5A);
+  std::vector<uint8_t> destination(source.size());
+  for (auto _ : state) {
+    for (int32_t r = 0; r < kCopyRows * 4; ++r)
+      std::memcpy(destination.data() + static_cast<size_t>(r) * stride, source.data() + static_cast<size_t>(r) * stride,
+                  static_cast<size_t>(stride));
+    benchmark::DoNotOptimize(destination.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_DirectCopierMemcpy);
+
+// What SplitToGroups does per band: the first conversion's planes copied, the other 42 ORed.
+void BM_GroupSplitBlocks(benchmark::State& state) {
+  const int64_t plane = 2048 * 64;
+  const int32_t convs = static_cast<int32_t>(state.range(0));
+  std::vector<uint8_t> source(static_cast<size_t>(plane) * 4, 0x33);
+  std::vector<uint8_t> group(static_cast<size_t>(plane) * 4);
+  for (auto _ : state) {
+    for (int32_t x = 0; x < convs; ++x)
+      for (int32_t k = 0; k < 4; ++k) {
+        if (x == 0)
+          pipeline::HalftoneStage::CopyLines(group.data(), k * plane, 0, source.data(), k * plane, 0, plane, 1);
+        else
+          pipeline::HalftoneStage::OrLines(group.data(), k * plane, 0, source.data(), k * plane, 0, plane, 1);
+      }
+    benchmark::DoNotOptimize(group.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()) * convs);
+}
+BENCHMARK(BM_GroupSplitBlocks)->Arg(1)->Arg(43);
+
+void BM_GroupSplitMemcpy(benchmark::State& state) {
+  const int64_t plane = 2048 * 64;
+  std::vector<uint8_t> source(static_cast<size_t>(plane) * 4, 0x33);
+  std::vector<uint8_t> group(source.size());
+  for (auto _ : state) {
+    std::memcpy(group.data(), source.data(), source.size());
+    benchmark::DoNotOptimize(group.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_GroupSplitMemcpy);
+
+// 16-bit to 8-bit samples with the controller's dither, on a band of one CMYK image.
+class DitherBench : public pipeline::StandardJobController {
+public:
+  DitherBench() : StandardJobController({}) {}
+  void Setup(int32_t width, int32_t rows, uint8_t* pixels) {
+    pixels_ = pixels;
+    width_ = width;
+    areas_ = {AreaInfo{TROV_RECT{0, 0, width, rows}, TROV_RECT{0, 0, width, rows}}};
+    imageTable_ = {IMAGE_INFO{720, 720, width, rows, 2, 4, codes_, 4}};
+    sixteenBit_ = {1};
+    sixteenBitPixelBytes_ = {8};
+    ditherStates_ = {kDitherStart};
+  }
+  TrovResult Run() {
+    for (int32_t k = 0; k < 4; ++k) planes_[k] = pixels_ + 2 * k;
+    bitmaps_ = {BandBmpInfo2{planes_, width_ * 8, 0}};
+    return ConvertSixteenBit(1, 1);
+  }
+
+private:
+  int32_t codes_[4] = {51, 51, 51, 51};
+  uint8_t* planes_[4] = {};
+  uint8_t* pixels_ = nullptr;
+  int32_t width_ = 0;
+};
+
+void BM_Dither16(benchmark::State& state) {
+  constexpr int32_t kWidth = 4096, kRows = 32;
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kRows * 8, 0x7B);
+  DitherBench bench;
+  bench.Setup(kWidth, kRows, pixels.data());
+  for (auto _ : state) benchmark::DoNotOptimize(bench.Run());
+  state.SetItemsProcessed(state.iterations() * kWidth * kRows * 4); // samples
+}
+BENCHMARK(BM_Dither16);
+
+} // namespace

@@ -153,10 +153,10 @@ TEST_F(InstanceCreation, EveryStepFailsWithItsClassAndMessageAndLeavesNothing) {
   EXPECT_NE(TraceFile("ErrStrInfo.log").find(msg::kIniPathLength), std::string::npos);
 }
 
-TEST_F(InstanceCreation, TheLibraryFactoryMakesNoControllerYet) {
+TEST_F(InstanceCreation, TheLibraryControllerNeedsItsHalftoneModule) {
   Resources();
   TROV_HANDLE handle = nullptr;
-  EXPECT_EQ(TROV_CreateInstance(&handle, ini_.c_str(), AnySpool(), nullptr), TROV_ERR_MEMORY);
+  EXPECT_EQ(TROV_CreateInstance(&handle, ini_.c_str(), AnySpool(), nullptr), TROV_ERR_FILE_OPEN);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(TROV_CreateInstance(nullptr, ini_.c_str(), AnySpool(), nullptr), TROV_ERR_PARAM_NOT_SUPPORT);
 }

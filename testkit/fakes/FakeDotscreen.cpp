@@ -9,6 +9,12 @@
 // (Line, UseInkNum), HTIF_SetVPosition (vPosition), HTIF_DoConvertColor / HTIF_DoHalftone /
 // HTIF_RemaindStacked (width, height, yOffset, bufferHeight), HTIF_RemaindNormal (bufferHeight),
 // HTIF_GetDoubleGamma (count).
+//
+// Two settings make it consume a slice as the real controller does: "stepRows" n > 0 gathers at
+// most n rows of the slice per call, going on where the last call of the same slice stopped (0:
+// the whole slice in one call); "followOffset" 1 starts the output position of a slice at its
+// yOffset (times yExpand / 100) when no row is held, so several instances on one page number
+// their rows alike.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -36,6 +42,11 @@ struct FakeController {
   int32_t vPos = 0;
   // Rows gathered but not yet written: per row, the pixel each ink takes, ink after ink.
   std::vector<std::vector<uint8_t>> held;
+  // The slice being consumed in steps: its first row, height and first channel, and rows taken.
+  int32_t sliceOffset = -1;
+  int32_t sliceHeight = -1;
+  const uint8_t* sliceData = nullptr;
+  int32_t consumed = 0;
   int32_t LineBytes() const { return testkit::FakeLineBytes(width); }
 };
 
@@ -73,7 +84,22 @@ uint32_t Answer(FakeController* c, const char* name, std::initializer_list<int64
 void Gather(FakeController& c, const HTIF_DO_PARAM& p) {
   if (p.inputChNum < 1 || p.inputChNum > kHtifMaxInputChannels || p.height < 1) return;
   const int32_t width = std::min(p.width, c.width);
-  for (int32_t y = 0; y < p.height; ++y) {
+  int32_t first = 0, last = p.height;
+  const int64_t step = fake::Setting("stepRows", 0);
+  if (step > 0) {
+    if (p.yOffset != c.sliceOffset || p.height != c.sliceHeight || p.inputData[0] != c.sliceData) {
+      c.sliceOffset = p.yOffset;
+      c.sliceHeight = p.height;
+      c.sliceData = p.inputData[0];
+      c.consumed = 0;
+    }
+    first = c.consumed;
+    last = static_cast<int32_t>(std::min<int64_t>(p.height, first + step));
+    c.consumed = last;
+  }
+  if (first == 0 && c.held.empty() && fake::Setting("followOffset", 0) != 0)
+    c.vPos = static_cast<int32_t>(static_cast<int64_t>(p.yOffset) * (p.yExpand > 0 ? p.yExpand : 100) / 100);
+  for (int32_t y = first; y < last; ++y) {
     std::vector<uint8_t> row(static_cast<size_t>(c.inkNum) * static_cast<size_t>(c.width), 0);
     for (int32_t ink = 0; ink < c.inkNum; ++ink) {
       const uint8_t* channel = p.inputData[ink % p.inputChNum];

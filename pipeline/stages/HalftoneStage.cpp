@@ -1,0 +1,334 @@
+#include "HalftoneStage.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "CPRTInfoSet.h"
+#include "DiagnosticLog.h"
+#include "ParamStore.h"
+#include "ResourceKind.h"
+#include "StageMessages.h"
+#include "StageValues.h"
+#include "TrovParamIds.h"
+#include "ValueCallbacks.h"
+
+namespace pipeline {
+
+HalftoneStage::HalftoneStage() {
+  firstRows_.fill(-1);
+  producedLines_.fill(0);
+}
+
+HalftoneStage::~HalftoneStage() = default;
+
+void HalftoneStage::Report(const char* format, ...) {
+  std::lock_guard<std::mutex> guard(reportLock_);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message_, sizeof message_, format, args);
+  va_end(args);
+  if (log_ != nullptr) log_->SetErrorMessage(message_);
+}
+
+int32_t HalftoneStage::PageImageCount() const { return records_ != nullptr ? records_->imageNum : 0; }
+int32_t HalftoneStage::PageConvCount() const { return records_ != nullptr ? records_->convNum : 0; }
+int32_t HalftoneStage::PageGroupCount() const {
+  return records_ != nullptr ? std::clamp(records_->outGroupNum, 0, kStageGroupMax) : 0;
+}
+
+TrovResult HalftoneStage::LoadModule() {
+  const std::optional<std::string> path = ReadStageString(store_, paramid::kHalftoneModulePath);
+  if (!path) {
+    Report(msg::kHtModulePathNull);
+    return TROV_ERR_FILE_OPEN | TROV_MODULE_HALFTONE;
+  }
+  // A module bound once stays bound.
+  if (binding_ == nullptr || !binding_->IsLoaded()) {
+    try {
+      binding_ = std::make_unique<HalftoneModuleBinding>(path->c_str());
+    } catch (const std::bad_alloc&) {
+      Report(msg::kHtModuleNew);
+      return TROV_ERR_MEMORY | TROV_MODULE_HALFTONE;
+    }
+  }
+  const int32_t bound = binding_->Bind();
+  if (bound == kBindLoadFailed) {
+    Report(msg::kHtModulePathWrong, path->c_str());
+    return TROV_ERR_FILE_OPEN | TROV_MODULE_HALFTONE;
+  }
+  if (bound != kBindOk) {
+    Report(msg::kHtModuleWrong, path->c_str());
+    return TROV_ERR_FILE_FORMAT | TROV_MODULE_HALFTONE;
+  }
+  const std::optional<std::string> resource = ReadStageString(store_, paramid::kHalftoneResourcePath);
+  if (!resource) {
+    Report(msg::kHtResourcePathNull);
+    return TROV_ERR_FILE_OPEN | TROV_MODULE_HALFTONE;
+  }
+  if (TrovResult r = CheckResourceKind(resource->c_str(), kKindHalftone); r != TROV_OK) {
+    Report(msg::kHtResourceWrong, resource->c_str());
+    return r | TROV_MODULE_HALFTONE;
+  }
+  return TROV_OK;
+}
+
+int32_t HalftoneStage::GetThreadCount() const {
+  int32_t count = 1;
+  if (ReadStageInt(store_, paramid::kHtThreadNum, &count) != TROV_OK) return 1;
+  // The per-worker tables and the join hold 16.
+  return std::clamp(count, 1, kMaxHalftoneWorkers);
+}
+
+TrovResult HalftoneStage::FillHtInitParam(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum,
+                                          TROV_CONVERT_INFO* convs, int32_t convNum, HTIF_INIT_PARAM* out) {
+  if (out == nullptr || base == nullptr || convs == nullptr || imageNum == 0) return TROV_ERR_PARAM;
+  *out = HTIF_INIT_PARAM{};
+  out->getValueParam = store_ != nullptr ? store_->Table() : nullptr;
+  out->getValueFunc = GetValueFunc;
+  out->setValueParam = out->getValueParam;
+  out->setValueFunc = SetValueFunc;
+  out->reserved0 = 0;
+  for (int32_t& r : out->reserved1) r = -1;
+  out->reserved2 = 0;
+  out->image_info_num = imageNum;
+  out->p_image_info = images;
+  out->conv_info_num = convNum;
+  out->p_conv_info = convs;
+  out->p_base_info = base;
+  out->color_conv_ch_info_num = base->color_conv_ch_info_num;
+  out->p_color_conv_ch_info = base->p_color_conv_ch_info;
+  out->ch18_image_num = records_ != nullptr ? records_->ch18ImageNum : 0;
+  out->p_new_page_flag = &newPageFlag_;
+  out->p_conv_double_table = records_ != nullptr ? records_->convDoubleTable.data() : nullptr;
+  out->log = log_ != nullptr ? log_->Record() : nullptr;
+  out->ht_dual_engine = 0;
+  out->reserved3[0] = out->reserved3[1] = 0;
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::CopyImageInfo(int32_t count, const IMAGE_INFO* images) {
+  if (count < 0 || images == nullptr) return TROV_ERR_PARAM;
+  const int32_t n = std::min(count, PageImageCount());
+  try {
+    imageCopies_.assign(static_cast<size_t>(std::max(n, 0)), IMAGE_INFO{});
+    imageCodes_.assign(imageCopies_.size(), {});
+    sixteenBit_.assign(imageCopies_.size(), 0);
+    sixteenBitPixelBytes_.assign(imageCopies_.size(), 0);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const IMAGE_INFO& in = images[i];
+    IMAGE_INFO& copy = imageCopies_[static_cast<size_t>(i)];
+    copy = in;
+    const int32_t channels = std::clamp(in.data_ch_num, 0, kStageInkMax);
+    auto& codes = imageCodes_[static_cast<size_t>(i)];
+    if (in.p_data_ch_code != nullptr) std::copy(in.p_data_ch_code, in.p_data_ch_code + channels, codes.begin());
+    copy.p_data_ch_code = codes.data();
+    if (in.data_type >= -4 && in.data_type <= -1) {
+      sixteenBit_[static_cast<size_t>(i)] = 1;
+      sixteenBitPixelBytes_[static_cast<size_t>(i)] = in.bytes_for_next_pixel;
+      copy.data_type = -in.data_type;
+      copy.bytes_for_next_pixel = in.data_ch_num;
+    }
+  }
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::SetupInkSets(const IMAGE_INFO* images, int32_t count, const TROV_CONVERT_INFO* convs,
+                                       int32_t) {
+  if (images == nullptr || convs == nullptr) return TROV_ERR_PARAM;
+  bool direct = false;
+  for (int32_t i = 0; i < count; ++i) direct = direct || images[i].data_type == kDataPrinterResX;
+  int32_t spoolType = -1, single = 0;
+  if (ReadStageInt(store_, paramid::kDefSpoolType, &spoolType) == TROV_OK && (spoolType == 0 || spoolType == 1) &&
+      ReadStageInt(store_, paramid::kSingleWeaveInstance, &single) == TROV_OK && single != 0)
+    direct = true;
+  std::vector<int32_t> set;
+  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, set);
+  if (set.empty()) {
+    if (!direct) {
+      Report(msg::kHtOutInksetWrong);
+      return TROV_ERR_INTERNAL;
+    }
+    ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, set);
+    if (set.empty()) {
+      Report(msg::kInksetAllWrong);
+      return TROV_ERR_INTERNAL;
+    }
+  }
+  inkSetCount_ = std::min(static_cast<int32_t>(set.size()), kStageInkMax);
+  inkSet_.fill(0);
+  std::copy(set.begin(), set.begin() + inkSetCount_, inkSet_.begin());
+  outputInkCount_ = inkSetCount_;
+  outputInks_ = inkSet_;
+  for (auto& flags : groupInkFlags_) flags.fill(0);
+  for (int32_t g = 0; g < PageGroupCount(); ++g)
+    for (int32_t k = 0; k < inkSetCount_; ++k) {
+      if (records_->outFlags[static_cast<size_t>(g)][static_cast<size_t>(k)] == 0) continue;
+      for (int32_t m = 0; m < outputInkCount_; ++m)
+        if (outputInks_[static_cast<size_t>(m)] == inkSet_[static_cast<size_t>(k)]) {
+          groupInkFlags_[static_cast<size_t>(g)][static_cast<size_t>(m)] = 1;
+          break;
+        }
+    }
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::AssignConvProperValues(std::vector<int32_t>& values, int32_t convCount,
+                                                 const OUTGROUP* groups, int32_t groupCount) {
+  // The page's own conversion limit bounds the table, not a fixed 10.
+  const int32_t limit = records_ != nullptr ? records_->limits.support_conv_info_max : 0;
+  if (groups == nullptr || convCount < 0 || (limit > 0 && convCount > limit) || groupCount < 0) return TROV_ERR_PARAM;
+  try {
+    values.assign(static_cast<size_t>(convCount), kConvValueUnset);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  int32_t base = 0, modulus = 0, shift = 0, start = 0, split = 1, reverse = 0;
+  ReadStageInt(store_, stageid::kConvValueBase, &base);
+  ReadStageInt(store_, stageid::kConvValueModulus, &modulus);
+  ReadStageInt(store_, stageid::kConvValueShift, &shift);
+  ReadStageInt(store_, stageid::kConvValueStart, &start);
+  ReadStageInt(store_, paramid::kHeadSplitNum, &split);
+  if (split < 2) {
+    if (split != 1) return TROV_ERR_PARAM;
+  } else {
+    ReadStageInt(store_, paramid::kLayerWeaveSelect, &reverse);
+  }
+  auto convOf = [&](const OUTGROUP& g, int32_t i) { return g.p_use_conv_index != nullptr ? g.p_use_conv_index[i] : -1; };
+  auto valid = [&](int32_t c) { return c >= 0 && c < convCount; };
+  int32_t used = 0;
+  if (groupCount >= 2)
+    for (int32_t a = 0; a < groupCount; ++a)
+      for (int32_t b = a + 1; b < groupCount; ++b) {
+        const OUTGROUP& ga = groups[a];
+        const OUTGROUP& gb = groups[b];
+        if (ga.use_conv_num <= 1 || gb.use_conv_num != 1) continue;
+        const int32_t c = convOf(gb, 0);
+        bool inA = false;
+        for (int32_t i = 0; i < ga.use_conv_num; ++i) inA = inA || convOf(ga, i) == c;
+        if (!inA || !valid(c)) continue;
+        if ((c == convOf(ga, 0) || ga.use_conv_num > 2) && values[static_cast<size_t>(c)] == kConvValueUnset) {
+          values[static_cast<size_t>(c)] = start + b;
+          used = std::max(used, b + 1);
+        }
+      }
+  int32_t n = 0;
+  if (groupCount == 0) {
+    std::fill(values.begin(), values.end(), start);
+    n = used + 1;
+  } else {
+    std::vector<int32_t> spare(values.size(), kConvValueUnset);
+    for (int32_t g = 0; g < groupCount; ++g) {
+      bool firstTaken = false;
+      for (int32_t i = 0; i < groups[g].use_conv_num; ++i) {
+        const int32_t x = convOf(groups[g], i);
+        if (!valid(x)) continue;
+        if (!firstTaken && values[static_cast<size_t>(x)] == kConvValueUnset) {
+          values[static_cast<size_t>(x)] = start + g;
+          used = std::max(used, g + 1);
+          firstTaken = true;
+        } else {
+          spare[static_cast<size_t>(x)] = start + g;
+        }
+      }
+    }
+    for (size_t x = 0; x < values.size(); ++x)
+      if (values[x] == kConvValueUnset && spare[x] != kConvValueUnset) {
+        values[x] = spare[x];
+        used = std::max(used, spare[x] - start + 1);
+      }
+    n = used;
+  }
+  for (int32_t& value : values) {
+    // A modulus below 2 leaves nothing to number.
+    if (value == kConvValueUnset || modulus < 2) {
+      value = base;
+      continue;
+    }
+    const int64_t v = reverse != 0 ? static_cast<int64_t>(n) + 2 * static_cast<int64_t>(start) - value - 1 : value;
+    const int64_t m = ((v % modulus) + modulus) % modulus;
+    value = static_cast<int32_t>(static_cast<uint32_t>(base) | (static_cast<uint32_t>(m) << (shift & 31)));
+  }
+  const int32_t next = start + n;
+  return store_ != nullptr ? store_->SetValue(stageid::kConvValueStart, &next, 1, false) : TROV_ERR_INTERNAL;
+}
+
+TrovResult HalftoneStage::MapDoubleGamma(const int32_t* a, const int32_t* b, int32_t count, int32_t* outA,
+                                         int32_t* outB, int32_t outCount) {
+  if (outB == nullptr || outA == nullptr) return TROV_ERR_INTERNAL;
+  std::vector<int32_t> printInks, outInks;
+  ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, printInks);
+  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, outInks);
+  if (printInks.size() > static_cast<size_t>(kStageInkMax)) printInks.resize(kStageInkMax);
+  if (printInks.empty() || outInks.empty()) return TROV_ERR_PARAM;
+  for (int32_t i = 0; i < static_cast<int32_t>(outInks.size()) && i < count; ++i) {
+    const auto found = std::find(printInks.begin(), printInks.end(), outInks[static_cast<size_t>(i)]);
+    if (found == printInks.end()) continue;
+    const int32_t j = static_cast<int32_t>(found - printInks.begin());
+    // The caller's tables hold outCount entries.
+    if (j >= outCount) continue;
+    outA[j] = a[i];
+    outB[j] = b[i];
+  }
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum,
+                                               const BandBmpInfo2* bitmaps, int32_t imageNum, const IMAGE_INFO* images,
+                                               int32_t convNum, int32_t* processed, int32_t) {
+  if (bitmaps == nullptr || images == nullptr || areas == nullptr || areaNum < 1 || imageNum < 1) return TROV_ERR_PARAM;
+  // Colour-edge pages are refused at StartPage, so every band is halftoned as it comes.
+  if (TrovResult r = PrepareBuffers(areas[0].band_rect, images[0].image_res_x, images[0].image_res_y, convNum);
+      r != TROV_OK)
+    return r;
+  ResetBandOutputs();
+  TrovResult result = PrepareSlices(areaNum, areas, bitmapNum, bitmaps, imageNum, images, convNum);
+  if (result != TROV_OK) {
+    outputWidth_ = 0;
+    bufferLines_ = 0;
+  }
+  if (processed != nullptr) *processed = 1;
+  largestBandBottom_ = std::max(largestBandBottom_, areas[0].band_rect.bottom);
+  return result;
+}
+
+TrovResult HalftoneStage::DetectEdgeFlush() {
+  firstRows_.fill(-1);
+  producedLines_.fill(0);
+  return TROV_OK;
+}
+
+void HalftoneStage::CopyLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, const uint8_t* src,
+                              int64_t srcOffset, int64_t srcStride, int64_t len, int32_t count) {
+  if (dst == nullptr || src == nullptr || dstOffset < 0 || srcOffset < 0 || len <= 0) return;
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(dst + dstOffset + i * dstStride, src + srcOffset + i * srcStride, static_cast<size_t>(len));
+}
+
+void HalftoneStage::OrLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, const uint8_t* src, int64_t srcOffset,
+                            int64_t srcStride, int64_t len, int32_t count) {
+  if (dst == nullptr || src == nullptr || dstOffset < 0 || srcOffset < 0 || len <= 0) return;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* d = dst + dstOffset + i * dstStride;
+    const uint8_t* s = src + srcOffset + i * srcStride;
+    for (int64_t k = 0; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] | s[k]);
+  }
+}
+
+void HalftoneStage::ClearLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, int64_t len, int32_t count) {
+  if (dst == nullptr || dstOffset < 0 || len <= 0) return;
+  for (int32_t i = 0; i < count; ++i) std::memset(dst + dstOffset + i * dstStride, 0, static_cast<size_t>(len));
+}
+
+uint32_t HalftoneStage::SliceThreadProc(void* argument) {
+  auto* task = static_cast<SliceTask*>(argument);
+  task->result = task->stage->ProcessSlice(task->worker, task->firstRow, task->lock);
+  return task->result;
+}
+
+} // namespace pipeline

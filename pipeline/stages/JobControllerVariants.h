@@ -1,0 +1,40 @@
+#pragma once
+// The controllers the factory hands out. The standard one owns a normal halftone stage; the
+// stacked and command-language ones need stages this library does not have yet, so their
+// Initialize refuses the spool type and print mode that chose them.
+#include <cstdint>
+#include <memory>
+
+#include "JobController.h"
+
+namespace pipeline {
+
+class StandardJobController : public JobController {
+public:
+  using JobController::JobController;
+  ~StandardJobController() override;
+  TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  // Deletes both stages (the output stage stays with a controller under replacement).
+  void FreeBandBuffers() override { DeleteStages(); }
+  void DeleteStages();
+};
+
+class StackedJobController : public StandardJobController {
+public:
+  using StandardJobController::StandardJobController;
+  TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  TrovResult CreateHalftoneStage() override { return TROV_OK; }
+};
+
+class Ct3JobController : public StandardJobController {
+public:
+  using StandardJobController::StandardJobController;
+  TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  TrovResult CreateHalftoneStage() override { return TROV_OK; }
+};
+
+// value1610: the first element of internal value 1610, or null.
+std::unique_ptr<JobControllerInterface> CreateJobController(int32_t spoolType, const int32_t* value1610,
+                                                            OutputStageFactory createOutputStage);
+
+} // namespace pipeline

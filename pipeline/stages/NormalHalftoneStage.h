@@ -1,0 +1,97 @@
+#pragma once
+// The halftone stage of the standard controller: one dotscreen64 instance per conversion and
+// worker, each band cut into one slice of rows per worker and halftoned in parallel (colour
+// conversion only for spool type 2), the results split into one buffer per output group.
+//
+// Instances are kept from page to page (re-initialised at each StartPage) and ended by EndJob;
+// what is left is ended by ReleaseAll or the destructor. Each worker uses only its own instances
+// [c][w], its own text buffer and copier, and its own rows of the shared buffers; the stage's
+// output records are written back under the band's lock.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "HalftoneStage.h"
+
+namespace pipeline {
+
+class NormalHalftoneStage : public HalftoneStage {
+public:
+  NormalHalftoneStage() = default;
+  ~NormalHalftoneStage() override;
+
+  TrovResult StartPage(CPRTInfoSet* pageRecords, int32_t pageMode) override;
+  TrovResult EndPage() override;
+  TrovResult EndJob() override;
+  TrovResult FlushPage() override;
+  TrovResult ProcessBand() override;
+  TrovResult GetIDFData1(uint8_t* outBitmap, const uint8_t* inBitmap) override;
+  TrovResult GetIDFData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255, int32_t count) override;
+  void* GetInstance(int32_t conversion, int32_t worker) const override;
+  TrovResult GetInkOrder(int32_t* outCount, int32_t* outCodes, uint8_t* outBytes, int32_t count,
+                         const int32_t* codes) override;
+  HalftoneBandResult& GetBandResult() override;
+  void ReleaseAll() override;
+  TrovResult ProcessSlice(int32_t worker, int32_t firstRow, CriticalSection* lock) override;
+  void ResetBandOutputs() override;
+  TrovResult PrepareBuffers(const TROV_RECT& band, int32_t imageResX, int32_t imageResY, int32_t convNum) override;
+  TrovResult PrepareSlices(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum, const BandBmpInfo2* bitmaps,
+                           int32_t imageNum, const IMAGE_INFO* images, int32_t convNum) override;
+  TrovResult StartJob() override;
+
+  TrovResult InitializeHandles(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
+                               int32_t convNum);
+  TrovResult ResetVPositions(int32_t convNum);
+  TrovResult OpenConvDumps(const IMAGE_INFO* images, int32_t convNum, const TROV_CONVERT_INFO* convs);
+  TrovResult AllocConvBuffer(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t index, int32_t lines);
+  TrovResult ConvertSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
+                          int32_t* stop, CriticalSection* lock);
+  TrovResult HalftoneSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
+                           int32_t* lineStrides);
+  TrovResult CopyDirectSlice(int32_t worker, const HTIF_DO_PARAM& param, HTIF_DO_OUTPUT& output, int32_t firstRow,
+                             int32_t bytesPerInkLine, const int32_t* sourceCodes, int32_t outInkNum,
+                             const int32_t* outInkCodes);
+  TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs);
+
+  // The slice record of a conversion and worker (tests and benchmarks read the geometry).
+  const HTIF_DO_PARAM* SliceParam(int32_t conversion, int32_t worker) const;
+  int32_t SpoolType() const { return spoolType_; }
+  int32_t ProcessLine() const { return processLine_; }
+  const uint8_t* GroupBuffer(int32_t group) const { return groupBuffers_[static_cast<size_t>(group)]; }
+  int64_t BytesPerGroup() const { return bytesPerGroup_; }
+  int32_t BufferLines() const { return bufferLines_; }
+
+private:
+  using InstanceRow = std::array<void*, kMaxHalftoneWorkers>;
+  using ParamRow = std::array<HTIF_DO_PARAM, kMaxHalftoneWorkers>;
+
+  const HalftoneModuleBinding& Ht() const { return *binding_; }
+  void* Handle(int32_t c, int32_t w) const;
+  bool Continues() const { return pageContinuation_ != 0; }
+  // The output-line row a worker's slice starts at in the band's buffers.
+  int32_t SliceFirstRow(int32_t worker, bool afterHeldLines) const;
+  bool IsHalftoneDirect(int32_t conversion) const;
+  void TerminateInstances();
+  void ClearBandSize();
+  TrovResult BufferSize(void* handle, uint32_t* size, int32_t lines, int32_t inks) const;
+
+  int32_t spoolType_ = 0;
+  int32_t pageWorkers_ = 1;
+  bool dumpsOn_ = false;
+  std::vector<InstanceRow> instances_;
+  std::vector<ParamRow> sliceParams_;
+  std::vector<std::array<HTIF_INIT_PARAM, kMaxHalftoneWorkers>> initRecords_;
+  std::unique_ptr<uint8_t[]> groupBlock_;
+  int64_t groupCapacity_ = 0;
+  int64_t bytesPerGroup_ = 0;
+  std::array<uint8_t*, kStageGroupMax> groupBuffers_{};
+  std::vector<HTIF_DO_OUTPUT> convOutputs_;
+  std::array<HTIF_DO_OUTPUT, kStageGroupMax> groupOutputs_{};
+  // The attribute plane of the band: an image of data type 4 whose first code is 3.
+  uint8_t* attrPlane_ = nullptr;
+  int32_t attrBpl_ = 0;
+  int32_t attrBpp_ = 0;
+};
+
+} // namespace pipeline
