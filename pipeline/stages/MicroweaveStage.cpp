@@ -217,7 +217,11 @@ TrovResult MicroweaveStage::OutputBand(const HalftoneBandResult& result, int32_t
                                        int32_t last) {
   if (result.lineNum > 0)
     if (TrovResult r = OutputStageBase::OutputBand(result, inkNum, inkCodes, last); r != TROV_OK) return r;
-  if (!IsByteSpool()) return TROV_OK; // band callbacks are not part of this stage yet
+  if (!IsByteSpool()) {
+    if (result.lineNum <= 0 || result.sets.empty()) return TROV_OK;
+    return BandCallbackDelivery(result.sets.front().groupOutputs, result.vPos, result.lineNum, inkNum, inkCodes,
+                                spooler_->SpoolType());
+  }
   if (!CommandsEnabled() || result.lineNum <= 0) return TROV_OK;
   if (TrovResult r = EndMark(); r != TROV_OK) return r;
   return WeaveBand(result, 0);

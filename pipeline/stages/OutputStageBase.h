@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "CommandResource.h"
 #include "HalftoneStage.h"
@@ -59,6 +60,9 @@ public:
                         int32_t last) override;
   void AddBandArea(const AreaInfo&) override {}
 
+  // Spool types 2, 3: the band's group outputs of its first set to the caller's band function.
+  TrovResult BandCallbackDelivery(const std::vector<HTIF_DO_OUTPUT>& groupOutputs, int32_t vPos, int32_t lineNum,
+                                  int32_t inkNum, const int32_t* inkCodes, int32_t spoolType);
   bool IsByteSpool() const;
   bool CommandsEnabled() const;
   virtual void ReleaseResources();
