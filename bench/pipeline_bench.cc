@@ -301,7 +301,7 @@ BENCHMARK(BM_GroupSplitMemcpy);
 // 16-bit to 8-bit samples with the controller's dither, on a band of one CMYK image.
 class DitherBench : public pipeline::StandardJobController {
 public:
-  DitherBench() : StandardJobController({}) {}
+  DitherBench() : StandardJobController(pipeline::OutputStageFactory{}) {}
   void Setup(int32_t width, int32_t rows, uint8_t* pixels) {
     pixels_ = pixels;
     width_ = width;

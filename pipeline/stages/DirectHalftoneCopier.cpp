@@ -1,5 +1,8 @@
 #include "DirectHalftoneCopier.h"
 
+#include <bit>
+#include <cstring>
+
 namespace pipeline {
 
 void DirectHalftoneCopier::Init(int32_t bits, char* workBuffer, int32_t size) {
@@ -63,7 +66,28 @@ void DirectHalftoneCopier::CopyRow(const uint8_t* source, int64_t sourceBytesBef
     out[0] = combined(0, span.headMask);
     i = 1;
   }
-  for (int64_t k = 0; k < span.fullBytes; ++k, ++i) out[i] = combined(i, 0xFF);
+  // Full bytes use all eight bits, so both neighbours are in the line (the run starts at or
+  // after the source's first pixel): plain loops the compiler can widen.
+  if (s == 0) {
+    std::memcpy(out + i, source + i, static_cast<size_t>(span.fullBytes));
+  } else {
+    const uint8_t* from = source + i;
+    uint8_t* to = out + i;
+    int64_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time: the line is one bit stream, first pixel in the top bits, so a
+      // big-endian word shifted right by s takes the s bits before it from the byte before.
+      for (; k + 8 <= span.fullBytes; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + k, sizeof word);
+        word = (__builtin_bswap64(word) >> s) | (static_cast<uint64_t>(from[k - 1]) << (64 - s));
+        word = __builtin_bswap64(word);
+        std::memcpy(to + k, &word, sizeof word);
+      }
+    }
+    for (; k < span.fullBytes; ++k) to[k] = static_cast<uint8_t>((from[k - 1] << (8 - s)) | (from[k] >> s));
+  }
+  i += span.fullBytes;
   if (span.tail) out[i] = combined(i, span.tailMask);
 }
 

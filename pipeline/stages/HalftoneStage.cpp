@@ -316,7 +316,16 @@ void HalftoneStage::OrLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, 
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* d = dst + dstOffset + i * dstStride;
     const uint8_t* s = src + srcOffset + i * srcStride;
-    for (int64_t k = 0; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] | s[k]);
+    int64_t k = 0;
+    // Eight bytes at a time; the planes are byte arrays of any alignment.
+    for (; k + 8 <= len; k += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, d + k, sizeof a);
+      std::memcpy(&b, s + k, sizeof b);
+      a |= b;
+      std::memcpy(d + k, &a, sizeof a);
+    }
+    for (; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] | s[k]);
   }
 }
 

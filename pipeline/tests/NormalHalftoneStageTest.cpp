@@ -120,7 +120,9 @@ TEST_F(NormalHalftoneStageTest, SlicesAreWholeRowStepsOfTheProcessLine) {
   for (int32_t w = 0; w < 4; ++w) {
     const HTIF_DO_PARAM* p = Stage(*c).SliceParam(0, w);
     EXPECT_EQ(p->yExpand, 150);
-    if (w < 3) EXPECT_EQ(p->height % 4, 0) << w;
+    if (w < 3) {
+      EXPECT_EQ(p->height % 4, 0) << w;
+    }
     EXPECT_EQ(p->yOffset, rows) << w;
     rows += p->height;
   }
