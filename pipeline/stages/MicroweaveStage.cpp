@@ -124,6 +124,7 @@ TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
 TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                                       const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) {
   if (pageRecords == nullptr || printInkCodes == nullptr || halftoneInkCodes == nullptr) return TROV_ERR_PARAM;
+  if (spooler_ == nullptr) return TROV_ERR_INTERNAL; // not initialised
   records_ = pageRecords;
   int32_t heads = 0, stacked = 0;
   const bool haveHeads = ReadStageInt(store_, paramid::kLayerCount, &heads) == TROV_OK && heads != 0;
@@ -159,7 +160,7 @@ TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, 
   }
   spooler_->SetHold(false);
   // The page's command groups precede what the weave wrote while it was set up.
-  if (spooler_->SendHeld() != 1 && spooler_->HeldCount() != 0) return TROV_ERR_SPOOL;
+  if (spooler_->SendHeld() != 1) return TROV_ERR_SPOOL;
   if (CommandsEnabled()) return WaitEmpty();
   return TROV_OK;
 }
