@@ -77,7 +77,9 @@ TEST_F(MicroweaveStageTest, OneInstanceWeavesEachBandBetweenThePageGroups) {
   std::vector<int32_t> order;
   for (const SentItem& item : Sent()) {
     order.push_back(item.group >= 0 ? item.group : -1);
-    if (item.group < 0) EXPECT_EQ(item.kind, kKindRaster);
+    if (item.group < 0) {
+      EXPECT_EQ(item.kind, kKindRaster);
+    }
   }
   EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 3, 4, 14, -1, -1, -1, 7, 8, 9}));
 }

@@ -119,7 +119,9 @@ TEST_F(OutputMainRoad, TwoBandPageLeavesAsGroupsAroundDecodableRaster) {
     EXPECT_GT(rasterBlocks, 0u);
     // Every raster block went out under the raster data kind.
     for (const auto& block : spool_.Blocks())
-      if (block.bytes.size() >= 2 && block.bytes[0] == 0x1B && block.bytes[1] == 0x69) EXPECT_EQ(block.kind, 221);
+      if (block.bytes.size() >= 2 && block.bytes[0] == 0x1B && block.bytes[1] == 0x69) {
+        EXPECT_EQ(block.kind, 221);
+      }
     ASSERT_EQ(TROV_DeleteInstance(handle_), TROV_OK);
     handle_ = nullptr;
   }
