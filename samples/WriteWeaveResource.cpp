@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "testkit/SampleWeaveResource.h"
 #include "testkit/TdffBuilder.h"
+#include "resfile/PmiTags.h"
 
 namespace samples {
 
@@ -19,6 +20,8 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::TdffBuilder builder;
     builder.Bytes({kWeaveResourceTag, kWeaveKey720}, testkit::SampleWeaveResource());
     builder.Bytes({kWeaveResourceTag, kWeaveKey1440}, testkit::SampleWeaveResource(wide));
+    // The pipeline checks the file's kind before it hands the path to passweave64.
+    builder.String({pmi::kKind}, "MWR");
     builder.Save(platform::JoinPath(outDir, "weave.bin"));
     return true;
   } catch (const std::exception& e) {

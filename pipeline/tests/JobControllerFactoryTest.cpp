@@ -64,7 +64,8 @@ TEST_F(ControllerCreation, SucceedsWithTheStandardControllerAndRunsAJob) {
 }
 
 TEST_F(ControllerCreation, LibraryControllerEndsAtItsOutputStageAndAFailedStageFactoryIsMemory) {
-  EXPECT_EQ(CreateWith(LibraryInstanceHooks()), TROV_ERR_MEMORY);
+  // The library's controller makes its output stage, which needs a command resource.
+  EXPECT_EQ(TrovErrorClass(CreateWith(LibraryInstanceHooks())), TROV_ERR_FILE_OPEN);
   EXPECT_EQ(handle_, nullptr);
   out_->results["new"] = TROV_ERR_MEMORY;
   InstanceHooks hooks{[this](int32_t type, const int32_t* v) {

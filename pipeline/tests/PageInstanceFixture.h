@@ -23,7 +23,8 @@ inline testkit::PmiDeclaration Ints32(int32_t id, std::string name, std::vector<
 class PageInstanceFixture : public InstanceFixture {
 protected:
   // extra: further declarations of a test.
-  void PageResources(const std::function<void(testkit::PmiBuilder&)>& extra = {}) {
+  void PageResources(const std::function<void(testkit::PmiBuilder&)>& extra = {},
+                     const std::string& settings = "PM=.\\pmi.tdf\n") {
     Resources([&](testkit::PmiBuilder& b) {
       using testkit::PmiDeclaration;
       b.Declare(PmiDeclaration::Int32(paramid::kPaperSizeId, "PAPER_ID", 0))
@@ -41,7 +42,7 @@ protected:
           .Declare(Bytes(1077, "PAGE_SETUP_A"))
           .Declare(Bytes(1078, "PAGE_SETUP_B"));
       if (extra) extra(b);
-    });
+    }, settings);
   }
   void Job() {
     ASSERT_EQ(Create(), TROV_OK) << TraceFile("ErrStrInfo.log");

@@ -76,3 +76,14 @@ bool RecordingSpool::EnteredTwice() const {
 }
 
 } // namespace testkit
+
+namespace testkit {
+
+void RecordingSpool::Reset() {
+  std::lock_guard<std::mutex> guard(lock_);
+  blocks_.clear();
+  answers_.clear();
+  entered_ = 0;
+}
+
+} // namespace testkit

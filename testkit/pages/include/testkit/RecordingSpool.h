@@ -25,6 +25,8 @@ public:
 
   // The block with index k (counted from 0 over all calls) gets this answer.
   void AnswerAt(size_t k, int32_t result);
+  // Forgets the blocks and the answers; block indexes count from 0 again.
+  void Reset();
   void CloseGate();
   void OpenGate();
   // Waits until at least n calls have entered.

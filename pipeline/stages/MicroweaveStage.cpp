@@ -1,0 +1,458 @@
+#include "MicroweaveStage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "CPRTInfoSet.h"
+#include "DiagnosticLog.h"
+#include "OutputMessages.h"
+#include "ParamStore.h"
+#include "ResourceKind.h"
+#include "StageValues.h"
+#include "TrovParamIds.h"
+#include "ValueCallbacks.h"
+
+namespace pipeline {
+
+namespace {
+
+constexpr int32_t kBitsPerColour = 1568;
+constexpr int32_t kPrinterResX = 770;
+constexpr int32_t kPrinterResY = 771;
+
+// ESC ( v with a 4-byte count: the relative feed the stage adds after a parallel block.
+void AppendFeed(std::vector<uint8_t>& block, int32_t lines) {
+  const uint8_t head[] = {0x1B, 0x28, 0x76, 0x04, 0x00};
+  block.insert(block.end(), head, head + sizeof head);
+  const auto n = static_cast<uint32_t>(lines);
+  for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+
+} // namespace
+
+size_t RasterChunkList::ByteCount() const {
+  size_t n = 0;
+  for (const auto& c : chunks_) n += c.size();
+  return n;
+}
+
+int32_t RasterChunkList::RasterOutToChunkList(void* list, const uint8_t* bytes, int32_t length) {
+  auto* self = static_cast<RasterChunkList*>(list);
+  if (self == nullptr || length < 0 || (bytes == nullptr && length > 0)) return 0;
+  if (self->holding_ == nullptr || *self->holding_ == 0)
+    return self->channel_ != nullptr ? self->channel_->Output(bytes, static_cast<uint32_t>(length)) : 0;
+  if (self->chunks_.size() >= static_cast<size_t>(kMaxRasterChunks)) return 0;
+  try {
+    self->chunks_.emplace_back(bytes, bytes + length);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+MicroweaveStage::MicroweaveStage() = default;
+
+MicroweaveStage::~MicroweaveStage() { ReleaseWeave(); }
+
+bool MicroweaveStage::WeaveOneInstance() const {
+  int32_t one = 0;
+  return ReadStageInt(store_, paramid::kSingleWeaveInstance, &one) == TROV_OK && one == 1;
+}
+
+int32_t MicroweaveStage::ActiveInstances() const {
+  if (instanceCount_ < 1) return 1;
+  return WeaveOneInstance() ? 1 : instanceCount_;
+}
+
+void MicroweaveStage::ReleaseWeave() {
+  if (binding_ != nullptr && binding_->MWIF_Terminate() != nullptr)
+    for (void*& h : handles_)
+      if (h != nullptr) {
+        binding_->MWIF_Terminate()(h);
+        h = nullptr;
+      }
+  handles_.fill(nullptr);
+  binding_.reset();
+  for (auto& list : chunkLists_) list.Clear();
+  OutputStageBase::ReleaseResources();
+}
+
+void MicroweaveStage::ReleaseResources() { ReleaseWeave(); }
+
+TrovResult MicroweaveStage::Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) {
+  if (TrovResult r = OutputStageBase::Initialize(spoolType, spoolFunction, userData); r != TROV_OK) return r;
+  const std::optional<std::string> path = ReadStageString(store_, paramid::kMicroweaveModulePath);
+  if (!path) {
+    Report(msg::kMwModulePathNull);
+    return TROV_ERR_FILE_OPEN | TROV_MODULE_OUTPUT;
+  }
+  if (binding_ == nullptr || !binding_->IsLoaded()) {
+    try {
+      binding_ = std::make_unique<MicroweaveModuleBinding>(path->c_str());
+    } catch (const std::bad_alloc&) {
+      Report(msg::kMwModuleNew);
+      return TROV_ERR_MEMORY | TROV_MODULE_OUTPUT;
+    }
+  }
+  const int32_t bound = binding_->Bind();
+  if (bound == kBindLoadFailed) {
+    Report(msg::kMwModulePathWrong, path->c_str());
+    return TROV_ERR_FILE_OPEN | TROV_MODULE_OUTPUT;
+  }
+  if (bound != kBindOk) {
+    Report(msg::kMwModuleWrong, path->c_str());
+    return TROV_ERR_FILE_FORMAT | TROV_MODULE_OUTPUT;
+  }
+  if (const std::optional<std::string> resource = ReadStageString(store_, paramid::kMicroweaveResourcePath)) {
+    if (TrovResult r = CheckResourceKind(resource->c_str(), kKindMicroweave); r != TROV_OK) {
+      Report(msg::kMwResourceWrong, resource->c_str());
+      return r | TROV_MODULE_OUTPUT;
+    }
+  }
+  return TROV_OK;
+}
+
+TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
+  if (pageRecords == nullptr) return TROV_ERR_PARAM;
+  int32_t merge = 0;
+  if (ReadStageInt(store_, paramid::kOutGroupCountCheck, &merge) != TROV_OK) return TROV_OK;
+  // Merging the output groups into one is not part of this stage yet.
+  return merge == 1 ? TROV_ERR_PARAM_NOT_SUPPORT : TROV_OK;
+}
+
+TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
+                                      const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) {
+  if (pageRecords == nullptr || printInkCodes == nullptr || halftoneInkCodes == nullptr) return TROV_ERR_PARAM;
+  if (spooler_ == nullptr) return TROV_ERR_INTERNAL; // not initialised
+  records_ = pageRecords;
+  int32_t heads = 0, stacked = 0;
+  const bool haveHeads = ReadStageInt(store_, paramid::kLayerCount, &heads) == TROV_OK && heads != 0;
+  int32_t count = 1;
+  if (haveHeads) count = heads;
+  else if (ReadStageInt(store_, paramid::kStackedSubInstances, &stacked) == TROV_OK && stacked != 0) count = stacked;
+  if (count > kMaxWeaveInstances || count < 1) return TROV_ERR_PARAM_OUTRANGE;
+  // Splitting bands into per-head nozzle data is not part of this stage yet.
+  if (haveHeads && heads > 1) return TROV_ERR_PARAM_NOT_SUPPORT;
+  instanceCount_ = count;
+  if (!StageHasValue(store_, kPrinterResX) || !StageHasValue(store_, kPrinterResY)) {
+    Report(msg::kPrinterResolution);
+    return TROV_ERR_INTERNAL;
+  }
+  if (inkNum < 0 || inkNum > kStageInkMax) return TROV_ERR_PARAM_OUTRANGE;
+  spooler_->SetHold(true);
+  if (CommandsEnabled()) {
+    if (TrovResult r = EndMark(); r != TROV_OK) {
+      spooler_->SetHold(false);
+      return r;
+    }
+    initPrintInks_.assign(printInkCodes, printInkCodes + inkNum);
+    initHalftoneInks_.assign(halftoneInkCodes, halftoneInkCodes + inkNum);
+    if (TrovResult r = InitializeWeave(inkNum, initPrintInks_.data(), initHalftoneInks_.data()); r != TROV_OK) {
+      spooler_->SetHold(false);
+      return r;
+    }
+  }
+  if (TrovResult r = OutputStageBase::StartPage(pageRecords, inkNum, printInkCodes, halftoneInkCodes, unused, pageMode);
+      r != TROV_OK) {
+    spooler_->SetHold(false);
+    return r;
+  }
+  spooler_->SetHold(false);
+  // The page's command groups precede what the weave wrote while it was set up.
+  if (spooler_->SendHeld() != 1) return TROV_ERR_SPOOL;
+  if (CommandsEnabled()) return WaitEmpty();
+  return TROV_OK;
+}
+
+TrovResult MicroweaveStage::InitializeWeave(int32_t inkNum, int32_t* printInkCodes, uint8_t* halftoneInkCodes) {
+  if (instanceCount_ > kMaxWeaveInstances) return TROV_ERR_PARAM_OUTRANGE;
+  if (binding_ == nullptr || binding_->MWIF_Initialize() == nullptr) return TROV_ERR_INTERNAL;
+  MWIF_INIT_PARAM record{};
+  record.m_getValueParam = store_ != nullptr ? store_->Table() : nullptr;
+  record.m_getValueFunc = GetValueFunc;
+  record.leftMargin = 0;
+  record.inkNum = inkNum;
+  record.hr_inkCode = printInkCodes;
+  record.ht_inkCode = halftoneInkCodes;
+  record.rasterOut = reinterpret_cast<::RasterOutFunc>(&pipeline::RasterOutFunc);
+  record.rasterOutParam = spooler_.get();
+  record.errText = moduleText_;
+  record.errTextSize = kStageTextCapacity;
+  record.log = log_ != nullptr ? log_->Record() : nullptr;
+  record.m_repeatModeFlg = repeatActive_;
+  record.ht_image_info_num = records_->imageNum;
+  record.ht_conv_info_num = records_->convNum;
+  record.p_base_info = &records_->base;
+  record.p_image_info = records_->images.data();
+  record.p_conv_info = records_->convs.data();
+  moduleText_[0] = '\0';
+  auto fail = [&](uint32_t code) {
+    Report("%s", msg::kMwInitialize);
+    if (moduleText_[0] != '\0') Report("%s", moduleText_);
+    return static_cast<TrovResult>(code);
+  };
+  if (instanceCount_ < 2 || WeaveOneInstance()) {
+    record.instanceNo = 0;
+    initRecord_ = record;
+    if (uint32_t r = binding_->MWIF_Initialize()(&handles_[0], &initRecord_); r != 0) return fail(r);
+    return TROV_OK;
+  }
+  for (int32_t i = 0; i < instanceCount_; ++i) {
+    RasterChunkList& list = chunkLists_[static_cast<size_t>(i)];
+    list.Bind(i, &holding_, spooler_.get());
+    record.rasterOut = &RasterChunkList::RasterOutToChunkList;
+    record.rasterOutParam = &list;
+    record.instanceNo = static_cast<uint8_t>(i + 1);
+    initRecord_ = record;
+    if (uint32_t r = binding_->MWIF_Initialize()(&handles_[static_cast<size_t>(i)], &initRecord_); r != 0)
+      return fail(r);
+    linesPerCall_ = initRecord_.linesPerCall;
+  }
+  // Without a block height there is nothing to cut bands into.
+  if (linesPerCall_ < 1) return TROV_ERR_INTERNAL | TROV_MODULE_OUTPUT;
+  return TROV_OK;
+}
+
+TrovResult MicroweaveStage::OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
+                                       int32_t last) {
+  if (result.lineNum > 0)
+    if (TrovResult r = OutputStageBase::OutputBand(result, inkNum, inkCodes, last); r != TROV_OK) return r;
+  if (!IsByteSpool()) {
+    if (result.lineNum <= 0 || result.sets.empty()) return TROV_OK;
+    return BandCallbackDelivery(result.sets.front().groupOutputs, result.vPos, result.lineNum, inkNum, inkCodes,
+                                spooler_->SpoolType());
+  }
+  if (!CommandsEnabled() || result.lineNum <= 0) return TROV_OK;
+  if (TrovResult r = EndMark(); r != TROV_OK) return r;
+  return WeaveBand(result, 0);
+}
+
+TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t pageEnd) {
+  if (result.sets.empty()) return TROV_OK;
+  if (binding_ == nullptr || binding_->MWIF_DoMicroWeave() == nullptr) return TROV_ERR_INTERNAL;
+  const int32_t groups = records_ != nullptr ? std::max(records_->outGroupNum, 1) : 1;
+  const HalftoneOutputSet& first = result.sets.front();
+  if (first.groupOutputs.empty()) return TROV_ERR_INTERNAL;
+  const HTIF_DO_OUTPUT& o = first.groupOutputs.front();
+  if (o.inkNum < 1) return TROV_ERR_PARAM; // no ink to divide the line among
+  const auto weave = [&](void* handle, MWIF_DO_PARAM& p) -> TrovResult {
+    if (TrovResult r = spooler_->SetDataKind(kKindRaster); r != TROV_OK) return r;
+    if (uint32_t r = binding_->MWIF_DoMicroWeave()(handle, &p); r != 0) {
+      Report("%s", msg::kMwExecute);
+      return static_cast<TrovResult>(r);
+    }
+    return TROV_OK;
+  };
+  const int64_t lineSet = static_cast<int64_t>(o.outputLineSize) * groups;
+  if (lineSet > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
+  if (instanceCount_ < 2) {
+    MWIF_DO_PARAM p{o.inkNum * groups, o.inkOffset, pageEnd == 1 ? nullptr : o.outputData,
+                    static_cast<int32_t>(lineSet), result.lineNum, result.vPos, pageEnd};
+    return weave(handles_[0], p);
+  }
+  const auto instances = static_cast<size_t>(instanceCount_);
+  if (result.sets.size() < instances) return TROV_ERR_INTERNAL;
+  if (WeaveOneInstance()) {
+    const int64_t b = o.outputLineSize / o.inkNum;
+    const int64_t size = static_cast<int64_t>(instanceCount_) * lineSet;
+    if (size > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
+    uint8_t* data = nullptr;
+    if (pageEnd != 1) {
+      try {
+        interleaved_.assign(static_cast<size_t>(result.lineNum) * instances * static_cast<size_t>(o.outputLineSize), 0);
+      } catch (const std::bad_alloc&) {
+        return TROV_ERR_MEMORY;
+      }
+      uint8_t* out = interleaved_.data();
+      for (int32_t line = 0; line < result.lineNum; ++line)
+        for (size_t s = 0; s < instances; ++s) {
+          const HTIF_DO_OUTPUT& so = result.sets[s].groupOutputs.front();
+          for (int32_t u = 0; u < o.inkNum; ++u) {
+            std::memcpy(out, so.outputData + static_cast<int64_t>(u) * o.inkOffset + line * b, static_cast<size_t>(b));
+            out += b;
+          }
+        }
+      data = interleaved_.data();
+    }
+    MWIF_DO_PARAM p{o.inkNum * groups, static_cast<int32_t>(b), data, static_cast<int32_t>(size), result.lineNum,
+                    result.vPos, pageEnd};
+    const TrovResult r = weave(handles_[0], p);
+    std::vector<uint8_t>().swap(interleaved_);
+    return r;
+  }
+  const int32_t c = linesPerCall_;
+  if (c < 1) return TROV_ERR_INTERNAL;
+  const int32_t chunks = (result.lineNum + c - 1) / c;
+  TrovResult firstFailure = TROV_OK;
+  for (int32_t k = 0; k < chunks; ++k) {
+    std::array<MWIF_DO_PARAM, kMaxWeaveInstances> records{};
+    const int32_t rest = result.lineNum % c;
+    const int32_t lines = (k == chunks - 1 && rest != 0) ? rest : c;
+    for (size_t i = 0; i < instances; ++i) {
+      const HTIF_DO_OUTPUT& so = result.sets[i].groupOutputs.front();
+      if (so.inkNum < 1) return TROV_ERR_PARAM;
+      const int64_t offset = static_cast<int64_t>(so.outputLineSize) * c * k / so.inkNum;
+      records[i] = {so.inkNum, so.inkOffset, pageEnd == 1 ? nullptr : so.outputData + offset, so.outputLineSize,
+                    lines, result.vPos + c * k, pageEnd};
+    }
+    if (TrovResult r = spooler_->SetDataKind(kKindRaster); r != TROV_OK) return r;
+    if (TrovResult r = WeaveBandParallel(records); r != TROV_OK) {
+      Report("%s", msg::kMwExecute);
+      if (firstFailure == TROV_OK) firstFailure = r;
+    }
+  }
+  return firstFailure;
+}
+
+uint32_t MicroweaveStage::WeaveWorker(void* argument) {
+  auto* shared = static_cast<WeaveShared*>(argument);
+  for (;;) {
+    shared->lock.Enter();
+    const int32_t index = shared->next++;
+    shared->lock.Leave();
+    if (index >= shared->count) return 0;
+    const auto i = static_cast<size_t>(index);
+    shared->results[i] = shared->binding->MWIF_DoMicroWeave()((*shared->handles)[i], &(*shared->records)[i]);
+  }
+}
+
+TrovResult MicroweaveStage::WeaveBandParallel(std::array<MWIF_DO_PARAM, kMaxWeaveInstances>& records) {
+  int32_t threads = 1;
+  if (ReadStageInt(store_, paramid::kHtThreadNum, &threads) != TROV_OK || threads < 1) threads = 1;
+  threads = std::min(threads, kMaxWeaveInstances);
+  WeaveShared shared;
+  shared.count = instanceCount_;
+  shared.binding = binding_.get();
+  shared.handles = &handles_;
+  shared.records = &records;
+  // Chunks kept from an earlier band stay in front of this band's.
+  holding_ = 1;
+  std::array<ThreadDesc, kMaxWeaveInstances> descs;
+  int32_t started = 0;
+  TrovResult startFailure = TROV_OK;
+  for (int32_t t = 0; t < threads; ++t) {
+    descs[static_cast<size_t>(t)].routine = &MicroweaveStage::WeaveWorker;
+    descs[static_cast<size_t>(t)].argument = &shared;
+    startFailure = StartThread(&descs[static_cast<size_t>(t)]);
+    if (startFailure != TROV_OK) break;
+    ++started;
+  }
+  if (started > 0) {
+    JoinThreads(descs.data(), started);
+    CloseThreads(descs.data(), started);
+  }
+  holding_ = 0;
+  TrovResult result = startFailure;
+  for (int32_t i = 0; result == TROV_OK && i < instanceCount_; ++i)
+    result = static_cast<TrovResult>(shared.results[static_cast<size_t>(i)]);
+  if (result != TROV_OK) {
+    for (auto& list : chunkLists_) list.Clear();
+    return result;
+  }
+  const int32_t c = linesPerCall_;
+  int32_t feed = records[0].htLineNum;
+  if (records[0].startLine >= 0) feed += records[0].startLine % c;
+  feedLines_ = feed / c * c;
+  if (feedLines_ < c) return TROV_OK; // kept for the next block or the page end
+  const TrovResult sent = SendChunkBlock(c);
+  feedLines_ = 0;
+  return sent;
+}
+
+TrovResult MicroweaveStage::SendChunkBlock(int32_t feed) {
+  std::vector<uint8_t> block;
+  try {
+    size_t total = 9;
+    for (int32_t i = 0; i < instanceCount_; ++i) total += chunkLists_[static_cast<size_t>(i)].ByteCount();
+    block.reserve(total);
+    for (int32_t i = 0; i < instanceCount_; ++i)
+      for (const auto& chunk : chunkLists_[static_cast<size_t>(i)].Chunks())
+        block.insert(block.end(), chunk.begin(), chunk.end());
+    if (feed > 0) AppendFeed(block, feed);
+  } catch (const std::bad_alloc&) {
+    for (auto& list : chunkLists_) list.Clear();
+    return TROV_ERR_MEMORY;
+  }
+  for (auto& list : chunkLists_) list.Clear();
+  if (block.empty()) return TROV_OK;
+  if (block.size() > UINT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
+  return spooler_->Output(block.data(), static_cast<uint32_t>(block.size())) != 0 ? TROV_OK : TROV_ERR_SPOOL;
+}
+
+TrovResult MicroweaveStage::SendKeptChunks() {
+  bool any = false;
+  for (const auto& list : chunkLists_) any = any || !list.Chunks().empty();
+  return any ? SendChunkBlock(0) : TROV_OK;
+}
+
+TrovResult MicroweaveStage::EndPage(int32_t terminate, int32_t pageMode) {
+  const bool commands = CommandsEnabled();
+  if (repeatActive_ != 0) pageMode = 0;
+  if (commands) {
+    if (TrovResult r = EndMark(); r != TROV_OK) return r;
+    if (handles_[0] != nullptr && pageMode == 0) {
+      if (TrovResult r = SendKeptChunks(); r != TROV_OK) return r;
+      uint32_t firstFailure = 0;
+      for (int32_t i = 0; i < ActiveInstances(); ++i) {
+        MWIF_DO_PARAM end{0, 0, nullptr, 0, 1, 0, 1};
+        if (uint32_t r = binding_->MWIF_DoMicroWeave()(handles_[static_cast<size_t>(i)], &end);
+            r != 0 && firstFailure == 0)
+          firstFailure = r;
+      }
+      feedLines_ = 0;
+      if (firstFailure != 0) return static_cast<TrovResult>(firstFailure) | TROV_MODULE_OUTPUT;
+    }
+  }
+  return OutputStageBase::EndPage(terminate, pageMode);
+}
+
+TrovResult MicroweaveStage::EndJob() {
+  if (CommandsEnabled()) {
+    if (TrovResult r = EndMark(); r != TROV_OK) return r;
+    if (TrovResult r = SendKeptChunks(); r != TROV_OK) return r;
+    for (int32_t i = 0; i < ActiveInstances(); ++i) {
+      void*& h = handles_[static_cast<size_t>(i)];
+      if (h == nullptr) continue;
+      const uint32_t r = binding_->MWIF_Terminate()(h);
+      h = nullptr;
+      if (r != 0) {
+        Report("%s", msg::kMwTerminate);
+        return static_cast<TrovResult>(r);
+      }
+    }
+  }
+  return OutputStageBase::EndJob();
+}
+
+TrovResult MicroweaveStage::Terminate() {
+  if (TrovResult r = OutputStageBase::Terminate(); r != TROV_OK) return r;
+  ReleaseWeave();
+  return TROV_OK;
+}
+
+TrovResult MicroweaveStage::Flush() {
+  if (handles_[0] == nullptr || binding_ == nullptr) return TROV_OK;
+  for (int32_t i = 0; i < ActiveInstances(); ++i)
+    if (uint32_t r = binding_->MWIF_Flush()(handles_[static_cast<size_t>(i)]); r != 0)
+      return static_cast<TrovResult>(r) | TROV_MODULE_OUTPUT;
+  return TROV_OK;
+}
+
+TrovResult MicroweaveStage::FeedLines(int32_t from, int32_t to) {
+  const int32_t c = linesPerCall_;
+  if (instanceCount_ < 2 || c == 0) return TROV_OK;
+  int32_t resY = 0;
+  if (ReadStageInt(store_, kPrinterResY, &resY) != TROV_OK) return TROV_ERR_INTERNAL;
+  if (records_ == nullptr || records_->images.empty() || records_->images[0].image_res_y <= 0) return TROV_ERR_PARAM;
+  const int64_t r = records_->images[0].image_res_y;
+  const int64_t n = (static_cast<int64_t>(to) * resY / r / c - static_cast<int64_t>(from) * resY / r / c) * c;
+  if (n <= c || n > INT32_MAX) return TROV_OK;
+  if (TrovResult f = Flush(); f != TROV_OK) return f;
+  if (TrovResult s = SendKeptChunks(); s != TROV_OK) return s;
+  std::vector<uint8_t> feed;
+  AppendFeed(feed, static_cast<int32_t>(n));
+  return spooler_->Output(feed.data(), static_cast<uint32_t>(feed.size())) != 0 ? TROV_OK : TROV_ERR_SPOOL;
+}
+
+} // namespace pipeline

@@ -1,0 +1,99 @@
+#pragma once
+// The output stage's shared part: the spool channel to the caller, the command resource and the
+// job, page and repeat framing with command groups. The microweave stage (and later the raster
+// and command-language stages) derive from it and override the band side.
+//
+// A refused group send, a refused end mark and a refused wait for the empty ring fail the call
+// with TROV_ERR_SPOOL. The band spool types (2, 3) have no byte function, so no group is sent
+// for them. Runs on the caller's thread; the ring's delivery thread is synchronised only through
+// end marks, data kinds and waits.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CommandResource.h"
+#include "HalftoneStage.h"
+#include "OutputStage.h"
+#include "Spooler.h"
+
+namespace pipeline {
+
+// Data kinds the stage sets on the channel before a send.
+inline constexpr int32_t kKindJobGroups = 100;
+inline constexpr int32_t kKindRepeatGroups = 200;
+inline constexpr int32_t kKindFirstPageGroup = 210;
+inline constexpr int32_t kKindPageGroups = 220;
+inline constexpr int32_t kKindRaster = 221;
+
+// Internal values the framing reads or writes.
+namespace outid {
+inline constexpr int32_t kRingSize = 300;
+inline constexpr int32_t kOutputMode = 1295;     // 0 commands, 1 commands and dot counts, 2 dot counts
+inline constexpr int32_t kInkAmountCalc = 1299;  // 1 or 2: ink consumption on
+inline constexpr int32_t kRepeatMarker = 1584;
+inline constexpr int32_t kPageEndMarker = 2356;
+inline constexpr int32_t kLayerMode = 795;
+} // namespace outid
+
+class OutputStageBase : public OutputStage {
+public:
+  OutputStageBase();
+  ~OutputStageBase() override;
+
+  TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  TrovResult StartJob() override;
+  TrovResult StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
+                       const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) override;
+  TrovResult SendCommandGroup1() override;
+  TrovResult EndPage(int32_t terminate, int32_t pageMode) override;
+  TrovResult EndJob() override;
+  TrovResult Terminate() override;
+  TrovResult StartRepeatMode() override;
+  TrovResult DoRepeat() override;
+  TrovResult EndRepeatMode() override;
+  void SetPageRecords(CPRTInfoSet* pageRecords) override { records_ = pageRecords; }
+  void SetLogger(DiagnosticLog* log) override { log_ = log; }
+  void SetParamStore(ParamStore* store) override { store_ = store; }
+  bool DotCountingEnabled() const override;
+  TrovResult OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
+                        int32_t last) override;
+  void AddBandArea(const AreaInfo&) override {}
+
+  // Spool types 2, 3: the band's group outputs of its first set to the caller's band function.
+  TrovResult BandCallbackDelivery(const std::vector<HTIF_DO_OUTPUT>& groupOutputs, int32_t vPos, int32_t lineNum,
+                                  int32_t inkNum, const int32_t* inkCodes, int32_t spoolType);
+  bool IsByteSpool() const;
+  bool CommandsEnabled() const;
+  virtual void ReleaseResources();
+
+  Spooler* Channel() const { return spooler_.get(); }
+  int32_t PageInkCount() const { return inkNum_; }
+
+protected:
+  void Report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Sets the data kind and sends the group; a group the resource lacks sends nothing.
+  TrovResult SendGroup(int32_t group, int32_t kind);
+  TrovResult EndMark();
+  TrovResult WaitEmpty();
+  int32_t OutputMode() const;
+  // The page mode of value 777, 0 in repeat; TROV_ERR_PARAM when absent.
+  TrovResult ReadPageMode(int32_t* mode) const;
+
+  ParamStore* store_ = nullptr;
+  CPRTInfoSet* records_ = nullptr;
+  DiagnosticLog* log_ = nullptr;
+  std::unique_ptr<Spooler> spooler_;
+  std::unique_ptr<CommandResource> resource_;
+  std::array<int32_t, kStageInkMax> printInks_{};
+  std::array<uint8_t, kStageInkMax> halftoneInks_{};
+  int32_t inkNum_ = 0;
+  int32_t firstPage_ = 0;
+  int32_t repeatActive_ = 0;
+  int32_t pageEndedInRepeat_ = 0;
+  int32_t pageOpen_ = 0;
+  int32_t firstLayerPending_ = 0;
+  char message_[kStageTextCapacity] = {};
+};
+
+} // namespace pipeline

@@ -1,0 +1,219 @@
+// The microweave stage over the fake passweave64: the weave calls of single-instance, one-weave
+// and per-instance pages, the order of their output in the stream, chunked bands, the feed
+// command, kept chunks and the refusals.
+#include "OutputStageFixture.h"
+
+#include <cstring>
+
+namespace pipeline::test {
+namespace {
+
+struct FakeBlock {
+  int32_t instance = -1, startLine = -1, lines = -1;
+};
+
+// The fake's tagged blocks in a byte stream, and the feed commands between them (instance -2).
+std::vector<FakeBlock> FakeBlocks(const std::vector<uint8_t>& bytes) {
+  std::vector<FakeBlock> out;
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+    return static_cast<int32_t>(v);
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    if (i + testkit::kFakeWeaveBlockSize <= bytes.size() && std::memcmp(&bytes[i], testkit::kFakeWeaveTag, 4) == 0) {
+      out.push_back({bytes[i + 4], u32(i + 5), u32(i + 9)});
+      i += testkit::kFakeWeaveBlockSize;
+    } else if (i + 9 <= bytes.size() && bytes[i] == 0x1B && bytes[i + 1] == 0x28 && bytes[i + 2] == 0x76) {
+      out.push_back({-2, 0, u32(i + 5)});
+      i += 9;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<int64_t> Args(const ::FakeCall& call) { return {call.args[0], call.args[1], call.args[2], call.args[3]}; }
+
+bool operator==(const FakeBlock& a, const FakeBlock& b) {
+  return a.instance == b.instance && a.startLine == b.startLine && a.lines == b.lines;
+}
+std::ostream& operator<<(std::ostream& os, const FakeBlock& b) {
+  return os << "{" << b.instance << "," << b.startLine << "," << b.lines << "}";
+}
+
+class MicroweaveStageTest : public OutputStageFixture {
+protected:
+  void SetUp() override {
+    BuildOutputStore();
+    Page();
+  }
+  std::unique_ptr<MicroweaveStage> Ready() {
+    auto s = MakeStage();
+    EXPECT_EQ(Init(*s), TROV_OK) << log_.LastError();
+    EXPECT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+    return s;
+  }
+};
+
+TEST_F(MicroweaveStageTest, OneInstanceWeavesEachBandBetweenThePageGroups) {
+  auto s = Ready();
+  BandResultFixture band;
+  band.Build(2, 0, 8, 5);
+  ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+  band.Build(2, 8, 3, 5);
+  ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+  const auto weaves = weave_.CallsOf("MWIF_DoMicroWeave");
+  ASSERT_EQ(weaves.size(), 3u);
+  // startLine, htLineNum, size (4 inks x 5 bytes), page end
+  EXPECT_EQ(Args(weaves[0]), (std::vector<int64_t>{0, 8, 20, 0}));
+  EXPECT_EQ(Args(weaves[1]), (std::vector<int64_t>{8, 3, 20, 0}));
+  EXPECT_EQ(Args(weaves[2]), (std::vector<int64_t>{0, 1, 0, 1}));
+  EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 1u);
+  std::vector<int32_t> order;
+  for (const SentItem& item : Sent()) {
+    order.push_back(item.group >= 0 ? item.group : -1);
+    if (item.group < 0) {
+      EXPECT_EQ(item.kind, kKindRaster);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 3, 4, 14, -1, -1, -1, 7, 8, 9}));
+}
+
+TEST_F(MicroweaveStageTest, OneWeaveForAllHeadsInterleavesTheirLines) {
+  SetInt(paramid::kStackedSubInstances, 3);
+  SetInt(paramid::kSingleWeaveInstance, 1);
+  auto s = Ready();
+  EXPECT_EQ(s->InstanceCount(), 3);
+  EXPECT_EQ(s->ActiveInstances(), 1);
+  BandResultFixture band;
+  band.Build(4, 16, 2, 3);
+  ASSERT_EQ(s->WeaveBand(band.result, 0), TROV_OK);
+  // Line by line: each set's four inks of that line.
+  std::vector<uint8_t> expected;
+  for (int32_t line = 0; line < 2; ++line)
+    for (int32_t set = 0; set < 3; ++set)
+      for (int32_t ink = 0; ink < 4; ++ink) {
+        const uint8_t* p = band.planes[size_t(set)].data() + ink * 2 * 3 + line * 3;
+        expected.insert(expected.end(), p, p + 3);
+      }
+  const auto weaves = weave_.CallsOf("MWIF_DoMicroWeave");
+  ASSERT_EQ(weaves.size(), 1u);
+  EXPECT_EQ(Args(weaves[0]), (std::vector<int64_t>{16, 2, 3 * 12, 0}));
+  const auto blocks = Sent();
+  const auto& last = blocks.back().bytes;
+  ASSERT_EQ(last.size(), testkit::kFakeWeaveBlockSize);
+  uint32_t digest = 0;
+  for (int i = 0; i < 4; ++i) digest |= uint32_t(last[13 + size_t(i)]) << (8 * i);
+  EXPECT_EQ(digest, testkit::FakeDigest(expected.data(), expected.size()));
+}
+
+TEST_F(MicroweaveStageTest, InstancesWeaveOnThreadsAndReachTheCallerInInstanceOrder) {
+  SetInt(paramid::kStackedSubInstances, 3);
+  SetInt(paramid::kHtThreadNum, 3);
+  auto s = Ready();
+  ASSERT_EQ(s->LinesPerCall(), 16);
+  EXPECT_EQ(weave_.CallsOf("MWIF_Initialize").size(), 3u);
+  spool_.Reset();
+  BandResultFixture band;
+  band.Build(4, 0, 20, 3); // 16 lines, then 4 kept until the page end
+  ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+  EXPECT_EQ(FakeBlocks(spool_.Bytes()),
+            (std::vector<FakeBlock>{{1, 0, 16}, {2, 0, 16}, {3, 0, 16}, {-2, 0, 16}}));
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  const auto blocks = FakeBlocks(spool_.Bytes());
+  ASSERT_GE(blocks.size(), 10u);
+  // The kept 4-line chunks come before the three page ends.
+  EXPECT_EQ(std::vector<FakeBlock>(blocks.begin() + 4, blocks.begin() + 10),
+            (std::vector<FakeBlock>{{1, 16, 4}, {2, 16, 4}, {3, 16, 4}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+  EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 3u);
+}
+
+TEST_F(MicroweaveStageTest, FeedBetweenBandsFlushesAndMovesDown) {
+  SetInt(paramid::kStackedSubInstances, 2);
+  auto s = Ready();
+  spool_.Reset();
+  ASSERT_EQ(s->FeedLines(0, 64), TROV_OK); // page images at 720 dpi, printer at 720: 64 lines
+  EXPECT_EQ(weave_.CallsOf("MWIF_Flush").size(), 2u);
+  EXPECT_EQ(FakeBlocks(spool_.Bytes()), (std::vector<FakeBlock>{{-2, 0, 64}}));
+  ASSERT_EQ(s->FeedLines(0, 16), TROV_OK); // one block: no feed
+  EXPECT_EQ(weave_.CallsOf("MWIF_Flush").size(), 2u);
+}
+
+TEST_F(MicroweaveStageTest, RefusalsOfThePage) {
+  {
+    SCOPED_TRACE("17 instances");
+    SetInt(paramid::kStackedSubInstances, 17);
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_OUTRANGE);
+    EXPECT_TRUE(weave_.CallsOf("MWIF_Initialize").empty());
+    SetInt(paramid::kStackedSubInstances, 0);
+  }
+  {
+    SCOPED_TRACE("nozzle split");
+    SetInt(paramid::kLayerCount, 2);
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_NOT_SUPPORT);
+    SetInt(paramid::kLayerCount, 0);
+  }
+  {
+    SCOPED_TRACE("a failing weave initialisation");
+    weave_.SetResult("MWIF_Initialize", -1, 0x7F200123);
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), 0x7F200123u);
+    weave_.Reset();
+  }
+  {
+    SCOPED_TRACE("a refused raster block");
+    auto s = Ready();
+    spool_.AnswerAt(spool_.Count(), 0);
+    BandResultFixture band;
+    band.Build(2, 0, 4, 5);
+    EXPECT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_ERR_SPOOL);
+    EXPECT_NE(log_.LastError().find("Microweave Execute fail"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a refused parallel block");
+    SetInt(paramid::kStackedSubInstances, 2);
+    auto s = Ready();
+    spool_.AnswerAt(spool_.Count(), 0);
+    BandResultFixture band;
+    band.Build(3, 0, 16, 5);
+    EXPECT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_ERR_SPOOL);
+  }
+}
+
+TEST_F(MicroweaveStageTest, BandSpoolTypesAndBannerPagesCallNoWeavePageEnd) {
+  {
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s, TROV_SPOOL_TYPE_HALFTONE_BAND), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    ASSERT_EQ(StartPage(*s), TROV_OK);
+    BandResultFixture band;
+    band.Build(2, 0, 4, 5);
+    ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+    ASSERT_EQ(s->EndPage(0, 0), TROV_OK);
+    ASSERT_EQ(s->EndJob(), TROV_OK);
+    EXPECT_TRUE(weave_.Calls().empty());
+  }
+  SetInt(paramid::kPageMode, 1);
+  auto s = Ready();
+  ASSERT_EQ(s->EndPage(1, 1), TROV_OK);
+  EXPECT_TRUE(weave_.CallsOf("MWIF_DoMicroWeave").empty());
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+  EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 1u);
+}
+
+} // namespace
+} // namespace pipeline::test
