@@ -37,6 +37,7 @@ struct SeparationKernelSet {
   int32_t blackEdgeMode;
   SpecialInkSettings special; // the job's, with the special ink's own limits cleared
   int32_t channels;           // 3 or 4
+  int32_t planeSize;          // the ink planes' sample size (InkElement); the records' value size
 };
 
 struct SeparationStage {
@@ -60,15 +61,16 @@ int32_t GetSeparationChannelCount(const SeparationStage* stage);
 // Kinds 1, 2, 4: the output sample size; 5, 6: the image's element size; else 0.
 int32_t GetSeparationSampleSize(const SeparationStage* stage);
 
-// The kernel pairs of a job. Null for an empty ink list, a family that is not built (16-bit
-// planes), no row for the ink count, no ink 16 for special ink, or no memory. Special ink
+// The kernel pairs of a job. Null for an empty ink list, a family without members for the plane
+// size (threshold, blank or special ink with 16-bit planes), no row for the ink count, no ink 16
+// (or one at or past the ink count) for special ink, or no memory. Special ink
 // writes the ink's plane-order index into `values`.
 SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImageRecord* image,
                                              EngineJobValues* values, int32_t factor, int32_t inkElement,
                                              const InkSet* inkSet, EnginePool* pool);
 
 // Binds the class records of channel count 3 (4) after CheckPreparedLut3 (CheckPreparedLut) for
-// the ink count accepts each; auxiliary table = the host output's user colour table. 1 when class
+// the ink count accepts each and their value size is the planes'; auxiliary table = the host output's user colour table. 1 when class
 // 0 has no such record or a record is refused.
 int32_t BindBandLuts3(SeparationKernelSet* set, const HostHalftoneOutput* host, const BandProcessing* processing,
                       int32_t inkCount);

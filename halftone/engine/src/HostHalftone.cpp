@@ -67,6 +67,10 @@ HostHalftoneOutput* CreateHostHalftone(BandStages* stages, BandProcessing* proce
   auto* host = static_cast<HostHalftoneOutput*>(PoolAlloc(pool, sizeof(HostHalftoneOutput)));
   if (host == nullptr) return nullptr;
   if (option->user_spec_color != nullptr) {
+    // The auxiliary kernels read the table's values at the planes' own size: 16-bit values
+    // (format 2) with byte planes, or bytes with 16-bit planes, would be read past their end.
+    const int32_t valueSize = option->user_spec_color[1] == 2 ? 2 : 1;
+    if (valueSize != setting->InkElement) return nullptr;
     const int32_t wprint = values->wprintValues != nullptr ? values->wprintValues[0] : kWPrintNormal;
     host->userColorTable = BuildUserColorTable(option->user_spec_color, wprint, inkSet, pool);
     if (host->userColorTable == nullptr) return nullptr;

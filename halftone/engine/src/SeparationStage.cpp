@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "PreparedLut.h"
 #include "PreparedLut3.h"
+#include "Sep16Dispatch.h"
 #include "SepCmyk8ThreshTables.h"
 #include "SepRgb8Dispatch.h"
 
@@ -32,14 +33,16 @@ bool AnyThreshold(const EngineJobValues& values) {
   return false;
 }
 
-// The main and auxiliary tables of a job. Only the 8-bit plane families are built: a job with
-// 16-bit planes gets none.
+// The main and auxiliary tables of a job. With 16-bit planes only the plain families exist: the
+// threshold, blank and special members write 8-bit planes only.
 struct FamilyTables {
   KernelDispatchTable main = nullptr;
   KernelDispatchTable aux = nullptr;
 };
 
 FamilyTables CmykTables(bool threshold, int32_t blankMode, int32_t inkElement) {
+  if (inkElement == 2)
+    return threshold || blankMode != 0 ? FamilyTables{} : FamilyTables{kSepCmyk16MainTable, kSepCmyk16AuxTable};
   if (inkElement != 1) return {};
   if (blankMode == 1)
     return threshold ? FamilyTables{kSepCmyk8ThreshBlankMainTable, kSepCmyk8ThreshBlankAuxTable}
@@ -50,6 +53,7 @@ FamilyTables CmykTables(bool threshold, int32_t blankMode, int32_t inkElement) {
 }
 
 FamilyTables RgbTables(bool threshold, int32_t inkElement) {
+  if (inkElement == 2) return threshold ? FamilyTables{} : FamilyTables{kSepRgb16MainTable, kSepRgb16AuxTable};
   if (inkElement != 1) return {};
   return threshold ? FamilyTables{kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable}
                    : FamilyTables{kSepRgb8MainTable, kSepRgb8AuxTable};
@@ -65,6 +69,8 @@ int32_t BindBandLuts(SeparationKernelSet* set, const HostHalftoneOutput* host, c
   if (set == nullptr || processing == nullptr || processing->classCount < 1) return 1;
   auto accepted = [&](const ClassLutRecord* r) {
     if (r == nullptr || r->inputChannels != channels || r->lut == nullptr) return false;
+    // The kernels read the record at the planes' value size.
+    if (r->lut->elementSize != set->planeSize) return false;
     return (channels == 3 ? CheckPreparedLut3(r->lut, inkCount) : CheckPreparedLut(r->lut, inkCount)) ==
            kPreparedLutOk;
   };
@@ -184,6 +190,7 @@ SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImage
   set->factor = factor;
   set->blackEdgeMode = values->halfWidthBlackEdge;
   set->channels = channels;
+  set->planeSize = inkElement;
   return set;
 }
 

@@ -6,6 +6,7 @@
 #include "BandPathFixture.h"
 #include "HostHalftone.h"
 #include "KernelDispatch.h"
+#include "Sep16Dispatch.h"
 #include "SepCmyk8ThreshTables.h"
 #include "SepRgb8Dispatch.h"
 #include "SeparationStage.h"
@@ -77,13 +78,55 @@ TEST_F(SeparationSelectionTest, JobsWithoutAFamilyOrRowGetNoKernels) {
   const EngineImageRecord image = CmykImage();
   EngineJobValues v = Values();
   EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 1, 1, Inks(2), pool_), nullptr); // CMYK with 3 inks
-  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 1, 2, Inks(1), pool_), nullptr); // 16-bit planes
   v.thresholds[0][0] = 10;
   EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 1, 2, Inks(1), pool_), nullptr); // RGB threshold, 16-bit
   EXPECT_NE(SelectSeparationKernels(3, &image, &v, 1, 1, Inks(1), pool_), nullptr);
   v = Values();
   v.special.mode = 0;
   EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(1), pool_), nullptr); // no ink 16
+}
+
+// 16-bit planes take the plain 16-bit families; threshold, blank and special ink have no 16-bit
+// members, and the 16-bit tables lack RGB rows 2 and 3 and CMYK row 3.
+TEST_F(SeparationSelectionTest, SixteenBitPlanesTakeThePlain16BitFamiliesOnly) {
+  const EngineImageRecord image = CmykImage();
+  struct Case {
+    int32_t channels, factor;
+    KernelDispatchTable main, aux;
+  };
+  const Case cases[] = {{4, 2, kSepCmyk16MainTable, kSepCmyk16AuxTable},
+                        {4, 0x20001, kSepCmyk16MainTable, kSepCmyk16AuxTable},
+                        {3, 2, kSepRgb16MainTable, kSepRgb16AuxTable},
+                        {3, 1, kSepRgb16MainTable, kSepRgb16AuxTable}};
+  for (const Case& c : cases) {
+    EngineJobValues v = Values();
+    SeparationKernelSet* set = SelectSeparationKernels(c.channels, &image, &v, c.factor, 2, Inks(1), pool_);
+    ASSERT_NE(set, nullptr) << c.channels << " " << c.factor;
+    SeparationKernel pair[2], aux[2];
+    ASSERT_EQ(PickKernelRow(pair, 4, c.factor, c.main), 0);
+    ASSERT_EQ(PickKernelRow(aux, 4, c.factor, c.aux), 0);
+    EXPECT_EQ(set->mainPair[0], pair[0]);
+    EXPECT_EQ(set->mainPair[1], pair[1]);
+    EXPECT_EQ(set->auxPair[0], aux[0]);
+    EXPECT_EQ(set->auxPair[1], aux[1]);
+    EXPECT_EQ(set->planeSize, 2);
+    EXPECT_NE(set->mainPair[0], RowOf(kSepCmyk8MainTable, 4).twoRow);
+  }
+  EngineJobValues v = Values();
+  v.thresholds[1][1] = 200;
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_), nullptr);
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(1), pool_), nullptr);
+  EXPECT_NE(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(1), pool_), nullptr); // 8-bit threshold
+  v = Values();
+  v.blankMode = 1;
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_), nullptr);
+  v = Values();
+  v.special.mode = 2;
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(34), pool_), nullptr);
+  EXPECT_NE(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(34), pool_), nullptr);
+  v = Values();
+  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(2), pool_), nullptr); // CMYK, 3 inks
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(2), pool_), nullptr); // RGB, 3 inks
 }
 
 TEST_F(SeparationSelectionTest, SpecialInkTakesInk16sPlaneAndClearsItsOwnLimits) {
