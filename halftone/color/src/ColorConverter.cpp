@@ -1,5 +1,6 @@
 // The colour converter object: items, loading and the build steps.
 #include "color/ColorConverter.h"
+#include "color/ProfileGrid.h"
 
 #include <cstring>
 #include <new>
@@ -164,11 +165,13 @@ void ColorConverter::ReadCurrentLut(lut::LutTableView& view) {
   LoadView(lutData_.data.get(), static_cast<int32_t>(lutData_.length), view);
 }
 
-// The profile route is not part of this converter yet: any request for it fails as the route
-// itself would.
-void ColorConverter::ApplyProfileRoute(lut::LutTableView&) {
+// The table item holds the device-link profile; any failure of the route is one code, and the
+// previous converted block stays.
+void ColorConverter::ApplyProfileRoute(lut::LutTableView& view) {
   if (tableData_.length == 0) Throw(CNV_ERR_EMPTY);
-  Throw(CNV_ERR_PROFILE);
+  ProfileGrid grid;
+  if (grid.SetProfile(tableData_.data.get(), static_cast<uint32_t>(tableData_.length)) != 0) Throw(CNV_ERR_PROFILE);
+  if (grid.Run(view) != 0) Throw(CNV_ERR_PROFILE);
 }
 
 int32_t ColorConverter::ChannelCallbackRun(lut::LutTableView& view) {
