@@ -3,10 +3,12 @@
 // print-mode file (with a test's further declarations) and a settings file in a fresh folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PipelineInstance.h"
 #include "SampleWriters.h"
@@ -56,15 +58,20 @@ protected:
     TROV_GetErrDetails(handle_, sub, detail, &text);
     return text == nullptr ? std::string() : std::string(text);
   }
-  // The text of the trace folder's file whose name ends with the suffix ("" when none).
+  // The texts of the trace folder's files whose names end with the suffix, in name order ("" when
+  // none): each instance writes under its own sequence prefix, and the folder lists in no order.
   std::string TraceFile(const std::string& suffix) const {
     if (trace_.empty()) return {};
+    std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(trace_)) {
       const std::string name = entry.path().filename().string();
       if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return testkit::ReadFileText(entry.path().string());
+        paths.push_back(entry.path().string());
     }
-    return {};
+    std::sort(paths.begin(), paths.end());
+    std::string text;
+    for (const std::string& path : paths) text += testkit::ReadFileText(path);
+    return text;
   }
   std::vector<int32_t> Ints(int32_t id) {
     std::vector<int32_t> values;
