@@ -61,8 +61,9 @@ uint32_t DoMicroWeave(WeaveJobContext& c, const MWIF_DO_PARAM* p) {
   if (p->data == nullptr || p->inkNum < c.inkCount || p->size < 0 || p->inkOffset < 0) return kBadArgument;
   // The engine copies a whole printed line of every ink: a band whose ink lines are shorter
   // would be read past their ends.
-  if (c.inkCount > 0 && p->inkNum > 0 && static_cast<uint64_t>(p->size / p->inkNum) < c.lineBytes) return kBadArgument;
-  const int32_t stride = c.SingleEngine() && c.layerCount >= 2 ? p->size : p->inkNum == 0 ? 0 : p->size / p->inkNum;
+  if (p->inkNum <= 0) return kBadArgument;
+  const int32_t stride = c.SingleEngine() && c.layerCount >= 2 ? p->size : p->size / p->inkNum;
+  if (static_cast<uint64_t>(stride) < c.lineBytes) return kBadArgument;
   std::vector<uint8_t*> lines;
   try {
     lines.resize(static_cast<size_t>(p->htLineNum));

@@ -1,4 +1,5 @@
 // The record kinds of a LUT container and the count rules of their fields.
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 
@@ -10,38 +11,44 @@ namespace {
 // Field positions shared by the grid-table kinds.
 constexpr int kInputs = 1, kOutputs = 2, kGrid = 4;
 
-int64_t Checked(unsigned __int128 v) { return v > kMaxLutRecordBytes ? -1 : static_cast<int64_t>(v); }
+int64_t Checked(uint64_t v) { return v > kMaxLutRecordBytes ? -1 : static_cast<int64_t>(v); }
+
+// a x b, held at the largest value instead of wrapping (no 128-bit type on 32-bit targets).
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+  uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
 
 int64_t RuleInputs(const LutRecord& r, int) { return static_cast<int64_t>(r.FieldValue(kInputs)); }
 int64_t RuleOutputs(const LutRecord& r, int) { return static_cast<int64_t>(r.FieldValue(kOutputs)); }
 
 int64_t RuleGridSum(const LutRecord& r, int) {
   uint64_t sum = 0;
-  for (uint32_t j = 0; j < r.FieldCount(kGrid); ++j) sum += r.FieldValue(kGrid, j);
+  for (uint32_t j = 0; j < r.FieldCount(kGrid) && sum <= kMaxLutRecordBytes; ++j) sum += r.FieldValue(kGrid, j);
   return Checked(sum);
 }
 
 // Table(G): m x Prod(G), 0 without inputs; the product stops growing once it is past any record.
 int64_t RuleGridTable(const LutRecord& r, int) {
   if (r.FieldValue(kInputs) == 0) return 0;
-  unsigned __int128 v = r.FieldValue(kOutputs);
+  uint64_t v = r.FieldValue(kOutputs);
   for (uint32_t j = 0; j < r.FieldCount(kGrid); ++j) {
-    v *= r.FieldValue(kGrid, j);
+    v = SaturatingProduct(v, r.FieldValue(kGrid, j));
     if (v > kMaxLutRecordBytes) return -1;
   }
   return Checked(v);
 }
 
 int64_t RuleInputsTimesGrid(const LutRecord& r, int) {
-  return Checked(static_cast<unsigned __int128>(r.FieldValue(kInputs)) * r.FieldValue(kGrid));
+  return Checked(SaturatingProduct(r.FieldValue(kInputs), r.FieldValue(kGrid)));
 }
 
 int64_t RuleUniformTable(const LutRecord& r, int) {
   const uint64_t n = r.FieldValue(kInputs);
   if (n == 0) return 0;
-  unsigned __int128 v = r.FieldValue(kOutputs);
+  uint64_t v = r.FieldValue(kOutputs);
   for (uint64_t j = 0; j < n; ++j) {
-    v *= r.FieldValue(kGrid);
+    v = SaturatingProduct(v, r.FieldValue(kGrid));
     if (v > kMaxLutRecordBytes) return -1;
   }
   return Checked(v);

@@ -162,6 +162,13 @@ KernelSelection SelectShaper(const TransformEngine& e) {
   }
   // Each pixel is read and written as three samples, so a line of fewer would be overrun.
   if (e.layout.input.channels < 3 || e.layout.output.channels < 3) return Refused(kIccEngine1800);
+  // Lab input becomes X, Y, Z before the input order picks from them: an order naming a fourth
+  // sample would pick past the three.
+  if ((e.flags & kEngineLabIn) && (e.flags & kEngineLabInKernel)) {
+    int32_t order[16] = {};
+    ChannelOrder(e.layout.input.layout, order);
+    if (order[0] > 2 || order[1] > 2 || order[2] > 2) return Refused(kIccEngine1800);
+  }
   return Selected(kShaper[size_t(dp)]);
 }
 
