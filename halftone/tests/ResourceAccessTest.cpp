@@ -8,7 +8,7 @@
 #include "resource/CResourceEdit.h"
 #include "resource/ResourceManager.h"
 #include "resource/ResourceTableLoader.h"
-#include "resource/TrovException.h"
+#include "common/TrovException.h"
 #include "testkit/HalftoneResources.h"
 #include "testkit/TdffBuilder.h"
 #include "testkit/TempDir.h"
@@ -197,11 +197,11 @@ TEST_F(ResourceAccessTest, FailureCodes) {
   ASSERT_EQ(manager.Init(1, resourcePath_.c_str(), nullptr, Record()), TROV_OK);
   EXPECT_EQ(manager.ReleaseResource(nullptr), 0);
 
-  EXPECT_STREQ(halftone::TrovException(TROV_ERR_PARAM).what(), "TROV_ERR_PARAM");
-  EXPECT_STREQ(halftone::TrovException(TROV_ERR_RESOURCE).what(), "TROV_ERR_RESOURCE");
-  EXPECT_STREQ(halftone::TrovException(TROV_ERR_MEMORY).what(), "TROV_ERR_MEMORY");
-  EXPECT_EQ(halftone::CatchTrov([]() -> TrovResult { throw std::bad_alloc(); }), TROV_ERR_MEMORY);
-  EXPECT_EQ(halftone::CatchTrov([]() -> TrovResult { throw 5; }), TROV_ERR_INTERNAL);
+  EXPECT_STREQ(trov::TrovException(TROV_ERR_PARAM).what(), "TROV_ERR_PARAM");
+  EXPECT_STREQ(trov::TrovException(TROV_ERR_RESOURCE).what(), "TROV_ERR_RESOURCE");
+  EXPECT_STREQ(trov::TrovException(TROV_ERR_MEMORY).what(), "TROV_ERR_MEMORY");
+  EXPECT_EQ(trov::TrovGuard([]() -> TrovResult { throw std::bad_alloc(); }), TROV_ERR_MEMORY);
+  EXPECT_EQ(trov::TrovGuard([]() -> TrovResult { throw 5; }), TROV_ERR_INTERNAL);
 }
 
 TEST(ResourceTablePath, JoinsFolderAndNumber) {

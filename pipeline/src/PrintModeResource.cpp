@@ -7,11 +7,14 @@
 
 #include "ResourceKind.h"
 #include "TdffCodeToResult.h"
-#include "TrovException.h"
+#include "common/TrovException.h"
 #include "platform/FileSystem.h"
 #include "resfile/PmiTags.h"
 
 namespace pipeline {
+
+using trov::TrovException;
+using trov::TrovGuard;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TdffCodeToResult.h"
-#include "TrovException.h"
+#include "common/TrovException.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ TEST(TdffCodeToResult, ClassFromTheFamilyNibbleSixAndTheCodeKept) {
 }
 
 TEST(TrovException, CarriesItsCodeAndItsName) {
-  const pipeline::TrovException e(TROV_ERR_PARAM_OUTRANGE);
-  const pipeline::TrovException copy = e;
+  const trov::TrovException e(TROV_ERR_PARAM_OUTRANGE);
+  const trov::TrovException copy = e;
   EXPECT_EQ(copy.Code(), TROV_ERR_PARAM_OUTRANGE);
   EXPECT_STREQ(copy.what(), "TROV_ERR_PARAM_OUTRANGE");
-  EXPECT_EQ(pipeline::TrovGuard([]() -> TrovResult { throw std::out_of_range("x"); }), TROV_ERR_INTERNAL);
-  EXPECT_EQ(pipeline::TrovGuard([]() -> TrovResult { throw pipeline::TrovException(TROV_ERR_MEMORY); }),
+  EXPECT_EQ(trov::TrovGuard([]() -> TrovResult { throw std::out_of_range("x"); }), TROV_ERR_INTERNAL);
+  EXPECT_EQ(trov::TrovGuard([]() -> TrovResult { throw trov::TrovException(TROV_ERR_MEMORY); }),
             TROV_ERR_MEMORY);
 }
 

@@ -5,9 +5,12 @@
 
 #include "resfile/TdffFile.h"
 #include "resfile/TdffFormat.h"
-#include "resource/TrovException.h"
+#include "common/TrovException.h"
 
 namespace halftone {
+
+using trov::TrovException;
+using trov::TrovGuard;
 namespace {
 
 // Bytes of an item: its count times its element width, which the file states.
@@ -45,7 +48,7 @@ uint8_t* ReadTdffItem(const char* path, int32_t tag, int32_t id, uint32_t* size)
 }
 
 TrovResult GetTdffItemSize(const char* path, int32_t id, uint32_t* size) {
-  return CatchTrov([&]() -> TrovResult {
+  return TrovGuard([&]() -> TrovResult {
     if (size == nullptr) throw TrovException(TROV_ERR_PARAM);
     TdffFile file;
     if (path == nullptr || file.Open(path, kTdffOpenDirect) != TDFF_OK || file.Document() == nullptr)

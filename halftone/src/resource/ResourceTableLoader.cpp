@@ -6,9 +6,12 @@
 
 #include "resfile/TdffFile.h"
 #include "resource/ResourceSource.h"
-#include "resource/TrovException.h"
+#include "common/TrovException.h"
 
 namespace halftone {
+
+using trov::TrovException;
+using trov::TrovGuard;
 
 bool BuildResourceTablePath(const char* folder, int32_t number, char (&path)[260]) {
   if (folder == nullptr) return false;
@@ -30,7 +33,7 @@ bool ResourceTableLoader::Lists(uint32_t id) const {
 }
 
 TrovResult ResourceTableLoader::Load(const char* folderPath, int32_t tableNumber) {
-  return CatchTrov([&]() -> TrovResult {
+  return TrovGuard([&]() -> TrovResult {
     if (folderPath == nullptr) throw TrovException(TROV_ERR_PARAM);
     number = tableNumber;
     folder = folderPath;

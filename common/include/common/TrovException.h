@@ -1,11 +1,13 @@
 #pragma once
-// The exception that the pipeline's resource loaders and resource access classes throw inside an
-// operation and catch at its boundary, which returns the code. Its text is the name of its code.
+// The exception that resource loaders and resource access classes (pipeline and halftone module)
+// throw inside an operation and catch at its boundary, which returns the code. Its text is the
+// name of its code.
+#include <new>
 #include <stdexcept>
 
 #include "TrovErrors.h"
 
-namespace pipeline {
+namespace trov {
 
 class TrovException : public std::domain_error {
 public:
@@ -34,4 +36,4 @@ TrovResult TrovGuard(Body&& body) noexcept {
   }
 }
 
-} // namespace pipeline
+} // namespace trov

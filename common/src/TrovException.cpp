@@ -1,6 +1,6 @@
-#include "TrovException.h"
+#include "common/TrovException.h"
 
-namespace pipeline {
+namespace trov {
 
 const char* TrovErrorName(TrovResult code) {
   switch (TrovErrorClass(code)) {
@@ -22,4 +22,4 @@ const char* TrovErrorName(TrovResult code) {
 
 TrovException::TrovException(TrovResult code) : std::domain_error(TrovErrorName(code)), code_(code) {}
 
-} // namespace pipeline
+} // namespace trov
