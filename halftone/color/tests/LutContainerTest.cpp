@@ -72,6 +72,17 @@ TEST(LutRecordKindTest, RecountMovesTheBytesBehindAField) {
   EXPECT_EQ(copy.FieldTotal(), r->FieldTotal());
 }
 
+TEST(LutRecordKindTest, ACountPastTheSourceIsRefusedBeforeTheRecordGrows) {
+  // wlut: 4 inputs, 1 output, grids 255 x 255 x 255 x 60 (their 825 curve points present), then
+  // a 16-bit table of almost 2 GB that the source does not hold.
+  Bytes source = {'w', 'l', 'u', 't', 4, 1, 0, 255, 255, 255, 60, 0};
+  source.resize(source.size() + 825 * 2 + 16);
+  auto r = lut::CreateLutRecord(LutTag("wlut"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(r->Read(source.data(), source.size()));
+  EXPECT_LT(r->Capacity(), 1u << 20);
+}
+
 // Reading hand-assembled containers: the sizes and counts the format's rules give.
 TEST(LutDocumentTest, ReadsEachShapeByTheRecordsOwnRules) {
   struct Case {

@@ -88,7 +88,12 @@ bool LutRecord::Read(const uint8_t* source, uint64_t available) {
   if (!ResetCounts(0)) return false;
   for (int i = 0; i < fieldCount_; ++i) {
     LutFieldSpec& f = schema_[i];
-    if (f.countRule && (!ApplyRule(i) || !RelayoutFrom(i))) return false;
+    if (f.countRule) {
+      if (!ApplyRule(i)) return false;
+      // A count the source cannot hold is refused before the record grows to it.
+      const uint64_t start = i == 0 ? 0 : FieldEnd(i - 1);
+      if (start + uint64_t{f.count} * f.elementSize > available || !RelayoutFrom(i)) return false;
+    }
     const uint64_t end = FieldEnd(i);
     if (end > available) return false;
     const uint64_t bytes = uint64_t{f.count} * f.elementSize;
