@@ -1,5 +1,6 @@
 // SetUpJob: the page settings from the parameter store, keeping or rebuilding the engine job,
 // the resolutions and margins written back, and the engine page start.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,9 +152,13 @@ private:
     int64_t rows = image.image_size_y;
     if (!c_.SingleEngine()) rows += int64_t{*top} * image.image_res_y / *py;
     const int64_t scaled = rows * *ry + image.image_res_y - 1;
-    Compare(c_.pageLength, static_cast<int32_t>(static_cast<double>(scaled) / image.image_res_y), changed);
+    const double pageLength = static_cast<double>(scaled) / image.image_res_y;
     const int64_t margin = int64_t{init_.leftMargin} * image.image_res_x / *px;
-    Compare(c_.leftOffset, static_cast<uint32_t>(std::ceil(static_cast<double>(margin) * scale)), changed);
+    const double leftOffset = std::ceil(static_cast<double>(margin) * scale);
+    // Both land in the job's integer cells: a negative margin or a size past their range is refused.
+    if (pageLength < 0 || pageLength > INT32_MAX || leftOffset < 0 || leftOffset > UINT32_MAX) return kBadArgument;
+    Compare(c_.pageLength, static_cast<int32_t>(pageLength), changed);
+    Compare(c_.leftOffset, static_cast<uint32_t>(leftOffset), changed);
     Compare(c_.inkCount, static_cast<uint16_t>(init_.inkNum & 0xFFFF), changed);
     Compare(c_.repeatMode, init_.m_repeatModeFlg, changed);
     return kOk;

@@ -186,6 +186,24 @@ TEST_F(Setup, TheJobIsKeptUntilASettingOrTheKeyChanges) {
   }
 }
 
+TEST_F(Setup, AMarginOrPageSizeOutsideTheJobsCellsIsABadArgument) {
+  const struct {
+    const char* what;
+    std::function<void(TestStore&, PageSetup&)> change;
+  } cases[] = {{"negative left margin", [](TestStore&, PageSetup& p) { p.init.leftMargin = -31; }},
+               {"margin past the column range", [](TestStore& s, PageSetup& p) { p.init.leftMargin = INT32_MAX; s.Int(770, INT32_MAX); }},
+               {"page past the line range", [](TestStore& s, PageSetup& p) { p.image.image_size_y = INT32_MAX; s.Int(771, INT32_MAX); }}};
+  for (const auto& c : cases) {
+    TestStore store;
+    SampleStore(store, weavePath_);
+    PageSetup page(store, 100);
+    c.change(store, page);
+    void* handle = nullptr;
+    EXPECT_EQ(MWIF_Initialize(&handle, &page.init), mwif::kBadArgument) << c.what;
+    if (handle != nullptr) MWIF_Terminate(handle);
+  }
+}
+
 TEST_F(Setup, BandLinesStepByOneInkLineOrTheWholeSetWithLayers) {
   for (const auto& [layers, step] : {std::pair{0, 100}, std::pair{2, 400}}) {
     TestStore store;
