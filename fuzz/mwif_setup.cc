@@ -66,6 +66,10 @@ int32_t Bounded(int16_t v, int32_t limit) { return v % limit; }
 
 } // namespace
 
+// Many inks over a wide line still ask the engine for rings of gigabytes: real, but past this
+// harness's memory. Such an allocation fails instead, which exercises the engine's memory codes.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/mwif_fuzz_XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
