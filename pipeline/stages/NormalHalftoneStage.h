@@ -78,6 +78,8 @@ private:
 
   int32_t spoolType_ = 0;
   int32_t pageWorkers_ = 1;
+  // The first row of the slice whose records a band's workers last wrote back.
+  int32_t recordsRow_ = -1;
   bool dumpsOn_ = false;
   std::vector<InstanceRow> instances_;
   std::vector<ParamRow> sliceParams_;

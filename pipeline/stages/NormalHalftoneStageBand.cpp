@@ -309,6 +309,7 @@ TrovResult NormalHalftoneStage::ProcessBand() {
     return TROV_ERR_PARAM;
   }
   const int32_t workers = std::min(workerCount_, kMaxHalftoneWorkers);
+  recordsRow_ = -1;
   CriticalSection lock;
   std::array<SliceTask, kMaxHalftoneWorkers> tasks{};
   std::array<ThreadDesc, kMaxHalftoneWorkers> threads;
@@ -401,15 +402,22 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
     producedLines_[static_cast<size_t>(w)] += outputs[0].outputLineNum;
   }
   EnterLock(lock);
-  for (size_t c = 0; c < convNum; ++c) {
-    uint8_t* data = convOutputs_[c].outputData;
-    convOutputs_[c] = outputs[c];
-    convOutputs_[c].outputData = data;
-  }
-  for (int32_t g = 0; g < kStageGroupMax; ++g) {
-    uint8_t* data = groupOutputs_[static_cast<size_t>(g)].outputData;
-    groupOutputs_[static_cast<size_t>(g)] = groups[static_cast<size_t>(g)];
-    groupOutputs_[static_cast<size_t>(g)].outputData = data;
+  // Workers end in any order: the records kept are the lowest printing slice's, as one worker
+  // going down the whole band would leave them (a slice that printed nothing has no layout).
+  const int32_t row = firstRows_[static_cast<size_t>(w)];
+  const bool keep = lock == nullptr || (producedLines_[static_cast<size_t>(w)] > 0 && row >= recordsRow_);
+  if (keep) {
+    recordsRow_ = row;
+    for (size_t c = 0; c < convNum; ++c) {
+      uint8_t* data = convOutputs_[c].outputData;
+      convOutputs_[c] = outputs[c];
+      convOutputs_[c].outputData = data;
+    }
+    for (int32_t g = 0; g < kStageGroupMax; ++g) {
+      uint8_t* data = groupOutputs_[static_cast<size_t>(g)].outputData;
+      groupOutputs_[static_cast<size_t>(g)] = groups[static_cast<size_t>(g)];
+      groupOutputs_[static_cast<size_t>(g)].outputData = data;
+    }
   }
   LeaveLock(lock);
   return TROV_OK;
