@@ -2,6 +2,8 @@
 // route with the controller's tone LUT builder, and what the converter refuses gives a null read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "resource/ResourceManager.h"
 #include "testkit/EngineResources.h"
 #include "testkit/HalftoneResources.h"
+#include "testkit/IccWriter.h"
 #include "testkit/TempDir.h"
 
 namespace {
@@ -50,8 +53,31 @@ struct Calibration {
   }
 };
 
+// An RGB identity device link: the profile route's table, carried by a calibration block.
+Bytes IdentityLink() {
+  testkit::icc::LutTables lut;
+  lut.inputs = lut.outputs = 3;
+  lut.gridPoints = 17;
+  lut.inputTables.assign(3, {0, 65535});
+  lut.outputTables.assign(3, {0, 65535});
+  for (int n = 0; n < 17 * 17 * 17; ++n)
+    for (int c : {n / 289, n / 17 % 17, n % 17}) lut.clut.push_back(uint16_t(std::min(c * 4096, 65535)));
+  return testkit::icc::IccProfileWriter(2, "link", "RGB ", "RGB ").Tag("A2B0", testkit::icc::Mft2Tag(lut)).Build();
+}
+
+// A "KKCC" block whose data (from 8 + h, past the end word at 284) is `payload`.
+Bytes KkccHolding(const Bytes& payload) {
+  const uint32_t h = 300, end = 8 + h + static_cast<uint32_t>(payload.size());
+  Bytes block(std::max<size_t>(1024, end), 0);
+  std::memcpy(block.data(), "KKCC", 4);
+  std::memcpy(block.data() + 4, &h, 4);
+  std::memcpy(block.data() + 284, &end, 4);
+  std::copy(payload.begin(), payload.end(), block.begin() + 8 + h);
+  return block;
+}
+
 // The same container converted through the colour API directly, as the cache must hold it.
-Bytes Direct(const Bytes& lut, Calibration& cal) {
+Bytes Direct(const Bytes& lut, Calibration& cal, const Bytes& table = {}) {
   halftone::ColorConvertContext ctx;
   EXPECT_EQ(color::CreateColorConverter(&ctx.converter, static_cast<int32_t>(lut.size()), lut.data(), &ctx),
             color::CNV_OK);
@@ -59,6 +85,10 @@ Bytes Direct(const Bytes& lut, Calibration& cal) {
   const int32_t count = 4;
   EXPECT_EQ(color::SetConverterParam(&ctx, color::kParamInkCount, 4, &count), TROV_OK);
   EXPECT_EQ(color::SetConverterParam(&ctx, color::kParamCalibration, 4, &cal.builder), TROV_OK);
+  if (!table.empty()) {
+    EXPECT_EQ(color::SetConverterParam(&ctx, color::kParamOptionTable, static_cast<int32_t>(table.size()), table.data()),
+              TROV_OK);
+  }
   uint32_t size = 0;
   EXPECT_EQ(color::GetConvertedData(&ctx, &size, nullptr), TROV_OK);
   Bytes out(size);
@@ -147,6 +177,30 @@ TEST_F(RealConverterReadTest, SeventeenthConversionIsReturnedUncachedAndEqual) {
   EXPECT_EQ(Bytes(extra, extra + size), cached); // same container, same result
   EXPECT_EQ(Record().entry_count, 16);
   manager->ReleaseResource(extra);
+}
+
+TEST_F(RealConverterReadTest, ARequestedCalibrationLinkRunsBeforeTheInkLimit) {
+  const Bytes link = IdentityLink();
+  store_.Bytes(1612, KkccHolding(link));
+  store_.Int(1623, 1);
+  Calibration cal;
+  auto manager = Manager(&cal.builder);
+  uint32_t size = 0;
+  uint8_t* block = manager->ReadResource(7, &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(manager->ColourData()->WithCalibration(), 1);
+  EXPECT_EQ(Bytes(block, block + size), Direct(Container(), cal, link));
+  // The identity link keeps the grid's first and last nodes; the limit still holds at the corner.
+  Calibration plain;
+  const std::vector<int32_t> linked = TableOf(block, size);
+  const Bytes without = Direct(Container(), plain);
+  const std::vector<int32_t> unlinked = TableOf(without.data(), static_cast<uint32_t>(without.size()));
+  ASSERT_EQ(linked.size(), unlinked.size());
+  ASSERT_FALSE(linked.empty());
+  const size_t last = linked.size() - 4;
+  EXPECT_EQ(std::vector<int32_t>(linked.begin(), linked.begin() + 4), std::vector<int32_t>(unlinked.begin(), unlinked.begin() + 4));
+  EXPECT_EQ(std::vector<int32_t>(linked.begin() + long(last), linked.end()),
+            std::vector<int32_t>(unlinked.begin() + long(last), unlinked.end()));
 }
 
 TEST_F(RealConverterReadTest, WhatTheConverterRefusesGivesNull) {
