@@ -196,6 +196,34 @@ TEST_P(SamplePacking, EveryPackingOfItemSixteenReplaysThePage) {
   ExpectReplayGivesThePage(page, printed.bytes);
 }
 
+// The job-mode-4 cut at the sample's nozzle pitch 2. Job mode 4 itself weaves with the resource
+// module's default rows, whose pitch is always 1, so the flag is raised on a job-mode-1
+// instance. Passes put nozzle 0 on lines -180, 1, 180, 361: on a page of 372 lines the last
+// pass's nozzle 0 lies 10 lines above the last line and prints 10 / 2 + 1 = 6 nozzles, the
+// pass at 180 (371 - 180) / 2 + 1 = 96, and the page still replays whole.
+TEST(SamplePrinterStream, TheJobModeFourFlagCutsPassesAtPitchTwo) {
+  const weavetest::PageImage page = RandomPage(372, 8, 41);
+  for (uint8_t flag : {0, 1}) {
+    SCOPED_TRACE(int(flag));
+    weavetest::PrinterJob job(testkit::SampleWeaveResource());
+    ASSERT_EQ(job.created, 0u);
+    ASSERT_EQ(job.StartJob(page.width, page.lines), 0u);
+    job.Instance().common.jobMode4Flag = flag;
+    ASSERT_EQ(job.StartPage(kInkCodes), 0u);
+    ASSERT_EQ(job.Draw(page, 64), 0u);
+    ASSERT_EQ(job.EndPage(), 0u);
+    const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(job.sink.bytes);
+    ASSERT_TRUE(decoded.Ok());
+    std::vector<uint16_t> cyan;
+    for (const auto& c : decoded.commands)
+      if (c.kind == RasterCommandKind::kRasterData && c.block.ink == kInkCodes[0]) cyan.push_back(c.block.lineCount);
+    ASSERT_GE(cyan.size(), 2u);
+    EXPECT_EQ(cyan.back(), flag ? 6 : 180);
+    EXPECT_EQ(cyan[cyan.size() - 2], flag ? 96 : 180);
+    ExpectReplayGivesThePage(page, job.sink.bytes);
+  }
+}
+
 // A left offset moves every dot right by that many dots: whole work units by ESC ( $, the rest
 // by margin bytes and a shift of the leftover dots inside the bytes.
 TEST(SamplePrinterStream, ALeftOffsetShiftsThePageByItsDots) {

@@ -63,6 +63,24 @@ int32_t ItemLength(Context& ctx, int32_t item, uint32_t& length) {
   return CcGetItem(ctx.converter, item, &length, nullptr);
 }
 
+// Keeps a converter's builds unpacked for its lifetime, then restores the caller's setting.
+class PlainBuild {
+public:
+  explicit PlainBuild(ColorConverter& converter) : converter_(converter) {
+    uint32_t length = 1;
+    if (CcGetItem(&converter_, CNV_ITEM_KEEP_UNPACKED, &length, &saved_) != CNV_OK) saved_ = 0;
+    const uint8_t on = 1;
+    CcSetItem(&converter_, CNV_ITEM_KEEP_UNPACKED, 0, 1, &on);
+  }
+  ~PlainBuild() { CcSetItem(&converter_, CNV_ITEM_KEEP_UNPACKED, 0, 1, &saved_); }
+  PlainBuild(const PlainBuild&) = delete;
+  PlainBuild& operator=(const PlainBuild&) = delete;
+
+private:
+  ColorConverter& converter_;
+  uint8_t saved_ = 0;
+};
+
 // Reduces a node and reports whether it was reduced.
 bool Reduce(tone::InkLimitTable& limiter, int32_t count, const int32_t* src, int32_t* dst) {
   const bool on = limiter.limitPercent >= 0 && limiter.map != nullptr;
@@ -259,7 +277,11 @@ TrovResult RunConverterRecordPass(Context* ctx, uint32_t* size) {
   if (const TrovResult r = RefreshConverterData(ctx); r != TROV_OK) return r;
   ctx->valueCallback = ConverterValueCallback;
   if (const TrovResult r = Register(*ctx, 0, ctx->valueCallback); r != TROV_OK) return r;
-  if (const int32_t e = CcBuild(ctx->converter, kBuildCallbackRoute); e != CNV_OK) return MapConverterError(e);
+  {
+    // This build's block only feeds the replay pass, which would unpack it at once.
+    const PlainBuild plain(*ctx->converter);
+    if (const int32_t e = CcBuild(ctx->converter, kBuildCallbackRoute); e != CNV_OK) return MapConverterError(e);
+  }
   if (const TrovResult r = Register(*ctx, 0, nullptr); r != TROV_OK) return r;
   ctx->recording = 0;
   if (const TrovResult r = RunConverterReplayPass(ctx); r != TROV_OK) return r;

@@ -141,6 +141,27 @@ TEST(InkLimitRouteTest, LimitsTotalsAndFillsDerivedInksThroughTheRealCalibration
   EXPECT_GT(cal.builder.LimitTable()->maxTotal, cal.builder.LimitTable()->limit);
 }
 
+TEST(InkLimitRouteTest, TheCallersKeepFlagDecidesTheFinalBlockOnly) {
+  // The record pass builds unpacked whatever the flag; the flag it found is back for the replay.
+  std::vector<int32_t> tables[2];
+  for (uint8_t keep : {0, 1}) {
+    SCOPED_TRACE(int(keep));
+    Calibration cal;
+    Conversion cv(WithColours(Lut(false)));
+    ASSERT_EQ(CcSetItem(cv.ctx.converter, CNV_ITEM_KEEP_UNPACKED, 0, 1, &keep), CNV_OK);
+    Bytes out;
+    ASSERT_EQ(cv.Run(&cal, out), TROV_OK);
+    EXPECT_EQ(out[0] == 'K' && out[1] == 'X', keep == 1);
+    uint8_t after = 9;
+    uint32_t one = 1;
+    ASSERT_EQ(CcGetItem(cv.ctx.converter, CNV_ITEM_KEEP_UNPACKED, &one, &after), CNV_OK);
+    EXPECT_EQ(after, keep);
+    tables[keep] = TableOf(out);
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+  EXPECT_FALSE(tables[0].empty());
+}
+
 TEST(InkLimitRouteTest, LimitingOffKeepsValuesAndReadsDerivedInksAtZeroOrPastTheTable) {
   Calibration cal;
   cal.builder.LimitTable()->limitPercent = -1;

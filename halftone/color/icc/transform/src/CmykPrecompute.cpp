@@ -235,6 +235,58 @@ int32_t LightnessToBlackRamp(const SampledClut& proof, SampledClut& link) {
   return kIccOk;
 }
 
+void FillFailedNodes(SampledClut& link, int32_t* flags) {
+  const int32_t v = (link.gridSizes[3] - 1) / 8;
+  const LinkGrid grid{link};
+  auto flag = [&](const int (&j)[4]) -> int32_t& { return flags[((j[0] * 9 + j[1]) * 9 + j[2]) * 9 + j[3]]; };
+  auto node = [&](const int (&j)[4]) { return grid.At(v * j[0], v * j[1], v * j[2], v * j[3]); };
+  // Same order as the searches, which never flag the pure-K line.
+  for (int c = 0; c < 9; ++c) {
+    for (int m = 0; m < 9; ++m) {
+      for (int y = 0; y < 9; ++y) {
+        if (c == 0 && m == 0 && y == 0) continue;
+        for (int k = 0; k < 9; ++k) {
+          const int idx[4] = {c, m, y, k};
+          if (!flag(idx)) continue;
+          int64_t sum[3] = {};
+          int count = 0;
+          for (int axis = 0; axis < 4; ++axis) {
+            const int at = idx[axis];
+            if (at < 1 || at > 7) continue;
+            int lo[4] = {c, m, y, k}, hi[4] = {c, m, y, k};
+            lo[axis] = 0, hi[axis] = 8;
+            for (int s = at - 1; s >= 0; --s) {
+              int j[4] = {c, m, y, k};
+              j[axis] = s;
+              if (!flag(j)) {
+                lo[axis] = s;
+                break;
+              }
+            }
+            for (int s = at + 1; s <= 8; ++s) {
+              int j[4] = {c, m, y, k};
+              j[axis] = s;
+              if (!flag(j)) {
+                hi[axis] = s;
+                break;
+              }
+            }
+            const int32_t *low = node(lo), *high = node(hi);
+            const int64_t diff = hi[axis] - lo[axis];
+            for (int ch = 0; ch < 3; ++ch)
+              sum[ch] += (diff / 2 + (hi[axis] - at) * int64_t(low[ch]) + (at - lo[axis]) * int64_t(high[ch])) / diff;
+            ++count;
+          }
+          if (count == 0) continue;
+          int32_t* target = node(idx);
+          for (int ch = 0; ch < 3; ++ch) target[ch] = int32_t((sum[ch] + count / 2) / count);
+          flag(idx) = 0;
+        }
+      }
+    }
+  }
+}
+
 int32_t RebuildCmykFromLab(const SampledClut& proof, SampledClut& link, const MaxInkNode& maxInk) {
   const int32_t g3 = link.gridSizes[3];
   const int32_t v = (g3 - 1) / 8;
@@ -290,6 +342,8 @@ int32_t RebuildCmykFromLab(const SampledClut& proof, SampledClut& link, const Ma
             if (g > 0.98) g = 1;
             h = std::max(0.0, kLine * (1 - g) + node[3] * g);
             if (g == 1) {
+              // The node keeps its own colour, not what an earlier failed try left behind.
+              found[0] = node[0], found[1] = node[1], found[2] = node[2];
               flag(c, m, y, k) = 0;
               break;
             }
@@ -308,51 +362,7 @@ int32_t RebuildCmykFromLab(const SampledClut& proof, SampledClut& link, const Ma
       }
     }
   }
-  // Nodes the search could not place are refilled from their placed neighbours along each axis.
-  for (int c = 0; c < 9; ++c) {
-    for (int m = 0; m < 9; ++m) {
-      for (int y = 0; y < 9; ++y) {
-        for (int k = 0; k < 9; ++k) {
-          if (!flag(c, m, y, k)) continue;
-          int idx[4] = {c, m, y, k};
-          int64_t sum[3] = {};
-          int count = 0;
-          for (int axis = 0; axis < 4; ++axis) {
-            const int at = idx[axis];
-            if (at < 1 || at > 7) continue;
-            int lo = 0, hi = 8;
-            for (int s = at - 1; s >= 0; --s) {
-              int j[4] = {c, m, y, k};
-              j[axis] = s;
-              if (!flag(j[0], j[1], j[2], j[3])) {
-                lo = s;
-                break;
-              }
-            }
-            for (int s = at + 1; s <= 8; ++s) {
-              int j[4] = {c, m, y, k};
-              j[axis] = s;
-              if (!flag(j[0], j[1], j[2], j[3])) {
-                hi = s;
-                break;
-              }
-            }
-            int jl[4] = {c, m, y, k}, jh[4] = {c, m, y, k};
-            jl[axis] = lo, jh[axis] = hi;
-            const int32_t* low = grid.At(v * jl[0], v * jl[1], v * jl[2], v * jl[3]);
-            const int32_t* high = grid.At(v * jh[0], v * jh[1], v * jh[2], v * jh[3]);
-            const int64_t diff = hi - lo;
-            for (int ch = 0; ch < 3; ++ch) sum[ch] += (diff / 2 + (hi - at) * int64_t(low[ch]) + (at - lo) * int64_t(high[ch])) / diff;
-            ++count;
-          }
-          if (count == 0) continue;
-          int32_t* node = grid.At(v * c, v * m, v * y, v * k);
-          for (int ch = 0; ch < 3; ++ch) node[ch] = int32_t((sum[ch] + count / 2) / count);
-          flag(c, m, y, k) = 0;
-        }
-      }
-    }
-  }
+  FillFailedNodes(link, flags);
   // Corner table refinement.
   for (int corner = 1; corner < 8; ++corner) {
     const int cb = (corner >> 2) & 1, mb = (corner >> 1) & 1, yb = corner & 1;

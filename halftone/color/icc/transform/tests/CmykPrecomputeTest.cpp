@@ -374,3 +374,100 @@ TEST(CmykPrecompute, RebuildKeepsNodesFarFromTheBlackAxis) {
 
 } // namespace
 } // namespace icc
+
+namespace icc {
+namespace {
+
+// A 9^4 link whose C, M, Y are `fill` everywhere and whose K is the node's K index x 1000.
+struct NineLink {
+  int32_t grid[4] = {9, 9, 9, 9};
+  std::vector<int32_t> values = std::vector<int32_t>(9 * 9 * 9 * 9 * 4);
+  SampledClut clut{};
+  explicit NineLink(int32_t fill) {
+    for (size_t n = 0; n < values.size() / 4; ++n) {
+      std::fill_n(values.begin() + long(n * 4), 3, fill);
+      values[n * 4 + 3] = int32_t(n % 9) * 1000;
+    }
+    clut.inputSpace = clut.outputSpace = kIccSpaceCmyk;
+    clut.inputs = clut.outputs = 4, clut.gridSizes = grid, clut.values = values.data();
+  }
+  int32_t* At(int c, int m, int y, int k) { return values.data() + ((((c * 9 + m) * 9 + y) * 9) + k) * 4; }
+  void Set(int c, int m, int y, int k, int32_t cmy) { std::fill_n(At(c, m, y, k), 3, cmy); }
+};
+
+TEST(CmykPrecompute, FailedNodesAreRefilledFromTheirPlacedNeighbours) {
+  NineLink link(0);
+  std::vector<int32_t> flags(9 * 9 * 9 * 9, 0);
+  auto fail = [&](int c, int m, int y, int k, int32_t garbage) {
+    flags[size_t(((c * 9 + m) * 9 + y) * 9 + k)] = 1;
+    link.Set(c, m, y, k, garbage);
+  };
+  struct Case {
+    const char* name;
+    int idx[4];
+    int32_t want;
+  };
+  // Two failed nodes on one K line, below them 3000: the first averages its K interpolation
+  // (lo 2, hi 5: (1 + 2 x 3000 + 0) / 3 = 2000) with three axes of 0: (2000 + 2) / 4 = 500. The
+  // second then counts it as placed: (1 + 500 + 0) / 2 = 250, (250 + 2) / 4 = 63.
+  link.Set(4, 4, 4, 2, 3000);
+  fail(4, 4, 4, 3, 65535);
+  fail(4, 4, 4, 4, 65535);
+  // A C line on the cube's far edge (only C usable): index 0 is taken though it failed itself;
+  // (1 + 2 x 900 + 0) / 3 = 600, then (1 + 600 + 0) / 2 = 300.
+  fail(0, 8, 8, 8, 900);
+  fail(1, 8, 8, 8, 40000);
+  fail(2, 8, 8, 8, 40000);
+  // At index 0 or 8 on every axis there is nothing to interpolate along: the node keeps its values.
+  fail(8, 0, 0, 8, 12345);
+  const Case cases[] = {
+      {"first of two on a K line", {4, 4, 4, 3}, 500}, {"second sees the first as placed", {4, 4, 4, 4}, 63},
+      {"corner keeps its values", {0, 8, 8, 8}, 900},  {"below: index 0 though failed", {1, 8, 8, 8}, 600},
+      {"next one along", {2, 8, 8, 8}, 300},           {"other corner", {8, 0, 0, 8}, 12345},
+      {"placed node untouched", {4, 4, 4, 2}, 3000},
+  };
+  FillFailedNodes(link.clut, flags.data());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t* v = link.At(c.idx[0], c.idx[1], c.idx[2], c.idx[3]);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(v[ch], c.want) << ch;
+    EXPECT_EQ(v[3], c.idx[3] * 1000); // K is not refilled
+  }
+  EXPECT_EQ(flags[size_t(((4 * 9 + 4) * 9 + 4) * 9 + 4)], 0);
+  EXPECT_EQ(flags[size_t(((8 * 9 + 0) * 9 + 0) * 9 + 8)], 1);
+}
+
+TEST(CmykPrecompute, NodesWhoseSearchesAllFailKeepTheirColour) {
+  // Lab affine in the indices, and an ink limit no grid point is under: no search places a node.
+  // (1 + 0.4 t) P - 4 passes ln 49 by try 18 for every P >= 1, so each node near the black axis
+  // ends with G = 1 and keeps its own values, not the last failed try's; only K index 0 moves.
+  const SyntheticProof affine([](int c, int m, int y, int k, int32_t* out) {
+    out[0] = 60000 - 900 * (c + m + y) - 400 * k;
+    out[1] = 32768 + 1500 * (c - m);
+    out[2] = 32768 + 1500 * (m - y);
+  });
+  NineLink link(0);
+  for (int c = 0; c < 9; ++c)
+    for (int m = 0; m < 9; ++m)
+      for (int y = 0; y < 9; ++y)
+        for (int k = 0; k < 9; ++k) {
+          int32_t* v = link.At(c, m, y, k);
+          v[0] = 40000, v[1] = 30000, v[2] = 20000, v[3] = 4000 * k;
+        }
+  const std::vector<int32_t> before = link.values;
+  ASSERT_EQ(RebuildCmykFromLab(affine.Proof(), link.clut, MaxInkNode{0, 0, 0, 0, 1}), 0);
+  int moved = 0;
+  for (int c = 0; c < 9; ++c)
+    for (int m = 0; m < 9; ++m)
+      for (int y = 0; y < 9; ++y)
+        for (int k = 1; k < 9; ++k) {
+          const size_t o = size_t(link.At(c, m, y, k) - link.values.data());
+          ASSERT_TRUE(std::equal(before.begin() + long(o), before.begin() + long(o + 4), link.values.begin() + long(o)))
+              << c << m << y << k;
+        }
+  for (int c = 1; c < 9; ++c) moved += link.At(c, 0, 0, 0)[0] != 40000;
+  EXPECT_EQ(moved, 8);
+}
+
+} // namespace
+} // namespace icc

@@ -19,6 +19,9 @@ int32_t ApplyCmykOptions(uint32_t options, SampledClut& proof, SampledClut& link
 int32_t LightnessToBlackRamp(const SampledClut& proof, SampledClut& link);
 int32_t RebuildCmykFromLab(const SampledClut& proof, SampledClut& link, const MaxInkNode& maxInk);
 int32_t BuildCmykTable17(SampledClut& link);
+// Step of RebuildCmykFromLab (public for its tests): subgrid nodes flagged in `flags` (9^4, C
+// outermost, K innermost) take C, M, Y interpolated from their nearest unflagged neighbours.
+void FillFailedNodes(SampledClut& link, int32_t* flags);
 
 // Searches (public for their tests). Lab table: [K][C][M][Y] rows of 17 entries of {L, a, b}.
 using LabTable = const int32_t (*const*)[3];
