@@ -96,18 +96,18 @@ uint32_t CInkDovricController::ReadInkLists() {
   int32_t got = count;
   if (QueryValue(kValueOutputInks, outputInks_.data(), &got) != 0 || got < 1 || got > count) return kCtlNotSupported;
   outputInks_.resize(static_cast<size_t>(got));
-  inInkSets_.assign(static_cast<size_t>(count), 0);
+  m_inInkSets.assign(static_cast<size_t>(count), 0);
   got = count;
-  if (QueryValue(kValueInkList, inInkSets_.data(), &got) != 0 || got < 1 || got > count) return kCtlNotSupported;
-  inInkSets_.resize(static_cast<size_t>(got));
+  if (QueryValue(kValueInkList, m_inInkSets.data(), &got) != 0 || got < 1 || got > count) return kCtlNotSupported;
+  m_inInkSets.resize(static_cast<size_t>(got));
   return kCtlOk;
 }
 
 uint32_t CInkDovricController::BuildLayerInkSets(const PageRequest& page) {
   const ModeInts& mode = *page.modeInts;
   const bool fluor = page.chart->fluorescentFlag != 0;
-  const LayerInkSet color{SetKind::Color, static_cast<int32_t>(inInkSets_.size()), inInkSets_.data(),
-                          static_cast<int32_t>(inInkSets_.size())};
+  const LayerInkSet color{SetKind::Color, static_cast<int32_t>(m_inInkSets.size()), m_inInkSets.data(),
+                          static_cast<int32_t>(m_inInkSets.size())};
   const LayerInkSet white{SetKind::White, 1, &white_, 1};
   const LayerInkSet yellow{SetKind::FluorescentYellow, 1, &fluorescentYellow_, 1};
   const LayerInkSet pink{SetKind::FluorescentPink, 1, &fluorescentPink_, 1};

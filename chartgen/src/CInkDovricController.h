@@ -47,7 +47,7 @@ private:
 
   std::string settingsPath_;
   std::vector<int32_t> outputInks_; // value 315
-  std::vector<int32_t> inInkSets_;  // value 206: the inks of the converted image, in order
+  std::vector<int32_t> m_inInkSets;  // value 206: the inks of the converted image, in order
   int32_t colorCode_ = kInkClassColor;
   std::vector<int32_t> conversionIndices_;
   BASE_INFO base_{};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "CInkDovricController.h"
 #include "ChartAssert.h"
@@ -20,6 +21,7 @@ constexpr int32_t kMarginIdf = 80;
 constexpr double kFirstPatchX = 2.9581; // inches
 constexpr int32_t kBandRows = 8;
 constexpr int64_t kMaxRunBytes = std::numeric_limits<int32_t>::max();
+constexpr const char* kControllerSource = "DovricController.cpp";
 
 // The second pipeline instance, deleted once on every path.
 class SecondInstance {
@@ -43,8 +45,24 @@ private:
   TROV_HANDLE handle_ = nullptr;
 };
 
-int32_t IndexOf(const std::vector<int32_t>& inks, int32_t code) {
-  return static_cast<int32_t>(std::find(inks.begin(), inks.end(), code) - inks.begin());
+// The checks a single-ink canvas passes before it is copied, named as the failure text shows
+// them; gives the position of the canvas's ink in the ink list.
+int32_t CheckInkCanvas(const TiffImage& canvas, const std::string& name, const PageRequest& page,
+                       const std::vector<int32_t>& inks, int32_t code, const std::string& prefix) {
+  const std::string image = "tiffInfo." + name;
+  const auto check = [](bool holds, int32_t line, const std::string& text) {
+    ChartAssert(holds, kControllerSource, line, text.c_str());
+  };
+  check(canvas.data != nullptr, __LINE__, image + ".data != nullptr");
+  check(canvas.width >= page.width, __LINE__, image + ".width >= width");
+  check(canvas.height >= page.height, __LINE__, image + ".height >= height");
+  check(canvas.samplesPerPixel == 1, __LINE__, image + ".samplesPerPixel == 1");
+  check(canvas.bitsPerSample == 8, __LINE__, image + ".bitsPerSample == 8");
+  const auto index = static_cast<int32_t>(std::find(inks.begin(), inks.end(), code) - inks.begin());
+  const std::string indexName = prefix + "InkIndex";
+  check(0 <= index && index < static_cast<int32_t>(inks.size()), __LINE__,
+        "0 <= " + indexName + " && " + indexName + " < m_inInkSets.size()");
+  return index;
 }
 
 } // namespace
@@ -91,7 +109,7 @@ uint32_t CInkDovricController::CollectInkImages(TROV_HANDLE second, const PageRe
   const TiffInfo& tiffInfo = *page.tiffInfo;
   const auto width = static_cast<int32_t>(page.width);
   const auto height = static_cast<int32_t>(page.height);
-  const auto inks = static_cast<int32_t>(inInkSets_.size());
+  const auto inks = static_cast<int32_t>(m_inInkSets.size());
   // Every image goes to the bands whole, so each is made at most once.
   int32_t colorImage = -1;
   for (const LayerInkSet& set : layerSets_) {
@@ -145,31 +163,14 @@ uint32_t CInkDovricController::CollectInkImages(TROV_HANDLE second, const PageRe
       return true;
     };
     if (page.modeInts->whiteFlag != 0) {
-      CONTROLLER_ASSERT(tiffInfo.whmsTiff.data != nullptr);
-      CONTROLLER_ASSERT(tiffInfo.whmsTiff.width >= page.width);
-      CONTROLLER_ASSERT(tiffInfo.whmsTiff.height >= page.height);
-      CONTROLLER_ASSERT(tiffInfo.whmsTiff.samplesPerPixel == 1);
-      CONTROLLER_ASSERT(tiffInfo.whmsTiff.bitsPerSample == 8);
-      const int32_t whInkIndex = IndexOf(inInkSets_, kInkClassWhite);
-      CONTROLLER_ASSERT(0 <= whInkIndex && whInkIndex < static_cast<int32_t>(inInkSets_.size()));
+      const int32_t whInkIndex = CheckInkCanvas(tiffInfo.whmsTiff, "whmsTiff", page, m_inInkSets, kInkClassWhite, "wh");
       if (!single(tiffInfo.whmsTiff, whInkIndex)) return kCtlNotSupported;
       continue;
     }
-    CONTROLLER_ASSERT(tiffInfo.fyTiff.data != nullptr);
-    CONTROLLER_ASSERT(tiffInfo.fyTiff.width >= page.width);
-    CONTROLLER_ASSERT(tiffInfo.fyTiff.height >= page.height);
-    CONTROLLER_ASSERT(tiffInfo.fyTiff.samplesPerPixel == 1);
-    CONTROLLER_ASSERT(tiffInfo.fyTiff.bitsPerSample == 8);
-    const int32_t fyInkIndex = IndexOf(inInkSets_, kInkClassFluorescentYellow);
-    CONTROLLER_ASSERT(0 <= fyInkIndex && fyInkIndex < static_cast<int32_t>(inInkSets_.size()));
+    const int32_t fyInkIndex =
+        CheckInkCanvas(tiffInfo.fyTiff, "fyTiff", page, m_inInkSets, kInkClassFluorescentYellow, "fy");
     if (!single(tiffInfo.fyTiff, fyInkIndex)) return kCtlNotSupported;
-    CONTROLLER_ASSERT(tiffInfo.fpTiff.data != nullptr);
-    CONTROLLER_ASSERT(tiffInfo.fpTiff.width >= page.width);
-    CONTROLLER_ASSERT(tiffInfo.fpTiff.height >= page.height);
-    CONTROLLER_ASSERT(tiffInfo.fpTiff.samplesPerPixel == 1);
-    CONTROLLER_ASSERT(tiffInfo.fpTiff.bitsPerSample == 8);
-    const int32_t fpInkIndex = IndexOf(inInkSets_, kInkClassFluorescentPink);
-    CONTROLLER_ASSERT(0 <= fpInkIndex && fpInkIndex < static_cast<int32_t>(inInkSets_.size()));
+    const int32_t fpInkIndex = CheckInkCanvas(tiffInfo.fpTiff, "fpTiff", page, m_inInkSets, kInkClassFluorescentPink, "fp");
     if (!single(tiffInfo.fpTiff, fpInkIndex)) return kCtlNotSupported;
     break;
   }
@@ -181,7 +182,7 @@ uint32_t CInkDovricController::ApplyTables(const PageRequest& page, const std::v
   const TiffImage& color = page.tiffInfo->colorTiff;
   const auto width = static_cast<int32_t>(page.width);
   const auto height = static_cast<int32_t>(page.height);
-  const size_t inks = inInkSets_.size();
+  const size_t inks = m_inInkSets.size();
   std::vector<uint8_t> tables(inks * kInkLutSize);
   const auto build = [&](int32_t ratio) {
     for (size_t k = 0; k < inks; ++k) {
@@ -258,7 +259,7 @@ uint32_t CInkDovricController::OutputBands(const PageRequest& page) {
     }
 
     // The pipeline writes a pair per output ink; the tables read one per ink of the list.
-    const size_t pairs = std::max(inInkSets_.size(), outputInks_.size());
+    const size_t pairs = std::max(m_inInkSets.size(), outputInks_.size());
     std::vector<int32_t> small0(pairs);
     std::vector<int32_t> small255(pairs);
     int32_t lut0 = 0;

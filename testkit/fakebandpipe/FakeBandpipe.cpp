@@ -29,6 +29,7 @@ struct Instance {
   void* userData = nullptr;
   std::vector<IMAGE_INFO> images; // the current page's, for the IDF conversion
   std::vector<TROV_CONVERT_INFO> conversions;
+  bool second = false; // made by TROV_CreateInstance2: "fail2." settings apply
 };
 
 std::mutex& Lock() {
@@ -71,7 +72,8 @@ uint32_t Record(const char* name, const Instance* instance, std::vector<int64_t>
       std::fclose(f);
     }
   }
-  const std::string result = Setting(instance, std::string("fail.") + name);
+  const bool second = instance != nullptr && instance->second;
+  const std::string result = Setting(instance, std::string(second ? "fail2." : "fail.") + name);
   return result.empty() ? 0 : static_cast<uint32_t>(std::strtoul(result.c_str(), nullptr, 0));
 }
 
@@ -150,8 +152,18 @@ FAKE_EXPORT uint32_t TROV_CreateInstance(TROV_HANDLE* p_handle, const char* p_in
 FAKE_EXPORT uint32_t TROV_CreateInstance2(TROV_HANDLE* p_handle, const char* p_ini_filepath, int32_t spool_func_type,
                                           TROV_ANY_SPOOL_FUNC spool_func, void* user_data) {
   const uint32_t result = TROV_CreateInstance(p_handle, p_ini_filepath, spool_func, user_data);
-  Record("TROV_CreateInstance2", result == 0 ? static_cast<Instance*>(*p_handle) : nullptr, {spool_func_type});
-  return result;
+  if (result != 0) {
+    Record("TROV_CreateInstance2", nullptr, {spool_func_type});
+    return result;
+  }
+  auto* instance = static_cast<Instance*>(*p_handle);
+  instance->second = true;
+  const uint32_t refused = Record("TROV_CreateInstance2", instance, {spool_func_type});
+  if (refused != 0) {
+    delete instance;
+    *p_handle = nullptr;
+  }
+  return refused;
 }
 
 FAKE_EXPORT uint32_t TROV_DeleteInstance(TROV_HANDLE handle) {

@@ -5,6 +5,8 @@
 //
 // The fake answers from the settings file its creator names, lines of key=value:
 //   fail.<export>=<code>   that export answers code (decimal or 0x hex) on every call
+//   fail2.<export>=<code>    the same for an instance made by TROV_CreateInstance2 (which
+//                            itself reads fail.TROV_CreateInstance, then fail2.TROV_CreateInstance2)
 //   spool_bytes=<n>        EndPage sends n bytes (byte i is i & 0xFF) to the spool function,
 //   spool_block=<n>          in blocks of n (4096)
 //   spool_thread=1           from a second thread, joined before EndPage returns
