@@ -198,10 +198,15 @@ uint32_t CInkDovricController::ApplyTables(const PageRequest& page, const std::v
   }
 
   const double xres = color.xResolution;
-  const auto x0 = noMargin_ == 1 ? 0 : static_cast<int32_t>(xres * kFirstPatchX);
-  const int32_t top = std::min(static_cast<int32_t>(color.yResolution * topOffset_), height);
-  const auto span = static_cast<int32_t>(page.patchCount * page.pitch * xres);
-  if (x0 < 0 || span < 0 || int64_t{x0} + span > width) return kCtlNotSupported; // patches past the canvas
+  const double left = noMargin_ == 1 ? 0.0 : xres * kFirstPatchX;
+  const double extent = page.patchCount * page.pitch * xres;
+  const double rows = color.yResolution * topOffset_;
+  // Patches past the canvas, or positions no pixel can have.
+  if (!(left >= 0.0 && extent >= 0.0 && std::trunc(left) + std::trunc(extent) <= width)) return kCtlNotSupported;
+  const auto x0 = static_cast<int32_t>(left);
+  const auto span = static_cast<int32_t>(extent);
+  // A top offset above the canvas leaves no label rows (the rows above the patches start at 0).
+  const int32_t top = rows >= 0.0 ? static_cast<int32_t>(std::min(rows, static_cast<double>(height))) : 0;
 
   if (!build(kMarginIdf)) return kCtlNotSupported;
   for (const InkImage* image : distinct) {
