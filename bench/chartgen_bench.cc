@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChartCanvas.h"
+#include "InkLut.h"
 #include "Spooler.h"
 #include "TiffImage.h"
 #include "platform/Canvas.h"
@@ -122,6 +123,42 @@ void BM_MemcpyIntoSection(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock));
 }
 BENCHMARK(BM_MemcpyIntoSection);
+
+// The ink controllers' table pass over a converted 4-ink canvas, beside a plain loop doing the
+// same lookups byte by byte.
+std::vector<uint8_t> InkTables() {
+  std::vector<uint8_t> tables(4 * 256);
+  for (size_t k = 0; k < 4; ++k) chartgen::BuildInkDirectLut(static_cast<int32_t>(60 + 20 * k), 10.0 * k, 5.0, &tables[k * 256]);
+  return tables;
+}
+
+void BM_ApplyInkLut(benchmark::State& state) {
+  std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 4, 0x42);
+  const std::vector<uint8_t> tables = InkTables();
+  chartgen::InkImage image;
+  image.bits = pixels.data();
+  image.bytesPerRow = static_cast<int32_t>(kWidth * 4);
+  image.columns = static_cast<int32_t>(kWidth);
+  image.rows = static_cast<int32_t>(kHeight);
+  image.inkIndex = {0, 1, 2, 3};
+  for (auto _ : state) {
+    chartgen::ApplyInkLut(image, {0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)}, tables.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kWidth * kHeight));
+}
+BENCHMARK(BM_ApplyInkLut);
+
+void BM_PlainInkLutLoop(benchmark::State& state) {
+  std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 4, 0x42);
+  const std::vector<uint8_t> tables = InkTables();
+  for (auto _ : state) {
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = tables[(i & 3) * 256 + pixels[i]];
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kWidth * kHeight));
+}
+BENCHMARK(BM_PlainInkLutLoop);
 
 } // namespace
 

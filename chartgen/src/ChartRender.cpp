@@ -3,6 +3,7 @@
 #include <new>
 
 #include "CDovricController.h"
+#include "CInkAmountDovricController.h"
 #include "ChartAssert.h"
 #include "ChartgenMessages.h"
 #include "ControllerCodes.h"
@@ -42,12 +43,10 @@ std::unique_ptr<IDovricController> MakeController(int32_t controlType) {
   }
   case kHtm2ControlTypeInkDirect:
     Report(kMsgUseInkController);
-    Report(kMsgInkControllersMissing);
-    return nullptr;
+    return std::unique_ptr<CInkDovricController>(new (std::nothrow) CInkDovricController);
   case kHtm2ControlTypeInkAmount:
     Report(kMsgUseInkAmountController);
-    Report(kMsgInkControllersMissing);
-    return nullptr;
+    return std::unique_ptr<CInkAmountDovricController>(new (std::nothrow) CInkAmountDovricController);
   default:
     Report(kMsgUnknownControlType);
     return nullptr;

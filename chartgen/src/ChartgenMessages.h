@@ -113,7 +113,6 @@ inline constexpr const char* kMsgUseInkController =
 inline constexpr const char* kMsgUseInkAmountController =
     "htm2_control_type = HTM2_CONTROL_TYPE_INKAMOUNT. Use CInkAmountDovricController.\n";
 inline constexpr const char* kMsgUnknownControlType = "Unknown htm2_control_type.\n";
-inline constexpr const char* kMsgInkControllersMissing = "The ink controllers are not available yet.\n";
 inline constexpr const char* kMsgResetOutputName = "Please reset Output file name.\n";
 inline constexpr const char* kMsgHalftoneModuleError = "Halftone module error.\n\n";
 

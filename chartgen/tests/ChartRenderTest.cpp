@@ -135,12 +135,6 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
     std::vector<std::string> lastCalls; // the log's tail; empty: no call at all
   } cases[] = {
       {"unknown controller", {3, 360}, "", "chart.prn", "Unknown htm2_control_type.\n", {}},
-      {"ink direct", {1, 360}, "", "chart.prn",
-       "htm2_control_type = HTM2_CONTROL_TYPE_INKDIRECT. Use CInkDovricController.\n"
-       "The ink controllers are not available yet.\n", {}},
-      {"ink amount", {2, 360}, "", "chart.prn",
-       "htm2_control_type = HTM2_CONTROL_TYPE_INKAMOUNT. Use CInkAmountDovricController.\n"
-       "The ink controllers are not available yet.\n", {}},
       {"the extension alone", {}, "", ".prn", std::string(kMdf) + "Please reset Output file name.\n", {}},
       {"no instance", {}, "fail.TROV_CreateInstance=0x09000000", "chart.prn",
        std::string(kMdf) + "Halftone module error.\n\n", {"TROV_CreateInstance"}},

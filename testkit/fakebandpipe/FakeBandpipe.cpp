@@ -19,11 +19,17 @@ namespace {
 
 constexpr uint32_t kSpoolRefused = 0x0D000000;
 constexpr uint32_t kBadHandle = 0x0A000000;
+constexpr uint32_t kNullArgument = 0x04000000;
+constexpr uint32_t kBufferSize = 0x02000000;
+constexpr uint32_t kIdfArgument = 0x7F000000;
 
 struct Instance {
   std::map<std::string, std::string> settings;
   TROV_SPOOL_FUNC spool = nullptr;
   void* userData = nullptr;
+  std::vector<IMAGE_INFO> images; // the current page's, for the IDF conversion
+  std::vector<TROV_CONVERT_INFO> conversions;
+  bool second = false; // made by TROV_CreateInstance2: "fail2." settings apply
 };
 
 std::mutex& Lock() {
@@ -66,8 +72,22 @@ uint32_t Record(const char* name, const Instance* instance, std::vector<int64_t>
       std::fclose(f);
     }
   }
-  const std::string result = Setting(instance, std::string("fail.") + name);
+  const bool second = instance != nullptr && instance->second;
+  const std::string result = Setting(instance, std::string(second ? "fail2." : "fail.") + name);
   return result.empty() ? 0 : static_cast<uint32_t>(std::strtoul(result.c_str(), nullptr, 0));
+}
+
+// A setting's comma-separated integers.
+std::vector<int32_t> Values(const Instance* instance, const std::string& key) {
+  std::vector<int32_t> values;
+  const std::string text = Setting(instance, key);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    values.push_back(static_cast<int32_t>(std::strtol(text.substr(at, end - at).c_str(), nullptr, 0)));
+    at = end + 1;
+  }
+  return values;
 }
 
 std::vector<int32_t> Copy(const int32_t* values, int32_t count) {
@@ -132,8 +152,18 @@ FAKE_EXPORT uint32_t TROV_CreateInstance(TROV_HANDLE* p_handle, const char* p_in
 FAKE_EXPORT uint32_t TROV_CreateInstance2(TROV_HANDLE* p_handle, const char* p_ini_filepath, int32_t spool_func_type,
                                           TROV_ANY_SPOOL_FUNC spool_func, void* user_data) {
   const uint32_t result = TROV_CreateInstance(p_handle, p_ini_filepath, spool_func, user_data);
-  Record("TROV_CreateInstance2", result == 0 ? static_cast<Instance*>(*p_handle) : nullptr, {spool_func_type});
-  return result;
+  if (result != 0) {
+    Record("TROV_CreateInstance2", nullptr, {spool_func_type});
+    return result;
+  }
+  auto* instance = static_cast<Instance*>(*p_handle);
+  instance->second = true;
+  const uint32_t refused = Record("TROV_CreateInstance2", instance, {spool_func_type});
+  if (refused != 0) {
+    delete instance;
+    *p_handle = nullptr;
+  }
+  return refused;
 }
 
 FAKE_EXPORT uint32_t TROV_DeleteInstance(TROV_HANDLE handle) {
@@ -168,6 +198,12 @@ FAKE_EXPORT uint32_t TROV_StartPage(TROV_HANDLE handle, BASE_INFO* p_base_info, 
     }
     page.conversions.push_back(std::move(copy));
   }
+  if (auto* instance = static_cast<Instance*>(handle)) {
+    instance->images.clear();
+    instance->conversions.clear();
+    for (const fakebp::ImageCopy& image : page.images) instance->images.push_back(image.info);
+    for (const fakebp::ConversionCopy& c : page.conversions) instance->conversions.push_back(c.info);
+  }
   {
     std::lock_guard<std::mutex> guard(Lock());
     TheLog().pages.push_back(std::move(page));
@@ -189,6 +225,18 @@ FAKE_EXPORT uint32_t TROV_BandOut(TROV_HANDLE handle, int32_t area_info_num, Are
   if (p_bandbmp_info != nullptr && bandbmp_info_num > 0) {
     band.bitmaps.assign(p_bandbmp_info, p_bandbmp_info + bandbmp_info_num);
   }
+  if (Setting(static_cast<Instance*>(handle), "copy_band_bytes") == "1") {
+    for (const BandBmpInfo& bmp : band.bitmaps) {
+      const int32_t area = bmp.area_info_index;
+      std::vector<uint8_t> bytes;
+      if (area >= 0 && area < area_info_num && bmp.p_bits != nullptr && bmp.bytes_for_next_line > 0) {
+        const TROV_RECT& r = band.areas[static_cast<size_t>(area)].band_rect;
+        const int64_t rows = std::max<int64_t>(0, int64_t{r.bottom} - r.top);
+        bytes.assign(bmp.p_bits, bmp.p_bits + rows * bmp.bytes_for_next_line);
+      }
+      band.bytes.push_back(std::move(bytes));
+    }
+  }
   {
     std::lock_guard<std::mutex> guard(Lock());
     TheLog().bands.push_back(std::move(band));
@@ -201,8 +249,21 @@ FAKE_EXPORT uint32_t TROV_BandOut2(TROV_HANDLE handle, int32_t area_info_num, Ar
   return Record("TROV_BandOut2", static_cast<Instance*>(handle), {area_info_num, bandbmp_info_num, last_band});
 }
 
-FAKE_EXPORT uint32_t TROV_GetValue(TROV_HANDLE handle, int32_t param_id, void*, int32_t*) {
-  return Record("TROV_GetValue", static_cast<Instance*>(handle), {param_id});
+FAKE_EXPORT uint32_t TROV_GetValue(TROV_HANDLE handle, int32_t param_id, void* p_value, int32_t* p_value_num) {
+  auto* instance = static_cast<Instance*>(handle);
+  const uint32_t result = Record("TROV_GetValue", instance, {param_id});
+  const std::string key = "value." + std::to_string(param_id);
+  if (result != 0 || Setting(instance, key).empty()) return result;
+  const std::vector<int32_t> values = Values(instance, key);
+  if (p_value_num == nullptr) return kNullArgument;
+  const auto count = static_cast<int32_t>(values.size());
+  if (p_value == nullptr || *p_value_num < count) {
+    *p_value_num = count;
+    return kBufferSize;
+  }
+  std::copy(values.begin(), values.end(), static_cast<int32_t*>(p_value));
+  *p_value_num = count;
+  return 0;
 }
 
 FAKE_EXPORT uint32_t TROV_SetValue(TROV_HANDLE handle, int32_t param_id, const void* p_value, int32_t value_num) {
@@ -233,10 +294,48 @@ FAKE_EXPORT uint32_t TROV_PrvSetValue(TROV_HANDLE handle, int32_t param_id, cons
   return Record("TROV_PrvSetValue", static_cast<Instance*>(handle), std::move(args));
 }
 
-FAKE_EXPORT uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo*, BandBmpInfo*) {
-  return Record("TROV_PrvGetIDFData1", static_cast<Instance*>(handle));
+FAKE_EXPORT uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo* p_OutBmp, BandBmpInfo* p_InBmp) {
+  auto* instance = static_cast<Instance*>(handle);
+  if (instance == nullptr || p_OutBmp == nullptr || p_InBmp == nullptr) return kIdfArgument;
+  const uint32_t result = Record("TROV_PrvGetIDFData1", instance,
+                                 {p_OutBmp->bytes_for_next_line, p_OutBmp->area_info_index, p_InBmp->bytes_for_next_line,
+                                  p_InBmp->area_info_index});
+  if (result != 0) return result;
+  int32_t source = -1;
+  for (size_t i = 0; i < instance->images.size(); ++i) {
+    const int32_t type = instance->images[i].data_type;
+    if (type == 1 || type == 2 || type == -1 || type == -2) source = static_cast<int32_t>(i);
+  }
+  if (source < 0 || instance->images[static_cast<size_t>(source)].bytes_for_next_pixel <= 0) return kIdfArgument;
+  const int32_t s = instance->images[static_cast<size_t>(source)].bytes_for_next_pixel;
+  int32_t d = static_cast<int32_t>(Values(instance, "value.206").size());
+  for (const TROV_CONVERT_INFO& c : instance->conversions) {
+    if (c.image_index == source) d = c.out_ink_num;
+  }
+  const uint8_t* in = p_InBmp->p_bits;
+  uint8_t* out = p_OutBmp->p_bits;
+  for (int64_t pixel = 0; pixel < p_InBmp->bytes_for_next_line / s; ++pixel, in += s, out += d) {
+    for (int32_t k = 0; k < d; ++k) out[k] = in[k % s];
+  }
+  return 0;
 }
 
-FAKE_EXPORT uint32_t TROV_PrvGetIDFData2(TROV_HANDLE handle, int32_t*, int32_t*, int32_t*, int32_t*) {
-  return Record("TROV_PrvGetIDFData2", static_cast<Instance*>(handle));
+FAKE_EXPORT uint32_t TROV_PrvGetIDFData2(TROV_HANDLE handle, int32_t* dg_lut0, int32_t* dg_lut255, int32_t* dg_sml0,
+                                         int32_t* dg_sml255) {
+  auto* instance = static_cast<Instance*>(handle);
+  if (instance == nullptr || dg_lut0 == nullptr || dg_lut255 == nullptr || dg_sml0 == nullptr || dg_sml255 == nullptr) {
+    return kIdfArgument;
+  }
+  const uint32_t result = Record("TROV_PrvGetIDFData2", instance);
+  if (result != 0) return result;
+  const std::vector<int32_t> small0 = Values(instance, "idf2.sml0");
+  const std::vector<int32_t> small255 = Values(instance, "idf2.sml255");
+  const size_t n = Values(instance, "value.315").size();
+  for (size_t i = 0; i < n; ++i) {
+    dg_sml0[i] = i < small0.size() ? small0[i] : 0;
+    dg_sml255[i] = i < small255.size() ? small255[i] : 0;
+  }
+  *dg_lut0 = static_cast<int32_t>(std::strtol(Setting(instance, "idf2.lut0").c_str(), nullptr, 0));
+  *dg_lut255 = static_cast<int32_t>(std::strtol(Setting(instance, "idf2.lut255").c_str(), nullptr, 0));
+  return 0;
 }
