@@ -119,4 +119,40 @@ BAND_PATTERNS(BM_BandKernelOnly, screen, 3, );
 BAND_PATTERNS(BM_HalftoneBand, diffusion, 5, );
 BAND_PATTERNS(BM_BandKernelOnly, diffusion, 5, );
 
+
+// The two parts back to back in one loop, as the band run chains them: the separation stage,
+// then the halftone kernel of every ink and row over the planes it just wrote. The band run is
+// held to this figure (its own work is the same; what it adds is dispatch and record lookups).
+void BM_BandPartsBackToBack(benchmark::State& state, int32_t htType, BandPattern pattern) {
+  BandJob job(htType, pattern);
+  if (job.stages == nullptr) return state.SkipWithError("job start failed");
+  RunHalftoneBand(job.stages, job.outRows.data(), nullptr, job.rows, nullptr, kBandLine, 0, 2, 0);
+  const DitherObject& object = *job.stages->halftone->dither;
+  const InkSet* inks = object.inkSet;
+  int32_t line = 0;
+  for (auto _ : state) {
+    const BandInput in{job.rows, nullptr, kBandLine, 0, 2, line};
+    RunSeparationStage(job.stages->separation, job.stages->band, job.stages->generator, in);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t l = 0; l < 4; ++l) {
+        const int32_t code = inks->attributes[l] & 0xFF;
+        const int32_t d = FindInkIndexPrimary(inks, code);
+        const SmlTable* records[2] = {&object.lineTables->levelTables[l], &object.lineTables->levelTables[32 + l]};
+        const InkLineCall call{job.outRows[r * 4 + l], GetPlane8(job.stages->band, FindInkIndexSecondary(inks, code), r),
+                               nullptr, 0, kBandLine, object.ditherEntries[0]->tables->tables[d],
+                               &object.ditherEntries[0]->sizes[d], records, line + r};
+        if (htType == 3)
+          RunScreenKernel(object.screen, call);
+        else
+          RunErrorDiffusionKernel(object.diffusion[l], call, object.diffusion[l]->lines->lines[0]);
+      }
+    line += 2;
+    benchmark::DoNotOptimize(job.out[0].data());
+  }
+  Report(state);
+}
+
+BAND_PATTERNS(BM_BandPartsBackToBack, screen, 3, );
+BAND_PATTERNS(BM_BandPartsBackToBack, diffusion, 5, );
+
 } // namespace

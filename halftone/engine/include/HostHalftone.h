@@ -48,5 +48,12 @@ struct InkDoubleGammas {
 int32_t GetInkDoubleGamma(const DotSizeEntry* entry, const InkSet* inkSet, int32_t ink, InkDoubleGammas& out);
 int32_t ComputeDoubleGamma(const BandProcessing* processing, const BandStages* stages, const InkSet* inkSet,
                            int32_t ink, int32_t* dgLut0, int32_t* dgLut255, InkDoubleGammas& out);
+// One colour through class 0's LUT as the separation kernels read it (no jitter): `outputInks`
+// bytes in the LUT's channel (plane) order. 1 for a count other than 1, a class-0 LUT that is
+// not 8-bit or not of 64 (RGB) or 32 (CMYK) points per axis, or an output count it does not hold.
+int32_t ConvertColorValues3(const SeparationKernelSet* set, uint8_t* out, const uint8_t colour[3], int32_t count,
+                            int32_t outputInks);
+int32_t ConvertColorValues4(const SeparationKernelSet* set, uint8_t* out, const uint8_t colour[4], int32_t count,
+                            int32_t outputInks, const InkSet* inkSet);
 
 } // namespace halftone

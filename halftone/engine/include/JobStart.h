@@ -27,10 +27,15 @@ void* BuildBandProcessing(EngineInstance& instance, ModeResourceSet& set, const 
                           const VEX_CPR_JOB_SETTING& setting);
 void* BuildHostHalftone(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
                         const VEX_CPR_JOB_SETTING& setting);
+// The output objects of kinds 2 (the SLUT instance) and 4 (the kind-4 package).
+void* BuildSlutOutput(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
+                      const VEX_CPR_JOB_SETTING& setting);
+void* BuildKind4Output(EngineInstance& instance, ModeResourceSet& set, const InkSet& inkSet,
+                       const VEX_CPR_JOB_SETTING& setting);
 
 // The builders that have landed so far.
-inline constexpr JobBuilders kLandedJobBuilders{BuildBandStages, BuildBandProcessing, BuildHostHalftone, nullptr,
-                                                nullptr};
+inline constexpr JobBuilders kLandedJobBuilders{BuildBandStages, BuildBandProcessing, BuildHostHalftone,
+                                                BuildSlutOutput, BuildKind4Output};
 
 // 0 accepted, 1 refused; may set `SmlOutdot` to 3.
 int32_t CheckJobSetting(const EngineHalftoneRecord* halftone, const EngineJobValues* values,

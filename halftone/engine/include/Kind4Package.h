@@ -65,6 +65,27 @@ struct Kind4Dithers {
   MatrixOrigin sizes[kSlutClassesMax][32];
 };
 
+inline constexpr int kKind4SmlMax = 2 * kSlutClassesMax * 32; // every list, class and ink distinct
+
+struct Kind4InkTables {
+  int32_t count; // distinct dot-size tables
+  int32_t index[2][kSlutClassesMax][32]; // by list, class and primary ink index; -1 none
+  Kind4Table positions[2][kSlutClassesMax]; // 256 u16 per ink of the ink list
+  Kind4Table amounts[kKind4SmlMax];         // SmlOutdot x levels u16 per distinct table
+  int32_t levels[kKind4SmlMax];
+  int32_t outdot[kKind4SmlMax];
+  int32_t orderType[kKind4SmlMax];
+  int32_t values[kKind4SmlMax][4]; // ink values A, B, A2, B2
+  int32_t dotClass[kKind4SmlMax];
+  int32_t lowestDotClass[32]; // per ink of the output colour order (error diffusion only)
+};
+
+struct Kind4Package {
+  Kind4LutTables lut;
+  Kind4Dithers dithers;
+  Kind4InkTables inks;
+};
+
 // Build kind of a job: 3 for a toning intent (7 or 24), else 2 for output type 0, else 1.
 int32_t Kind4BuildKind(const EngineHalftoneRecord& halftone);
 // 0 or the LUT part's code (1220010-1220023).
@@ -79,5 +100,17 @@ int32_t BuildKind4Dithers(Kind4Dithers& out, int32_t classes, const ScreenMatrix
 int32_t AttachUserInkTable(ClassLutRecord* record, PreparedLut* lut, int32_t classElementSize,
                            const EngineJobValues* values, const VEX_CPR_JOB_SETTING& setting, int32_t classIndex,
                            const InkSet* inkSet, EnginePool* pool);
+
+struct BandProcessing;
+struct BandStages;
+
+// 0 or 1230001-1230013.
+int32_t BuildKind4InkTables(Kind4InkTables& out, const BandProcessing& processing, int32_t separationKind,
+                            const EngineHalftoneRecord& halftone, const VEX_CPR_JOB_SETTING& setting,
+                            const InkSet& inkSet, EnginePool* pool);
+// The package of output kind 4, or null (only the LUT part's codes are recorded).
+Kind4Package* CreateKind4Output(const BandProcessing* processing, const BandStages* stages,
+                                const EngineHalftoneRecord* halftone, const VEX_CPR_JOB_SETTING& setting,
+                                const InkSet* inkSet, EnginePool* pool);
 
 } // namespace halftone

@@ -145,4 +145,19 @@ int32_t BuildSlutPackageBytes(SlutInstance& instance, const InkSet& inkSet, Engi
 // 0, 1150000 (null instance or out), 1150001 (no SLUT instance).
 int32_t FillSlutGeneralValue(const EngineInstance* instance, SlutGeneralValue* out);
 
+struct BandProcessing;
+struct BandStages;
+struct ModeResourceSet;
+
+// The LUT part description, the dot-size records and the dither part from the job's band objects:
+// 0 or the step's code (1100000-1130007).
+int32_t BuildSlutParts(SlutInstance& instance, const BandProcessing* processing, const ModeResourceSet* set,
+                       const BandStages* stages, const EngineHalftoneRecord* halftone,
+                       const VEX_CPR_JOB_SETTING& setting, const InkSet* inkSet, EnginePool* pool);
+// The whole instance with its package bytes, the separation stage bound for the job; null on
+// any failure (the job start then returns 60007).
+SlutInstance* BuildSlutInstance(const BandProcessing* processing, const ModeResourceSet* set, BandStages* stages,
+                                const EngineHalftoneRecord* halftone, const VEX_CPR_JOB_SETTING& setting,
+                                const InkSet* inkSet, EnginePool* pool);
+
 } // namespace halftone

@@ -10,6 +10,8 @@
 #include "HostHalftone.h"
 #include "InkCurves.h"
 #include "JobStart.h"
+#include "Kind4Package.h"
+#include "SlutPackage.h"
 #include "SeparationStage.h"
 #include "Toning.h"
 #include "ColorChainCurves.h"
@@ -117,6 +119,11 @@ int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const Band
         lut->gridTableType = job.setting.GridTableType;
       }
       record->lut = lut;
+      if (k == kOutputKind4) {
+        const int32_t code = AttachUserInkTable(record, lut, lutSet->mode, &in.jobValues, job.setting, c, &job.inkSet,
+                                                in.pool);
+        if (code != 0) return Record(code);
+      }
     } else if (channels == kToningChannelCount) {
       record->toning = BuildToningChain(lutSet, lutSet->mode, conversion, &stageRecord, &in.option.abwp_adj,
                                         &job.inkSet, in.pool);
@@ -180,6 +187,17 @@ void* BuildHostHalftone(EngineInstance& in, ModeResourceSet&, const InkSet& inkS
                         const VEX_CPR_JOB_SETTING& setting) {
   return CreateHostHalftone(static_cast<BandStages*>(in.bandStages), static_cast<BandProcessing*>(in.bandProcessing),
                             &in.image, &in.halftone, &in.option, &in.jobValues, &setting, &inkSet, in.pool);
+}
+
+void* BuildSlutOutput(EngineInstance& in, ModeResourceSet& set, const InkSet& inkSet,
+                      const VEX_CPR_JOB_SETTING& setting) {
+  return BuildSlutInstance(static_cast<const BandProcessing*>(in.bandProcessing), &set,
+                           static_cast<BandStages*>(in.bandStages), &in.halftone, setting, &inkSet, in.pool);
+}
+
+void* BuildKind4Output(EngineInstance& in, ModeResourceSet&, const InkSet& inkSet, const VEX_CPR_JOB_SETTING& setting) {
+  return CreateKind4Output(static_cast<const BandProcessing*>(in.bandProcessing),
+                           static_cast<const BandStages*>(in.bandStages), &in.halftone, setting, &inkSet, in.pool);
 }
 
 } // namespace halftone

@@ -1,5 +1,6 @@
 // The sample printer's job from start to ink rows: bands separated and halftoned by the job,
 // checked against the levels of the conversion run screened by the plain reference kernels.
+#include <algorithm>
 #include <random>
 
 #include "BandPathFixture.h"
@@ -180,6 +181,71 @@ TEST_F(BandPathEndToEndTest, DiffusionRowsFollowTheReferenceAcrossLinesAndReseed
       }
     }
   }
+}
+
+// CMYK input at one colour over the 64 x 64 tile (each rank once). A kernel looks a pixel up at
+// its grid coordinate plus a jitter below 128, sampling up to 192 further on, and averages the
+// nodes it meets: so each pixel's level lies between the least and the greatest node value of
+// that box, and the count of code > j between the least and the greatest T_j over those levels.
+TEST_F(BandPathEndToEndTest, CmykAtOneColourFiresEachThresholdWithinItsNodeBoxBounds) {
+  ASSERT_EQ(StartJob(), 0) << LastEngineError();
+  ASSERT_EQ(StartPageHalftone(Stages()->halftone, Stages()->generator), 0);
+  const DitherObject& object = *Stages()->halftone->dither;
+  const auto* set = static_cast<const SeparationKernelSet*>(Stages()->separation->set);
+  const PreparedLut& lut = *set->luts[0];
+  constexpr uint32_t kReach = 127 + 192;
+  const uint8_t colours[][4] = {{0, 0, 0, 0}, {40, 80, 120, 10}, {128, 128, 128, 128}, {255, 0, 0, 0}, {200, 30, 90, 250}};
+  int32_t widest = 0;
+  for (const auto& colour : colours) {
+    SCOPED_TRACE(testing::Message() << +colour[0] << " " << +colour[1] << " " << +colour[2] << " " << +colour[3]);
+    InterleavedBand band(4, 2, 64);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t x = 0; x < 64; ++x)
+        for (int32_t c = 0; c < 4; ++c) band.Pixel(r, x)[c] = colour[c];
+    int32_t counts[4][3] = {};
+    for (int32_t y = 0; y < 64; y += 2) {
+      InkRows out(8, 64);
+      ASSERT_EQ(RunHalftoneBand(Stages(), out.Pointers(), nullptr, band.Pointers(), nullptr, 64, 0, 2, y), 0);
+      for (int32_t r = 0; r < 2; ++r)
+        for (int32_t l = 0; l < 4; ++l)
+          for (int32_t x = 0; x < 64; ++x) {
+            const int32_t code = out.bytes[r * 4 + l][x / 4] >> (6 - 2 * (x % 4)) & 3;
+            for (int32_t j = 0; j < 3; ++j) counts[l][j] += code > j;
+          }
+    }
+    int32_t low[4], high[4];
+    for (int32_t c = 0; c < 4; ++c) {
+      const uint32_t g = lut.preTable[colour[c]];
+      low[c] = static_cast<int32_t>(g >> 8);
+      high[c] = std::min<int32_t>(31, static_cast<int32_t>((g + kReach) >> 8));
+    }
+    for (int32_t l = 0; l < 4; ++l) {
+      const int32_t plane = FindInkIndexSecondary(object.inkSet, object.inkSet->attributes[l] & 0xFF);
+      uint32_t least = 255, greatest = 0;
+      for (int32_t a = low[0]; a <= high[0]; ++a)
+        for (int32_t b = low[1]; b <= high[1]; ++b)
+          for (int32_t c = low[2]; c <= high[2]; ++c)
+            for (int32_t d = low[3]; d <= high[3]; ++d) {
+              const int64_t point = ((int64_t{a} * 32 + b) * 32 + c) * 32 + d;
+              constexpr int kShift[4] = {0, 16, 8, 24}; // the packed word layout
+              const uint32_t v = (lut.denseLut[point * lut.wordsPerPoint + plane / 4] >> kShift[plane % 4]) & 0xFF;
+              least = std::min(least, v);
+              greatest = std::max(greatest, v);
+            }
+      const int32_t* t = object.lineTables->levelTables[l].amounts;
+      for (int32_t j = 0; j < 3; ++j) {
+        int32_t fewest = 4096, most = 0;
+        for (uint32_t level = least; level <= greatest; ++level) {
+          fewest = std::min(fewest, t[level * 3 + j]);
+          most = std::max(most, t[level * 3 + j]);
+        }
+        EXPECT_GE(counts[l][j], fewest) << "ink " << l << " T" << j;
+        EXPECT_LE(counts[l][j], most) << "ink " << l << " T" << j;
+        widest = std::max(widest, most - fewest);
+      }
+    }
+  }
+  RecordProperty("widest_bound", widest);
 }
 
 } // namespace
