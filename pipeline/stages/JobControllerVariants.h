@@ -24,6 +24,12 @@ public:
   using StandardJobController::StandardJobController;
   TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
   TrovResult CreateHalftoneStage() override { return TROV_OK; }
+  // Defined in StackedJobController.cpp: the stacked stage's page, job and flush flow.
+  TrovResult StartPage(CPRTInfoSet* pageRecords) override;
+  TrovResult EndPage(int32_t terminate) override;
+  TrovResult EndJob() override;
+  TrovResult Terminate() override;
+  TrovResult FlushPage() override;
 };
 
 class Ct3JobController : public StandardJobController {
