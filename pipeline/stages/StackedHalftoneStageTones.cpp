@@ -59,9 +59,10 @@ TrovResult StackedHalftoneStage::EnsureValueBytes(int32_t id, int64_t elements, 
 TrovResult StackedHalftoneStage::BuildToneTables() {
   if (records_ == nullptr || records_->images.empty()) return TROV_OK;
   const int32_t firstType = records_->images[0].data_type;
-  int32_t spool = 0, limit = -1;
-  if ((firstType != 3 && firstType != -3) || ReadStageInt(store_, paramid::kDefSpoolType, &spool) != TROV_OK ||
-      spool != kInkDirectSpool || ReadStageInt(store_, paramid::kInkLimitPercent, &limit) != TROV_OK || limit < 0)
+  int32_t limit = -1;
+  // spoolType_ is value 308 as the page start read it.
+  if ((firstType != 3 && firstType != -3) || spoolType_ != kInkDirectSpool ||
+      ReadStageInt(store_, paramid::kInkLimitPercent, &limit) != TROV_OK || limit < 0)
     return TROV_OK;
   std::vector<int32_t> outSet, htIn, levels, factors, printInks;
   ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, outSet);

@@ -17,6 +17,8 @@
 #include "StackedDotscreenFake.h"
 #include "StackedHalftoneStage.h"
 #include "StageFixture.h"
+#include "common/ToneLutBuilder.h"
+#include "common/ToneTables.h"
 
 namespace pipeline::test {
 namespace {
@@ -542,6 +544,106 @@ TEST_F(StackedStageTest, TheStackedControllerMakesItsStageAgainAfterTerminate) {
     EXPECT_EQ(c->Halftone(), nullptr);
     EXPECT_EQ(c->Output(), nullptr);
   }
+}
+
+} // namespace
+} // namespace pipeline::test
+
+namespace pipeline::test {
+namespace {
+
+// The command-language path's tone tables, built at the page start of an ink-direct page.
+class StackedToneTest : public StackedStageTest {
+protected:
+  void SetUp() override {
+    StageFixture::SetUp();
+    ASSERT_TRUE(fake2_.Loaded());
+    BuildStageStore([this](testkit::PagePmiValues& v) {
+      v.declarePrinterResX = true;
+      v.halftoneInInks = {200, 201, 202, 203};
+      v.extraInks = {200, 201};
+      pmi_.Declare(PmiDeclaration::Int32(paramid::kStackedSubInstances, "STACKED", 1))
+          .Declare(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "PRT_RES_Y", 720))
+          .Declare(PmiDeclaration::Int32(paramid::kInkLimitPercent, "INK_LIMIT", 150))
+          .Declare(EmptyArray(paramid::kHtWorkTable1662, "HT_WORK_1662", kParamUint8Array))
+          .Declare(EmptyArray(paramid::kHtWorkTable1663, "HT_WORK_1663"))
+          .Declare(EmptyArray(paramid::kHtWorkTable1664, "HT_WORK_1664", kParamUint8Array))
+          .Declare(PmiDeclaration::Int32(paramid::kMaxTotalInk, "MAX_TOTAL", 9))
+          .Declare(EmptyArray(paramid::kLayerTypes, "LAYER_TYPES"))
+          .Declare(PmiDeclaration::Int32(820, "CURVE_B", 100))
+          .Declare(PmiDeclaration::Int32(846, "CURVE_A", 0))
+          .Declare(EmptyArray(kMergedSlutValue, "SLUT_MERGED", kParamUint8Array));
+    });
+    SetPath(paramid::kHalftoneModulePath, STACKED_DOTSCREEN_FAKE_PATH);
+    fake2_.Reset();
+  }
+  static testkit::Page InkDirectPage() {
+    testkit::PageBuilder b;
+    b.Paper(0, 100, 100).Image(3, {200, 201, 202, 203}, 100, 64).Conversion(0, {100}, 0).OutGroup({100}, {0});
+    return b.Build();
+  }
+  int32_t Count(int32_t id) {
+    int32_t count = -1;
+    store_.GetValueCount(id, &count, false);
+    return count;
+  }
+  void SetTypes(std::vector<int32_t> types) {
+    ASSERT_EQ(store_.SetValue(paramid::kLayerTypes, types.data(), static_cast<int32_t>(types.size()), false), TROV_OK);
+  }
+};
+
+TEST_F(StackedToneTest, AColourFirstImageBuildsNoTable) {
+  auto stage = Stage(0, 1, 5);
+  testkit::Page page = Page();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  EXPECT_TRUE(fake2_.CallsOf("HTIF_GetDoubleGamma").empty());
+  EXPECT_EQ(Count(paramid::kHtWorkTable1663), 0);
+  EXPECT_EQ(stage->ToneBuilder(), nullptr);
+}
+
+TEST_F(StackedToneTest, CurveTypesOneShortOfTheExtraInksBuildOnlyTheIndexTable) {
+  SetTypes({1});
+  auto stage = Stage(0, 1, 5);
+  testkit::Page page = InkDirectPage();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  const std::vector<StackedFakeCall> gamma = fake2_.CallsOf("HTIF_GetDoubleGamma");
+  ASSERT_EQ(gamma.size(), 1u);
+  EXPECT_EQ(gamma[0].args[0], 4);
+  EXPECT_EQ(gamma[0].stackIndex, 1) << "asked of the base";
+  EXPECT_EQ(Count(paramid::kHtWorkTable1663), 4 * 262144) << "K = the 4 codes of INKSET_COLOR(src)";
+  EXPECT_EQ(Count(paramid::kHtWorkTable1662), static_cast<int32_t>(tone::kLayerSetBytes));
+  EXPECT_EQ(Count(paramid::kHtWorkTable1664), 0);
+  int32_t total = -1;
+  ASSERT_EQ(ReadStageInt(&store_, paramid::kMaxTotalInk, &total), TROV_OK);
+  EXPECT_EQ(total, 0);
+  ASSERT_NE(stage->ToneBuilder(), nullptr);
+  EXPECT_NE(stage->ToneBuilder()->LimitTable(), nullptr);
+}
+
+TEST_F(StackedToneTest, ShortTablesStoredByACallerAreMadeAgainAtFullSize) {
+  SetTypes({1, 1});
+  const std::vector<uint8_t> small(10, 1);
+  ASSERT_EQ(store_.SetValue(paramid::kHtWorkTable1662, small.data(), 10, false), TROV_OK);
+  ASSERT_EQ(store_.SetValue(paramid::kHtWorkTable1664, small.data(), 10, false), TROV_OK);
+  auto stage = Stage(0, 1, 5);
+  testkit::Page page = InkDirectPage();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  EXPECT_EQ(Count(paramid::kHtWorkTable1662), static_cast<int32_t>(tone::kLayerSetBytes));
+  EXPECT_EQ(Count(paramid::kHtWorkTable1664), static_cast<int32_t>(tone::kLayerSetBytes));
+  // The curves went into the table set the store holds.
+  void* set = nullptr;
+  ASSERT_EQ(store_.Table()->GetValuePointer(paramid::kHtWorkTable1664, &set, false), TROV_OK);
+  EXPECT_GE(tone::LayerSetCount(static_cast<const uint8_t*>(set)), 1);
+  // Slot 21 tones ink-direct band images and leaves others alone.
+  std::vector<uint8_t> band(100 * 4 * 2);
+  for (size_t i = 0; i < band.size(); ++i) band[i] = static_cast<uint8_t>(i * 13);
+  const std::vector<uint8_t> before = band;
+  IMAGE_INFO cmyk = page.images[0];
+  cmyk.data_type = 2;
+  EXPECT_EQ(stage->ApplyInkDirectTone(band.data(), cmyk, 400, 2), TROV_OK);
+  EXPECT_EQ(band, before);
+  EXPECT_EQ(stage->ApplyInkDirectTone(band.data(), page.images[0], 400, 2), TROV_OK);
+  EXPECT_NE(band, before);
 }
 
 } // namespace
