@@ -218,7 +218,10 @@ FAKE_EXPORT uint32_t HTIF_GetVPosition(void* handle, uint32_t* v) {
 FAKE_EXPORT uint32_t HTIF_SetVPosition(void* handle, int32_t v) {
   Instance* in = Of(handle);
   const uint32_t r = Record("HTIF_SetVPosition", in, {v});
-  if (r == 0 && in != nullptr) in->vPos = v;
+  if (r == 0 && in != nullptr) {
+    in->vPos = v;
+    in->sliceOffset = -1; // a new position starts the next slice afresh
+  }
   return r;
 }
 FAKE_EXPORT uint32_t HTIF_GetUnprocessedLineNum(void* handle, uint32_t* n) {
