@@ -1,7 +1,7 @@
 #pragma once
-// The controllers the factory hands out. The standard one owns a normal halftone stage; the
-// stacked and command-language ones need stages this library does not have yet, so their
-// Initialize refuses the spool type and print mode that chose them.
+// The controllers the factory hands out. The standard one owns a normal halftone stage, the
+// stacked one a stacked halftone stage; the command-language one needs an output stage this
+// library does not have yet, so its Initialize refuses the spool type that chose it.
 #include <cstdint>
 #include <memory>
 

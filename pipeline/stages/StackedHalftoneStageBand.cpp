@@ -399,6 +399,10 @@ TrovResult StackedHalftoneStage::ProcessBand() {
 TrovResult StackedHalftoneStage::BuildWorkerState(int32_t w, WorkerState& state) {
   const int32_t convNum = PageConvCount();
   const int32_t n = stackCount_;
+  // A band after a refused page start finds tables sized for an earlier page, or none.
+  if (binding_ == nullptr || !binding_->IsLoaded() || slots_.size() < static_cast<size_t>(convNum) ||
+      buffers_.size() < static_cast<size_t>(convNum) || n < 1 || n >= kStackSlots)
+    return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   try {
     if (!state.result.Resize(convNum, PageGroupCount(), n + 1)) return TROV_ERR_MEMORY;
     state.params.resize(static_cast<size_t>(convNum));

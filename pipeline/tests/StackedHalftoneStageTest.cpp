@@ -293,6 +293,16 @@ TEST_F(StackedStageTest, StackCountsBeyondTheSlotsAreRefusedBeforeAnyInstance) {
   }
 }
 
+TEST_F(StackedStageTest, ABandAfterARefusedPageStartIsRefusedNotRun) {
+  SetInt(paramid::kStackedSubInstances, 18);
+  auto stage = Stage(1, 0);
+  testkit::Page page = Page();
+  ASSERT_EQ(StartPage(*stage, page), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(stage->ProcessBand(), TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE);
+  EXPECT_EQ(stage->FlushPage(), TROV_OK);
+  EXPECT_EQ(stage->GetBandResult().lineNum, 0);
+}
+
 TEST_F(StackedStageTest, MixedPagesWithTheSpecialBaseValueGetASecondMarkedBase) {
   SetInt(kSpecialBaseValue, 1);
   auto stage = Stage(0, 1, 5);
