@@ -388,3 +388,140 @@ void BM_InkDirectToneMemcpy(benchmark::State& state) {
 BENCHMARK(BM_InkDirectToneMemcpy)->Arg(4)->Arg(8);
 
 } // namespace
+
+// ---- Stacked halftone stage (N = 2): SplitToGroups beside a memcpy of the bytes it moves, and one
+// stacked band through the stacked dotscreen64 stand-in at HT_ThreadNum 1 and 8 (rows per second).
+#include "CPRTInfoSet.h"
+#include "DiagnosticLog.h"
+#include "StackedHalftoneStage.h"
+#include "StageValues.h"
+#include "resfile/PmiTags.h"
+#include "testkit/PageBuilder.h"
+#include "testkit/PagePmi.h"
+
+namespace {
+
+constexpr int32_t kStackWidth = 2048, kStackRows = 64;
+
+struct StackedRig {
+  testkit::TempDir dir;
+  std::vector<uint8_t> image;
+  pipeline::PrintModeResource resource;
+  pipeline::ParamTable table;
+  pipeline::ParamStore store{&table, &resource};
+  pipeline::CPRTInfoSet set;
+  pipeline::DiagnosticLog log{pipeline::DiagFolders{dir.File("none"), dir.File("none")}};
+  testkit::Page page;
+  testkit::Band band;
+  AreaInfo* areas = nullptr;
+  BandBmpInfo2* bitmaps = nullptr;
+  std::unique_ptr<pipeline::StackedHalftoneStage> stage;
+
+  bool SetInt(int32_t id, int32_t v) { return store.SetValue(id, &v, 1, false) == TROV_OK; }
+  bool SetText(int32_t id, const std::string& s) {
+    return store.SetValue(id, s.c_str(), static_cast<int32_t>(s.size() + 1), false) == TROV_OK;
+  }
+  bool Build(int32_t threads) {
+    testkit::PmiBuilder b("PMID", 7);
+    b.PrintMode(1, 1, 0).SetValue(1, 770, {720}).SetValue(1, pmi::kColorReproductionId, {0, 4});
+    b.Declare(testkit::PmiDeclaration::Int32(258, "PM_INDEX", 1))
+        .Declare(testkit::PmiDeclaration::Int32(259, "PM_COUNT", 0))
+        .Declare(testkit::PmiDeclaration::Int32(260, "ID_BOUND", 0))
+        .Declare(testkit::PmiDeclaration::String(261, "SETTINGS_FOLDER", ""))
+        .Declare(testkit::PmiDeclaration::String(262, "PMI_PATH", ""))
+        .Declare(testkit::PmiDeclaration::Int32(paramid::kHtThreadNum, "HT_THREAD_NUM", 1))
+        .Declare(testkit::PmiDeclaration::String(paramid::kHalftoneModulePath, "HT", ""))
+        .Declare(testkit::PmiDeclaration::String(paramid::kHalftoneResourcePath, "HR", ""))
+        .Declare(testkit::PmiDeclaration::Int32(pipeline::stageid::kConvValueStart, "CONV_START", 0))
+        .Declare(testkit::PmiDeclaration::Int32(paramid::kStackedSubInstances, "STACKED", 2))
+        .Declare(testkit::PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "PRT_RES_Y", 720))
+        .ValueIds({770});
+    testkit::PagePmiValues values;
+    values.halftoneOutInks = values.halftoneInInks = {200, 201, 202, 203};
+    testkit::DeclarePageParameters(b, values);
+    image = b.Image();
+    if (resource.OpenMemory(image.data(), static_cast<uint32_t>(image.size()), nullptr, 0) != TDFF_OK ||
+        store.Initialize(nullptr, nullptr) != TROV_OK)
+      return false;
+    const std::string ht = dir.Write("ht.tdf", testkit::PmiBuilder("VAR").Image());
+    if (!SetText(paramid::kHalftoneModulePath, STACKED_DOTSCREEN_FAKE_PATH) ||
+        !SetText(paramid::kHalftoneResourcePath, ht) || !SetInt(paramid::kHtThreadNum, threads))
+      return false;
+    set.SetParamStore(&store);
+    testkit::PageBuilder pb;
+    pb.Paper(0, kStackWidth, kStackRows * 4).Image(2, {51}, kStackWidth, kStackRows * 4).Conversion(0, {100}, 0);
+    pb.OutGroup({100}, {0});
+    page = pb.Build();
+    if (set.SetPageInfo(&page.base, page.ImageCount(), page.images.data(), page.ConvCount(), page.convs.data()) != TROV_OK)
+      return false;
+    stage = std::make_unique<pipeline::StackedHalftoneStage>(1, 0);
+    stage->SetParamStore(&store);
+    stage->SetLogger(&log);
+    stage->SetPageRecords(&set);
+    if (stage->LoadModule() != TROV_OK || stage->StartJob() != TROV_OK || stage->StartPage(&set, 0) != TROV_OK)
+      return false;
+    band = testkit::MakeBand({{0, 0, kStackWidth, kStackRows}}, 4, 4);
+    for (auto& pixels : band.pixels)
+      for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<uint8_t>(i * 29);
+    areas = band.areas.data();
+    bitmaps = band.bitmaps2.data();
+    if (set.SetBandInfo(band.AreaCount(), &areas, band.BitmapCount(), &bitmaps) != TROV_OK) return false;
+    for (AreaInfo& a : band.areas) a.clip_rect = a.band_rect;
+    areas = band.areas.data();
+    return true;
+  }
+  bool RunBand() {
+    // Each band starts the page again so the stand-in's rows run from the top.
+    if (stage->ResetVPositions(1) != TROV_OK) return false;
+    if (stage->DetectEdgeAndPrepare(1, areas, 1, bitmaps, set.imageNum, set.images.data(), 1, nullptr, 0) != TROV_OK)
+      return false;
+    return stage->ProcessBand() == TROV_OK && stage->GetBandResult().lineNum == kStackRows;
+  }
+};
+
+void BM_StackedBand(benchmark::State& state) {
+  StackedRig rig;
+  if (!rig.Build(static_cast<int32_t>(state.range(0)))) {
+    state.SkipWithError("stacked rig");
+    return;
+  }
+  for (auto _ : state)
+    if (!rig.RunBand()) {
+      state.SkipWithError("band");
+      break;
+    }
+  state.SetItemsProcessed(state.iterations() * kStackRows);
+}
+BENCHMARK(BM_StackedBand)->Arg(1)->Arg(8)->UseRealTime();
+
+// Group split of both layers' planes (64 rows, 4 inks, 2-bit codes), bytes moved per second.
+void BM_StackedSplitToGroups(benchmark::State& state) {
+  StackedRig rig;
+  if (!rig.Build(1) || !rig.RunBand()) {
+    state.SkipWithError("stacked rig");
+    return;
+  }
+  pipeline::HalftoneBandResult& result = rig.stage->GetBandResult();
+  for (auto _ : state) {
+    if (rig.stage->SplitToGroups(result) != TROV_OK) {
+      state.SkipWithError("split");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * 4 * kStackRows * ((kStackWidth + 3) / 4));
+}
+BENCHMARK(BM_StackedSplitToGroups);
+
+void BM_StackedSplitMemcpy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(2 * 4 * kStackRows * ((kStackWidth + 3) / 4));
+  std::vector<uint8_t> src(bytes, 0x33), dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_StackedSplitMemcpy);
+
+} // namespace

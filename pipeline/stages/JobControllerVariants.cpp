@@ -31,11 +31,6 @@ TrovResult StandardJobController::Initialize(int32_t spoolType, void (*spoolFunc
   return JobController::Initialize(spoolType, spoolFunction, userData);
 }
 
-TrovResult StackedJobController::Initialize(int32_t spoolType, void (*)(), void*) {
-  Report(msg::kControllerNotBuilt, spoolType, "stacked halftoning");
-  return TROV_ERR_PARAM_NOT_SUPPORT;
-}
-
 TrovResult Ct3JobController::Initialize(int32_t spoolType, void (*)(), void*) {
   Report(msg::kControllerNotBuilt, spoolType, "the RXL/T3 command language");
   return TROV_ERR_PARAM_NOT_SUPPORT;

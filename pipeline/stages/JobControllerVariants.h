@@ -1,7 +1,7 @@
 #pragma once
-// The controllers the factory hands out. The standard one owns a normal halftone stage; the
-// stacked and command-language ones need stages this library does not have yet, so their
-// Initialize refuses the spool type and print mode that chose them.
+// The controllers the factory hands out. The standard one owns a normal halftone stage, the
+// stacked one a stacked halftone stage; the command-language one needs an output stage this
+// library does not have yet, so its Initialize refuses the spool type that chose it.
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +24,12 @@ public:
   using StandardJobController::StandardJobController;
   TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
   TrovResult CreateHalftoneStage() override { return TROV_OK; }
+  // Defined in StackedJobController.cpp: the stacked stage's page, job and flush flow.
+  TrovResult StartPage(CPRTInfoSet* pageRecords) override;
+  TrovResult EndPage(int32_t terminate) override;
+  TrovResult EndJob() override;
+  TrovResult Terminate() override;
+  TrovResult FlushPage() override;
 };
 
 class Ct3JobController : public StandardJobController {

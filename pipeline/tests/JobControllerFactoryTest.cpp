@@ -76,7 +76,7 @@ TEST_F(ControllerCreation, LibraryControllerEndsAtItsOutputStageAndAFailedStageF
   EXPECT_EQ(out_->made, 0);
 }
 
-TEST_F(ControllerCreation, StackedAndCommandLanguageRowsAreNotSupportedYet) {
+TEST_F(ControllerCreation, CommandLanguageRowsAreNotSupportedYetAndTheStackedControllerBindsItsStage) {
   for (int32_t type : {5}) {
     TROV_HANDLE handle = nullptr;
     InstanceHooks hooks{[this](int32_t t, const int32_t* v) {
@@ -91,7 +91,8 @@ TEST_F(ControllerCreation, StackedAndCommandLanguageRowsAreNotSupportedYet) {
   }
   std::unique_ptr<JobControllerInterface> stacked = CreateJobController(0, std::array<int32_t, 1>{2}.data(), {});
   EXPECT_EQ(stacked->CreateHalftoneStage(), TROV_OK);
-  EXPECT_EQ(stacked->Initialize(0, +[] {}, nullptr), TROV_ERR_PARAM_NOT_SUPPORT);
+  // Without a parameter store the stacked stage finds no module path.
+  EXPECT_EQ(TrovErrorClass(stacked->Initialize(0, +[] {}, nullptr)), TROV_ERR_FILE_OPEN);
 }
 
 } // namespace
