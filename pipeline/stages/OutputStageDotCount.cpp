@@ -196,7 +196,7 @@ TrovResult OutputStageBase::CountBandDots(const HTIF_DO_OUTPUT* groupOutputs, in
       for (int32_t h = 0; h < heads; ++h)
         table[static_cast<size_t>(line) * static_cast<size_t>(heads) + static_cast<size_t>(h)] =
             o.outputData + h * headBlock + line * lineBytes;
-    const int32_t inks = std::min(outSetCount_, std::min(o.inkNum, kStageInkMax));
+    const int32_t inks = std::min({outSetCount_, o.inkNum, inkNum_, kStageInkMax});
     counter->CountLines(table.data(), o.outputLineNum, inks, halftoneInks_.data(), heads,
                         static_cast<size_t>(std::max<int64_t>(lineBytes, 0)), static_cast<size_t>(std::max(o.inkOffset, 0)),
                         target);
