@@ -117,8 +117,7 @@ TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
   if (pageRecords == nullptr) return TROV_ERR_PARAM;
   int32_t merge = 0;
   if (ReadStageInt(store_, paramid::kOutGroupCountCheck, &merge) != TROV_OK) return TROV_OK;
-  // Merging the output groups into one is not part of this stage yet.
-  return merge == 1 ? TROV_ERR_PARAM_NOT_SUPPORT : TROV_OK;
+  return merge == 1 ? MergeOutputGroups(pageRecords) : TROV_OK;
 }
 
 TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,

@@ -92,6 +92,8 @@ public:
   TrovResult ResetInkAmountData(int32_t pageMode, int32_t atJobStart);
   // Reads the module's ink amounts into count entries of destination (through 1318 when set).
   TrovResult ReadInkAmounts(int32_t* destination, int32_t count);
+  // Makes the page one output group of every ink of INKSET_ALL(prt) from every conversion.
+  TrovResult MergeOutputGroups(CPRTInfoSet* pageRecords);
   // The page's counts after the last band (value 1296), three per ink at 2 bits, one at 1 bit.
   const std::vector<uint64_t>& PageDotCounts() const { return pageCounts_; }
   const InkConsumptionClient* InkClient() const { return client_.get(); }
