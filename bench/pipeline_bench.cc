@@ -525,3 +525,52 @@ void BM_StackedSplitMemcpy(benchmark::State& state) {
 BENCHMARK(BM_StackedSplitMemcpy);
 
 } // namespace
+
+// Dot counting of a band's ink planes (4 inks x 256 lines x 4096 bytes) through the pixel
+// tables, beside a memcpy of the same bytes.
+#include "DotCounter.h"
+
+namespace {
+
+constexpr size_t kCountInks = 4, kCountLines = 256, kCountLineBytes = 4096;
+
+std::vector<uint8_t> CountPlanes() {
+  std::vector<uint8_t> planes(kCountInks * kCountLines * kCountLineBytes);
+  uint32_t x = 12345;
+  for (uint8_t& b : planes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  return planes;
+}
+
+template <int32_t Bits> void BM_DotCountBand(benchmark::State& state) {
+  const std::vector<uint8_t> planes = CountPlanes();
+  pipeline::DotCountState counting;
+  std::array<int32_t, 256> map;
+  map.fill(-1);
+  for (int32_t i = 0; i < 4; ++i) map[static_cast<size_t>(i)] = i;
+  std::vector<uint64_t> counts(kCountInks * 3, 0);
+  counting.Setup(counts.data(), nullptr, Bits, map.data(), 4, nullptr);
+  std::vector<const uint8_t*> lines(kCountLines);
+  for (size_t l = 0; l < kCountLines; ++l) lines[l] = planes.data() + l * kCountLineBytes;
+  const uint8_t ids[4] = {0, 1, 2, 3};
+  for (auto _ : state) {
+    counting.Counter()->CountLines(lines.data(), kCountLines, 4, ids, 1, kCountLineBytes,
+                                   kCountLines * kCountLineBytes, counts.data());
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * planes.size()));
+}
+BENCHMARK_TEMPLATE(BM_DotCountBand, 1);
+BENCHMARK_TEMPLATE(BM_DotCountBand, 2);
+
+void BM_DotCountMemcpy(benchmark::State& state) {
+  const std::vector<uint8_t> planes = CountPlanes();
+  std::vector<uint8_t> copy(planes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), planes.data(), planes.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * planes.size()));
+}
+BENCHMARK(BM_DotCountMemcpy);
+
+} // namespace

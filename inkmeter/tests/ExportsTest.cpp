@@ -52,7 +52,7 @@ TEST(InkMeterLibrary, BindsTheElevenExportsByNameAndRunsAJob) {
   int32_t version = 0, num = 1;
   EXPECT_EQ(x.getValue(h, SVIDS32_SV_VERSION, &version, &num), SV_OK);
   EXPECT_EQ(version, kSvSdkVersion);
-  const int32_t order[] = {1, 2, 3, 4};
+  const int32_t order[] = {1, 2, 3, 0};
   EXPECT_EQ(x.startJob(h), SV_OK);
   EXPECT_EQ(x.setValue(h, SVIDS32_SV_INK_ORDER, order, 4), SV_OK);
   EXPECT_EQ(x.startRepeat(h), SV_OK);

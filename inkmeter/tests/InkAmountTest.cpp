@@ -204,7 +204,7 @@ TEST(InkAmount, JobEndNamesWhatIsMissing) {
 
 TEST(InkAmount, SamplePrinterJob) {
   Instance instance(testkit::SampleInkResource());
-  ASSERT_EQ(instance.SetInts(SVIDS32_SV_INK_ORDER, {1, 2, 3, 4}), SV_OK);
+  ASSERT_EQ(instance.SetInts(SVIDS32_SV_INK_ORDER, {1, 2, 3, 0}), SV_OK);
   ASSERT_EQ(instance.SetInts(SVIDS32_SV_PRINT_UNIT, {1}), SV_OK);
   ASSERT_EQ(instance.SetInts(SVIDS32_SV_PRINT_VSD, {1}), SV_OK);
   ASSERT_EQ(instance.SetInts(SVIDS32_SV_SOURCE_RESOLUTION_X, {720}), SV_OK);
@@ -212,8 +212,8 @@ TEST(InkAmount, SamplePrinterJob) {
   // 508 mm x 246.9 mm: 39 scans of 6.35 mm, 78 one way, 1.096 s each: one flushing per page.
   ASSERT_EQ(instance.SetInts(SVIDS32_SV_IMAGE_SIZE_X, {14400}), SV_OK);
   ASSERT_EQ(instance.SetInts(SVIDS32_SV_IMAGE_SIZE_Y, {7000}), SV_OK);
-  // C 1e8 dots of size 1, M of size 2, Y of size 3, K none.
-  ASSERT_EQ(RunJob(instance, {{0, 0, 100000000, 0, 100000000, 0, 100000000, 0, 0, 0, 0, 0}}), SV_OK);
+  // C 1e8 small dots (weighed under key 3), M medium, Y large (key 1), K none.
+  ASSERT_EQ(RunJob(instance, {{100000000, 0, 0, 0, 100000000, 0, 0, 0, 100000000, 0, 0, 0}}), SV_OK);
   EXPECT_EQ(instance.GetInts(SVIDS32_SV_INK_AMOUNT), (Ints{20, 35, 65, 6}));
 }
 

@@ -117,8 +117,7 @@ TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
   if (pageRecords == nullptr) return TROV_ERR_PARAM;
   int32_t merge = 0;
   if (ReadStageInt(store_, paramid::kOutGroupCountCheck, &merge) != TROV_OK) return TROV_OK;
-  // Merging the output groups into one is not part of this stage yet.
-  return merge == 1 ? TROV_ERR_PARAM_NOT_SUPPORT : TROV_OK;
+  return merge == 1 ? MergeOutputGroups(pageRecords) : TROV_OK;
 }
 
 TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
@@ -453,6 +452,42 @@ TrovResult MicroweaveStage::FeedLines(int32_t from, int32_t to) {
   std::vector<uint8_t> feed;
   AppendFeed(feed, static_cast<int32_t>(n));
   return spooler_->Output(feed.data(), static_cast<uint32_t>(feed.size())) != 0 ? TROV_OK : TROV_ERR_SPOOL;
+}
+
+} // namespace pipeline
+
+namespace pipeline {
+
+TrovResult MicroweaveStage::OutputDirectBand(int32_t valid, const AreaInfo* areas, int32_t, BandBmpInfo2* bitmaps,
+                                             int32_t count, const IMAGE_INFO* image, int32_t last) {
+  if (valid == 0 || areas == nullptr || bitmaps == nullptr || count <= 0 || image == nullptr) return TROV_ERR_PARAM;
+  const int32_t channels = image->data_ch_num;
+  if (channels < 1 || channels > kHtifMaxInks || image->p_data_ch_code == nullptr) return TROV_ERR_PARAM_OUTRANGE;
+  const int64_t lineSize = static_cast<int64_t>(image->image_size_x) * channels;
+  if (lineSize > INT32_MAX || lineSize < 0) return TROV_ERR_PARAM_OUTRANGE;
+  if (!directBand_.Resize(1, 1, count)) return TROV_ERR_MEMORY;
+  const TROV_RECT& band = areas[0].band_rect;
+  directBand_.vPos = band.top;
+  directBand_.lineNum = band.bottom - band.top;
+  for (int32_t i = 0; i < count; ++i) {
+    const BandBmpInfo2& bitmap = bitmaps[i];
+    if (bitmap.pp_bits == nullptr) return TROV_ERR_PARAM;
+    HTIF_DO_OUTPUT& o = directBand_.sets[static_cast<size_t>(i)].groupOutputs[0];
+    o = HTIF_DO_OUTPUT{};
+    o.outputLineNum = band.bottom - band.top;
+    o.outputHeadNum = 1;
+    o.outputLineSize = static_cast<int32_t>(lineSize);
+    o.vPos = band.top;
+    o.inkNum = channels;
+    for (int32_t k = 0; k < channels; ++k) o.inkCode[k] = image->p_data_ch_code[k];
+    o.outputData = bitmap.pp_bits[0];
+    if (channels > 1) {
+      const ptrdiff_t offset = bitmap.pp_bits[1] - bitmap.pp_bits[0];
+      if (offset > INT32_MAX || offset < INT32_MIN) return TROV_ERR_PARAM_OUTRANGE;
+      o.inkOffset = static_cast<int32_t>(offset);
+    }
+  }
+  return OutputBand(directBand_, channels, image->p_data_ch_code, last);
 }
 
 } // namespace pipeline

@@ -57,6 +57,8 @@ public:
   TrovResult PreparePage(CPRTInfoSet* pageRecords) override;
   TrovResult OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
                         int32_t last) override;
+  TrovResult OutputDirectBand(int32_t valid, const AreaInfo* areas, int32_t unused, BandBmpInfo2* bitmaps,
+                              int32_t count, const IMAGE_INFO* image, int32_t last) override;
   TrovResult Flush() override;
   TrovResult FeedLines(int32_t from, int32_t to) override;
   void ReleaseResources() override;
@@ -99,6 +101,7 @@ private:
   int32_t linesPerCall_ = 0;
   int32_t feedLines_ = 0;
   std::vector<uint8_t> interleaved_;
+  HalftoneBandResult directBand_;
 };
 
 // The stage the spool type asks for: the microweave stage for every type other than 5, 6 and 7,

@@ -11,6 +11,7 @@
 #include "JobControllerInterface.h"
 #include "TrovBandRecords.h"
 #include "TrovErrors.h"
+#include "TrovPageRecords.h"
 
 namespace pipeline {
 
@@ -40,6 +41,11 @@ public:
   virtual TrovResult PreparePage(CPRTInfoSet*) { return TROV_OK; }
   virtual TrovResult OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
                                 int32_t last) = 0;
+  // A band of halftone-direct input (count bitmaps of the image's channels) as a band result.
+  virtual TrovResult OutputDirectBand(int32_t, const AreaInfo*, int32_t, BandBmpInfo2*, int32_t, const IMAGE_INFO*,
+                                      int32_t) {
+    return TROV_OK;
+  }
   virtual TrovResult Flush() { return TROV_OK; }
   // Blank lines [from, to) before a band that starts below the previous one.
   virtual TrovResult FeedLines(int32_t, int32_t) { return TROV_OK; }

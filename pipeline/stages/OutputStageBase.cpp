@@ -8,6 +8,7 @@
 #include "DiagnosticLog.h"
 #include "OutputMessages.h"
 #include "ParamStore.h"
+#include "ParamTable.h"
 #include "SpoolerSink.h"
 #include "StageValues.h"
 #include "TrovParamIds.h"
@@ -17,7 +18,10 @@ namespace pipeline {
 
 OutputStageBase::OutputStageBase() = default;
 
-OutputStageBase::~OutputStageBase() { ReleaseResources(); }
+OutputStageBase::~OutputStageBase() {
+  ReleaseResources();
+  dotCount_.Release();
+}
 
 void OutputStageBase::Report(const char* format, ...) {
   va_list args;
@@ -30,6 +34,7 @@ void OutputStageBase::Report(const char* format, ...) {
 void OutputStageBase::ReleaseResources() {
   resource_.reset();
   spooler_.reset();
+  client_.reset();
 }
 
 int32_t OutputStageBase::OutputMode() const {
@@ -107,12 +112,12 @@ TrovResult OutputStageBase::Initialize(int32_t spoolType, void (*spoolFunction)(
     return failure.code;
   }
   if (TrovResult r = SendGroup(0, kKindJobGroups); r != TROV_OK) return r;
-  // The ink consumption client is not part of this stage yet: a configured module is not loaded.
-  return TROV_OK;
+  return CreateInkConsumptionClient();
 }
 
 TrovResult OutputStageBase::StartJob() {
   TrovResult remembered = TROV_OK;
+  ResetInkAmountData(0, 1);
   if (CommandsEnabled()) {
     int32_t ringMiB = 0;
     if (ReadStageInt(store_, outid::kRingSize, &ringMiB) == TROV_OK && spooler_->StartRing(&ringMiB) != TROV_OK)
@@ -121,6 +126,8 @@ TrovResult OutputStageBase::StartJob() {
     if (TrovResult r = SendGroup(2, kKindJobGroups); r != TROV_OK) return r;
     if (WaitEmpty() != TROV_OK) remembered = TROV_ERR_SPOOL;
   }
+  if (client_ != nullptr && InkConsumptionEnabled())
+    if (TrovResult r = client_->StartJob(); r != TROV_OK) return r;
   firstPage_ = 1;
   pageOpen_ = 1;
   firstLayerPending_ = 1;
@@ -139,6 +146,16 @@ TrovResult OutputStageBase::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, 
   for (int32_t i = 0; i < inkNum; ++i) {
     printInks_[static_cast<size_t>(i)] = printInkCodes[i];
     halftoneInks_[static_cast<size_t>(i)] = halftoneInkCodes[i];
+  }
+  ResetInkAmountData(pageMode, 0);
+  if (DotCountingEnabled()) {
+    if (TrovResult r = InitDotCounting(inkNum, printInkCodes, halftoneInkCodes); r != TROV_OK) return r;
+    if (client_ != nullptr && InkConsumptionEnabled()) {
+      if (records_->images.empty()) return TROV_ERR_PARAM;
+      const IMAGE_INFO& first = records_->images[0];
+      const int32_t args[4] = {first.image_size_x, first.image_size_y, first.image_res_x, first.image_res_y};
+      if (TrovResult r = client_->SetJobParams(store_, args); r != TROV_OK) return r;
+    }
   }
   if (CommandsEnabled() && resource_ != nullptr) {
     if (firstPage_ != 0) {
@@ -175,6 +192,11 @@ TrovResult OutputStageBase::SendCommandGroup1() {
 
 TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
   const bool commands = CommandsEnabled();
+  if (DotCountingEnabled()) {
+    FinishPageDotCounts();
+    if (InkConsumptionEnabled())
+      if (TrovResult r = HandOverPageDotCounts(); r != TROV_OK) return r;
+  }
   pageEndedInRepeat_ = repeatActive_;
   if (repeatActive_ != 0) pageMode = 0;
   if (terminate == 0 && spooler_ != nullptr && spooler_->Drain() == 0) return TROV_ERR_SPOOL;
@@ -210,6 +232,15 @@ TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
 
 TrovResult OutputStageBase::EndJob() {
   TrovResult result = TROV_OK;
+  if (client_ != nullptr && InkConsumptionEnabled()) {
+    std::vector<int32_t> amounts;
+    if (ReadStageInts(store_, outid::kInkAmount, amounts) == TROV_OK && !amounts.empty()) {
+      if (TrovResult r = ReadInkAmounts(amounts.data(), static_cast<int32_t>(amounts.size())); r != TROV_OK)
+        return r;
+      if (store_ != nullptr && store_->Table() != nullptr)
+        store_->Table()->SetInt32Values(outid::kInkAmount, amounts.data(), static_cast<int32_t>(amounts.size()), false);
+    }
+  }
   if (CommandsEnabled()) {
     if (TrovResult r = EndMark(); r != TROV_OK) return r;
     int32_t pageMode = 0;
@@ -240,12 +271,15 @@ TrovResult OutputStageBase::Terminate() {
   if (CommandsEnabled() && resource_ != nullptr) {
     if (TrovResult r = SendGroup(10, kKindJobGroups); r != TROV_OK) return r;
   }
+  if (client_ != nullptr)
+    if (TrovResult r = client_->Delete(); r != TROV_OK) return r;
   ReleaseResources();
   return TROV_OK;
 }
 
 TrovResult OutputStageBase::StartRepeatMode() {
   TrovResult spool = TROV_OK;
+  if (client_ != nullptr && InkConsumptionEnabled()) client_->StartRepeatMode();
   if (CommandsEnabled()) {
     spool = EndMark();
     if (spool == TROV_OK) spool = SendGroup(11, kKindRepeatGroups);
@@ -258,6 +292,7 @@ TrovResult OutputStageBase::StartRepeatMode() {
 }
 
 TrovResult OutputStageBase::DoRepeat() {
+  if (client_ != nullptr && InkConsumptionEnabled()) client_->DoRepeat();
   if (!CommandsEnabled()) return TROV_OK;
   if (TrovResult r = EndMark(); r != TROV_OK) return r;
   if (TrovResult r = SendGroup(12, kKindRepeatGroups); r != TROV_OK) return r;
@@ -266,6 +301,7 @@ TrovResult OutputStageBase::DoRepeat() {
 
 TrovResult OutputStageBase::EndRepeatMode() {
   TrovResult result = TROV_OK;
+  if (client_ != nullptr) client_->EndRepeatMode();
   if (CommandsEnabled()) {
     result = EndMark();
     if (result == TROV_OK) result = SendGroup(13, kKindRepeatGroups);
@@ -275,9 +311,8 @@ TrovResult OutputStageBase::EndRepeatMode() {
   return result;
 }
 
-TrovResult OutputStageBase::OutputBand(const HalftoneBandResult&, int32_t, const int32_t*, int32_t) {
-  // Dot counting of the band is not part of this stage yet.
-  return TROV_OK;
+TrovResult OutputStageBase::OutputBand(const HalftoneBandResult& result, int32_t, const int32_t*, int32_t) {
+  return DotCountingEnabled() ? CountSetDots(result) : TROV_OK;
 }
 
 } // namespace pipeline

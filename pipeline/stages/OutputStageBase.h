@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "CommandResource.h"
+#include "DotCounter.h"
 #include "HalftoneStage.h"
+#include "InkConsumptionClient.h"
 #include "OutputStage.h"
 #include "Spooler.h"
 
@@ -34,6 +36,19 @@ inline constexpr int32_t kInkAmountCalc = 1299;  // 1 or 2: ink consumption on
 inline constexpr int32_t kRepeatMarker = 1584;
 inline constexpr int32_t kPageEndMarker = 2356;
 inline constexpr int32_t kLayerMode = 795;
+inline constexpr int32_t kDotCounts = 1296;      // u64 per count, stored as bytes
+inline constexpr int32_t kBandDotCounts = 1305;  // same layout: the bands before scaling
+inline constexpr int32_t kInkAmount = 1301;      // i32 per ink of INKSET_ALL(prt)
+inline constexpr int32_t kInkAmountReset = 1307;
+inline constexpr int32_t kInkAmountKeep = 1079;
+inline constexpr int32_t kDropletSize = 815;
+inline constexpr int32_t kCountFactors = 1303;
+inline constexpr int32_t kCountDivisor = 1304;
+inline constexpr int32_t kCountFactorScale = 1043;
+inline constexpr int32_t kAreaDivisorX = 512;
+inline constexpr int32_t kAreaDivisorY = 513;
+inline constexpr int32_t kAreaUnitsX = 1065;
+inline constexpr int32_t kAreaUnitsY = 1066;
 } // namespace outid
 
 class OutputStageBase : public OutputStage {
@@ -58,7 +73,7 @@ public:
   bool DotCountingEnabled() const override;
   TrovResult OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
                         int32_t last) override;
-  void AddBandArea(const AreaInfo&) override {}
+  void AddBandArea(const AreaInfo& area) override;
 
   // Spool types 2, 3: the band's group outputs of its first set to the caller's band function.
   TrovResult BandCallbackDelivery(const std::vector<HTIF_DO_OUTPUT>& groupOutputs, int32_t vPos, int32_t lineNum,
@@ -66,6 +81,22 @@ public:
   bool IsByteSpool() const;
   bool CommandsEnabled() const;
   virtual void ReleaseResources();
+  bool InkConsumptionEnabled() const;
+
+  // Dot counting and the page's ink amount.
+  TrovResult CreateInkConsumptionClient();
+  TrovResult InitDotCounting(int32_t inkNum, const int32_t* printInkCodes, const uint8_t* halftoneInkCodes);
+  TrovResult BuildDotCountAdjust(int32_t inkCount, DotCountAdjust* adjust) const;
+  TrovResult CountBandDots(const HTIF_DO_OUTPUT* groupOutputs, int32_t groupCount);
+  TrovResult HandOverPageDotCounts();
+  TrovResult ResetInkAmountData(int32_t pageMode, int32_t atJobStart);
+  // Reads the module's ink amounts into count entries of destination (through 1318 when set).
+  TrovResult ReadInkAmounts(int32_t* destination, int32_t count);
+  // Makes the page one output group of every ink of INKSET_ALL(prt) from every conversion.
+  TrovResult MergeOutputGroups(CPRTInfoSet* pageRecords);
+  // The page's counts after the last band (value 1296), three per ink at 2 bits, one at 1 bit.
+  const std::vector<uint64_t>& PageDotCounts() const { return pageCounts_; }
+  const InkConsumptionClient* InkClient() const { return client_.get(); }
 
   Spooler* Channel() const { return spooler_.get(); }
   int32_t PageInkCount() const { return inkNum_; }
@@ -79,6 +110,9 @@ protected:
   int32_t OutputMode() const;
   // The page mode of value 777, 0 in repeat; TROV_ERR_PARAM when absent.
   TrovResult ReadPageMode(int32_t* mode) const;
+  // Page end of the dot counts: scaled into the page counts and stored in 1296 (and 1305).
+  TrovResult FinishPageDotCounts();
+  TrovResult CountSetDots(const HalftoneBandResult& result);
 
   ParamStore* store_ = nullptr;
   CPRTInfoSet* records_ = nullptr;
@@ -94,6 +128,14 @@ protected:
   int32_t pageOpen_ = 0;
   int32_t firstLayerPending_ = 0;
   char message_[kStageTextCapacity] = {};
+  DotCountState dotCount_;
+  DotCountAdjust adjust_;
+  std::vector<uint64_t> pageCounts_;
+  std::vector<uint64_t> bandCounts_;
+  bool bandCountsStored_ = false;
+  int32_t outSetCount_ = 0;
+  int32_t bitsPerColour_ = 0;
+  std::unique_ptr<InkConsumptionClient> client_;
 };
 
 } // namespace pipeline

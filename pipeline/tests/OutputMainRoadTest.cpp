@@ -28,6 +28,7 @@ protected:
     ASSERT_TRUE(samples::WriteBandpipeSettings(dir_.Path(), error)) << error;
     ASSERT_TRUE(samples::WriteCommandResource(dir_.Path(), error)) << error;
     ASSERT_TRUE(samples::WriteWeaveResource(dir_.Path(), error)) << error;
+    ASSERT_TRUE(samples::WriteInkResource(dir_.Path(), error)) << error;
     // The fake dotscreen64 reads nothing of its resource but its kind.
     dir_.Write("halftone.tdf", testkit::PmiBuilder("VAR").Image());
     // The conversion numbering values are not in the sample print mode yet.

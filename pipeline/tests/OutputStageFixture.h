@@ -24,6 +24,14 @@ struct SentItem {
   std::vector<uint8_t> bytes;
 };
 
+inline testkit::PmiDeclaration ByteList(int32_t id, const char* name) {
+  testkit::PmiDeclaration d = testkit::PmiDeclaration::Int32Array(id, name, {});
+  d.typeCode = -3;
+  d.defaultType = kTdffUInt8;
+  d.allowEmpty = 1;
+  return d;
+}
+
 class OutputStageFixture : public StageFixture {
 protected:
   void BuildOutputStore(const std::function<void(testkit::PagePmiValues&)>& tweak = {}) {
@@ -39,7 +47,8 @@ protected:
           .Declare(PmiDeclaration::Int32(paramid::kSingleWeaveInstance, "ONE_WEAVE", 0))
           .Declare(PmiDeclaration::Int32(paramid::kStackedSubInstances, "STACKED", 0))
           .Declare(PmiDeclaration::Int32(paramid::kLayerCount, "HEADS", 0))
-          .Declare(PmiDeclaration::Int32(paramid::kHtThreadNum, "THREADS", 1));
+          .Declare(PmiDeclaration::Int32(paramid::kHtThreadNum, "THREADS", 1))
+          .Declare(ByteList(outid::kDotCounts, "IDU08_J_DOT_COUNT_VALUE"));
       if (tweak) tweak(v);
     });
     // 265 and 268 get values; 266 stays absent.

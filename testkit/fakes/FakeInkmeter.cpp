@@ -1,6 +1,9 @@
 // A stand-in for libinkmeter: every export logs itself and answers as configured (SV_OK unless
 // told otherwise). An instance is a small object; SvGetValue reports no elements.
 //
+// Setting "valueCount": the count SvGetValue reports (0 unless set); a buffer gets
+// min(capacity, count) values 10, 20, 30, ...
+//
 // Logged arguments: SvCreateInstance (the resource path as text), SvSetValue (id, num),
 // SvGetValue (id, capacity), SvAddDotCount (num, the sum of its num x 3 counts).
 #include <new>
@@ -52,9 +55,13 @@ FAKE_EXPORT SvResult SvSetValue(SvHandle h, SvParamId id, const void*, int32_t n
   return Answer("SvSetValue", h, {static_cast<int64_t>(id), num});
 }
 
-FAKE_EXPORT SvResult SvGetValue(SvHandle h, SvParamId id, void*, int32_t* num) {
+FAKE_EXPORT SvResult SvGetValue(SvHandle h, SvParamId id, void* buffer, int32_t* num) {
   const uint32_t r = Answer("SvGetValue", h, {static_cast<int64_t>(id), num ? *num : -1});
-  if (r == SV_OK && num != nullptr) *num = 0;
+  if (r != SV_OK || num == nullptr) return r;
+  const auto count = static_cast<int32_t>(fake::Setting("valueCount", 0));
+  auto* values = static_cast<int32_t*>(buffer);
+  for (int32_t i = 0; values != nullptr && i < count && i < *num; ++i) values[i] = 10 * (i + 1);
+  *num = count;
   return r;
 }
 

@@ -6,22 +6,25 @@ namespace testkit {
 InkResourceWriter SampleInkResource() {
   // Dot keys: (mode << 8) | size for the two dot-size modes, then the two operations (bit 0x8000):
   // flushing and cleaning. Weights are picolitres per dot or per operation, so that job totals
-  // divided by 1e9 and by the density (1.0) are millilitres.
+  // divided by 1e9 and by the density (1.0) are millilitres. The pipeline hands the counts of its
+  // value-1 (small) pixels in the slot the module adds under key |3 and its value-3 (large)
+  // pixels under key |1, so key |3 carries a small dot's weight and key |1 a large one's. The
+  // inks are the sample print mode's codes: C 1, M 2, Y 3, K 0.
   constexpr int32_t kFlushing = 0x8001, kCleaning = 0x8002;
   InkResourceWriter w;
   w.Int32(SVIDS32_SV_RESOURCE_LOWEST_VERSION, {10300})
       .Int32(SVIDS32_SV_CALCULATOR_TYPE, {kSvCalculatorLfp})
-      .Int32(SVIDS32_SV_INK_LIST, {1, 2, 3, 4}) // C, M, Y, K
+      .Int32(SVIDS32_SV_INK_LIST, {1, 2, 3, 0}) // C, M, Y, K
       .Float64(SVIDS32_SV_INK_DENSITY, {1.0, 1.0, 1.0, 1.0})
       .Int32(SVIDS32_SV_VSD_LIST, {1, 2})
       .Int32(SVIDS32_SV_DOT_KEY_LIST, {0x101, 0x102, 0x103, 0x201, 0x202, 0x203, kFlushing, kCleaning})
       .Float64(SVIDS32_SV_DOT_WEIGHT, {
-                                          1.5, 1.5, 1.5, 1.5,                 // mode 1, size 1
-                                          3.0, 3.0, 3.0, 3.0,                 // mode 1, size 2
-                                          6.0, 6.0, 6.0, 6.0,                 // mode 1, size 3
-                                          4.0, 4.0, 4.0, 4.0,                 // mode 2, size 1
-                                          8.0, 8.0, 8.0, 8.0,                 // mode 2, size 2
-                                          14.0, 14.0, 14.0, 14.0,             // mode 2, size 3
+                                          6.0, 6.0, 6.0, 6.0,                 // mode 1, key 1: large
+                                          3.0, 3.0, 3.0, 3.0,                 // mode 1, key 2: medium
+                                          1.5, 1.5, 1.5, 1.5,                 // mode 1, key 3: small
+                                          14.0, 14.0, 14.0, 14.0,             // mode 2, key 1: large
+                                          8.0, 8.0, 8.0, 8.0,                 // mode 2, key 2: medium
+                                          4.0, 4.0, 4.0, 4.0,                 // mode 2, key 3: small
                                           50000.0, 50000.0, 50000.0, 50000.0, // one flushing
                                           5.0e7, 5.0e7, 5.0e7, 6.0e7,         // one cleaning
                                       })
