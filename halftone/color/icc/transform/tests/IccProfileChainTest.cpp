@@ -297,3 +297,60 @@ TEST(IccProfileChainTest, GrayStagesAndDirectLinesAgreeWithSampledOnes) {
 
 } // namespace
 } // namespace icc
+
+namespace icc {
+namespace {
+
+TEST(IccProfileChainTest, RefusedChainsLeaveNothingBehind) {
+  OpenedProfile display(tw::MatrixTrcProfile(2, tw::ParaTag(0, {2.2})));
+  OpenedProfile link(tw::LinkProfile(2, "RGB ", "RGB "));
+  OpenedProfile abstract(AffineAbstract(1));
+  // An output profile without B2A tags, colorants or a gray curve has no output side.
+  OpenedProfile inputOnly(tw::IccProfileWriter(2, "scnr", "RGB ", "Lab ").Tag("A2B0", AffineMft2(3, 3, 3, 0)).Build());
+  for (const OpenedProfile* p : {&display, &link, &abstract, &inputOnly}) ASSERT_EQ(p->opened(), 0);
+  struct Case {
+    const char* what;
+    std::vector<IccProfileEntry> entries;
+    uint32_t flags;
+    int32_t expected;
+  } cases[] = {
+      {"link not first", {{display.get(), 1}, {link.get(), 0}}, 0x2, kIccNotSupported},
+      {"link with mark", {{link.get(), 1}}, kIccOptMarkOutput, kIccNotSupported},
+      {"abstract with mark", {{display.get(), 1}, {abstract.get(), 1}}, kIccOptMarkOutput, kIccNotSupported},
+      {"no output side", {{display.get(), 0}, {inputOnly.get(), 0}}, 0x2, kIccNotUsable},
+  };
+  for (const Case& c : cases) {
+    int32_t result = 0;
+    test::TransformPtr t = Create(c.entries, 2, c.flags, &result);
+    EXPECT_EQ(result, c.expected) << c.what;
+    EXPECT_EQ(t, nullptr) << c.what;
+  }
+}
+
+// One printer profile alone runs from its device space to its Lab PCS.
+TEST(IccProfileChainTest, DeviceToLabWithinHalfAUnit) {
+  const tw::Bytes bytes = AffinePrinter("RGB ", 5);
+  OpenedProfile rgb(bytes);
+  const testkit::iccref::Profile reference(bytes);
+  int32_t result = -1;
+  test::TransformPtr t = Create({{rgb.get(), 0}}, 2, kIccOptNoGrayCorrection, &result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(t->outputSpace, kIccSpaceLab);
+  const std::vector<uint16_t> in = RandomLine(200, 3, 16, 11);
+  const std::vector<uint16_t> out = RunFormats(t.get(), 4, 3, 14, 3, 16, in);
+  ASSERT_EQ(out.size(), in.size());
+  double worst = 0;
+  for (size_t p = 0; p < in.size(); p += 3) {
+    std::vector<double> x{in[p] / 65535.0, in[p + 1] / 65535.0, in[p + 2] / 65535.0}, lab;
+    ASSERT_TRUE(reference.EvalLut("A2B0", x, &lab));
+    // Version-2 Lab: L 0..0xFF00 for 0..100, a and b 0..0xFFFF for -128..127.996.
+    const double dl = (out[p] - lab[0] * 65535) * 100 / 65280.0;
+    const double da = (out[p + 1] - lab[1] * 65535) * 255 / 65280.0;
+    const double db = (out[p + 2] - lab[2] * 65535) * 255 / 65280.0;
+    worst = std::max(worst, std::sqrt(dl * dl + da * da + db * db));
+  }
+  EXPECT_LE(worst, 0.5);
+}
+
+} // namespace
+} // namespace icc
