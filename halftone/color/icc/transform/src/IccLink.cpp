@@ -170,15 +170,17 @@ int32_t SampleStage(IccTransform* t, IccStageList& records, int32_t count, int32
   if ((level == 2 || level == 4) && !(flags & kIccOptNoGrayCorrection)) evaluator |= kEvalGrayAxis;
   evaluator |= flags & (kIccOptMarkOutput | kIccOptDeviceToPcs | kIccOptPcsToDevice);
   if (flags & kIccOptLabPcs) evaluator |= kEvalEndsInXyz;
+  // With a CMYK option on a pair the sets are identities and the table keeps every curve;
+  // otherwise the end curves move out of the table into the sets.
+  const bool identitySets = IsCmykOption(flags) && count == 2;
   if (flags & kIccOptInputCurves) {
-    const bool identity = IsCmykOption(flags) && count == 2;
-    if (!identity) evaluator |= kEvalSkipFirstCurve;
-    t->inputCurves = CurveSetOf(first, first.inputSpace, !identity);
+    if (!identitySets) evaluator |= kEvalSkipFirstCurve;
+    t->inputCurves = CurveSetOf(first, first.inputSpace, !identitySets);
     if (!t->inputCurves) return kIccNoMemory;
   }
   if (flags & kIccOptOutputCurves) {
-    evaluator |= kEvalSkipLastCurve;
-    t->outputCurves = CurveSetOf(last, last.outputSpace, true);
+    if (!identitySets) evaluator |= kEvalSkipLastCurve;
+    t->outputCurves = CurveSetOf(last, last.outputSpace, !identitySets);
     if (!t->outputCurves) return kIccNoMemory;
   }
   const bool cmykPair = (flags & kIccOptBlackHandling) && count == 2 && cmykInput && last.outputSpace == kIccSpaceCmyk;

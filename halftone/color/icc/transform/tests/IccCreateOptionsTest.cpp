@@ -224,6 +224,38 @@ TEST(IccCreateOptionsTest, ContextChoices) {
   IccLineFormat big{300000, 300001, 300000 * 8, 300000 * 8, 11, 4, 12, 3};
   EXPECT_EQ(IccCreateContext(proof.get(), &big, 0, &context), kIccLineFormat);
   EXPECT_EQ(context, nullptr);
+  // Option 0x100 (gamut mark) leaves the engine only its flag, whatever the context asks.
+  IccProfileEntry markEntry[1] = {{rgb.get(), 1}};
+  IccTransformOptions markOptions{};
+  markOptions.flags = kIccOptMarkOutput;
+  markOptions.markValue = 200;
+  IccTransform* marked = nullptr;
+  ASSERT_EQ(IccCreateTransform(markEntry, 1, 1, &markOptions, &marked), 0);
+  EXPECT_EQ(marked->inputSpace, kIccSpaceLab);
+  EXPECT_EQ(marked->outputSpace, kIccSpaceGray);
+  const IccLineFormat markLine{4, 1, 24, 4, 12, 3, 15, 1};
+  ASSERT_EQ(IccCreateContext(marked, &markLine, kIccContextEngine1, &context), 0);
+  EXPECT_EQ(context->engine->flags, kEngineMark);
+  EXPECT_EQ(context->engine->setup.markValue, 200);
+  const uint8_t labIn[12] = {128, 128, 128, 255, 128, 128, 0, 128, 128, 200, 10, 240};
+  uint8_t marks[4] = {};
+  EXPECT_EQ(IccTransformLines(context, 1, labIn, marks), 0);
+  IccDeleteContext(context);
+  test::DeleteAll(marked);
+  // One-way transforms of one profile: device to Lab and Lab to device.
+  for (uint32_t oneWay : {kIccOptDeviceToPcs | kIccOptLabPcs, kIccOptPcsToDevice | kIccOptLabPcs}) {
+    test::TransformPtr t = Create({{cmyk.get(), 0}}, 1, oneWay, &result);
+    ASSERT_EQ(result, 0) << oneWay;
+    const bool toLab = oneWay & kIccOptDeviceToPcs;
+    EXPECT_EQ(t->inputSpace, toLab ? kIccSpaceCmyk : kIccSpaceLab);
+    EXPECT_EQ(t->outputSpace, toLab ? kIccSpaceLab : kIccSpaceCmyk);
+    const IccLineFormat oneLine{2, 1, 8, 8, toLab ? 9 : 12, toLab ? 4 : 3, toLab ? 12 : 9, toLab ? 3 : 4};
+    ASSERT_EQ(IccCreateContext(t.get(), &oneLine, 0, &context), 0) << oneWay;
+    const uint8_t px[8] = {10, 20, 30, 40, 200, 100, 50, 0};
+    uint8_t o[8] = {};
+    EXPECT_EQ(IccTransformLines(context, 1, px, o), 0);
+    IccDeleteContext(context);
+  }
   // Level 3 builds no engine; its lines go through the stage walk.
   test::TransformPtr direct = Create({{rgb.get(), 0}, {cmyk.get(), 0}}, 3, 0x2, &result);
   ASSERT_EQ(result, 0);
