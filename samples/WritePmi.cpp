@@ -65,9 +65,13 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
           .ModeValue(m.index, paramid::kWeaveResourceKey, {m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720});
     }
+    // Value 1612 per mode, one element a byte: only the calibration mode carries a link.
     const std::vector<uint8_t> calibration = CalibrationLinkBlock();
-    b.Set({pmi::kTables, pmi::kPrintModes, kCalibrationPrintMode, paramid::kCalibResource}, kTdffUInt8,
-          static_cast<int32_t>(calibration.size()), calibration.data());
+    for (const SampleMode& m : kModes) {
+      std::vector<int32_t> bytes;
+      if (m.index == kCalibrationPrintMode) bytes.assign(calibration.begin(), calibration.end());
+      b.ModeValue(m.index, paramid::kCalibResource, bytes);
+    }
     b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
         .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
         .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0, 4})
@@ -75,7 +79,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
         .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
                    paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType,
-                   paramid::kWeaveResourceKey});
+                   paramid::kWeaveResourceKey, paramid::kCalibResource});
 
     b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kCalibrationPrintMode))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))

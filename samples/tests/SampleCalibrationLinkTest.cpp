@@ -45,9 +45,9 @@ TEST(SampleCalibrationLink, ModeFourCarriesALinkTheIccModuleConvertsWith) {
     ASSERT_TRUE(present);
     CalibResource calib(data, size_t(count));
     EXPECT_EQ(calib.IsValid(), 1) << calib.Message();
-    BlockUnpackWork work;
+    blockcodec::BlockUnpackWork work;
     const uint8_t* unpacked = nullptr;
-    ASSERT_EQ(UnpackBlock(&work, static_cast<const uint8_t*>(data), size_t(count), &unpacked), kUnpackOk);
+    ASSERT_EQ(blockcodec::UnpackBlock(&work, static_cast<const uint8_t*>(data), size_t(count), &unpacked), blockcodec::kUnpackOk);
     ASSERT_EQ(work.wasPacked, 1);
     const icc::IccProfileSource source{icc::kIccSourceMemory, unpacked, work.unpackedSize};
     icc::IccProfile* profile = nullptr;
