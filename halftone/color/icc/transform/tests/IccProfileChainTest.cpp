@@ -122,7 +122,9 @@ TEST(IccProfileChainTest, StageKindsFollowTheSidesAndTheLevel) {
     ASSERT_EQ(result, 0) << c.what;
     EXPECT_EQ(t->stage->kind, c.kind) << c.what;
     EXPECT_EQ(t->samplingLevel, c.samplingLevel) << c.what;
-    if (c.grid && t->stage->kind == kIccStageSampled) EXPECT_EQ(t->stage->clut.gridSizes[0], c.grid) << c.what;
+    if (c.grid && t->stage->kind == kIccStageSampled) {
+      EXPECT_EQ(t->stage->clut.gridSizes[0], c.grid) << c.what;
+    }
   }
 }
 
