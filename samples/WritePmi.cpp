@@ -7,6 +7,7 @@
 
 #include "ParamTypes.h"
 #include "PmiStoreDeclarations.h"
+#include "SampleCalibrationLink.h"
 #include "SampleWriters.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
@@ -34,6 +35,7 @@ constexpr SampleMode kModes[] = {
     {1, 720, 720, 1},
     {2, 1440, 720, 1},
     {3, 720, 720, 0},
+    {kCalibrationPrintMode, 720, 720, 1}, // converts through the calibration link
 };
 
 PmiDeclaration ReadOnly(PmiDeclaration d) {
@@ -63,6 +65,13 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
           .ModeValue(m.index, paramid::kWeaveResourceKey, {m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720});
     }
+    // Value 1612 per mode, one element a byte: only the calibration mode carries a link.
+    const std::vector<uint8_t> calibration = CalibrationLinkBlock();
+    for (const SampleMode& m : kModes) {
+      std::vector<int32_t> bytes;
+      if (m.index == kCalibrationPrintMode) bytes.assign(calibration.begin(), calibration.end());
+      b.ModeValue(m.index, paramid::kCalibResource, bytes);
+    }
     b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
         .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
         .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0, 4})
@@ -70,9 +79,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
         .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
                    paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType,
-                   paramid::kWeaveResourceKey});
+                   paramid::kWeaveResourceKey, paramid::kCalibResource});
 
-    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, 3))
+    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kCalibrationPrintMode))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
@@ -81,6 +90,10 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
         .Declare(Ranged(PmiDeclaration::Int32(paramid::IDS32_H_PRT_BIT_P_COLOR, "bit_per_color", 2), 1, 2))
         .Declare(PmiDeclaration::Int32Array(pmi::kColorReproductionId, "COLOR_REPRODUCTION", {0}))
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));
+    PmiDeclaration calibrationDeclaration = PmiDeclaration::Int32Array(paramid::kCalibResource, "CALIB_RESOURCE", {});
+    calibrationDeclaration.typeCode = kParamUint8Array;
+    calibrationDeclaration.allowEmpty = 1;
+    b.Declare(calibrationDeclaration);
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);

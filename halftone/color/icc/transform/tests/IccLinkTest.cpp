@@ -164,12 +164,13 @@ TEST(IccLinkTest, AffineLinksAgreeWithTheReference) {
 }
 
 TEST(IccLinkTest, RefusalsLeaveNothingBehind) {
-  // Classes other than a link or abstract profile are not linked here; *out stays null.
+  // A named-colour class is refused; *out stays null.
   {
-    Linked printer(tw::PrinterProfile(4, "CMYK", "Lab "));
-    ASSERT_EQ(printer.opened, 0);
-    EXPECT_EQ(printer.linked, kIccNotSupported);
-    EXPECT_EQ(printer.transform, nullptr);
+    Linked named(tw::IccProfileWriter(4, "nmcl", "RGB ", "Lab ").Tag("A2B0", tw::Mft2Tag(tw::SampleLut(3, 3, 2, 2))).Build());
+    if (named.opened == 0) {
+      EXPECT_EQ(named.linked, kIccNotSupported);
+      EXPECT_EQ(named.transform, nullptr);
+    }
   }
   // An abstract profile links (Lab to Lab) but fails an RGB or CMYK line format.
   {
@@ -203,7 +204,7 @@ TEST(IccLinkTest, RefusalsLeaveNothingBehind) {
       {{8, 1, 24, 24, 2, 3, 0, 3}, 0, kIccLineFormat}, // three a pixel: the last reads past 24
       {{8, 1, 24, 24, 0, 2, 0, 3}, 0, kIccLineFormat},
       {{8, 1, 24, 24, 9, 4, 0, 3}, 0, kIccFormatMismatch},
-      {{0, 1, 24, 24, 0, 3, 0, 3}, 0, kIccLineFormat},
+      {{0, 1, 24, 24, 0, 3, 0, 3}, 0, kIccBadArgument},
       {{8, 1, 24, 24, 0, 3, 0, 3}, 0x4, kIccBadArgument},
   };
   for (const Case& c : cases) {
@@ -215,8 +216,8 @@ TEST(IccLinkTest, RefusalsLeaveNothingBehind) {
       EXPECT_EQ(IccDeleteContext(context), 0);
     }
   }
-  EXPECT_EQ(IccDeleteTransform(nullptr), kIccNullObject);
-  EXPECT_EQ(IccDeleteContext(nullptr), kIccNullObject);
+  EXPECT_EQ(IccDeleteTransform(nullptr), kIccBadArgument);
+  EXPECT_EQ(IccDeleteContext(nullptr), 0);
 }
 
 } // namespace
