@@ -302,7 +302,8 @@ private:
   size_t size_;
 };
 
-TEST_F(MainRoadTest, SmallChartInASectionHoldsWhatTheFileHolds) {
+// The section run hands its bytes over from the pipeline's spool thread (a 4 MiB ring).
+TEST_F(MainRoadTest, SmallChartFromTheSpoolThreadIntoASectionHoldsWhatTheFileHolds) {
   testkit::TempDir dir;
   MakeSampleSet(dir, PASSWEAVE64_PATH);
   ASSERT_EQ(RunChartgen(dir, kSmall, "chart.prn"), 0);
@@ -310,6 +311,7 @@ TEST_F(MainRoadTest, SmallChartInASectionHoldsWhatTheFileHolds) {
   ASSERT_GT(file.size(), kHead.size() + kTail.size());
   const std::string name = "chartgen_road_" + std::to_string(getpid());
   HostSection section(name, 8 + file.size());
+  std::ofstream(dir.File("bandpipe64.ini"), std::ios::app) << "MW_SpoolBufferSize=4\n";
   ASSERT_EQ(RunChartgen(dir, kSmall, "Local\\" + name), 0);
   const std::vector<uint8_t> bytes = section.Bytes();
   uint64_t count = 0;
