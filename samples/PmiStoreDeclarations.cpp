@@ -172,6 +172,15 @@ void DeclarePageParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& p
       .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kResolutionY, "RES_Y", kSampleResolution)))
       .Declare(PmiDeclaration::Int32(paramid::kImageCarriesAllInks, "IMAGE_CARRIES_ALL_INKS", 0))
       .Declare(PmiDeclaration::Int32(paramid::kEscISent, "ESC_I_SENT", 0));
+  // The caller's paper size, stored at every page start.
+  b.Declare(PmiDeclaration::Int32(paramid::kPaperSizeId, "PAPER_SIZE_ID", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperWidth, "PAPER_SIZE_X", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPaperHeight, "PAPER_SIZE_Y", 0));
+  // The halftone stage's conversion numbering: modulus 1 gives every conversion the base 0.
+  b.Declare(PmiDeclaration::Int32(1560, "CONV_BASE", 0))
+      .Declare(PmiDeclaration::Int32(1571, "CONV_MODULUS", 1))
+      .Declare(PmiDeclaration::Int32(1583, "CONV_SHIFT", 0))
+      .Declare(PmiDeclaration::Int32(1584, "CONV_START", 0));
 }
 
 void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
@@ -193,6 +202,14 @@ void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
                            {2334, "MW_PAPER_WIDTH"},       {2335, "MW_PAPER_LENGTH"},     {2336, "MW_PRINTABLE_LENGTH"},
                            {2327, "MW_VALUE_2327"},        {2324, "MW_UNIDIRECTIONAL"},   {2325, "MW_VALUE_2325"}};
   for (const NamedId& pair : pairs) b.Declare(PmiDeclaration::Int32Array(pair.id, pair.name, {0, 0}));
+}
+
+// What dotscreen64 reads to set up its engine for a CMYK page: matrix screening of 8-bit CMYK
+// input (input type 4) into the CMYK ink set.
+void DeclareHalftoneParameters(testkit::PmiBuilder& b) {
+  b.Declare(PmiDeclaration::Int32(paramid::kHtType, "ht_type", 3))
+      .Declare(PmiDeclaration::Int32(paramid::kOutputType, "output_type", 1)) // the halftone resource's ink set 1
+      .Declare(PmiDeclaration::Int32(1573, "INPUT_TYPE_CMYK", 4));
 }
 
 } // namespace samples

@@ -14,26 +14,27 @@ namespace samples {
 
 namespace {
 
-constexpr float kResolution = 360.0f;
+constexpr float kResolution = 720.0f; // the print modes' resolution, both ways
 constexpr double kPitch = 0.7833;         // patch pitch of the colour charts, inches
 constexpr double kFirstPatchX = 2.9581;   // left edge of the first patch, inches
-constexpr uint32_t kLabelRows = 234;      // 0.65 inch of label area above the patches
-constexpr uint32_t kPatchRows = 180;      // half an inch of patch
-constexpr uint32_t kImageRows = 450;
-constexpr uint32_t kImageWidth = 17712;   // the printable width of 50-inch paper
-constexpr uint32_t kPatchGap = 8;         // blank pixels around each patch
+constexpr uint32_t kLabelRows = 468;      // 0.65 inch of label area above the patches
+constexpr uint32_t kPatchRows = 360;      // half an inch of patch
+constexpr uint32_t kImageRows = 900;
+constexpr uint32_t kImageWidth = 35424;   // the printable width of 50-inch paper
+constexpr uint32_t kPatchGap = 16;        // blank pixels around each patch
 constexpr int kWidestRow = 58;            // one-row patches that fit 50-inch paper
 
 constexpr const char* kSettings =
     "// chartgen settings of the sample printer\n"
     "config_path=chartgen_modes.cfg\n"
-    "htm2_mdl_path=bandpipe64.dll // mapped to bandpipe64.so beside it\n"
+    "// bandpipe64.dll is mapped to the bandpipe64.so beside it\n"
+    "htm2_mdl_path=bandpipe64.dll\n"
     "htm2_ini_path=bandpipe64.ini\n"
     "image_path=charts\n"
     "additional_image_path=charts/extra\n"
     "htm2_control_type=0\n"
-    "base_res_x=360\n"
-    "base_res_y=360\n"
+    "base_res_x=720\n"
+    "base_res_y=720\n"
     "min_paper_size_y=0\n"
     "min_print_area_y=0\n";
 
@@ -91,11 +92,13 @@ bool WriteChartSet(const std::string& outDir, std::string& error) {
   }
   if (!WriteText(platform::JoinPath(outDir, "chartgen.ini"), kSettings, error)) return false;
 
-  testkit::ModeLine glossy = ColorMode(1, "360x720dpi", "8pass", "Uni-D", "Glossy film", 300);
+  // Mode numbers are the print modes' indexes; the 1440 x 720 mode (2) is not offered, the patch
+  // images being 720 dpi both ways.
+  testkit::ModeLine glossy = ColorMode(3, "720x720dpi", "2pass", "Uni-D", "Glossy film", 300);
   glossy.defaultRl = 1;
   const std::string table = "// Sample printer modes: headers, mode, channels, white, metallic, layers, colour, white\n"
                             "// and metallic layers, recommended IDF maximum, the five charts, default /RL\n" +
-                            ColorMode(0, "360x360dpi", "4pass", "Bi-D", "Plain paper", 400).Text() + "\n" +
+                            ColorMode(1, "720x720dpi", "2pass", "Bi-D", "Plain paper", 400).Text() + "\n" +
                             glossy.Text() + "\n";
   if (!WriteText(platform::JoinPath(outDir, "chartgen_modes.cfg"), table, error)) return false;
 

@@ -22,7 +22,7 @@ using namespace chartgen;
 
 struct RunSettings {
   int32_t controlType = 0;
-  int32_t baseResX = 360;
+  int32_t baseResX = 720;
 };
 
 // The sample printer's chart set driven into the fake bandpipe64, in this process.
@@ -42,7 +42,7 @@ protected:
                              "\nhtm2_ini_path=" + fake_.Settings(fakeSettings) + "\nimage_path=" + dir +
                              "charts\nadditional_image_path=" + dir + "charts/extra\nhtm2_control_type=" +
                              std::to_string(s.controlType) + "\nbase_res_x=" + std::to_string(s.baseResX) +
-                             "\nbase_res_y=360\nmin_paper_size_y=0\nmin_print_area_y=0\n";
+                             "\nbase_res_y=720\nmin_paper_size_y=0\nmin_print_area_y=0\n";
     return fake_.Dir().Write("chartgen.ini", text);
   }
 
@@ -50,7 +50,7 @@ protected:
   int32_t Run(const RunSettings& s, const std::string& fakeSettings, const std::string& output,
               std::string* printed = nullptr) {
     const std::string settings = Settings(s, fakeSettings);
-    const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "0", "/N", "Rough", "/L", "0", "/I", "10", "/O", output};
+    const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "1", "/N", "Rough", "/L", "0", "/I", "10", "/O", output};
     std::vector<const char*> argv{"chartgen"};
     for (const std::string& a : all) argv.push_back(a.c_str());
     int32_t code = 0;
@@ -73,7 +73,7 @@ protected:
     static ChartRun* composed = new ChartRun; // kept for the whole test program
     if (composed->patchCount == 0) {
       const std::string settings = Settings({}, "");
-      const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "0", "/N", "Rough", "/L", "0", "/I", "10", "/O", "x.prn"};
+      const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "1", "/N", "Rough", "/L", "0", "/I", "10", "/O", "x.prn"};
       std::vector<const char*> argv{"chartgen"};
       for (const std::string& a : all) argv.push_back(a.c_str());
       charttest::StdoutOf([&] { EXPECT_EQ(PrepareChart(static_cast<int>(argv.size()), argv.data(), *composed), 0); });
@@ -117,11 +117,11 @@ TEST_F(ChartRenderTest, TheRoughChartGoesThroughTheJobIntoTheFile) {
   for (int i = 0; i < 3 + 5; ++i) expected.push_back(i < 3 ? "TROV_SetValue" : "TROV_PrvSetValue");
   expected.push_back("TROV_StartPage");
   const size_t bands = fake_.Log().bands.size();
-  EXPECT_EQ(bands, (450u + 7) / 8);
+  EXPECT_EQ(bands, (900u + 7) / 8);
   expected.insert(expected.end(), bands, "TROV_BandOut");
   for (const char* name : {"TROV_EndPage", "TROV_EndJob", "TROV_DeleteInstance"}) expected.push_back(name);
   EXPECT_EQ(fake_.CallNames(), expected);
-  EXPECT_EQ(fake_.Log().calls[2].args, (std::vector<int64_t>{102, 0}));
+  EXPECT_EQ(fake_.Log().calls[2].args, (std::vector<int64_t>{102, 1}));
   EXPECT_EQ(fake_.Log().pages.at(0).images.size(), 43u); // 41 patches and the two margins
 }
 
@@ -134,7 +134,8 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
     std::string printedTail;
     std::vector<std::string> lastCalls; // the log's tail; empty: no call at all
   } cases[] = {
-      {"unknown controller", {3, 360}, "", "chart.prn", "Unknown htm2_control_type.\n", {}},
+      {"unknown controller", {3, 720}, "", "chart.prn", "Unknown htm2_control_type.
+", {}},
       {"the extension alone", {}, "", ".prn", std::string(kMdf) + "Please reset Output file name.\n", {}},
       {"no instance", {}, "fail.TROV_CreateInstance=0x09000000", "chart.prn",
        std::string(kMdf) + "Halftone module error.\n\n", {"TROV_CreateInstance"}},
@@ -171,7 +172,7 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
 TEST_F(ChartRenderTest, AResolutionMismatchStopsTheRunAtOnce) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   const std::string out = fake_.Dir().File("chart.prn");
-  EXPECT_EXIT(Render({0, 720}, "", out), testing::ExitedWithCode(static_cast<uint8_t>(-99)),
+  EXPECT_EXIT(Render({0, 360}, "", out), testing::ExitedWithCode(static_cast<uint8_t>(-99)),
               "^Failed\\.\nFile: patchgen\\.cpp\nLine: [0-9]+\nExpression: "
               "tiffInfo\\.colorTiff\\.xResolution == iniInfo\\.base_res_x$");
   EXPECT_FALSE(std::filesystem::exists(out));

@@ -55,7 +55,7 @@ std::string ChartRunTest::settings_;
 
 TEST_F(ChartRunTest, ComposesTheSampleRoughChart) {
   std::string printed;
-  ASSERT_EQ(Prepare({"/M", "0", "/N", "rough", "/L", "0", "/I", "10"}, &printed), 0) << printed;
+  ASSERT_EQ(Prepare({"/M", "1", "/N", "rough", "/L", "0", "/I", "10"}, &printed), 0) << printed;
   ASSERT_NE(run_.chart, nullptr);
   EXPECT_EQ(run_.chart->chartId, 2); // any letter case names the chart
   EXPECT_EQ(run_.options.whMsFlag, 0);
@@ -63,8 +63,8 @@ TEST_F(ChartRunTest, ComposesTheSampleRoughChart) {
   EXPECT_DOUBLE_EQ(run_.pitch, 0.7833);
   EXPECT_EQ(run_.patchCount, 41);
   EXPECT_EQ(run_.idfValues.size(), 41u);
-  EXPECT_EQ(run_.options.rlValue, -1); // mode 0 has no default
-  EXPECT_EQ(run_.tiffInfo.colorTiff.width, 15552u);
+  EXPECT_EQ(run_.options.rlValue, -1); // mode 1 has no default
+  EXPECT_EQ(run_.tiffInfo.colorTiff.width, 31104u); // 43.2 inches at 720 dpi
   EXPECT_FLOAT_EQ(run_.tiffInfo.colorTiff.xResolution, static_cast<float>(run_.iniInfo.base_res_x));
 }
 
@@ -91,10 +91,10 @@ TEST(IdfMaximum, WhMsThenUpperLimitThenColour) {
 }
 
 TEST_F(ChartRunTest, ModeLineGivesTheDefaultRl) {
-  ASSERT_EQ(Prepare({"/M", "1", "/N", "Detail", "/L", "0", "/I", "25"}), 0);
+  ASSERT_EQ(Prepare({"/M", "3", "/N", "Detail", "/L", "0", "/I", "25"}), 0);
   EXPECT_EQ(run_.options.rlValue, 1);
   ChartRun given;
-  const Arguments args{"/S", settings_, "/W", "44", "/O", "o.prn", "/M", "1", "/N", "RoughS", "/RL", "0"};
+  const Arguments args{"/S", settings_, "/W", "44", "/O", "o.prn", "/M", "3", "/N", "RoughS", "/RL", "0"};
   ASSERT_EQ(PrepareChart(args.Count(), args.Vector(), given), 0);
   EXPECT_EQ(given.options.rlValue, 0);
   EXPECT_EQ(given.patchCount, 48);
@@ -108,17 +108,17 @@ TEST_F(ChartRunTest, StepsThatFailEndWithTheirCodeAndMessage) {
     int32_t code;
     std::string printed;
   } cases[] = {
-      {"chart the mode does not offer", {"/M", "0", "/N", "TextLine", "/L", "0", "/I", "10"}, -1,
+      {"chart the mode does not offer", {"/M", "1", "/N", "TextLine", "/L", "0", "/I", "10"}, -1,
        "Please reset function name.\n"},
-      {"whms is the Wh/Ms chart", {"/M", "0", "/N", "whms", "/L", "0", "/I", "10"}, -1, "Please reset function name.\n"},
-      {"unknown chart", {"/M", "0", "/N", "Coarse", "/L", "0", "/I", "10"}, -1, "Please reset function name.\n"},
+      {"whms is the Wh/Ms chart", {"/M", "1", "/N", "whms", "/L", "0", "/I", "10"}, -1, "Please reset function name.\n"},
+      {"unknown chart", {"/M", "1", "/N", "Coarse", "/L", "0", "/I", "10"}, -1, "Please reset function name.\n"},
       {"mode not in the table", {"/M", "9", "/N", "Rough", "/L", "0", "/I", "10"}, -1,
        "Specified Mode No is NOT supported!!   Mode No : 9\nPlease check CFG file\n"},
       {"settings file missing", {"/S", missing, "/M", "0", "/N", "Rough", "/L", "0", "/I", "10"}, -1,
        "INI File Open Error!!   File Name : " + missing + "\nPlease check INI file\n"},
-      {"upper limit out of range", {"/M", "0", "/N", "Rough", "/L", "0", "/I", "10", "/R", "20"}, -1,
+      {"upper limit out of range", {"/M", "1", "/N", "Rough", "/L", "0", "/I", "10", "/R", "20"}, -1,
        "Please reset [IDF Upper limit(32-400)].\n"},
-      {"RoughS needs 44 inch paper", {"/M", "0", "/N", "RoughS", "/W", "43"}, -1,
+      {"RoughS needs 44 inch paper", {"/M", "1", "/N", "RoughS", "/W", "43"}, -1,
        "In the case of \"RoughS\", the possible paper widths are over than 44.0 inch.\n"
        "Please reset [Function Name] or [Paper Width(44.0-50.0(inch))].\n"},
   };
@@ -142,9 +142,9 @@ TEST_F(ChartRunTest, ProgramExitCodes) {
     std::vector<std::string> args;
     int code;
   } cases[] = {
-      {"composed, not rendered yet", {"/M", "0", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -3},
+      {"composed, no pipeline module beside the set", {"/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -3},
       {"option error", {"/M", "0"}, -1},
-      {"chart image missing", {"/M", "0", "/N", "Detail", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -2},
+      {"chart image missing", {"/M", "1", "/N", "Detail", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -2},
   };
   std::remove(copy.File("charts/detail_cmyk.tif").c_str());
   for (const auto& c : cases) {

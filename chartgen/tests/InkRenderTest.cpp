@@ -36,9 +36,9 @@ protected:
                              "\nhtm2_ini_path=" + fake_.Settings(fakeSettings) + "\nimage_path=" + dir +
                              "charts\nadditional_image_path=" + dir + "charts/extra\nhtm2_control_type=" +
                              std::to_string(controlType) +
-                             "\nbase_res_x=360\nbase_res_y=360\nmin_paper_size_y=0\nmin_print_area_y=0\n";
+                             "\nbase_res_x=720\nbase_res_y=720\nmin_paper_size_y=0\nmin_print_area_y=0\n";
     const std::string settings = fake_.Dir().Write("chartgen.ini", text);
-    const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "0", "/N", "Rough", "/L", "0", "/I", "10", "/O", output};
+    const std::vector<std::string> all{"/S", settings, "/W", "44", "/M", "1", "/N", "Rough", "/L", "0", "/I", "10", "/O", output};
     std::vector<const char*> argv{"chartgen"};
     for (const std::string& a : all) argv.push_back(a.c_str());
     int32_t code = 0;

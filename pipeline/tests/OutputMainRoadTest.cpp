@@ -31,13 +31,7 @@ protected:
     ASSERT_TRUE(samples::WriteInkResource(dir_.Path(), error)) << error;
     // The fake dotscreen64 reads nothing of its resource but its kind.
     dir_.Write("halftone.tdf", testkit::PmiBuilder("VAR").Image());
-    // The conversion numbering values are not in the sample print mode yet.
-    PageResources(
-        [](testkit::PmiBuilder& b) {
-          for (int32_t id : {1560, 1571, 1583, 1584})
-            b.Declare(testkit::PmiDeclaration::Int32(id, "CONV_" + std::to_string(id), 0));
-        },
-        samples::kBandpipeSettings);
+    PageResources({}, samples::kBandpipeSettings);
     namespace fs = std::filesystem;
     fs::copy_file(FAKE_DOTSCREEN64_PATH, dir_.File("dotscreen64.so"));
     fs::copy_file(PASSWEAVE64_PATH, dir_.File("passweave64.so"));

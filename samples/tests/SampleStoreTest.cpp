@@ -56,4 +56,36 @@ TEST_F(SampleSet, PrintModeFileBuildsAStoreAndSelectsEveryMode) {
   EXPECT_EQ(store.SetValue(paramid::kReinitialize, &reinitialise, 1, true), TROV_OK) << store.Message();
 }
 
+// chartgen's page on the real modules: the page start stores the paper size, the halftone stage
+// numbers the conversions, dotscreen64 sets its engine up for CMYK input; each reads these values.
+TEST_F(SampleSet, DeclaresWhatAChartPageOnTheRealModulesReads) {
+  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
+  PrintModeResource resource;
+  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
+  ParamTable table;
+  ParamStore store(&table, &resource);
+  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
+  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
+  const struct {
+    int32_t id;
+    int32_t value;
+  } defaults[] = {
+      {paramid::kHtType, 3},     // matrix screening, as the halftone resource's mode rows
+      {paramid::kOutputType, 1}, // the halftone resource's ink set
+      {1573, 4},                 // CMYK input
+      {1560, 0}, {1571, 1}, {1583, 0}, {1584, 0}, // conversion numbering: every conversion 0
+  };
+  for (const auto& d : defaults) {
+    int32_t value = -1;
+    int32_t count = 1;
+    EXPECT_EQ(store.GetValues(d.id, &value, &count, false), TROV_OK) << d.id;
+    EXPECT_EQ(value, d.value) << d.id;
+  }
+  const int32_t paper[] = {0, 31680, 1042}; // chartgen's 44-inch page at 720 dpi
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(store.SetValue(paramid::kPaperSizeId + i, &paper[i], 1, false), TROV_OK) << store.Message();
+  for (int32_t mode : {1, 3}) // the chart modes
+    EXPECT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
+}
+
 } // namespace

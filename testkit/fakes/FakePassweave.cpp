@@ -3,10 +3,14 @@
 // store is 1 (one instance for the page), and every MWIF_DoMicroWeave hands one tagged block to
 // the byte-output callback (see FakeControl.h); a refused block fails the call.
 //
+// With the setting "copyLines" the block carries the band's lines themselves (FakeControl.h).
+//
 // Logged arguments: MWIF_Initialize (instanceNo, inkNum, value 314 or -1, linesPerCall),
 // MWIF_DoMicroWeave (startLine, htLineNum, size, bPageEnd), MWIF_MoveDown (lines, position).
+#include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 #include <type_traits>
 
 #include "FakeState.h"
@@ -64,13 +68,44 @@ FAKE_EXPORT uint32_t MWIF_Initialize(void** handle, MWIF_INIT_PARAM* init) {
   return r;
 }
 
+namespace {
+
+// The band's lines as the block of FakeControl.h; empty when the record cannot describe them.
+std::vector<uint8_t> LinesBlock(const FakeWeaveJob& job, const MWIF_DO_PARAM& p) {
+  const bool pageEnd = p.data == nullptr;
+  const int32_t lines = pageEnd ? 0 : p.htLineNum;
+  const int32_t inks = pageEnd ? 0 : p.inkNum;
+  if (lines < 0 || (!pageEnd && (inks < 1 || p.size < 0 || p.inkOffset < 0))) return {};
+  const int32_t lineBytes = pageEnd ? 0 : p.size / inks;
+  std::vector<uint8_t> block(testkit::kFakeWeaveLinesHeaderSize);
+  std::memcpy(block.data(), testkit::kFakeWeaveLinesTag, 4);
+  block[4] = job.instanceNo;
+  PutU32(block.data() + 5, static_cast<uint32_t>(p.startLine));
+  PutU32(block.data() + 9, static_cast<uint32_t>(lines));
+  PutU32(block.data() + 13, static_cast<uint32_t>(inks));
+  PutU32(block.data() + 17, static_cast<uint32_t>(lineBytes));
+  for (int32_t k = 0; k < inks && lines > 0; ++k)
+    for (int32_t y = 0; y < lines; ++y) {
+      const uint8_t* line = p.data + static_cast<int64_t>(k) * p.inkOffset + static_cast<int64_t>(y) * lineBytes;
+      block.insert(block.end(), line, line + lineBytes);
+    }
+  return block;
+}
+
+} // namespace
+
 FAKE_EXPORT uint32_t MWIF_DoMicroWeave(void* handle, MWIF_DO_PARAM* p) {
   FakeWeaveJob* job = Job(handle);
   const bool valid = job != nullptr && p != nullptr && (p->data != nullptr || p->bPageEnd == 1);
   uint32_t r = fake::Record("MWIF_DoMicroWeave", job,
                             {p ? p->startLine : -1, p ? p->htLineNum : -1, p ? p->size : -1, p ? p->bPageEnd : -1},
                             valid ? 0 : TROV_ERR_PARAM);
-  if (r == 0) {
+  if (r == 0 && fake::Setting("copyLines", 0) != 0) {
+    const std::vector<uint8_t> block = LinesBlock(*job, *p);
+    if (block.empty() || block.size() > INT32_MAX || job->rasterOut == nullptr ||
+        job->rasterOut(job->rasterOutParam, block.data(), static_cast<int32_t>(block.size())) == 0)
+      r = TROV_ERR_SPOOL;
+  } else if (r == 0) {
     uint8_t block[testkit::kFakeWeaveBlockSize];
     std::memcpy(block, testkit::kFakeWeaveTag, 4);
     block[4] = job->instanceNo;

@@ -52,4 +52,12 @@ constexpr uint32_t FakeDigest(const uint8_t* data, size_t size) {
   return h;
 }
 
+// With the setting "copyLines" non-zero the fake passweave64 hands the lines themselves instead:
+// the tag, the instance number, the first line, the line count, the ink count and the bytes of
+// one ink line (size / inkNum), then every ink's lines in turn (ink k's line y read at
+// data + k x inkOffset + y x that size); numbers little-endian. The page end carries no lines,
+// no inks and no line bytes.
+inline constexpr char kFakeWeaveLinesTag[4] = {'M', 'W', 'F', 'L'};
+inline constexpr size_t kFakeWeaveLinesHeaderSize = 21;
+
 } // namespace testkit
