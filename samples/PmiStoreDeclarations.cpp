@@ -204,12 +204,18 @@ void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
   for (const NamedId& pair : pairs) b.Declare(PmiDeclaration::Int32Array(pair.id, pair.name, {0, 0}));
 }
 
-// What dotscreen64 reads to set up its engine for a CMYK page: matrix screening of 8-bit CMYK
-// input (input type 4) into the CMYK ink set.
+// The settings dotscreen64's initialisation reads beside the ink sets: screening, output ink set,
+// the CMYK input type and colour adjustment left to the engine (gamma -1, the others 0).
 void DeclareHalftoneParameters(testkit::PmiBuilder& b) {
   b.Declare(PmiDeclaration::Int32(paramid::kHtType, "ht_type", 3))
-      .Declare(PmiDeclaration::Int32(paramid::kOutputType, "output_type", 1)) // the halftone resource's ink set 1
-      .Declare(PmiDeclaration::Int32(1573, "INPUT_TYPE_CMYK", 4));
+      .Declare(PmiDeclaration::Int32(paramid::kOutputType, "output_type", 1))
+      .Declare(PmiDeclaration::Int32(1573, "INPUT_TYPE_CMYK", 4))
+      .Declare(PmiDeclaration::Int32(paramid::kColorAdjustLast, "COLOR_ADJUST_GAMMA", -1));
+  static constexpr const char* kAdjustNames[] = {"COLOR_ADJUST_BRIGHTNESS", "COLOR_ADJUST_CONTRAST",
+                                                 "COLOR_ADJUST_SATURATION", "COLOR_ADJUST_R",
+                                                 "COLOR_ADJUST_G",          "COLOR_ADJUST_B"};
+  for (int32_t id = paramid::kColorAdjustFirst; id < paramid::kColorAdjustLast; ++id)
+    b.Declare(PmiDeclaration::Int32(id, kAdjustNames[id - paramid::kColorAdjustFirst], 0));
 }
 
 } // namespace samples

@@ -19,7 +19,7 @@ void DeclarePageParameters(testkit::PmiBuilder& builder, const std::vector<int32
 // it writes back.
 void DeclareMicroweaveParameters(testkit::PmiBuilder& builder);
 
-// Declares what dotscreen64 reads to set up its engine for the sample's CMYK pages.
+// Declares the settings dotscreen64's initialisation reads besides the ink sets and resolutions.
 void DeclareHalftoneParameters(testkit::PmiBuilder& builder);
 
 } // namespace samples

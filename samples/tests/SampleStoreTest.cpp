@@ -10,6 +10,7 @@
 #include "PrintModeResource.h"
 #include "SampleWriters.h"
 #include "TrovParamIds.h"
+#include "ValueCallbacks.h"
 #include "platform/FileSystem.h"
 #include "testkit/TempDir.h"
 
@@ -86,6 +87,28 @@ TEST_F(SampleSet, DeclaresWhatAChartPageOnTheRealModulesReads) {
     EXPECT_EQ(store.SetValue(paramid::kPaperSizeId + i, &paper[i], 1, false), TROV_OK) << store.Message();
   for (int32_t mode : {1, 3}) // the chart modes
     EXPECT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
+}
+
+// Every value dotscreen64's initialisation reads before it can create its engine is in the store.
+TEST_F(SampleSet, TheStoreAnswersWhatTheHalftoneInitialisationReads) {
+  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
+  PrintModeResource resource;
+  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
+  ParamTable table;
+  ParamStore store(&table, &resource);
+  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi},
+                                  {paramid::kHalftoneResourcePath, dir_.File("halftone.tdf")}};
+  const std::vector<StoreInteger> integers = {{paramid::kHtThreadNum, 1}};
+  ASSERT_EQ(store.Initialize(&paths, &integers), TROV_OK) << store.Message();
+  const int32_t mode = 1;
+  ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
+  ASSERT_EQ(store.UpdateInternalParameters(), TROV_OK);
+  for (int32_t id : {258, 264, 516, 518, 786, 1536, 1537, 1538, 1539, 1540, 1541, 1542, 1543, 1559, 1566, 1567,
+                     1568, 1569, 1573}) {
+    void* data = nullptr;
+    int32_t size = 0, type = 0;
+    EXPECT_GT(GetValueFunc(&table, id, &data, &size, &type), 0) << id;
+  }
 }
 
 } // namespace

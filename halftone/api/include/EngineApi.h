@@ -7,6 +7,7 @@
 #include "EngineCallbackSet.h"
 #include "EngineInstance.h"
 #include "EngineRecords.h"
+#include "SlutPackage.h"
 
 namespace halftone {
 
@@ -123,8 +124,8 @@ public:
   int32_t VEX_CPR_EndJob() override;
   int32_t VEX_CPR_SetBRSFunc(const void* record) override;
   int32_t VEX_CPR_SetDataShiftFunc(const void* record) override;
-  int32_t VEX_CPR_SetABRFunc() override { return kEngineRefused; }
-  int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return kEngineRefused; }
+  int32_t VEX_CPR_SetABRFunc() override;
+  int32_t VEX_CPR_ResetSwitchingPos(const void* record) override;
   int32_t VEX_CPR_StartPage() override;
   int32_t VEX_CPR_Halftone(uint8_t* const* outRows, int32_t* table, const uint8_t* const* inRows,
                            const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t vSize,
@@ -132,12 +133,12 @@ public:
   int32_t VEX_CPR_ConvertColor(void* const* outRows, int32_t* out1, int32_t* out2, const uint8_t* const* inRows,
                                const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t vSize,
                                int32_t vPosition) override;
-  int32_t VEX_CPR_EndPage() override { return instance_ == nullptr ? apicode::kEndPageNoInstance : 0; }
+  int32_t VEX_CPR_EndPage() override;
   int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override;
   int32_t VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t count) override;
   int32_t VEX_CPR_GetInkBufferSize(uint32_t* size) override;
   int32_t VEX_CPR_GetDotCount(uint32_t* out, int32_t unit, int32_t count) override;
-  int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return apicode::kDotCountNotSupported; }
+  int32_t VEX_CPR_GetDotCount64(uint64_t* out, int32_t count) override;
   int32_t VEX_CPR_GetDoubleGamma(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255,
                                  int32_t count) override;
   int32_t VEX_CPR_SetValue(int32_t kind, const void* data) override;
@@ -146,9 +147,11 @@ public:
   int32_t VEX_CPR_GetColorConvertData(uint8_t* out, const uint8_t* colour, const ControllerImageRecord* image) override;
 
   EngineInstance* Instance() const { return instance_; }
+  const SlutGeneralValue& SlutGeneral() const { return slutGeneral_; }
 
 private:
   EngineInstance* instance_ = nullptr;
+  SlutGeneralValue slutGeneral_{};
 };
 
 } // namespace halftone

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ApiTrace.h"
 #include "EngineApi.h"
 #include "HtifInterface.h"
 #include "InitRecord.h"
 #include "PageCopies.h"
 #include "PlaneMask.h"
+#include "common/ToneLutBuilder.h"
 #include "resource/ResourceManager.h"
 
 namespace halftone {
@@ -38,6 +40,43 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
 // repeat the last one. Map positions off the source take fill.
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
                       int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill);
+
+// The CCC form of ExpandRow8: i32 entries of source bytes, fill 512, the pixel-index map; source
+// pixels at or past srcPixels take the fill.
+TrovResult ExpandRowCcc(const RowMaps& maps, int32_t* d, const uint8_t* src, int32_t srcPixels, int32_t left,
+                        int32_t right, int32_t width, int32_t xOffset);
+
+inline constexpr int32_t kDutyCount = 16;
+inline constexpr int32_t kCccFill = 512;
+
+// The colour-control copies behind one engine's option record: its pointers name these, never
+// the store's cells.
+struct ColorControlCopies {
+  std::vector<uint8_t> printerId, calibTable, userColor;
+  std::vector<int32_t> duty1555, duty1669;
+  int32_t counts[6] = {}; // 1549, 1585, 1555, 1669, 1631, 1633
+  int32_t first1631 = 0, first1633 = 0;
+  double duty[kDutyCount] = {};
+  int32_t scale1635[kDutyCount] = {-1};
+  int32_t scaleCount = 0;
+  bool userColorStored = false;
+};
+
+// One CCC entry as the controller keeps it: which conversions its channel values select.
+struct CccEntryCopy {
+  int32_t imageIndex = 0;
+  std::vector<uint8_t> conversions, values;
+};
+
+struct CccState {
+  int32_t active = 0;
+  int32_t count = 0;
+  int32_t width = 0;
+  int32_t hRes = 0, vRes = 0;
+  std::vector<CccEntryCopy> entries;
+  std::vector<int32_t> values; // one output row of selection values
+  std::vector<uint8_t> mask;   // one output row of mask bytes
+};
 
 // A list of ink codes (at most 20).
 struct CodeList {
@@ -72,12 +111,24 @@ public:
   virtual void SetRowPointers(int32_t rows) = 0;
 
   TrovResult InitializeController(const HTIF_INIT_PARAM* initParam);
+  // Ink limits on one gathered row: n inks, plane rows[first + i], pixels [left, right) scaled,
+  // pixel bytes `step` apart.
+  TrovResult ApplyInkLimitLine(int32_t n, const uint8_t* const* rows, int32_t first, int32_t left, int32_t right,
+                               int32_t step);
+  // Keeps the produced rows' dots only where the CCC entry selects this conversion.
+  TrovResult MaskOutputByCcc(HTIF_DO_OUTPUT* output, int32_t entry, const int32_t* const* values, int32_t rows);
+  static int32_t WhitePrintOutputType(const InitRecord& record);
+  const OptionSetting& Option(int32_t engine) const { return options_[engine]; }
+  const CccState& Ccc() const { return ccc_; }
+  tone::ToneLutBuilder& Builder() { return builder_; }
+  int32_t WhitePrintType() const { return whitePrint_; }
   // Stores 1 in need when an initialisation with this record must rebuild the engines.
   TrovResult CheckReInit(const InitRecord& record, uint32_t* need);
   TrovResult GetDoubleGammaValues(int32_t count, int32_t* dg0, int32_t* dg255);
   TrovResult GetDoubleGammaOrg(int32_t* lut0, int32_t* lut255, int32_t* dg0, int32_t* dg255, int32_t count);
   void DeleteResource();
 
+  ApiTrace& Trace() { return trace_; }
   // Engine access for the exports.
   EngineApi* Engine(int32_t index) const { return engines_[index].get(); }
   void SetEngineFactory(std::unique_ptr<EngineApi> (*factory)()) { factory_ = factory; }
@@ -97,12 +148,32 @@ protected:
   void ErrorLog(const char* text);
   TrovResult FetchInkSets();
   TrovResult InitializeResources();
-  TrovResult SetupEngineRecords(ControllerImageRecord& image, EngineHalftoneRecord& halftone, int32_t& scale,
-                                int32_t& bits) const;
+  // The image and halftone records a record gives; mapped channel codes and count with them.
+  TrovResult ComputeRecords(const InitRecord& record, ControllerImageRecord& image, EngineHalftoneRecord& halftone,
+                            int32_t& scale, int32_t& bits, int32_t (&codes)[16], int32_t& mapped) const;
+  TrovResult SetupEngineRecords();
+  TrovResult SetupOptionRecords();
+  TrovResult ReadColorAdjust(const InitRecord& record, ColorAdjust& adjust) const;
+  TrovResult ReadColorControl(int32_t engine);
+  TrovResult ApplyMdfAdjust(int32_t engine);
+  TrovResult StoreUserColorBlock(int32_t engine);
+  TrovResult SetLutAdjustValues();
+  bool ImageRecordChanged(const InitRecord& record) const;
+  bool HalftoneRecordChanged(const InitRecord& record) const;
+  bool ColorAdjustChanged(const InitRecord& record);
+  bool ColorControlChanged(const InitRecord& record) const;
+  TrovResult CreateEngineSequence();
+  TrovResult PublishInkOrder();
+  TrovResult SetupInkLimits(int32_t count, const int32_t* dg0, const int32_t* dg255, const int32_t* duties);
+  TrovResult AddLayerTable(int32_t kind, int32_t first, int32_t second, int32_t inkCode, bool* created);
+  TrovResult SetupColorConvChannels();
+  void RaiseMaxTotal();
+  const ColorControlCopies& StoredControl() const { return control_[enabled_[0] && engines_[0] ? 0 : 1]; }
   TrovResult CreateEngineInstances();
   TrovResult StartEngineJobs();
   TrovResult EndEngineJobs();
-  TrovResult PublishOutputOrder();
+  TrovResult StoreOutputOrder();
+  TrovResult SetupPlaneMask();
   TrovResult ComputeGeometry();
   TrovResult CopyConversion();
   const IMAGE_INFO* Image() const { return record_.image; }
@@ -112,6 +183,7 @@ protected:
   int32_t jobStarted_[2] = {};
   std::unique_ptr<EngineApi> (*factory_)() = nullptr;
 
+  ApiTrace trace_;
   HTIF_INIT_PARAM param_{};
   PageCopies copies_;
   InitRecord record_;
@@ -133,6 +205,15 @@ protected:
   int32_t imageIndex_ = 0, colorReproduction_ = 0, convIndex_ = 0;
   int32_t outputSlot_[kMaxListCodes] = {}, inputSlot_[kMaxListCodes] = {};
   bool attributePlane_ = false;
+  int32_t sampleSize_[2] = {}; // engine plane sample sizes to set, 0 = the engine's own
+
+  ColorControlCopies control_[2];
+  int32_t whitePrint_ = 1;
+  std::vector<uint8_t> reductionTable_; // resource item {0x40000021, 0}, until DeleteResource
+  tone::ToneLutBuilder builder_;
+  int32_t* maxTotal_ = nullptr; // value 1665's i32
+  CccState ccc_;
+  int64_t cccRowEntries_ = 0; // entries of one CCC row as the variant lays them out
 
   int32_t width_ = 0, inputRowBytes_ = 0, bits_ = 8, scale_ = 100;
   bool halfWidth_ = false, interleaved_ = false;
@@ -164,12 +245,63 @@ private:
   TrovResult SetOutputLinePointers(HTIF_DO_OUTPUT* output, int32_t rows, int32_t height,
                                    std::vector<uint8_t*>& table) const;
   int64_t ScaledRowBytes() const { return static_cast<int64_t>(scale_) * inputRowBytes_ / 100; }
+  int64_t CccRowEntries() const { return static_cast<int64_t>(scale_) * ccc_.width / 100; }
+  void GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside);
+  TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
+  std::vector<int32_t> ccc_buffer_;
+  std::vector<int32_t*> cccRows_;
 
   std::vector<uint8_t> input_, intent_;
   std::vector<const uint8_t*> inputRows_;
   const uint8_t* intentRows_[2] = {};
   std::vector<uint8_t*> outputRows_;
   int32_t clipLeft_ = 0, clipWidth_ = 0;
+};
+
+} // namespace halftone
+
+namespace halftone {
+
+// The dual-engine controller of the stacked stage: the caller's records carry the buffers and
+// pointer tables, conversion and halftoning run as two steps on them, `yExpand` is a whole
+// factor, and the second engine follows the pages for its SLUT package.
+class DualEngineController final : public HalftoneController {
+public:
+  DualEngineController(bool engine1, bool engine2) : HalftoneController(engine1, engine2) {}
+  ~DualEngineController() override { Forget(); }
+  TrovResult StartPage(void* switchRecord) override;
+  TrovResult DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) override;
+  TrovResult DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, int32_t remainder) override;
+  TrovResult EndPage() override;
+  TrovResult GetInputBufferSize(uint32_t* size, int32_t rows) override;
+  TrovResult GetInputBufferExpansion(uint32_t* out) override;
+  TrovResult GetIntentBufferSize(uint32_t* size, int32_t rows) override;
+  TrovResult GetCCCBufferSize(uint32_t* size, int32_t rows) override;
+  TrovResult GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) override;
+  void SetRowPointers(int32_t rows) override;
+
+  // Rewrites the 239 plane of each produced row from the other inks through the layer tables.
+  TrovResult GenerateLayerInk239(HTIF_DO_OUTPUT* output, uint8_t* const* lines);
+  bool Generates239() const { return generate239_; }
+
+private:
+  void Take(HTIF_DO_PARAM* param);
+  void Forget();
+  void ClearTables();
+  // The row at `at` of `length` bytes inside a caller buffer of `size` bytes, or null.
+  static uint8_t* RowIn(uint8_t* buffer, int64_t size, int64_t at, int64_t length);
+  int64_t CccRowEntries() const { return ccc_.width; }
+  TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
+  int32_t FilteredChannels(int32_t (&codes)[16]) const;
+
+  HTIF_DO_PARAM* param_ = nullptr; // the current call's record; its buffers belong to the caller
+  uint8_t* input_ = nullptr;
+  uint8_t* intent_ = nullptr;
+  uint8_t* ccc_buffer_ = nullptr;
+  int64_t inputSize_ = 0, intentSize_ = 0, cccSize_ = 0;
+  std::vector<int32_t*> cccRows_; // own table: the caller's slots are not written
+  int32_t clipLeft_ = 0, clipWidth_ = 0;
+  bool generate239_ = false;
 };
 
 } // namespace halftone

@@ -1,11 +1,13 @@
 // The controller's initialisation: record copies, ink sets, resources, engines and geometry.
 #include "HalftoneController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "ColorConvertData.h"
 #include "EngineCallbacks.h"
 #include "common/TraceFile.h"
 
@@ -23,7 +25,8 @@ constexpr int32_t kValuePrinterInks = 786, kValueSourceInks = 518, kValueHtOutpu
                   kValueResourcePath = 264, kValueFolder = 1042, kValueHtType = 1536, kValueMedia = 1559,
                   kValueStackMedia = 1641, kValueHRes = 1566, kValueVRes = 1567, kValueBits = 1568,
                   kValueOutputType = 1569, kValueInputCmyk = 1573, kValueInputRgb4 = 1574, kValueInputRgb = 1575,
-                  kValueInputOther = 1577, kValueInkOrder = 1626, kValuePlaneTuples = 1655, kValueSampleSize = 1646;
+                  kValueInputOther = 1577, kValueInkOrder = 1626, kValuePlaneTuples = 1655, kValueSampleSize = 1646,
+                  kValueSecondSampleSize = 837;
 constexpr int32_t kAttributeChannel = 3;
 constexpr int32_t kDataTypeInkPlanes = 3;
 constexpr int32_t kDataTypeDirect = 8;
@@ -55,7 +58,8 @@ int32_t CodeList::Find(int32_t code) const {
 
 HalftoneController::~HalftoneController() {
   DestroyEngines();
-  DeleteResource();
+  // Released without a trace line: HTIF_Terminate has written its return line already.
+  resources_.reset();
 }
 
 void HalftoneController::ErrorLog(const char* text) {
@@ -68,7 +72,7 @@ void HalftoneController::CreateEngines() {
     if (!enabled_[i] || engines_[i]) continue;
     engines_[i] = factory_ != nullptr ? factory_() : std::unique_ptr<EngineApi>(new (std::nothrow) VexEngineApi());
     if (!engines_[i]) continue;
-    engines_[i]->SetLogger(nullptr);
+    engines_[i]->SetLogger(&trace_);
     engines_[i]->SetEngineIndex(i);
   }
 }
@@ -82,7 +86,11 @@ void HalftoneController::DestroyEngines() {
   }
 }
 
-void HalftoneController::DeleteResource() { resources_.reset(); }
+void HalftoneController::DeleteResource() {
+  trace_.Log("DeleteResource()");
+  reductionTable_.clear();
+  resources_.reset();
+}
 
 TrovResult HalftoneController::FetchInkSets() {
   if (Image() == nullptr) return kInternalError;
@@ -135,90 +143,54 @@ TrovResult HalftoneController::InitializeResources() {
   return result;
 }
 
-TrovResult HalftoneController::SetupEngineRecords(ControllerImageRecord& image, EngineHalftoneRecord& halftone,
-                                                  int32_t& scale, int32_t& bits) const {
-  const IMAGE_INFO* info = Image();
-  if (info == nullptr || record_.conversion == nullptr) return TROV_ERR_PARAM;
-  const int32_t channels = info->data_ch_num;
-  if (channels < 1 || channels > 16) return TROV_ERR_PARAM_OUTRANGE;
-  // Input type by data type and channel count.
-  int32_t inputId = 0;
-  switch (info->data_type) {
-  case 1: case -1: inputId = channels == 3 ? kValueInputRgb : channels == 4 ? kValueInputRgb4 : -1; break;
-  case 2: case -2: inputId = channels == 4 || channels == 5 ? kValueInputCmyk : -1; break;
-  case 3: case -3: case 7: case 8: inputId = kValueInputOther; break;
-  case 4: case -4: inputId = 0; break;
-  default: inputId = -1;
-  }
-  if (inputId < 0) return TROV_ERR_PARAM_NOT_SUPPORT;
-  int32_t inputType = 0;
-  if (inputId > 0) {
-    const InitValue v = FindInitValue(record_, static_cast<uint32_t>(inputId));
-    if (!v.Present()) return TROV_ERR_PARAM;
-    inputType = v.FirstInt();
-  }
-  const int32_t hRes = FindInitValue(record_, kValueHRes).FirstInt();
-  const int32_t vRes = FindInitValue(record_, kValueVRes).FirstInt();
-  const InitValue htType = FindInitValue(record_, kValueHtType);
-  const InitValue bitValue = FindInitValue(record_, kValueBits);
-  if (!htType.Present() || !bitValue.Present()) return TROV_ERR_PARAM;
-
-  image.input_type = inputType;
-  image.pixel_offset = info->data_type == kDataTypeDirect ? 1 : info->bytes_for_next_pixel;
-  image.element_size = 1;
-  image.intent_offset = attributePlane_ ? 1 : 0;
-  image.h_size_max = info->image_size_x;
-
-  const InitValue outputType = FindInitValue(record_, kValueOutputType);
-  if (outputType.Present()) halftone.output_type = outputType.FirstInt();
-  const InitValue media = FindInitValue(record_, kValueMedia);
-  if (media.Present()) halftone.media_type = media.FirstInt();
-  const InitValue stackMedia = FindInitValue(record_, kValueStackMedia);
-  if (record_.stackFlag != 0 && stackMedia.Present()) halftone.media_type = stackMedia.FirstInt();
-  halftone.intent_type = record_.conversion->color_reproduction;
-  halftone.cm_sub_type = record_.cmmSubtypeProper;
-  halftone.ht_type = htType.FirstInt();
-  halftone.h_resolution = hRes;
-  halftone.v_resolution = vRes;
-  halftone.bit_per_color = bitValue.FirstInt();
-  halftone.ht_sub_type = 0;
-  halftone.v_expansion = 1;
-  if (mode_ == kModeConvert || mode_ == kModeConvertOnly) {
-    halftone.h_expansion = 1;
-    scale = 100;
-    bits = 8;
-  } else {
-    if (info->image_res_x < 1) return TROV_ERR_PARAM_OUTRANGE;
-    const int32_t r = static_cast<int32_t>(static_cast<int64_t>(hRes) * 10 / info->image_res_x);
-    if (r < 10 && r != 5) return TROV_ERR_PARAM_OUTRANGE;
-    scale = r * 10;
-    halftone.h_expansion = 1;
-    if (r == 5 || r == 10 || r == 20 || r == 40 || r == 80) {
-      halftone.h_expansion = r == 5 ? kHalfExpansion : r / 10;
-      scale = 100;
-    }
-    const int64_t scaled = static_cast<int64_t>(scale) * image.h_size_max / 100;
-    if (scaled > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
-    image.h_size_max = static_cast<int32_t>(scaled);
-    bits = halftone.bit_per_color;
-  }
-  if (halftone.h_expansion == kHalfExpansion && image.h_size_max % 2 != 0) ++image.h_size_max;
-  return TROV_OK;
-}
-
 TrovResult HalftoneController::CreateEngineInstances() {
   CreateEngines();
   for (int32_t i = 0; i < 2; ++i) {
     if (!enabled_[i] || !engines_[i]) continue;
+    // A recreated engine object takes the plane sample size again.
+    if (sampleSize_[i] != 0) engines_[i]->SetInkElement(sampleSize_[i]);
     const int32_t e = engines_[i]->VEX_CPR_CreateInstanceEx(&image_, &halftone_, &options_[i], &callbacks_, i + 1);
     if (e != 0) {
+      int32_t detail = 0;
+      engines_[i]->GetDetailError(&detail);
       char text[128];
-      std::snprintf(text, sizeof text, "HT: Halftone Module Initialize Error(%d:%d)\n", e, 0);
+      std::snprintf(text, sizeof text, "HT: Halftone Module Initialize Error(%d:%d)\n", e, detail);
       ErrorLog(text);
       return EngineFailure(e);
     }
   }
   return TROV_OK;
+}
+
+TrovResult HalftoneController::CreateEngineSequence() {
+  const int32_t c = DualInitCheck(record_);
+  char text[64];
+  std::snprintf(text, sizeof text, "VEX Dual Initialize Check : %d\n", c);
+  trace_.Log(text);
+  sampleSize_[0] = sampleSize_[1] = 0;
+  if (enabled_[1] && engines_[1]) {
+    const InitValue v837 = FindInitValue(record_, kValueSecondSampleSize);
+    sampleSize_[1] = (v837.Present() && v837.FirstInt() != 0) || image_.input_type < 101 ? 2 : 1;
+  } else {
+    const InitValue sample = FindInitValue(record_, kValueSampleSize);
+    if (sample.Present()) sampleSize_[0] = sample.FirstInt();
+  }
+  if (c != 0 && resources_) {
+    // The pre-pass runs the engines on the plain resources once, so that the ink order, the
+    // double gammas and the shared tables exist before the converted resources are made.
+    resources_->SetReadMode(0);
+    trace_.Log("Pre-CreateInstance()\n");
+    TrovResult r = CreateEngineInstances();
+    if (r == TROV_OK) r = StartEngineJobs();
+    if (r == TROV_OK) r = PublishInkOrder();
+    if (r == TROV_OK) r = EndEngineJobs();
+    DestroyEngines();
+    resources_->SetReadMode(kReadModeConverted);
+    if (r != TROV_OK) return r;
+  }
+  if (resources_) resources_->SetReadMode(kReadModeConverted);
+  trace_.Log("CreateInstance()\n");
+  return CreateEngineInstances();
 }
 
 TrovResult HalftoneController::StartEngineJobs() {
@@ -228,8 +200,11 @@ TrovResult HalftoneController::StartEngineJobs() {
     const int32_t e = engines_[i]->VEX_CPR_StartJob();
     if (e != 0) {
       char text[128];
-      std::snprintf(text, sizeof text, "HT: Halftone Module StartJob Error(%d:%d)\n", e, 0);
+      int32_t detail = 0;
+      engines_[i]->GetDetailError(&detail);
+      std::snprintf(text, sizeof text, "HT: Halftone Module StartJob Error(%d:%d)\n", e, detail);
       ErrorLog(text);
+      // The second engine's failure is the result when both fail.
       result = EngineFailure(e);
     } else {
       jobStarted_[i] = 1;
@@ -255,13 +230,13 @@ TrovResult HalftoneController::EndEngineJobs() {
   return result;
 }
 
-TrovResult HalftoneController::PublishOutputOrder() {
+TrovResult HalftoneController::StoreOutputOrder() {
   for (auto& engine : engines_) {
     if (!engine) continue;
     uint8_t order[kMaxListCodes] = {};
     const int32_t count = engine->VEX_CPR_GetOutputColorOrder(order);
     // The controller keeps 16 order bytes: a longer order is cut there.
-    inkOrderCount = count < 16 ? count : 16;
+    inkOrderCount = std::clamp(count, 0, 16);
     std::memcpy(inkOrder, order, static_cast<size_t>(inkOrderCount));
     if (record_.setValue != nullptr)
       record_.setValue(record_.storeContext, kValueInkOrder, inkOrder, inkOrderCount);
@@ -273,9 +248,11 @@ TrovResult HalftoneController::ComputeGeometry() {
   const IMAGE_INFO* info = Image();
   width_ = info->image_size_x;
   channelCount_ = info->data_ch_num;
-  mappedCount_ = channelCount_;
-  for (int32_t i = 0; i < channelCount_ && i < 16; ++i)
-    channelCodes_[i] = info->p_data_ch_code != nullptr ? info->p_data_ch_code[i] : 0;
+  if (mappedCount_ < 1) {
+    mappedCount_ = std::min(channelCount_, 16);
+    for (int32_t i = 0; i < mappedCount_; ++i)
+      channelCodes_[i] = info->p_data_ch_code != nullptr ? info->p_data_ch_code[i] : 0;
+  }
   outputInkCount = htOutputInks_.count > 0 ? htOutputInks_.count : printerInks_.count;
   halfWidth_ = halftone_.h_expansion == kHalfExpansion;
   const int64_t w = halfWidth_ ? (width_ + 1) / 2 * 2 : width_;
@@ -342,6 +319,8 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
     if (engines_[0] || engines_[1]) DestroyEngines();
     if (resources_) {
       DeleteResource();
+      builder_.Reset();
+      maxTotal_ = nullptr;
       if (initParam->p_new_page_flag != nullptr && *initParam->p_new_page_flag != 0 && record_.setValue != nullptr)
         for (int32_t id : {1662, 1663, 1664}) record_.setValue(record_.storeContext, id, nullptr, 0);
       if (initParam->p_new_page_flag != nullptr) *initParam->p_new_page_flag = 0;
@@ -354,25 +333,15 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
 
   const bool missing = (enabled_[0] && !engines_[0]) || (enabled_[1] && !engines_[1]);
   if (missing) {
-    if (const TrovResult r = SetupEngineRecords(image_, halftone_, scale_, bits_); r != TROV_OK) {
-      ErrorLog(r == TROV_ERR_PARAM_NOT_SUPPORT ? "HT: input type error\n" : "HT: input resolution error\n");
-      return r;
-    }
+    mappedCount_ = 0;
     CreateEngines();
-    for (int32_t i = 1; i >= 0; --i) {
-      if (!engines_[i]) continue;
-      const int32_t e = engines_[i]->VEX_CPR_GetDefaultValue(&options_[i]);
-      if (e != 0) {
-        ErrorLog(i == 0 ? "HT: Can't get default value\n" : "HT: Can't get default value SLUT\n");
-        return EngineFailure(e);
-      }
-    }
-    callbacks_ = MakeEngineCallbackSet(resources_.get());
-    const InitValue sample = FindInitValue(record_, kValueSampleSize);
-    if (engines_[0] && sample.Present()) engines_[0]->SetInkElement(sample.FirstInt());
-    if (const TrovResult r = CreateEngineInstances(); r != TROV_OK) return r;
+    if (const TrovResult r = SetupEngineRecords(); r != TROV_OK) return r;
+    if (const TrovResult r = CreateEngineSequence(); r != TROV_OK) return r;
+    if (const TrovResult r = SetLutAdjustValues(); r != TROV_OK) return r;
     if (const TrovResult r = StartEngineJobs(); r != TROV_OK) return r;
-    PublishOutputOrder();
+    if (DualInitCheck(record_) == 0)
+      if (const TrovResult r = PublishInkOrder(); r != TROV_OK) return r;
+    StoreOutputOrder();
   }
   if (const TrovResult r = ComputeGeometry(); r != TROV_OK) return r;
   if (record_.DataType() == kDataTypeDirect) {
@@ -381,11 +350,16 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
     return TROV_OK;
   }
   if (const TrovResult r = CopyConversion(); r != TROV_OK) return r;
-  // The plane mask: tuples of four i32, counted from the value's bytes.
+  if (const TrovResult r = SetupPlaneMask(); r != TROV_OK) return r;
+  return SetupColorConvChannels();
+}
+
+TrovResult HalftoneController::SetupPlaneMask() {
   if (record_.code18Images.empty()) {
     planeMask_.Reset();
     return TROV_OK;
   }
+  // Tuples of four i32, counted from the value's bytes.
   const InitValue tuples = FindInitValue(record_, kValuePlaneTuples);
   const int64_t count = tuples.ByteSize() / 16;
   if (count < 1) return TROV_OK;
@@ -397,22 +371,19 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
 TrovResult HalftoneController::CheckReInit(const InitRecord& record, uint32_t* need) {
   if (need == nullptr) return TROV_ERR_PARAM;
   *need = 1;
-  if (record.image == nullptr || record.conversion == nullptr || (!engines_[0] && !engines_[1])) return TROV_OK;
-  // The records the new settings give, against those the engines run with.
-  HalftoneController& self = *this;
-  const InitRecord kept = record_;
-  self.record_ = record;
-  ControllerImageRecord image = image_;
-  EngineHalftoneRecord halftone = halftone_;
-  int32_t scale = 0, bits = 0;
-  const TrovResult r = SetupEngineRecords(image, halftone, scale, bits);
-  const std::string folder = ReadText(record, kValueFolder);
-  self.record_ = kept;
-  if (r != TROV_OK) return TROV_OK;
-  if (std::memcmp(&image, &image_, sizeof image) != 0 || std::memcmp(&halftone, &halftone_, sizeof halftone) != 0)
-    return TROV_OK;
-  if (folder != folder_) return TROV_OK;
-  *need = 0;
+  if (!engines_[0] && !engines_[1]) return TROV_OK;
+  if (HalftoneRecordChanged(record) || ImageRecordChanged(record)) return TROV_OK;
+  const InitValue folder = FindInitValue(record, kValueFolder);
+  if (ReadText(record, kValueFolder) != folder_ || (!folder.Present() && !folder_.empty())) return TROV_OK;
+  if (ColorAdjustChanged(record) || ColorControlChanged(record)) return TROV_OK;
+  const InitValue user = FindInitValue(record, 1587);
+  if (user.Present()) {
+    const ColorControlCopies& kept = StoredControl();
+    if (!kept.userColorStored || static_cast<int64_t>(kept.userColor.size()) != user.ByteSize() ||
+        std::memcmp(kept.userColor.data(), user.data, kept.userColor.size()) != 0)
+      return TROV_OK;
+  }
+  if (WhitePrintOutputType(record) == whitePrint_) *need = 0;
   return TROV_OK;
 }
 

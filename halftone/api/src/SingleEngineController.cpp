@@ -37,8 +37,7 @@ TrovResult SingleEngineController::GetIntentBufferSize(uint32_t* size, int32_t r
 }
 
 TrovResult SingleEngineController::GetCCCBufferSize(uint32_t* size, int32_t rows) {
-  // No colour-conversion channel rows are gathered by this controller yet.
-  return StoreSize(size, 0 * rows);
+  return StoreSize(size, StepRows(rows) * CccRowEntries() * 4);
 }
 
 TrovResult SingleEngineController::StartPage(void*) {
@@ -52,6 +51,7 @@ TrovResult SingleEngineController::StartPage(void*) {
     if (r != TROV_OK) throw std::bad_alloc();
     input_.assign(static_cast<size_t>(inputBytes * factor), 0);
     intent_.assign(static_cast<size_t>(intentBytes * factor), 0);
+    ccc_buffer_.assign(static_cast<size_t>(2 * CccRowEntries() * std::max(ccc_.count, 0)), kCccFill);
   } catch (const std::bad_alloc&) {
     ErrorLog("HT: memory alloc error\n");
     return TROV_ERR_MEMORY;
@@ -62,14 +62,18 @@ TrovResult SingleEngineController::StartPage(void*) {
 TrovResult SingleEngineController::EndPage() {
   input_.clear();
   input_.shrink_to_fit();
+  ccc_buffer_.clear();
+  ccc_buffer_.shrink_to_fit();
   if (!engines_[0]) return TROV_OK;
   const int32_t e = engines_[0]->VEX_CPR_EndPage();
+  RaiseMaxTotal();
   return e != 0 ? EngineFailure(e) : TROV_OK;
 }
 
 void SingleEngineController::SetRowPointers(int32_t rows) {
   const int32_t n = std::clamp(rows, 0, 2);
-  inputRows_.assign(static_cast<size_t>(inputChannels_.count) * 2, nullptr);
+  // 40 slots whatever the channel count: the engine trace lists up to two rows of 20.
+  inputRows_.assign(std::max<size_t>(static_cast<size_t>(inputChannels_.count) * 2, 2 * kHtifMaxInks), nullptr);
   const int64_t rowBytes = ScaledRowBytes();
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
@@ -85,6 +89,15 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     const int64_t at = static_cast<int64_t>(i) * image_.h_size_max;
     intentRows_[i] = static_cast<size_t>(at) < intent_.size() ? intent_.data() + at : nullptr;
   }
+  cccRows_.assign(static_cast<size_t>(std::max(ccc_.count, 0)) * 2, nullptr);
+  cccRowEntries_ = CccRowEntries();
+  const int64_t perEntry = ccc_.count > 0 ? static_cast<int64_t>(ccc_buffer_.size()) / ccc_.count : 0;
+  for (int32_t e = 0; e < ccc_.count; ++e)
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t at = e * perEntry + i * CccRowEntries();
+      if (at + CccRowEntries() <= static_cast<int64_t>(ccc_buffer_.size()) && CccRowEntries() > 0)
+        cccRows_[static_cast<size_t>(e) * 2 + i] = ccc_buffer_.data() + at;
+    }
 }
 
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
@@ -117,13 +130,49 @@ TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32
   int64_t k = 0;
   for (; k < a && k < last; ++k) d[k * step] = fill;
   int64_t i = static_cast<int64_t>(left - xOffset) * g / 100;
+  if (g == 100) {
+    // At 100 % the maps are the identity (pixel i at byte i x bpp): copy without reading them.
+    const int64_t stride = bpp < 2 ? 1 : bpp;
+    const int64_t mapped = static_cast<int64_t>(map.size());
+    const int64_t stop = std::min(b, last);
+    for (; k < stop && i < 0; ++k, ++i) d[k * step] = fill;
+    const int64_t run = std::max<int64_t>(std::min(stop - k, mapped - i), 0);
+    if (step == 1 && stride == 1) {
+      std::memcpy(d + k, src + i, static_cast<size_t>(run));
+    } else {
+      const uint8_t* from = src + i * stride;
+      uint8_t* to = d + k * step;
+      for (int64_t n = 0; n < run; ++n) to[n * step] = from[n * stride];
+    }
+    k += run;
+    i += run;
+  }
   for (; k < b && k < last; ++k, ++i) d[k * step] = i >= 0 && i < static_cast<int64_t>(map.size()) ? src[map[i]] : fill;
   for (; k < end && k < last; ++k) d[k * step] = fill;
   for (; k < last && end > 0; ++k) d[k * step] = d[(end - 1) * step];
   return TROV_OK;
 }
 
-TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t) {
+void SingleEngineController::GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside) {
+  if (ccc_.active == 0) return;
+  const int64_t entries = CccRowEntries();
+  for (int32_t e = 0; e < ccc_.count; ++e) {
+    int32_t* row = cccRows_[static_cast<size_t>(e) * 2 + i];
+    if (row == nullptr) continue;
+    const int64_t r = std::max<int64_t>(y * 100 / param->yExpand - param->ccc_yOffset, 0);
+    const HTIF_IMAGE_ROWS* rows = e < param->cccImageNum && param->cccImages != nullptr ? &param->cccImages[e] : nullptr;
+    const IMAGE_INFO* image = static_cast<size_t>(e) < record_.cccImages.size() ? record_.cccImages[e] : nullptr;
+    // Rows outside the clip or off the band, and images the call does not give, select nothing.
+    if (outside || rows == nullptr || rows->firstRow == nullptr || image == nullptr || r >= param->height) {
+      std::fill(row, row + entries, kCccFill);
+      continue;
+    }
+    ExpandRowCcc(maps_, row, rows->firstRow + r * rows->bytesPerRow, image->image_size_x, param->clipRect[0],
+                 param->clipRect[2], ccc_.width, param->xOffset);
+  }
+}
+
+TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
   if (param == nullptr) return TROV_ERR_PARAM;
   if (param->yExpand < 1) return TROV_ERR_PARAM;
   SetRowPointers(rows);
@@ -160,6 +209,10 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       }
       ExpandRow8(row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset, blank);
     }
+    if (applyInkLimit != 0 && !outside && rowInBand)
+      ApplyInkLimitLine(htInputInks_.count, inputRows_.data(), inputChannels_.count * i, param->clipRect[0],
+                        param->clipRect[2], s);
+    GatherCccRow(param, y, i, outside);
     if (planeMask_.IsActive() != 0)
       for (int32_t m = 0; m < param->ch18ImageNum && param->ch18Images != nullptr; ++m) {
         const int64_t mr = std::max<int64_t>(y * 100 / ye - param->ch18BandTop, 0);
@@ -177,7 +230,8 @@ TrovResult SingleEngineController::SetOutputLinePointers(HTIF_DO_OUTPUT* output,
                                                          std::vector<uint8_t*>& table) const {
   if (output == nullptr) return TROV_ERR_PARAM;
   output->outputHeadNum = 1;
-  table.assign(static_cast<size_t>(std::max(rows, 1)) * std::max(outputInkCount, 1), nullptr);
+  table.assign(std::max<size_t>(static_cast<size_t>(std::max(rows, 1)) * std::max(outputInkCount, 1), 2 * kHtifMaxInks),
+               nullptr);
   const int64_t R = outputRowBytesPerInk;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < output->inkNum && j < conversionInks_.count; ++j)
@@ -230,6 +284,15 @@ TrovResult SingleEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_
       }
   vPosition += rows;
   gathered = 0;
+  return MaskByCcc(output, rows);
+}
+
+TrovResult SingleEngineController::MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows) {
+  if (ccc_.active == 0) return TROV_OK;
+  for (int32_t e = 0; e < ccc_.count; ++e) {
+    const int32_t* values[2] = {cccRows_[static_cast<size_t>(e) * 2], cccRows_[static_cast<size_t>(e) * 2 + 1]};
+    if (const TrovResult r = MaskOutputByCcc(output, e, values, rows); r != TROV_OK) return r;
+  }
   return TROV_OK;
 }
 
@@ -259,6 +322,7 @@ TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTP
   int32_t g = 0, produced = 0;
   if (!flush) {
     std::fill(inputRows_.begin(), inputRows_.end(), nullptr);
+    std::fill(cccRows_.begin(), cccRows_.end(), nullptr);
     if (const TrovResult r = GatherRows(param, 2, 1); r != TROV_OK) return r;
     g = gathered;
     produced = 2;
@@ -294,6 +358,7 @@ TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTP
   for (int32_t i = 0; i < conversionInks_.count; ++i) output->inkCode[i] = conversionInks_.codes[i];
   vPosition += produced;
   gathered = 0;
+  if (const TrovResult r = MaskByCcc(output, produced); r != TROV_OK) return r;
   if (planeMask_.IsActive() != 0) return planeMask_.Apply(output);
   return TROV_OK;
 }

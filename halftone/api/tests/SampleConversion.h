@@ -54,6 +54,9 @@ public:
     store_.Int(1566, kSampleResolution);
     store_.Int(1567, kSampleResolution);
     store_.Int(1568, 2);
+    // Colour adjustment: gamma -1 leaves the engine's own, the others 0.
+    store_.Int(1543, -1);
+    for (int32_t id = 1537; id <= 1542; ++id) store_.Int(id, 0);
     channelCodes_ = kCmykChannels;
     outCodes_ = inks_;
     image_ = IMAGE_INFO{kSampleResolution, kSampleResolution, kSampleWidth, 8, 2, 4, channelCodes_.data(), 4};

@@ -1,0 +1,125 @@
+// The controller's API trace through dotscreen64.so: file names, the exact lines of a call, the
+// depth of engine calls, list forms, and what the category bits switch.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ApiTrace.h"
+#include "SampleConversion.h"
+
+namespace dotscreentest {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ApiTraceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    lib_ = dlopen(DOTSCREEN64_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+    prefix_ = dir_.File("");
+    std::snprintf(log_.trace_prefix, sizeof log_.trace_prefix, "%s", prefix_.c_str());
+    log_.category_bits = halftone::kTraceApiBit;
+    sample_.Param()->log = &log_;
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) Get<HTIF_TerminateFn>("HTIF_Terminate")(handle_);
+    if (lib_ != nullptr) dlclose(lib_);
+  }
+  template <typename Fn> Fn* Get(const char* name) { return reinterpret_cast<Fn*>(dlsym(lib_, name)); }
+  uint32_t Initialize() { return Get<HTIF_InitializeFn>("HTIF_Initialize")(&handle_, sample_.Param()); }
+  std::string Trace(int32_t n = 1) { return ReadAll(prefix_ + "API_HT" + std::to_string(n) + ".log"); }
+
+  testkit::TempDir dir_;
+  std::string prefix_;
+  DiagLog log_{};
+  SampleConversion sample_;
+  void* lib_ = nullptr;
+  void* handle_ = nullptr;
+};
+
+TEST_F(ApiTraceTest, ACallWritesItsHeaderResultAndReturnCodeAtItsDepth) {
+  ASSERT_EQ(Initialize(), 0u);
+  const size_t before = Trace().size();
+  uint32_t lines = 0;
+  ASSERT_EQ(Get<HTIF_GetProcessLineFn>("HTIF_GetProcessLine")(handle_, &lines), 0u);
+  EXPECT_EQ(Trace().substr(before), "[HTIF_GetProcessLine]\n\t pLineNum = 2\n\t return_code = 0h(0)\n\n");
+  const size_t second = Trace().size();
+  EXPECT_EQ(Get<HTIF_GetProcessLineFn>("HTIF_GetProcessLine")(handle_, nullptr), TROV_ERR_PARAM);
+  EXPECT_EQ(Trace().substr(second),
+            "[HTIF_GetProcessLine]\n\t pLineNum = NULL\n\t return_code = A000000h(167772160)\n\n");
+}
+
+TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
+  ASSERT_EQ(Initialize(), 0u);
+  ASSERT_EQ(Get<HTIF_StartPageFn>("HTIF_StartPage")(handle_, nullptr), 0u);
+  const std::string start = Trace();
+  EXPECT_NE(start.find("[HTIF_StartPage]\n\t switch_pos = NULL\n\t[VEX_CPR_StartPage]\n\t\t return_code = 0h(0)\n\n"
+                       "\t return_code = 0h(0)\n\n"),
+            std::string::npos);
+  // The initialisation traced the engine's creation inside its own call.
+  EXPECT_NE(start.find("[HTIF_Initialize]\n\t[VEX_CPR_GetDefaultValue]\n"), std::string::npos);
+  EXPECT_NE(start.find("\tLOG:CreateInstance()\n"), std::string::npos);
+  EXPECT_NE(start.find("\t\t\t image\n"), std::string::npos);
+  const size_t before = start.size();
+  uint32_t size = 0;
+  ASSERT_EQ(Get<HTIF_GetInkBufferSizeFn>("HTIF_GetInkBufferSize")(handle_, &size, 3, 0), 0u);
+  ASSERT_EQ(Get<HTIF_GetProcessLineFn>("HTIF_GetProcessLine")(handle_, &size), 0u);
+  const std::string tail = Trace().substr(before);
+  // Both calls start at depth 0: the size query left the depth as it found it.
+  EXPECT_EQ(tail.rfind("[HTIF_GetInkBufferSize]\n", 0), 0u);
+  EXPECT_NE(tail.find("\n[HTIF_GetProcessLine]\n"), std::string::npos);
+}
+
+TEST_F(ApiTraceTest, WithoutTheTraceBitNoLinesButFilesAreNamedAndBlocksDumped) {
+  log_.category_bits = 0;
+  sample_.Store().Bytes(1587, {1, 0, 1, 0, 9}); // a user colour block of 5 bytes
+  ASSERT_EQ(Initialize(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(prefix_ + "API_HT1.log"));
+  EXPECT_EQ(ReadAll(prefix_ + "API_HT1_USC.bin"), std::string("\x01\x00\x01\x00\x09", 5));
+}
+
+TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
+  std::ofstream(prefix_ + "API_HT1.log") << "x";
+  std::ofstream(prefix_ + "CMC_C1.bin") << "x";
+  halftone::ApiTrace trace;
+  trace.Attach(&log_);
+  trace.NameFiles();
+  EXPECT_EQ(std::string(trace.TracePath()), prefix_ + "API_HT2.log");
+  EXPECT_EQ(std::string(trace.DumpBase()), prefix_ + "API_HT2");
+  EXPECT_EQ(std::string(trace.CmcPath()), prefix_ + "CMC_C2.bin");
+}
+
+TEST_F(ApiTraceTest, ListsShowTheirLimitAndForms) {
+  halftone::ApiTrace trace;
+  const int32_t v[5] = {1, 2, 3, 4, 5};
+  const uint8_t b[3] = {0x0A, 0xFF, 7};
+  EXPECT_EQ(trace.List("value", v, 5, 4, 1, halftone::ListForm::kInt32), "\t value = { 1, 2, 3, 4... }\n");
+  EXPECT_EQ(trace.List("id", b, 3, 3, 0, halftone::ListForm::kByteHex), " id = { 0Ah, FFh, 07h }\n");
+  EXPECT_EQ(trace.List("one", v, 0, 4, 0, halftone::ListForm::kInt32), " one = { 1 }\n");
+  EXPECT_EQ(trace.List<int32_t>("none", nullptr, 3, 3, 2, halftone::ListForm::kInt32), "\t\t none = NULL\n");
+}
+
+TEST_F(ApiTraceTest, ThePrinterIdDumpNeedsItsOwnBit) {
+  sample_.Store().Bytes(1549, {' ', 3, 0x41, 0x42, 0x43});
+  log_.category_bits = halftone::kTraceColorDumpBit;
+  ASSERT_EQ(Initialize(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(prefix_ + "CMC_C1.bin"));
+  Get<HTIF_TerminateFn>("HTIF_Terminate")(handle_);
+  handle_ = nullptr;
+  log_.category_bits = halftone::kTraceColorDumpBit | halftone::kTracePrinterIdBit;
+  ASSERT_EQ(Initialize(), 0u);
+  EXPECT_EQ(ReadAll(prefix_ + "CMC_C1.bin"), "BC"); // the payload: L - 1 bytes from offset 3
+}
+
+} // namespace
+} // namespace dotscreentest

@@ -1,0 +1,199 @@
+// The dual-engine controller on the caller's buffers: pending lines carried between conversion
+// and halftoning, the remainder flag, the whole-factor vertical scale, rows kept inside the
+// caller's buffer sizes, and both engines at page end.
+#include <gtest/gtest.h>
+
+#include "HalftoneController.h"
+#include "SampleConversion.h"
+
+namespace halftone {
+namespace {
+
+using dotscreentest::SampleConversion;
+
+class PageEngine final : public EngineApi {
+public:
+  static inline int32_t endPageCode[2] = {0, 0};
+  static inline int32_t converted = 0, halftoned = 0;
+  int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
+    *o = OptionSetting{};
+    return 0;
+  }
+  int32_t VEX_CPR_CreateInstanceEx(const ControllerImageRecord*, const EngineHalftoneRecord*, const OptionSetting*,
+                                   const EngineCallbackSet*, int32_t) override {
+    return 0;
+  }
+  int32_t VEX_CPR_DeleteInstance() override { return 0; }
+  int32_t VEX_CPR_StartJob() override { return 0; }
+  int32_t VEX_CPR_EndJob() override { return 0; }
+  int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
+  int32_t VEX_CPR_StartPage() override { return 0; }
+  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
+                           int32_t rows, int32_t) override {
+    halftoned += rows;
+    return 0;
+  }
+  int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
+                               int32_t, int32_t rows, int32_t) override {
+    converted += rows;
+    return 0;
+  }
+  int32_t VEX_CPR_EndPage() override { return endPageCode[EngineIndex()]; }
+  int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
+    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
+    return 4;
+  }
+  int32_t VEX_CPR_GetOutputBufferSize(uint32_t*, int32_t) override { return 0; }
+  int32_t VEX_CPR_GetInkBufferSize(uint32_t*) override { return 0; }
+  int32_t VEX_CPR_GetDotCount(uint32_t*, int32_t, int32_t) override { return 92003; }
+  int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return 92003; }
+  int32_t VEX_CPR_GetDoubleGamma(int32_t*, int32_t*, int32_t* s0, int32_t* s255, int32_t n) override {
+    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = 100;
+    return 0;
+  }
+  int32_t VEX_CPR_SetValue(int32_t, const void*) override { return 0; }
+  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
+  int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
+  int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
+};
+
+std::unique_ptr<EngineApi> MakePageEngine() { return std::make_unique<PageEngine>(); }
+
+class DualEngineControllerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PageEngine::endPageCode[0] = PageEngine::endPageCode[1] = 0;
+    PageEngine::converted = PageEngine::halftoned = 0;
+    sample_.Param()->ht_dual_engine = 1;
+    controller_.SetEngineFactory(MakePageEngine);
+    ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+    ASSERT_NE(controller_.Engine(1), nullptr);
+    uint32_t size = 0;
+    ASSERT_EQ(controller_.GetInputBufferSize(&size, 2), 0u);
+    input_.assign(size, 0);
+    ASSERT_EQ(controller_.GetIntentBufferSize(&size, 2), 0u);
+    intent_.assign(size, 0);
+    band_.assign(static_cast<size_t>(width_) * 4 * 8, 0x40);
+    output_.assign(static_cast<size_t>(controller_.outputRowBytes) * 2 * 4 + 64, 0);
+    ResetParam(8);
+  }
+  void ResetParam(int32_t rows) {
+    param_ = HTIF_DO_PARAM{};
+    param_.inputData[0] = band_.data();
+    param_.inputChNum = 1;
+    param_.bpl = width_ * 4;
+    param_.h_data_size = width_ * 4;
+    param_.width = width_;
+    param_.height = rows;
+    param_.yExpand = 1;
+    param_.clipRect[2] = width_;
+    param_.clipRect[3] = rows;
+    param_.inputBuffer = input_.data();
+    param_.inputBufferSize = static_cast<int32_t>(input_.size());
+    param_.intentBuffer = intent_.data();
+    param_.intentBufferSize = static_cast<int32_t>(intent_.size());
+    out_ = HTIF_DO_OUTPUT{};
+    out_.outputData = output_.data();
+  }
+  const int32_t width_ = dotscreentest::kSampleWidth;
+  SampleConversion sample_;
+  DualEngineController controller_{true, true};
+  std::vector<uint8_t> input_, intent_, band_, output_;
+  HTIF_DO_PARAM param_{};
+  HTIF_DO_OUTPUT out_{};
+};
+
+TEST_F(DualEngineControllerTest, ConversionAndHalftoningShareThePendingLines) {
+  ASSERT_EQ(controller_.StartPage(nullptr), 0u);
+  ASSERT_EQ(controller_.DoConvertColor(&param_, &out_), 0u);
+  EXPECT_EQ(out_.outputLineNum, 2);
+  EXPECT_EQ(PageEngine::converted, 2);
+  EXPECT_EQ(param_.pendingLines, 2);
+  ASSERT_EQ(controller_.DoHalftone(&param_, &out_, 0), 0u);
+  EXPECT_EQ(out_.outputLineNum, 2);
+  EXPECT_EQ(PageEngine::halftoned, 2);
+}
+
+TEST_F(DualEngineControllerTest, OnePendingLineWaitsForTheRemainderFlag) {
+  ResetParam(1);
+  ASSERT_EQ(controller_.StartPage(nullptr), 0u);
+  ASSERT_EQ(controller_.DoConvertColor(&param_, &out_), 0u);
+  EXPECT_EQ(out_.outputLineNum, 0);
+  EXPECT_EQ(param_.pendingLines, 1);
+  param_.remainFlag = 1;
+  ASSERT_EQ(controller_.DoConvertColor(&param_, &out_), 0u);
+  EXPECT_EQ(out_.outputLineNum, 1);
+  EXPECT_EQ(PageEngine::converted, 1);
+}
+
+TEST_F(DualEngineControllerTest, RefusalsAndNoWork) {
+  param_.bpl = 0;
+  ASSERT_EQ(controller_.DoHalftone(&param_, &out_, 0), 0u);
+  EXPECT_EQ(out_.outputLineNum, 0);
+  ResetParam(8);
+  param_.yExpand = 0;
+  EXPECT_EQ(controller_.DoConvertColor(&param_, &out_), TROV_ERR_PARAM);
+  EXPECT_EQ(controller_.DoHalftone(nullptr, nullptr, 1), TROV_ERR_PARAM);
+  uint32_t expansion = 0;
+  ASSERT_EQ(controller_.GetInputBufferExpansion(&expansion), 0u);
+  EXPECT_EQ(expansion, 1u);
+}
+
+TEST_F(DualEngineControllerTest, RowsOutsideTheCallersBuffersGetNoPointer) {
+  // A buffer of one row: the second row's planes are left without a pointer, not written past.
+  input_.assign(input_.size() / 2, 0);
+  param_.inputBuffer = input_.data();
+  param_.inputBufferSize = static_cast<int32_t>(input_.size());
+  ASSERT_EQ(controller_.DoConvertColor(&param_, &out_), 0u);
+  // The table is [ink + ink count x row] over the 40 slots.
+  EXPECT_NE(param_.stackPlanes[0][0], nullptr);
+  EXPECT_EQ(param_.stackPlanes[0][4], nullptr);
+}
+
+TEST_F(DualEngineControllerTest, TheFirstEnginesEndPageFailureWins) {
+  PageEngine::endPageCode[0] = 81001;
+  EXPECT_EQ(controller_.EndPage(), 81001u | 0x7F100000u);
+  PageEngine::endPageCode[0] = 0;
+  PageEngine::endPageCode[1] = 81001;
+  EXPECT_EQ(controller_.EndPage(), 81001u | 0x7F100000u);
+}
+
+TEST_F(DualEngineControllerTest, WithoutA239OutputTheLayerPlaneIsLeftAlone) {
+  out_.inkNum = 4;
+  for (int32_t i = 0; i < 4; ++i) out_.inkCode[i] = i + 1;
+  uint8_t* lines[kHtifOutputLineSlots] = {};
+  EXPECT_EQ(controller_.GenerateLayerInk239(&out_, lines), 0u);
+  EXPECT_EQ(controller_.GenerateLayerInk239(nullptr, lines), TROV_ERR_PARAM);
+}
+
+TEST(DualEngineLayers, ALayerWriting239TurnsTheGeneratedPlaneOn) {
+  SampleConversion sample;
+  sample.Param()->ht_dual_engine = 1;
+  sample.Store().Ints(855, {sample.Inks()[0]});
+  sample.Store().Ints(864, {6}); // the layer kind whose output ink is 239
+  sample.Store().Int(856, 50);
+  sample.Store().Int(857, 50);
+  sample.Store().Ints(531, sample.Inks());
+  sample.Store().Declare(1664, kParamUint8Array);
+  DualEngineController controller(true, false);
+  controller.SetEngineFactory(MakePageEngine);
+  ASSERT_EQ(controller.InitializeController(sample.Param()), 0u);
+  ASSERT_EQ(controller.StartPage(nullptr), 0u);
+  EXPECT_TRUE(controller.Generates239());
+  ASSERT_NE(controller.Builder().LayerSet(), nullptr);
+}
+
+TEST(DualEngineLayers, InputExpansionIsTheEnginesFactorUnchanged) {
+  SampleConversion sample;
+  sample.Param()->ht_dual_engine = 1;
+  sample.Store().Int(1566, 360); // half the image resolution: 0x20001
+  DualEngineController controller(true, false);
+  controller.SetEngineFactory(MakePageEngine);
+  ASSERT_EQ(controller.InitializeController(sample.Param()), 0u);
+  uint32_t expansion = 0;
+  ASSERT_EQ(controller.GetInputBufferExpansion(&expansion), 0u);
+  EXPECT_EQ(expansion, 0x20001u);
+}
+
+} // namespace
+} // namespace halftone
