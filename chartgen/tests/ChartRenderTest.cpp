@@ -134,8 +134,7 @@ TEST_F(ChartRenderTest, EndingsAndWhatIsLeft) {
     std::string printedTail;
     std::vector<std::string> lastCalls; // the log's tail; empty: no call at all
   } cases[] = {
-      {"unknown controller", {3, 720}, "", "chart.prn", "Unknown htm2_control_type.
-", {}},
+      {"unknown controller", {3, 720}, "", "chart.prn", "Unknown htm2_control_type.\n", {}},
       {"the extension alone", {}, "", ".prn", std::string(kMdf) + "Please reset Output file name.\n", {}},
       {"no instance", {}, "fail.TROV_CreateInstance=0x09000000", "chart.prn",
        std::string(kMdf) + "Halftone module error.\n\n", {"TROV_CreateInstance"}},
