@@ -24,7 +24,9 @@ struct ToneFixture {
     const int32_t magnitudes[] = {1024, 1024, 1024, 1024}, g0[] = {60, 80, 100, 120}, g255[] = {100, 100, 90, 70};
     const int32_t codes[] = {1, 2, 3, 0};
     EXPECT_EQ(builder.Setup(magnitudes, g0, g255, kInks, codes, kInks, codes), TROV_OK);
-    if (limited) EXPECT_EQ(builder.BuildLimit(150, limitSet.data(), permille.data(), kInks * 65536), TROV_OK);
+    if (limited) {
+      EXPECT_EQ(builder.BuildLimit(150, limitSet.data(), permille.data(), kInks * 65536), TROV_OK);
+    }
     EXPECT_EQ(builder.AddLayer(1, 100, 0, 0, layerSet.data(), 1), TROV_OK);
     EXPECT_EQ(builder.AddLayer(6, 80, 20, 3, layerSet.data(), 1), TROV_OK);
     EXPECT_EQ(tone::LayerSetCount(layerSet.data()), 2);

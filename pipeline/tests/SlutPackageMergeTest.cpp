@@ -223,7 +223,9 @@ protected:
     int32_t count = 0;
     EXPECT_EQ(store_.GetValueCount(kMergedSlutValue, &count, false), TROV_OK);
     Bytes out(static_cast<size_t>(count));
-    if (count > 0) EXPECT_EQ(store_.GetValues(kMergedSlutValue, out.data(), &count, false), TROV_OK);
+    if (count > 0) {
+      EXPECT_EQ(store_.GetValues(kMergedSlutValue, out.data(), &count, false), TROV_OK);
+    }
     return out;
   }
   std::array<SlutPackage, kStackSlots> Table(const std::vector<Bytes>& bytes) {

@@ -53,7 +53,9 @@ TEST(LutTableViewTest, LoadAcceptsOneMainTableWithItsOwnCompanionsAndAStep) {
     EXPECT_EQ(view.Load(static_cast<int64_t>(block.size()), block.data()), c.depth != 0);
     EXPECT_EQ(view.depthMode, c.depth);
     EXPECT_EQ(view.stepValue, c.depth != 0 ? 3 : 0);
-    if (c.depth == 0) EXPECT_EQ(view.document.RecordCount(), 0);
+    if (c.depth == 0) {
+      EXPECT_EQ(view.document.RecordCount(), 0);
+    }
   }
 }
 

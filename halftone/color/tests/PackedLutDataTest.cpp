@@ -108,8 +108,9 @@ TEST(PackedLutDataTest, RefusalsCarryTheirCodes) {
   EXPECT_EQ(color::UnpackDataBlock(packed.data(), 0, &block), color::kPackBadInput);
 
   // A clut record whose table runs past the block is not touched.
-  Bytes shortTable = testkit::LutContainer(spec);
-  shortTable.resize(shortTable.size() - 100);
+  const Bytes fullTable = testkit::LutContainer(spec);
+  ASSERT_GT(fullTable.size(), 100u);
+  const Bytes shortTable(fullTable.begin(), fullTable.end() - 100);
   ASSERT_TRUE(block.Allocate(static_cast<uint32_t>(shortTable.size())));
   std::memcpy(block.data.get(), shortTable.data(), shortTable.size());
   EXPECT_EQ(color::PlanarizeClutTable(&block), color::kPackBadTable);
