@@ -1,5 +1,7 @@
 #include "testkit/RecordingConverter.h"
 
+#include <algorithm>
+
 namespace halftone {
 struct ColorConvertContext {
   testkit::ConversionRecord record;
@@ -85,8 +87,10 @@ void ResetRecordingConverter() { RecordingLog() = {}; }
 const halftone::ColorConverterCalls* RecordingConverterCalls() { return &kCalls; }
 
 std::vector<uint8_t> ConvertedForm(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out = {'C', 'V'};
-  out.insert(out.end(), raw.begin(), raw.end());
+  std::vector<uint8_t> out(raw.size() + 2);
+  out[0] = 'C';
+  out[1] = 'V';
+  std::copy(raw.begin(), raw.end(), out.begin() + 2);
   return out;
 }
 

@@ -40,7 +40,7 @@ template <class In>
 SEP16_INLINE bool BlockIsFlat(const uint32_t v[4][In::kChannels], const uint32_t t[4]) {
   bool close = true;
   for (int c = 0; c < In::kChannels; ++c) {
-    close = close & Close(v[0][c], v[3][c]) & Close(v[1][c], v[0][c]) & Close(v[1][c], v[2][c]);
+    close = close && Close(v[0][c], v[3][c]) && Close(v[1][c], v[0][c]) && Close(v[1][c], v[2][c]);
   }
   const int class1 = ClassOf(t[0]) + ClassOf(t[1]) + ClassOf(t[2]) + ClassOf(t[3]);
   return close && (class1 == 0 || class1 == 4);

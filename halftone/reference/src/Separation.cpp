@@ -370,7 +370,7 @@ struct Walk {
 } // namespace
 
 void Separate(SeparationCall& call, SeparationBand& band) {
-  Walk walk{call, band};
+  Walk walk{call, band, 0, 0, {}};
   switch (call.kind) {
   case SeparationKind::SingleRow:
     walk.SingleRow();
