@@ -114,8 +114,8 @@ private:
   int32_t splitHeads_ = 0;
 };
 
-// The stage the spool type asks for: the microweave stage for every type other than 5, 6 and 7,
-// which are not part of this library yet (null, as for a failed allocation).
+// The stage the spool type asks for: raster lines for 6 and 7, a refusal for 5 (not part of this
+// library yet), the microweave stage for every other type (null, as for a failed allocation).
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spoolType, int32_t count, const int32_t* allowedTypes);
 
 } // namespace pipeline
