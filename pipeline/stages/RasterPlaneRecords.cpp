@@ -1,5 +1,6 @@
 #include "RasterPlaneRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -68,28 +69,39 @@ void EncodeLinePlanes(const uint8_t* line, int32_t bytes, int32_t bits, LinePlan
     return;
   }
   if (bits == 1) {
-    out.first.assign(static_cast<std::size_t>((bytes + 3) / 4), 0);
+    const auto words = static_cast<std::size_t>((bytes + 3) / 4);
+    out.first.resize(words);
     out.low.clear();
     uint32_t any = 0;
-    for (int32_t i = 0; i < bytes; ++i) {
-      const uint32_t v = kReversed[line[i]];
-      out.first[static_cast<std::size_t>(i / 4)] |= v << (8 * (i % 4));
-      any |= v;
+    // Whole words first, the short last word from the bytes it has.
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::size_t at = w * 4;
+      const int32_t n = std::min<int32_t>(4, bytes - static_cast<int32_t>(at));
+      uint32_t word = 0;
+      for (int32_t j = 0; j < n; ++j) word |= uint32_t{kReversed[line[at + static_cast<std::size_t>(j)]]} << (8 * j);
+      out.first[w] = word;
+      any |= word;
     }
     out.firstEmpty = any == 0;
     return;
   }
-  const std::size_t words = static_cast<std::size_t>((bytes + 7) / 8);
-  out.first.assign(words, 0);
-  out.low.assign(words, 0);
+  const auto words = static_cast<std::size_t>((bytes + 7) / 8);
+  out.first.resize(words);
+  out.low.resize(words);
   uint32_t anyHigh = 0, anyLow = 0;
-  for (int32_t i = 0; i < bytes; ++i) {
-    const uint32_t v = kSplitPairs[line[i]];
-    const int shift = 4 * (i % 8);
-    out.first[static_cast<std::size_t>(i / 8)] |= (v & 0xF) << shift;
-    out.low[static_cast<std::size_t>(i / 8)] |= (v >> 4) << shift;
-    anyHigh |= v & 0xF;
-    anyLow |= v >> 4;
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::size_t at = w * 8;
+    const int32_t n = std::min<int32_t>(8, bytes - static_cast<int32_t>(at));
+    uint32_t high = 0, low = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const uint32_t v = kSplitPairs[line[at + static_cast<std::size_t>(j)]];
+      high |= (v & 0xF) << (4 * j);
+      low |= (v >> 4) << (4 * j);
+    }
+    out.first[w] = high;
+    out.low[w] = low;
+    anyHigh |= high;
+    anyLow |= low;
   }
   out.firstEmpty = anyHigh == 0;
   out.lowEmpty = anyLow == 0;
