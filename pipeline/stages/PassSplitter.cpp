@@ -138,8 +138,12 @@ uint32_t PassSplitter::Process(const PassBand& band, PassOutput* out) {
   // A band that goes on past this block starts the next one on the block grid.
   nextLine_ = take < lines ? blockStart + h : blockStart + blockLines;
   if (converted != 0) return TROV_ERR_INTERNAL;
-  for (int32_t i = 0; i < band.passCount; ++i)
-    out->passes.push_back(passBuffer_.data() + static_cast<int64_t>(i) * formatter_.BytesPerPass());
+  try {
+    for (int32_t i = 0; i < band.passCount; ++i)
+      out->passes.push_back(passBuffer_.data() + static_cast<int64_t>(i) * formatter_.BytesPerPass());
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
   out->outLineBytes = outLineBytes_;
   out->outInkBytes = outLineBytes_ * kPassBlockLines;
   out->rect.x0 = rect.x0 / kx;
