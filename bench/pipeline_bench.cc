@@ -574,3 +574,82 @@ void BM_DotCountMemcpy(benchmark::State& state) {
 BENCHMARK(BM_DotCountMemcpy);
 
 } // namespace
+
+// Pass splitting: each output byte of a k-way split costs one or two table lookups; timed beside a
+// memcpy of the same input bytes. The splitter's block conversion runs per line on its workers.
+#include "PassSplitter.h"
+#include "RasterPlaneRecords.h"
+
+namespace {
+
+std::vector<uint8_t> PatternLine(size_t bytes) {
+  std::vector<uint8_t> line(bytes);
+  for (size_t i = 0; i < bytes; ++i) line[i] = static_cast<uint8_t>(i * 37 + 11);
+  return line;
+}
+
+void BM_PassConverterSplit(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const int32_t bytes = 16384, pixels = bytes * 4;
+  pipeline::PassConverter2Bit converter;
+  converter.BuildTables();
+  const std::vector<uint8_t> src = PatternLine(size_t(bytes) + 4);
+  std::vector<uint8_t> dst(static_cast<size_t>(bytes) + 4);
+  for (auto _ : state) {
+    for (int p = 0; p < k; ++p) converter.Convert(k, p, src.data(), pixels, dst.data() + (bytes / k) * p);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_PassConverterSplit)->Arg(2)->Arg(3)->Arg(4);
+
+void BM_PassConverterMemcpy(benchmark::State& state) {
+  const size_t bytes = 16384;
+  const std::vector<uint8_t> src = PatternLine(bytes);
+  std::vector<uint8_t> dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_PassConverterMemcpy);
+
+// A 64-line block of four inks at 1200 x 1200 dpi, 2 bits: 16 pass images.
+void BM_PassSplitterBlock(benchmark::State& state) {
+  const int32_t threads = static_cast<int32_t>(state.range(0));
+  const int32_t lineBytes = 4096, lines = 64, inks = 4;
+  const std::vector<uint8_t> band = PatternLine(size_t(lineBytes) * lines * inks);
+  pipeline::PassSplitter splitter;
+  splitter.Reset();
+  splitter.SetBitDepth(2)->BuildTables();
+  pipeline::PassBand in{16, inks, 1200, 1200, 2, band.data(), {0, 0, lineBytes * 4, lines}, lineBytes,
+                        int64_t(lineBytes) * lines, threads, false};
+  pipeline::PassOutput out;
+  for (auto _ : state) {
+    splitter.Process(in, &out);
+    in.rect.y0 += lines;
+    in.rect.y1 += lines;
+    benchmark::DoNotOptimize(out.passes.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(band.size()));
+}
+BENCHMARK(BM_PassSplitterBlock)->Arg(1)->Arg(4)->UseRealTime();
+
+// Type-6 plane repacking of a 2-bit line into its high and low plane words.
+void BM_PlaneRepack(benchmark::State& state) {
+  const int32_t bytes = 16384;
+  const std::vector<uint8_t> line = PatternLine(size_t(bytes));
+  pipeline::LinePlanes planes;
+  for (auto _ : state) {
+    pipeline::EncodeLinePlanes(line.data(), bytes, 2, planes);
+    benchmark::DoNotOptimize(planes.first.data());
+    benchmark::DoNotOptimize(planes.low.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_PlaneRepack);
+
+} // namespace

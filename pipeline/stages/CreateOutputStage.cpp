@@ -1,13 +1,14 @@
 #include <new>
 
 #include "MicroweaveStage.h"
+#include "RasterLineStage.h"
 
 namespace pipeline {
 
 namespace {
 
-// Spool types 5-7 (command-language packets, tagged and plain raster lines) are not part of this
-// library yet: their stage refuses the job at Initialize.
+// Spool type 5 (command-language packets) is not part of this library yet: its stage refuses the
+// job at Initialize.
 class UnsupportedOutputStage final : public OutputStageBase {
 public:
   explicit UnsupportedOutputStage(int32_t spoolType) : spoolType_(spoolType) {}
@@ -24,7 +25,9 @@ private:
 
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spoolType, int32_t, const int32_t*) {
   try {
-    if (spoolType >= 5 && spoolType <= 7) return std::make_unique<UnsupportedOutputStage>(spoolType);
+    if (spoolType == 6) return std::make_unique<CallbackOutputStageD>();
+    if (spoolType == 7) return std::make_unique<CallbackOutputStageU>();
+    if (spoolType == 5) return std::make_unique<UnsupportedOutputStage>(spoolType);
     return std::make_unique<MicroweaveStage>();
   } catch (const std::bad_alloc&) {
     return nullptr;

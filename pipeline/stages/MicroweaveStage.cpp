@@ -131,9 +131,11 @@ TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, 
   if (haveHeads) count = heads;
   else if (ReadStageInt(store_, paramid::kStackedSubInstances, &stacked) == TROV_OK && stacked != 0) count = stacked;
   if (count > kMaxWeaveInstances || count < 1) return TROV_ERR_PARAM_OUTRANGE;
-  // Splitting bands into per-head nozzle data is not part of this stage yet.
-  if (haveHeads && heads > 1) return TROV_ERR_PARAM_NOT_SUPPORT;
   instanceCount_ = count;
+  splitHeads_ = haveHeads && heads > 1 ? heads : 0;
+  splitTemplate_ = HTIF_DO_OUTPUT{};
+  if (splitHeads_ > 0)
+    if (TrovResult r = PrepareSplit(); r != TROV_OK) return r;
   if (!StageHasValue(store_, kPrinterResX) || !StageHasValue(store_, kPrinterResY)) {
     Report(msg::kPrinterResolution);
     return TROV_ERR_INTERNAL;
@@ -222,6 +224,7 @@ TrovResult MicroweaveStage::OutputBand(const HalftoneBandResult& result, int32_t
     return BandCallbackDelivery(result.sets.front().groupOutputs, result.vPos, result.lineNum, inkNum, inkCodes,
                                 spooler_->SpoolType());
   }
+  if (CommandsEnabled() && splitHeads_ > 0) return WeaveSplitBand(result, last);
   if (!CommandsEnabled() || result.lineNum <= 0) return TROV_OK;
   if (TrovResult r = EndMark(); r != TROV_OK) return r;
   return WeaveBand(result, 0);
@@ -420,6 +423,7 @@ TrovResult MicroweaveStage::EndJob() {
         return static_cast<TrovResult>(r);
       }
     }
+    splitter_.Reset();
   }
   return OutputStageBase::EndJob();
 }

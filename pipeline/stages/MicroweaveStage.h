@@ -15,6 +15,7 @@
 #include "MicroweaveModuleBinding.h"
 #include "MwifInterface.h"
 #include "OutputStageBase.h"
+#include "PassSplitter.h"
 
 namespace pipeline {
 
@@ -67,6 +68,11 @@ public:
   TrovResult WeaveBand(const HalftoneBandResult& result, int32_t pageEnd);
   TrovResult WeaveBandParallel(std::array<MWIF_DO_PARAM, kMaxWeaveInstances>& records);
   void ReleaseWeave();
+  // Value 1645 above 1: the band cut into pass images, each head's weave fed with its own.
+  TrovResult WeaveSplitBand(const HalftoneBandResult& result, int32_t last);
+  // Page start of a split page: the splitter emptied, its converter and tables for value 1568.
+  TrovResult PrepareSplit();
+  bool HasPendingLines() const override { return splitter_.HeldLines() > 0; }
 
   int32_t InstanceCount() const { return instanceCount_; }
   int32_t ActiveInstances() const;
@@ -102,10 +108,14 @@ private:
   int32_t feedLines_ = 0;
   std::vector<uint8_t> interleaved_;
   HalftoneBandResult directBand_;
+  PassSplitter splitter_;
+  HalftoneBandResult splitBand_;
+  HTIF_DO_OUTPUT splitTemplate_{}; // group output 0 of the page's last band with lines
+  int32_t splitHeads_ = 0;
 };
 
-// The stage the spool type asks for: the microweave stage for every type other than 5, 6 and 7,
-// which are not part of this library yet (null, as for a failed allocation).
+// The stage the spool type asks for: raster lines for 6 and 7, a refusal for 5 (not part of this
+// library yet), the microweave stage for every other type (null, as for a failed allocation).
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spoolType, int32_t count, const int32_t* allowedTypes);
 
 } // namespace pipeline

@@ -157,15 +157,6 @@ TEST_F(MicroweaveStageTest, RefusalsOfThePage) {
     SetInt(paramid::kStackedSubInstances, 0);
   }
   {
-    SCOPED_TRACE("nozzle split");
-    SetInt(paramid::kLayerCount, 2);
-    auto s = MakeStage();
-    ASSERT_EQ(Init(*s), TROV_OK);
-    ASSERT_EQ(s->StartJob(), TROV_OK);
-    EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_NOT_SUPPORT);
-    SetInt(paramid::kLayerCount, 0);
-  }
-  {
     SCOPED_TRACE("a failing weave initialisation");
     weave_.SetResult("MWIF_Initialize", -1, 0x7F200123);
     auto s = MakeStage();

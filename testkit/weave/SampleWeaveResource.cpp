@@ -96,7 +96,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       r.rules = {rule};
     }
     rows.push_back(r);
-    slots.emplace_back(i, 0);
+    for (uint16_t layer = 0; layer < options.layers; ++layer) slots.emplace_back(i, layer);
     identity.push_back(index);
   }
   plain.Channels(channels);

@@ -23,6 +23,7 @@ struct SampleWeaveOptions {
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
   int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
+  uint16_t layers = 1;                      // line slots per ink: one per head of a pass-image page
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
