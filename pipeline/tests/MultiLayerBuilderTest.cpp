@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "CPRTInfoSet.h"
+#include "DiagnosticLog.h"
 #include "MultiLayerBuilder.h"
 #include "MultiLayerFilter.h"
 #include "ParamStoreFixture.h"
 #include "ParamTypes.h"
 #include "TrovParamIds.h"
+#include "testkit/TempDir.h"
 
 namespace pipeline::test {
 namespace {
@@ -385,6 +389,57 @@ TEST_F(MultiLayer, BandOfANarrowerAreaKeepsMaskLinesAtTheImageWidth) {
   ASSERT_EQ(mask.size(), 16u);
   EXPECT_EQ(std::vector<uint8_t>(mask.begin(), mask.begin() + 8), (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}));
   EXPECT_EQ(std::vector<uint8_t>(mask.begin() + 8, mask.end()), (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}));
+}
+
+// The filter's diagnostics: the parameter log of the derived records and the band, the mask
+// dumps, and no write through a link planted in the trace folder.
+TEST_F(MultiLayer, FilterLogsTheDerivedRecordsAndDumpsTheMasks) {
+  testkit::TempDir trace;
+  DiagnosticLog log(DiagFolders{trace.File("none"), trace.File("none")});
+  log.SetTraceFolder(trace.Path().c_str());
+  log.LoadCategories(kDiagWhiteMultiLayerParam | kDiagWhiteMultiLayerCcc);
+  const std::string prefix = log.View().trace_prefix;
+  ASSERT_FALSE(prefix.empty());
+  const std::string elsewhere = trace.Write("elsewhere.txt", "");
+  std::filesystem::create_symlink(elsewhere, prefix + "WML_CCC_P2_IMG2.raw");
+
+  Load(WhiteThenColour());
+  MultiLayerFilter filter;
+  ASSERT_EQ(filter.Create(1, &log), TROV_OK);
+  base = &incoming_.base;
+  imageNum = incoming_.imageNum;
+  images = incoming_.images.data();
+  convNum = incoming_.convNum;
+  convs = incoming_.convs.data();
+  ASSERT_EQ(filter.StartPage(&base, &imageNum, &images, &convNum, &convs, &incoming_, &store_), TROV_OK);
+  EXPECT_EQ(imageNum, 3);
+  std::vector<uint8_t> cmyk = {0, 0, 0, 0, 0, 0, 0, 9, 1, 0, 0, 0, 5, 5, 5, 5};
+  std::vector<uint8_t> white(4, 7);
+  std::array<uint8_t*, 4> colourPlanes = {cmyk.data(), cmyk.data() + 1, cmyk.data() + 2, cmyk.data() + 3};
+  std::array<uint8_t*, 1> whitePlanes = {white.data()};
+  std::vector<BandBmpInfo2> bitmaps = {{whitePlanes.data(), 4, 0}, {colourPlanes.data(), 16, 0}};
+  AreaInfo area{{0, 0, 4, 1}, {-1, -1, -1, -1}};
+  int32_t count = 2;
+  BandBmpInfo2* table = bitmaps.data();
+  ASSERT_EQ(filter.BandOut(1, &area, &count, &table), TROV_OK);
+
+  const std::string text = testkit::ReadFileText(prefix + "WML_PARAM.log");
+  EXPECT_EQ(text.rfind("[TROV_StartPage]\n", 0), 0u) << text;
+  EXPECT_NE(text.find("[TROV_BandOut2]\n\t p_area_info\n\t\t band_rect = {(0,0),(4,1)}\n"
+                      "\t\t clip_rect = {(-1,-1),(-1,-1)}\n\t p_bandbmp_info\n\t\t [0]\n\t\t\t pp_bits\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\t\t\t bytes_for_next_line2 = 8\n\t\t\t area_info_index2 = 0\n"), std::string::npos) << text;
+  // The mask lines are the mask image's 8 pixels, 255 where colour lies.
+  EXPECT_EQ(testkit::ReadFileBytes(prefix + "WML_CCC_P1_IMG2.raw"),
+            (std::vector<uint8_t>{0, 255, 255, 255, 0, 0, 0, 0}));
+  // The second page's mask dump is a planted link: nothing is written through it.
+  ASSERT_EQ(filter.StartPage(&base, &imageNum, &images, &convNum, &convs, &incoming_, &store_), TROV_OK);
+  count = 2;
+  table = bitmaps.data();
+  ASSERT_EQ(filter.BandOut(1, &area, &count, &table), TROV_OK);
+  EXPECT_EQ(filter.PageNumber(), 2);
+  EXPECT_TRUE(testkit::ReadFileBytes(elsewhere).empty());
 }
 
 } // namespace
