@@ -13,8 +13,8 @@
 
 #include "HalftoneStage.h"
 #include "ImageDump.h"
-#include "MultiLayerFilter.h"
 #include "JobControllerInterface.h"
+#include "MultiLayerFilter.h"
 #include "OutputStage.h"
 
 namespace pipeline {
