@@ -30,6 +30,12 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error);
 inline constexpr int32_t kWeaveResourceTag = 0x40000016;
 inline constexpr int32_t kWeaveKey720 = 256;
 inline constexpr int32_t kWeaveKey1440 = 257;
+// The white multi-layer mode's: 720 x 720 dpi with a white nozzle row beside the CMYK ones.
+inline constexpr int32_t kWeaveKeyWhiteLayer = 258;
+// The white multi-layer print mode: the CMYK inks and white (218) in two out-groups, pages of
+// layer type 1 (value 1102); the CMYK modes leave 1102 empty.
+inline constexpr int32_t kWhiteLayerPrintMode = 5;
+inline constexpr int32_t kWhiteInkCode = 218;
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").

@@ -1,9 +1,12 @@
 // The sample printer's primary print-mode information file: a CMYK printer with three print
 // modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way), one value set shared by all of them and
-// the declarations of the parameters those modes set.
+// the declarations of the parameters those modes set; mode 4 converts through the calibration
+// link, and mode 5 adds the white ink in a second out-group for white multi-layer pages.
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ParamTypes.h"
 #include "PmiStoreDeclarations.h"
@@ -20,23 +23,49 @@ namespace {
 using testkit::PmiDeclaration;
 
 constexpr int32_t kCmykInks[] = {0, 1, 2, 3};
+constexpr int32_t kWhiteLayerInks[] = {0, 1, 2, 3, kWhiteInkCode};
 constexpr int32_t kPrintModeFlags = 0x1;
 constexpr int32_t kCmykValueSet = 1;
+constexpr int32_t kWhiteLayerValueSet = 2;
 constexpr int32_t kMediaValueTable = 1;
+constexpr int32_t kWhiteLayerType = 1;
 
 struct SampleMode {
   int32_t index;
   int32_t resX;
   int32_t resY;
   int32_t bidirectional;
+  int32_t valueSet;
 };
 
 constexpr SampleMode kModes[] = {
-    {1, 720, 720, 1},
-    {2, 1440, 720, 1},
-    {3, 720, 720, 0},
-    {kCalibrationPrintMode, 720, 720, 1}, // converts through the calibration link
+    {1, 720, 720, 1, kCmykValueSet},
+    {2, 1440, 720, 1, kCmykValueSet},
+    {3, 720, 720, 0, kCmykValueSet},
+    {kCalibrationPrintMode, 720, 720, 1, kCmykValueSet}, // converts through the calibration link
+    {kWhiteLayerPrintMode, 720, 720, 1, kWhiteLayerValueSet},
 };
+
+// The values that follow a value set's inks: the CMYK set keeps the declarations' defaults.
+struct InkValue {
+  int32_t id;
+  std::vector<int32_t> values;
+};
+
+std::vector<InkValue> InkValues(const std::vector<int32_t>& inks, bool whiteLayer) {
+  std::vector<int32_t> inkCodes = {100, 101, 102};
+  inkCodes.insert(inkCodes.end(), inks.begin(), inks.end());
+  std::vector<int32_t> channelCodes = {17, 18, 50, 51, 52, 100, 101, 102};
+  channelCodes.insert(channelCodes.end(), inks.begin(), inks.end());
+  return {{paramid::KXIDS32_PRT_INKSET_ALL, inks},
+          {paramid::kInksetAllSrc, inks},
+          {paramid::kInksetAllHtIn, inks},
+          {paramid::IDS32_H_OUT_INKSET_ALL, inks},
+          {paramid::support_ink_code, inkCodes},
+          {paramid::support_input_data_ch, channelCodes},
+          {paramid::kHeadSplitNum, {whiteLayer ? 2 : 1}},
+          {paramid::kMultiLayerPage, whiteLayer ? std::vector<int32_t>{kWhiteLayerType} : std::vector<int32_t>{}}};
+}
 
 PmiDeclaration ReadOnly(PmiDeclaration d) {
   d.access = kParamReadOnly;
@@ -59,11 +88,14 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     testkit::PmiBuilder b("PMID", 1);
     b.ModeMask(kPrintModeFlags);
     for (const SampleMode& m : kModes) {
-      b.PrintMode(m.index, kCmykValueSet, kMediaValueTable, 0, kPrintModeFlags)
+      b.PrintMode(m.index, m.valueSet, kMediaValueTable, 0, kPrintModeFlags)
           .ModeValue(m.index, paramid::KXIDS32_PRT_RES_X, {m.resX})
           .ModeValue(m.index, paramid::IDS32_PRT_RES_Y, {m.resY})
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
-          .ModeValue(m.index, paramid::kWeaveResourceKey, {m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720});
+          .ModeValue(m.index, paramid::kWeaveResourceKey,
+                     {m.index == kWhiteLayerPrintMode ? kWeaveKeyWhiteLayer
+                      : m.resX == 1440                ? kWeaveKey1440
+                                                      : kWeaveKey720});
     }
     // Value 1612 per mode, one element a byte: only the calibration mode carries a link.
     const std::vector<uint8_t> calibration = CalibrationLinkBlock();
@@ -72,16 +104,21 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
       if (m.index == kCalibrationPrintMode) bytes.assign(calibration.begin(), calibration.end());
       b.ModeValue(m.index, paramid::kCalibResource, bytes);
     }
-    b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
-        .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
-        .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0, 4})
-        .TableValue(kMediaValueTable, paramid::kMediaType, {0});
-    b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
-        .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
-                   paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType,
-                   paramid::kWeaveResourceKey, paramid::kCalibResource});
+    const std::vector<int32_t> cmyk(std::begin(kCmykInks), std::end(kCmykInks));
+    const std::vector<int32_t> whiteLayer(std::begin(kWhiteLayerInks), std::end(kWhiteLayerInks));
+    std::vector<int32_t> valueIds = {paramid::KXIDS32_PRT_RES_X,    paramid::IDS32_PRT_RES_Y,
+                                     paramid::kBidirectional,       paramid::IDS32_H_PRT_BIT_P_COLOR,
+                                     paramid::kMediaType,           paramid::kWeaveResourceKey,
+                                     paramid::kCalibResource};
+    for (const auto& [set, inks] : {std::pair{kCmykValueSet, cmyk}, std::pair{kWhiteLayerValueSet, whiteLayer}}) {
+      for (const InkValue& v : InkValues(inks, set == kWhiteLayerValueSet)) b.SetValue(set, v.id, v.values);
+      b.SetValue(set, paramid::IDS32_H_PRT_BIT_P_COLOR, {2}).SetValue(set, pmi::kColorReproductionId, {0, 4});
+    }
+    for (const InkValue& v : InkValues(cmyk, false)) valueIds.push_back(v.id);
+    b.TableValue(kMediaValueTable, paramid::kMediaType, {0});
+    b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional}).ValueIds(valueIds);
 
-    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kCalibrationPrintMode))
+    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kWhiteLayerPrintMode))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
@@ -94,6 +131,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     calibrationDeclaration.typeCode = kParamUint8Array;
     calibrationDeclaration.allowEmpty = 1;
     b.Declare(calibrationDeclaration);
+    PmiDeclaration layerDeclaration = PmiDeclaration::Int32Array(paramid::kMultiLayerPage, "MULTI_LAYER_PAGE", {});
+    layerDeclaration.allowEmpty = 1;
+    b.Declare(layerDeclaration).Declare(PmiDeclaration::Int32(paramid::kHeadSplitNum, "HEAD_SPLIT_NUM", 1));
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);

@@ -161,11 +161,7 @@ TrovResult JobController::StartPage(CPRTInfoSet* records) {
     Report(msg::kPageBaseInfoNull);
     return TROV_ERR_PARAM_NOT_SUPPORT;
   }
-  // White multi-layer pages need the layer builder, which this controller does not have.
-  if (StageHasValue(store_, paramid::kMultiLayerPage)) {
-    Report(msg::kPageKindNotBuilt, paramid::kMultiLayerPage);
-    return TROV_ERR_PARAM_NOT_SUPPORT;
-  }
+  if (TrovResult r = StartLayerPage(records); r != TROV_OK) return r;
   if (output_ == nullptr) return TROV_ERR_INTERNAL;
   if (TrovResult r = output_->PreparePage(records); r != TROV_OK) return r;
   records_ = records;

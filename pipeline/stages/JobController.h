@@ -14,6 +14,7 @@
 #include "HalftoneStage.h"
 #include "ImageDump.h"
 #include "JobControllerInterface.h"
+#include "MultiLayerFilter.h"
 #include "OutputStage.h"
 
 namespace pipeline {
@@ -68,6 +69,11 @@ protected:
                    const IMAGE_INFO* images, int32_t imageNum);
   TrovResult ConvertSixteenBit(int32_t imageNum, int32_t bitmapNum);
   TrovResult OutputResult(HalftoneBandResult& result, int32_t last);
+  // White multi-layer pages: the layer builder of value 1102 takes the page's records (records
+  // becomes the set the page runs on) and per band its bitmaps and images.
+  TrovResult StartLayerPage(CPRTInfoSet*& records);
+  TrovResult LayerBand(int32_t areaNum, int32_t* bitmapNum, BandBmpInfo2** bitmaps, int32_t* imageNum,
+                       int32_t* convNum);
 
   std::unique_ptr<HalftoneStage> halftone_;
   std::unique_ptr<OutputStage> output_;
@@ -92,6 +98,7 @@ protected:
   std::vector<int32_t> sixteenBitPixelBytes_;
   std::vector<std::vector<uint8_t>> bandBuffers_;
   std::vector<uint32_t> ditherStates_;
+  MultiLayerFilter multiLayer_;
 };
 
 } // namespace pipeline

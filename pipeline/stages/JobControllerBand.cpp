@@ -171,9 +171,11 @@ TrovResult JobController::BandOut(int32_t areaNum, const AreaInfo* areas, int32_
   }
   if (TrovResult r = ConvertSixteenBit(imageNum, bitmapNum); r != TROV_OK) return r;
   previousBottom_ = areas_[0].clip_rect.bottom;
+  BandBmpInfo2* bandBitmaps = bitmaps_.data();
+  if (TrovResult r = LayerBand(areaNum, &bitmapNum, &bandBitmaps, &imageNum, &convNum); r != TROV_OK) return r;
   if (halftone_ == nullptr) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   int32_t produce = 1;
-  if (TrovResult r = halftone_->DetectEdgeAndPrepare(areaNum, areas_.data(), bitmapNum, bitmaps_.data(), imageNum,
+  if (TrovResult r = halftone_->DetectEdgeAndPrepare(areaNum, areas_.data(), bitmapNum, bandBitmaps, imageNum,
                                                      imageTable_.data(), convNum, &produce, 0);
       r != TROV_OK)
     return r;

@@ -8,9 +8,6 @@ namespace {
 
 constexpr uint16_t kMinor = 5;
 constexpr int32_t kNozzles = 180;
-constexpr int kInks = 4;
-// The sample print-mode file's ink codes: C 1, M 2, Y 3, K 0.
-const std::vector<int32_t> kInkCodes = {1, 2, 3, 0};
 
 // A 2-pass interleave: every pass prints with all nozzles (pitch 2), the feeds alternate 179 and
 // 181 lines, so even passes print the even lines and odd passes the odd ones, each line once.
@@ -52,6 +49,10 @@ PatternDesc Interleave() {
 std::vector<uint8_t> SampleWeaveResource() { return SampleWeaveResource(SampleWeaveOptions{}); }
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
+  const std::vector<int32_t>& inkCodes = options.inkCodes;
+  const int inks = static_cast<int>(inkCodes.size());
+  const std::vector<int32_t> zeros(inkCodes.size(), 0);
+  const std::vector<uint16_t> zeros16(inkCodes.size(), 0);
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
   mode.resolution1 = options.xResolution;
@@ -70,7 +71,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;
   std::vector<uint16_t> identity;
-  for (int i = 0; i < kInks; ++i) {
+  for (int i = 0; i < inks; ++i) {
     const auto index = static_cast<uint16_t>(i);
     ChannelFields c;
     c.nozzles = kNozzles;
@@ -102,7 +103,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   plain.Channels(channels);
   plain.LineSlots(slots);
   plain.NozzleRows(1, rows);
-  plain.CodeList(10, kInkCodes).CodeList(11, kInkCodes).CodeList(12, {0, 0, 0, 0}).CodeList(13, kInkCodes);
+  plain.CodeList(10, inkCodes).CodeList(11, inkCodes).CodeList(12, zeros).CodeList(13, inkCodes);
   plain.NozzleRowTypes({{kNozzles, 360, 0, kNozzles - 1}});
   plain.CommandForm(0, 0, 0, 14400);
   plain.PositionOption(options.positionEnable, options.position, options.positionStep);
@@ -119,16 +120,16 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   // One head column that prints: without this flag no nozzle row would print at all.
   plain.ChannelFlags(1, options.positionFlags);
   HeadPositionFields heads;
-  heads.channels = kInks;
+  heads.channels = inks;
   heads.columns = static_cast<int16_t>(options.headPosition + 1);
   heads.resolution1 = options.xResolution;
   heads.resolution2 = 720;
-  heads.startPositions = {0, 0, 0, 0};
-  heads.startValues2 = {0, 0, 0, 0};
-  heads.matrixOffsets = {0, 0, 0, 0};
+  heads.startPositions = zeros;
+  heads.startValues2 = zeros;
+  heads.matrixOffsets = zeros16;
   heads.matrixRows = 1;
   heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
-  heads.valuesA = {0, 0, 0, 0};
+  heads.valuesA = zeros16;
   heads.codeIndexes = identity;
   heads.paramIndexes = identity;
   plain.HeadPositions(heads);

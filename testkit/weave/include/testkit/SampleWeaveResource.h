@@ -24,6 +24,8 @@ struct SampleWeaveOptions {
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
   int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
   uint16_t layers = 1;                      // line slots per ink: one per head of a pass-image page
+  // The print mode's ink codes, one nozzle row each: C 1, M 2, Y 3, K 0 unless a mode adds inks.
+  std::vector<int32_t> inkCodes = {1, 2, 3, 0};
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
