@@ -152,5 +152,20 @@ TEST_F(ControllerInitTest, GeometryOfTheSampleConversion) {
   EXPECT_EQ(controller_.GetInputBufferSize(nullptr, 3), TROV_ERR_PARAM);
 }
 
+// Width 5 at half width: 3 output pixels, 3 bytes at 8 bits, one 4-byte word at 2 bits.
+TEST_F(ControllerInitTest, HalfWidthOutputRowsOfAFivePixelImage) {
+  for (const auto& [bits, bytes] : {std::pair{8, 3}, std::pair{2, 4}}) {
+    SampleConversion sample;
+    sample.Param()->p_image_info->image_size_x = 5;
+    sample.Store().Int(1566, 360); // half the image's resolution: the engine halves
+    sample.Store().Int(1568, bits);
+    SingleEngineController controller;
+    controller.SetEngineFactory(MakeScripted);
+    ASSERT_EQ(controller.InitializeController(sample.Param()), 0u) << bits;
+    EXPECT_EQ(controller.outputRowBytesPerInk, bytes) << bits;
+    EXPECT_EQ(controller.outputRowBytes, 4 * bytes) << bits;
+  }
+}
+
 } // namespace
 } // namespace halftone

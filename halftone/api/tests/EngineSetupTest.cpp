@@ -311,6 +311,10 @@ TEST_F(InkLimitTest, APixelAtTheLimitIsNotReduced) {
 class CccTest : public ::testing::Test {
 protected:
   void Init(std::vector<int32_t> conversions, int32_t bits) {
+    Prepare(std::move(conversions), bits);
+    ASSERT_EQ(Initialize(sample_, controller_), 0u);
+  }
+  void Prepare(std::vector<int32_t> conversions, int32_t bits) {
     sample_.Store().Int(1568, bits);
     images_[0] = *sample_.Param()->p_image_info;
     images_[1] = IMAGE_INFO{dotscreentest::kSampleResolution, dotscreentest::kSampleResolution,
@@ -323,7 +327,6 @@ protected:
     p->image_info_num = 2;
     p->color_conv_ch_info_num = 1;
     p->p_color_conv_ch_info = &entry_;
-    ASSERT_EQ(Initialize(sample_, controller_), 0u);
   }
   SampleConversion sample_;
   SingleEngineController controller_;
@@ -336,6 +339,13 @@ protected:
 TEST_F(CccTest, AnEntryNotNamingTheConversionLeavesTheOutputAlone) {
   Init({3}, 1);
   EXPECT_EQ(controller_.Ccc().active, 0);
+}
+
+// The resolutions divide the selection steps: one below 1 is refused, not divided by.
+TEST_F(CccTest, AResolutionBelowOneIsOutOfRange) {
+  Prepare({0}, 1);
+  images_[1].image_res_x = 0;
+  EXPECT_EQ(Initialize(sample_, controller_), TROV_ERR_PARAM_OUTRANGE);
 }
 
 TEST_F(CccTest, OneBitOutputKeepsOnlySelectedPixels) {
