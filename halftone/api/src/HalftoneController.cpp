@@ -64,7 +64,11 @@ HalftoneController::~HalftoneController() {
 
 void HalftoneController::ErrorLog(const char* text) {
   std::snprintf(message_, sizeof message_, "%s", text);
-  if (log_ != nullptr) WriteErrorLog(log_->error_log_path, log_->last_error, text, &ErrorLogLock());
+  if (log_ == nullptr) return;
+  // The lock covers the shared last-error text as well as the file: the writer copies the text
+  // before it takes a lock of its own.
+  const std::lock_guard<std::mutex> guard(ErrorLogLock());
+  WriteErrorLog(log_->error_log_path, log_->last_error, text, nullptr);
 }
 
 void HalftoneController::CreateEngines() {

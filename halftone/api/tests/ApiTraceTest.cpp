@@ -123,6 +123,21 @@ TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
   EXPECT_EQ(std::string(trace.TracePath()), prefix_ + "API_HT2.log");
   EXPECT_EQ(std::string(trace.DumpBase()), prefix_ + "API_HT2");
   EXPECT_EQ(std::string(trace.CmcPath()), prefix_ + "CMC_C2.bin");
+
+  // An empty prefix names files in the current folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string empty = dir_.File("empty");
+  std::filesystem::create_directory(empty);
+  std::filesystem::current_path(empty);
+  DiagLog bare{};
+  bare.category_bits = halftone::kTraceApiBit;
+  halftone::ApiTrace here;
+  here.Attach(&bare);
+  here.NameFiles();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(std::string(here.TracePath()), "API_HT1.log");
+  EXPECT_EQ(std::string(here.DumpBase()), "API_HT1");
+  EXPECT_EQ(std::string(here.CmcPath()), "CMC_C1.bin");
 }
 
 TEST_F(ApiTraceTest, ListsShowTheirLimitAndForms) {

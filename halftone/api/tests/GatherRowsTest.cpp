@@ -194,6 +194,9 @@ TEST_F(GatherRowsTest, RowsAboveTheClipAreSkippedAndRowsBelowItAreNotGathered) {
   ASSERT_EQ(controller.DoHalftone(&band.param, &out, 0), 0u);
   EXPECT_EQ(out.outputLineNum, 0);
   EXPECT_EQ(controller.gathered, 0);
+  // A vertical scale below 1 scales nothing.
+  band.param.yExpand = 0;
+  EXPECT_EQ(controller.DoHalftone(&band.param, &out, 0), TROV_ERR_PARAM);
 }
 
 // A row left pending by one band, completed by a band whose clip starts below the next row: that
