@@ -93,6 +93,7 @@ TEST_F(ControllerInitTest, RefusalsByCause) {
        TROV_ERR_PARAM, ""},
       {"input resolution below the output's tenth", [](SampleConversion& s) { s.Store().Int(1566, 300); },
        TROV_ERR_PARAM_OUTRANGE, "HT: input resolution error\n"},
+      {"negative output bits", [](SampleConversion& s) { s.Store().Int(1568, -2); }, TROV_ERR_PARAM_OUTRANGE, ""},
   };
   for (const Case& c : cases) {
     SampleConversion sample;
