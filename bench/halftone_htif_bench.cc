@@ -1,13 +1,16 @@
 // dotscreen64's controller paths: a sample CMYK band through DoHalftone beside the engine's own
 // band run on the same rows, the row gather beside a memory copy, the ink limits on a row below
-// the limit, and the cheap re-initialisation.
+// the limit beside a plain sum of its amounts, and the cheap re-initialisation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "../halftone/api/tests/SampleConversion.h"
+#include "../halftone/api/tests/StubEngine.h"
 #include "HalftoneController.h"
 
 namespace {
@@ -23,49 +26,7 @@ std::vector<uint8_t> RandomRows(int32_t rows, int32_t bytes) {
 }
 
 // An engine that accepts everything: the controller's own work is what is timed.
-class AcceptingEngine final : public EngineApi {
-public:
-  int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
-    *o = OptionSetting{};
-    for (int32_t& d : o->multi_duty) d = 1024;
-    return 0;
-  }
-  int32_t VEX_CPR_CreateInstanceEx(const ControllerImageRecord*, const EngineHalftoneRecord*, const OptionSetting*,
-                                   const EngineCallbackSet*, int32_t) override {
-    return 0;
-  }
-  int32_t VEX_CPR_DeleteInstance() override { return 0; }
-  int32_t VEX_CPR_StartJob() override { return 0; }
-  int32_t VEX_CPR_EndJob() override { return 0; }
-  int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
-  int32_t VEX_CPR_StartPage() override { return 0; }
-  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
-                           int32_t, int32_t) override {
-    return 0;
-  }
-  int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
-                               int32_t, int32_t, int32_t) override {
-    return 0;
-  }
-  int32_t VEX_CPR_EndPage() override { return 0; }
-  int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
-    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
-    return 4;
-  }
-  int32_t VEX_CPR_GetOutputBufferSize(uint32_t*, int32_t) override { return 0; }
-  int32_t VEX_CPR_GetInkBufferSize(uint32_t*) override { return 0; }
-  int32_t VEX_CPR_GetDotCount(uint32_t*, int32_t, int32_t) override { return 92003; }
-  int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return 92003; }
-  int32_t VEX_CPR_GetDoubleGamma(int32_t*, int32_t*, int32_t* s0, int32_t* s255, int32_t n) override {
-    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = 100;
-    return 0;
-  }
-  int32_t VEX_CPR_SetValue(int32_t, const void*) override { return 0; }
-  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
-  int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
-  int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
-};
-std::unique_ptr<EngineApi> MakeAccepting() { return std::make_unique<AcceptingEngine>(); }
+std::unique_ptr<EngineApi> MakeAccepting() { return std::make_unique<dotscreentest::StubEngine>(); }
 
 void BM_HtifDoHalftone(benchmark::State& state) {
   dotscreentest::SampleConversion sample;
@@ -162,6 +123,25 @@ void BM_ApplyInkLimitLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8192);
 }
 BENCHMARK(BM_ApplyInkLimitLine);
+
+// The plain loop beside it: each pixel's four amounts summed from tables and the largest kept.
+void BM_PlainInkSumLoop(benchmark::State& state) {
+  std::vector<std::array<int32_t, 256>> amount(4);
+  for (int32_t i = 0; i < 4; ++i)
+    for (int32_t v = 0; v < 256; ++v) amount[i][v] = v * 257 * (i + 1) / 4;
+  std::vector<std::vector<uint8_t>> planes(4, std::vector<uint8_t>(8192, 40));
+  for (auto _ : state) {
+    int64_t largest = 0;
+    for (int32_t x = 0; x < 8192; ++x) {
+      int64_t total = 0;
+      for (int32_t i = 0; i < 4; ++i) total += amount[i][planes[i][x]];
+      largest = std::max(largest, total);
+    }
+    benchmark::DoNotOptimize(largest);
+  }
+  state.SetItemsProcessed(state.iterations() * 8192);
+}
+BENCHMARK(BM_PlainInkSumLoop);
 
 void BM_CheapReinitialisation(benchmark::State& state) {
   dotscreentest::SampleConversion sample;

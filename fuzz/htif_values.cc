@@ -191,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doParam.clipRect[3] = 2;
   doParam.ch18ImageNum = param.ch18_image_num;
   doParam.ch18Images = &ch18Rows;
+  // The stand-in engine takes any output bits; the real one refuses what no printer has, so a
+  // row the pipeline could not hold either is not given a buffer here.
+  if (controller.outputRowBytes > (1 << 24)) return 0;
   std::vector<uint8_t> out(static_cast<size_t>(controller.outputRowBytes) * 2 + 64, 0);
   HTIF_DO_OUTPUT output{};
   output.outputData = out.data();

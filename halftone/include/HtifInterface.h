@@ -48,7 +48,7 @@ typedef struct HTIF_INIT_PARAM {
   uint8_t ht_engine1_enable;
   int32_t ch18_image_num;
   int32_t* p_new_page_flag;
-  void* p_conv_double_table; // 10 x 20 doubles
+  void* p_conv_double_table; // 20 doubles per conversion of the page (conv_info_num rows)
   uint8_t ht_attr_plane_force;
 } HTIF_INIT_PARAM;
 

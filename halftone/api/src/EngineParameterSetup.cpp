@@ -14,10 +14,10 @@
 namespace halftone {
 namespace {
 
-constexpr int32_t kValuePrinterInks = 786, kValueHtOutputInks = 1596, kValueHRes = 1566, kValueVRes = 1567,
+constexpr int32_t kValuePrinterInks = 786, kValueHRes = 1566, kValueVRes = 1567,
                   kValueHtType = 1536, kValueMedia = 1559, kValueStackMedia = 1641, kValueBits = 1568,
                   kValueOutputType = 1569, kValueInputCmyk = 1573, kValueInputRgb4 = 1574, kValueInputRgb = 1575,
-                  kValueInputOther = 1577, kValueLayerInks = 855, kValueWhiteDuty = 1572, kValueDutyFrom = 1643,
+                  kValueInputOther = 1577, kValueWhiteDuty = 1572, kValueDutyFrom = 1643,
                   kValueDutyFlags = 1644, kValueDutyScale = 1635, kValueDutyCap = 1666, kValueDutyOffset = 1667,
                   kValueUserColor = 1587, kValueWPrint = 1046, kValueWPrintSpool = 2357, kValueWPrintOn = 1597;
 constexpr int32_t kColorAdjustIds[7] = {1543, 1537, 1538, 1539, 1540, 1541, 1542};
@@ -282,8 +282,11 @@ TrovResult HalftoneController::ReadColorControl(int32_t engine) {
         for (int32_t j = 0; j < count; ++j) {
           const bool has = v.Present() && j < v.count;
           const double entry = has ? (id == 1669 ? AtDouble(v, j) : static_cast<double>(v.At(j))) : kDutyFull;
-          kept[static_cast<size_t>(j)] = id == 1669 ? static_cast<int32_t>(std::trunc(entry + 0.5))
-                                                    : static_cast<int32_t>(entry);
+          // The kept copy only compares later values: a double past the i32 range is held at its end.
+          kept[static_cast<size_t>(j)] =
+              id == 1669 ? static_cast<int32_t>(std::clamp(std::trunc(entry + 0.5), static_cast<double>(INT32_MIN),
+                                                           static_cast<double>(INT32_MAX)))
+                         : static_cast<int32_t>(entry);
           // The j-th printer ink's place; places past the 16 duties or the white list are skipped.
           const int32_t l = j < static_cast<int32_t>(places.size()) ? places[static_cast<size_t>(j)] : -1;
           if (l < 0 || l >= kDutyCount) continue;

@@ -22,13 +22,10 @@ std::mutex& ErrorLogLock() {
 
 constexpr int32_t kValuePrinterInks = 786, kValueSourceInks = 518, kValueHtOutputInks = 1596,
                   kValueHtInputInks = 1595, kValueRgbSet = 517, kValueCmykSet = 516, kValuePrintMode = 258,
-                  kValueResourcePath = 264, kValueFolder = 1042, kValueHtType = 1536, kValueMedia = 1559,
-                  kValueStackMedia = 1641, kValueHRes = 1566, kValueVRes = 1567, kValueBits = 1568,
-                  kValueOutputType = 1569, kValueInputCmyk = 1573, kValueInputRgb4 = 1574, kValueInputRgb = 1575,
-                  kValueInputOther = 1577, kValueInkOrder = 1626, kValuePlaneTuples = 1655, kValueSampleSize = 1646,
+                  kValueResourcePath = 264, kValueFolder = 1042, kValueHRes = 1566, kValueBits = 1568,
+                  kValueInkOrder = 1626, kValuePlaneTuples = 1655, kValueSampleSize = 1646,
                   kValueSecondSampleSize = 837;
 constexpr int32_t kAttributeChannel = 3;
-constexpr int32_t kDataTypeInkPlanes = 3;
 constexpr int32_t kDataTypeDirect = 8;
 
 bool ReadList(const InitRecord& record, int32_t id, CodeList& out) {
@@ -64,7 +61,11 @@ HalftoneController::~HalftoneController() {
 
 void HalftoneController::ErrorLog(const char* text) {
   std::snprintf(message_, sizeof message_, "%s", text);
-  if (log_ != nullptr) WriteErrorLog(log_->error_log_path, log_->last_error, text, &ErrorLogLock());
+  if (log_ == nullptr) return;
+  // The lock covers the shared last-error text as well as the file: the writer copies the text
+  // before it takes a lock of its own.
+  const std::lock_guard<std::mutex> guard(ErrorLogLock());
+  WriteErrorLog(log_->error_log_path, log_->last_error, text, nullptr);
 }
 
 void HalftoneController::CreateEngines() {
@@ -271,6 +272,8 @@ TrovResult HalftoneController::ComputeGeometry() {
   int64_t perInk = (bits_ * h + 7) / 8;
   if (bits_ < 8) perInk = (perInk + 3) / 4 * 4;
   const int64_t all = perInk * outputInkCount;
+  // Output bits below 0 would lay the output rows out before the caller's buffer.
+  if (perInk < 0) return TROV_ERR_PARAM_OUTRANGE;
   if (rowBytes > INT32_MAX || all > INT32_MAX) return TROV_ERR_MEMORY;
   inputRowBytes_ = static_cast<int32_t>(rowBytes);
   outputRowBytesPerInk = static_cast<int32_t>(perInk);

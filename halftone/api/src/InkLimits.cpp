@@ -2,9 +2,11 @@
 // start, the shared ink-limit and layer tables of values 1662-1665, their per-pixel use on the
 // gathered rows, and the CCC masks that keep a conversion's dots only where its channel selects it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ColorConvertData.h"
 #include "HalftoneController.h"
@@ -139,47 +141,91 @@ TrovResult HalftoneController::ApplyInkLimitLine(int32_t n, const uint8_t* const
   if (limit == nullptr && layers.empty()) return TROV_OK;
   const int32_t inks = std::min(n, tone::kMaxInks);
   tone::InkSumMap* sums = limit != nullptr ? limit->map : nullptr;
-  const bool limitOn = limit != nullptr && sums != nullptr && limit->limitSet != nullptr;
+  const bool limitOn = limit != nullptr && sums != nullptr && sums->curves != nullptr && limit->limitSet != nullptr;
   // Ink positions the sum map or a layer would read past the pixel are left out.
   if (sums != nullptr)
-    for (int32_t i = 0; i < sums->count; ++i)
-      if (sums->position[static_cast<size_t>(i)] < 0 || sums->position[static_cast<size_t>(i)] >= inks) return TROV_OK;
+    for (int32_t i = 0; i < sums->count; ++i) {
+      const int32_t p = sums->position[static_cast<size_t>(i)];
+      if (p < 0 || p >= inks || (limitOn && static_cast<size_t>(p) >= sums->curves->amount.size())) return TROV_OK;
+    }
   const int64_t from = std::max<int64_t>(static_cast<int64_t>(left) * scale_ / 100, 0);
   const int64_t to = std::min<int64_t>(static_cast<int64_t>(right) * scale_ / 100, image_.h_size_max);
   uint8_t* planes[tone::kMaxInks] = {};
   for (int32_t i = 0; i < inks; ++i) planes[i] = const_cast<uint8_t*>(rows[first + i]);
+  // The row's loop keeps the statistics in locals and writes a pixel back only when a limit or
+  // a layer changed it: most pixels lie below the limit and are only read.
+  const int32_t count = limitOn ? sums->count : 0;
+  const int32_t* position = limitOn ? sums->position.data() : nullptr;
+  const std::array<int32_t, 256>* amount = limitOn ? sums->curves->amount.data() : nullptr;
+  const int64_t ceiling = limitOn ? limit->limit : 0;
+  const bool reduces = limitOn && tone::LimitSetCount(limit->limitSet) == limit->inkCount;
+  const bool layered = layerSet != nullptr && !layers.empty();
+  int64_t maxTotal = limitOn ? limit->maxTotal : 0, maxLimited = limitOn ? limit->maxLimitedTotal : 0;
+  int64_t lastTotal = limitOn ? limit->lastTotal : 0;
+  bool allPlanes = true;
+  for (int32_t i = 0; i < count; ++i) allPlanes = allPlanes && planes[position[i]] != nullptr;
+  // Without layers a pixel's total needs only its limited inks: those are read from the planes
+  // directly, and a pixel is gathered whole only when it must be reduced.
+  auto totalOf = [&](int64_t at, auto everyPlane) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* plane = planes[position[i]];
+      total += amount[position[i]][everyPlane || plane != nullptr ? plane[at] : 0];
+    }
+    return total;
+  };
   uint8_t pixel[tone::kMaxInks] = {};
   for (int64_t x = from; x < to; ++x) {
     const int64_t at = x * step;
+    int64_t total = 0;
+    if (!layered && limitOn) {
+      total = allPlanes ? totalOf(at, std::true_type{}) : totalOf(at, std::false_type{});
+      if (total <= ceiling || !reduces) {
+        maxTotal = std::max(maxTotal, total);
+        lastTotal = total;
+        maxLimited = std::max(maxLimited, total);
+        continue;
+      }
+    }
     for (int32_t i = 0; i < inks; ++i) pixel[i] = planes[i] != nullptr ? planes[i][at] : 0;
     int64_t cached = -1;
+    bool changed = false;
     if (limitOn) {
-      const int64_t total = sums->Total(pixel);
-      limit->maxTotal = std::max(limit->maxTotal, total);
-      if (total > limit->limit && tone::LimitSetCount(limit->limitSet) == limit->inkCount) {
-        limit->lastTotal = limit->limit;
+      total = 0;
+      for (int32_t i = 0; i < count; ++i) total += amount[position[i]][pixel[position[i]]];
+      maxTotal = std::max(maxTotal, total);
+      if (total > ceiling && reduces) {
+        lastTotal = ceiling;
         const int32_t level = tone::PermilleAt(limit->permille, limit->permilleCount, total);
         int64_t sum = 0;
-        for (int32_t i = 0; i < sums->count; ++i) {
-          const int32_t b = sums->position[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < count; ++i) {
+          const int32_t b = position[i];
           const uint8_t v = pixel[b];
           pixel[b] = tone::LimitReducedLevel(limit->limitSet, b, level, v);
           sum += tone::LimitReducedAmount(limit->limitSet, b, level, v);
         }
-        limit->maxLimitedTotal = std::max(limit->maxLimitedTotal, sum);
+        maxLimited = std::max(maxLimited, sum);
+        changed = true;
       } else {
-        limit->lastTotal = total;
-        limit->maxLimitedTotal = std::max(limit->maxLimitedTotal, total);
+        lastTotal = total;
+        maxLimited = std::max(maxLimited, total);
       }
-      cached = limit->lastTotal;
+      cached = lastTotal;
     }
-    for (size_t j = 0; j < layers.size() && layerSet != nullptr && j < tone::kLayerSetMaxTables; ++j) {
+    for (size_t j = 0; layered && j < layers.size() && j < tone::kLayerSetMaxTables; ++j) {
       tone::LayerTable& layer = *layers[j];
       if (layer.inkIndex < 0 || layer.inkIndex >= inks) continue;
       pixel[layer.inkIndex] = layer.Evaluate(pixel, &cached, tone::LayerSetTable(layerSet, static_cast<int32_t>(j)));
+      changed = true;
     }
-    for (int32_t i = 0; i < inks; ++i)
-      if (planes[i] != nullptr) planes[i][at] = pixel[i];
+    if (changed)
+      for (int32_t i = 0; i < inks; ++i)
+        if (planes[i] != nullptr) planes[i][at] = pixel[i];
+  }
+  if (limitOn) {
+    limit->maxTotal = maxTotal;
+    limit->maxLimitedTotal = maxLimited;
+    limit->lastTotal = lastTotal;
   }
   return TROV_OK;
 }

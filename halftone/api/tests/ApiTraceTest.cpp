@@ -73,11 +73,37 @@ TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
   const size_t before = start.size();
   uint32_t size = 0;
   ASSERT_EQ(Get<HTIF_GetInkBufferSizeFn>("HTIF_GetInkBufferSize")(handle_, &size, 3, 0), 0u);
+  ASSERT_EQ(Get<HTIF_ReInitCheckFn>("HTIF_ReInitCheck")(handle_, sample_.Param(), &size), 0u);
   ASSERT_EQ(Get<HTIF_GetProcessLineFn>("HTIF_GetProcessLine")(handle_, &size), 0u);
   const std::string tail = Trace().substr(before);
-  // Both calls start at depth 0: the size query left the depth as it found it.
+  // All three calls start at depth 0: the size query and the check left the depth as they found it.
   EXPECT_EQ(tail.rfind("[HTIF_GetInkBufferSize]\n", 0), 0u);
+  EXPECT_NE(tail.find("\n[HTIF_ReInitCheck]\n"), std::string::npos);
   EXPECT_NE(tail.find("\n[HTIF_GetProcessLine]\n"), std::string::npos);
+
+  // The engine's halftoning inside HTIF_DoHalftone is one tab deeper; the next call is at depth 0.
+  std::vector<uint8_t> pixels(2 * kSampleWidth * 4, 0x40);
+  HTIF_DO_PARAM param{};
+  for (int32_t c = 0; c < 4; ++c) param.inputData[c] = pixels.data() + c;
+  param.inputChNum = 4;
+  param.bpl = param.h_data_size = kSampleWidth * 4;
+  param.width = kSampleWidth;
+  param.height = 2;
+  param.yExpand = 100;
+  param.clipRect[2] = kSampleWidth;
+  param.clipRect[3] = 2;
+  std::vector<uint8_t> buffer(4 * 2 * kSampleWidth, 0);
+  HTIF_DO_OUTPUT out{};
+  out.outputData = buffer.data();
+  out.bufferHeight = 2;
+  const size_t band = Trace().size();
+  ASSERT_EQ(Get<HTIF_DoHalftoneFn>("HTIF_DoHalftone")(handle_, &param, &out), 0u);
+  ASSERT_EQ(out.outputLineNum, 2);
+  ASSERT_EQ(Get<HTIF_GetProcessLineFn>("HTIF_GetProcessLine")(handle_, &size), 0u);
+  const std::string halftoning = Trace().substr(band);
+  EXPECT_EQ(halftoning.rfind("[HTIF_DoHalftone]\n", 0), 0u);
+  EXPECT_NE(halftoning.find("\n\t[VEX_CPR_Halftone]\n"), std::string::npos);
+  EXPECT_NE(halftoning.find("\n\t return_code = 0h(0)\n\n[HTIF_GetProcessLine]\n"), std::string::npos);
 }
 
 TEST_F(ApiTraceTest, WithoutTheTraceBitNoLinesButFilesAreNamedAndBlocksDumped) {
@@ -97,6 +123,21 @@ TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
   EXPECT_EQ(std::string(trace.TracePath()), prefix_ + "API_HT2.log");
   EXPECT_EQ(std::string(trace.DumpBase()), prefix_ + "API_HT2");
   EXPECT_EQ(std::string(trace.CmcPath()), prefix_ + "CMC_C2.bin");
+
+  // An empty prefix names files in the current folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string empty = dir_.File("empty");
+  std::filesystem::create_directory(empty);
+  std::filesystem::current_path(empty);
+  DiagLog bare{};
+  bare.category_bits = halftone::kTraceApiBit;
+  halftone::ApiTrace here;
+  here.Attach(&bare);
+  here.NameFiles();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(std::string(here.TracePath()), "API_HT1.log");
+  EXPECT_EQ(std::string(here.DumpBase()), "API_HT1");
+  EXPECT_EQ(std::string(here.CmcPath()), "CMC_C1.bin");
 }
 
 TEST_F(ApiTraceTest, ListsShowTheirLimitAndForms) {

@@ -13,7 +13,7 @@ using dotscreentest::SampleConversion;
 // An engine whose calls succeed except the ones scripted to fail.
 class ScriptedEngine final : public EngineApi {
 public:
-  static inline int32_t createCode = 0, doubleGammaCode = 0;
+  static inline int32_t createCode = 0, doubleGammaCode = 0, pageCode = 0, bandCode = 0;
   int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
     *o = OptionSetting{};
     return 0;
@@ -26,16 +26,16 @@ public:
   int32_t VEX_CPR_StartJob() override { return 0; }
   int32_t VEX_CPR_EndJob() override { return 0; }
   int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
-  int32_t VEX_CPR_StartPage() override { return 0; }
+  int32_t VEX_CPR_StartPage() override { return pageCode; }
   int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
                            int32_t, int32_t) override {
-    return 0;
+    return bandCode;
   }
   int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
                                int32_t, int32_t, int32_t) override {
-    return 0;
+    return bandCode;
   }
-  int32_t VEX_CPR_EndPage() override { return 0; }
+  int32_t VEX_CPR_EndPage() override { return pageCode; }
   int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
     for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
     return 4;
@@ -61,6 +61,7 @@ protected:
   void SetUp() override {
     ScriptedEngine::createCode = 0;
     ScriptedEngine::doubleGammaCode = 0;
+    ScriptedEngine::pageCode = ScriptedEngine::bandCode = 0;
     controller_.SetEngineFactory(MakeScripted);
   }
   SampleConversion sample_;
@@ -92,6 +93,7 @@ TEST_F(ControllerInitTest, RefusalsByCause) {
        TROV_ERR_PARAM, ""},
       {"input resolution below the output's tenth", [](SampleConversion& s) { s.Store().Int(1566, 300); },
        TROV_ERR_PARAM_OUTRANGE, "HT: input resolution error\n"},
+      {"negative output bits", [](SampleConversion& s) { s.Store().Int(1568, -2); }, TROV_ERR_PARAM_OUTRANGE, ""},
   };
   for (const Case& c : cases) {
     SampleConversion sample;
@@ -109,6 +111,43 @@ TEST_F(ControllerInitTest, AnEngineFailureCarriesTheEngineFlag) {
   ScriptedEngine::createCode = 1234;
   EXPECT_EQ(controller_.InitializeController(sample_.Param()), 1234u | 0x7F100000u);
   EXPECT_STREQ(controller_.Message(), "HT: Halftone Module Initialize Error(1234:0)\n");
+}
+
+// A failing engine operation leaves the controller as e | 0x7F100000; a failed band step gives
+// its rows back, so that a repeated call retries them.
+TEST_F(ControllerInitTest, EngineFailuresByOperationCarryTheEngineFlag) {
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  ASSERT_EQ(controller_.StartPage(nullptr), 0u);
+  const int32_t width = dotscreentest::kSampleWidth;
+  std::vector<uint8_t> rows(2 * width * 4, 9), buffer(static_cast<size_t>(controller_.outputRowBytes) * 2);
+  HTIF_DO_PARAM param{};
+  for (int32_t c = 0; c < 4; ++c) param.inputData[c] = rows.data() + c;
+  param.inputChNum = 4;
+  param.bpl = param.h_data_size = width * 4;
+  param.width = width;
+  param.height = 2;
+  param.yExpand = 100;
+  param.clipRect[2] = width;
+  param.clipRect[3] = 2;
+  HTIF_DO_OUTPUT out{};
+  out.outputData = buffer.data();
+  ScriptedEngine::bandCode = 90002;
+  EXPECT_EQ(controller_.DoHalftone(&param, &out, 0), 90002u | 0x7F100000u);
+  EXPECT_STREQ(controller_.Message(), "HT: halftone error(90002:0)\n");
+  EXPECT_EQ(controller_.gathered, 0);
+  EXPECT_EQ(controller_.vPosition, 0);
+  ScriptedEngine::bandCode = 90502;
+  EXPECT_EQ(controller_.DoConvertColor(&param, &out), 90502u | 0x7F100000u);
+  EXPECT_STREQ(controller_.Message(), "HT: convertcolor error(90502:0)\n");
+  EXPECT_EQ(controller_.gathered, 0);
+  ScriptedEngine::bandCode = 0;
+  ASSERT_EQ(controller_.DoHalftone(&param, &out, 0), 0u); // the same rows again
+  EXPECT_EQ(out.outputLineNum, 2);
+  EXPECT_EQ(out.vPos, 0);
+  ScriptedEngine::pageCode = 81001;
+  EXPECT_EQ(controller_.EndPage(), 81001u | 0x7F100000u);
+  ScriptedEngine::pageCode = 80002;
+  EXPECT_EQ(controller_.StartPage(nullptr), 80002u | 0x7F100000u);
 }
 
 TEST_F(ControllerInitTest, AnEngineDoubleGammaFailureFailsAlthoughNoValueIsBelowOne) {
@@ -150,6 +189,21 @@ TEST_F(ControllerInitTest, GeometryOfTheSampleConversion) {
   EXPECT_EQ(controller_.GetInputBufferSize(&size, 3), 0u);
   EXPECT_EQ(size, 4u * dotscreentest::kSampleWidth * 4); // 3 rows give 4 rows' worth
   EXPECT_EQ(controller_.GetInputBufferSize(nullptr, 3), TROV_ERR_PARAM);
+}
+
+// Width 5 at half width: 3 output pixels, 3 bytes at 8 bits, one 4-byte word at 2 bits.
+TEST_F(ControllerInitTest, HalfWidthOutputRowsOfAFivePixelImage) {
+  for (const auto& [bits, bytes] : {std::pair{8, 3}, std::pair{2, 4}}) {
+    SampleConversion sample;
+    sample.Param()->p_image_info->image_size_x = 5;
+    sample.Store().Int(1566, 360); // half the image's resolution: the engine halves
+    sample.Store().Int(1568, bits);
+    SingleEngineController controller;
+    controller.SetEngineFactory(MakeScripted);
+    ASSERT_EQ(controller.InitializeController(sample.Param()), 0u) << bits;
+    EXPECT_EQ(controller.outputRowBytesPerInk, bytes) << bits;
+    EXPECT_EQ(controller.outputRowBytes, 4 * bytes) << bits;
+  }
 }
 
 } // namespace

@@ -130,5 +130,17 @@ TEST_F(EngineApiSampleTest, CreationSetsTheJobSettingAndNegativeDutiesReachTheEn
   EXPECT_EQ(api_.VEX_CPR_EndPage(), 0);
 }
 
+TEST_F(EngineApiSampleTest, ASecondEngineWithoutAPackageFailsItsJobAndAnOrderHolding255IsNone) {
+  api_.SetEngineIndex(1);
+  ASSERT_EQ(Create(), 0);
+  // The job starts, but a host-output instance has no SLUT package for the second engine's header.
+  EXPECT_EQ(api_.VEX_CPR_StartJob(), 1150001);
+  ASSERT_NE(api_.Instance()->inkSet, nullptr);
+  uint8_t order[20] = {};
+  EXPECT_EQ(api_.VEX_CPR_GetOutputColorOrder(order), 4);
+  api_.Instance()->inkSet->outputOrder[2] = 255;
+  EXPECT_EQ(api_.VEX_CPR_GetOutputColorOrder(order), 0);
+}
+
 } // namespace
 } // namespace halftone

@@ -3,6 +3,8 @@
 // engine that records what it is given.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "HalftoneController.h"
 #include "SampleConversion.h"
 #include "common/ToneTables.h"
@@ -307,10 +309,39 @@ TEST_F(InkLimitTest, APixelAtTheLimitIsNotReduced) {
   EXPECT_EQ(b[0], pixel[1]);
 }
 
+// The row loop against the limiter applied pixel by pixel, on random rows above and below it.
+TEST_F(InkLimitTest, TheRowLoopEqualsTheLimiterPixelByPixel) {
+  ASSERT_EQ(Initialize(sample_, controller_), 0u);
+  tone::InkLimitTable* limit = controller_.Builder().LimitTable();
+  ASSERT_NE(limit, nullptr);
+  const int32_t width = dotscreentest::kSampleWidth;
+  std::mt19937 random(9);
+  std::vector<std::vector<uint8_t>> planes(4, std::vector<uint8_t>(width));
+  for (auto& p : planes)
+    for (auto& v : p) v = static_cast<uint8_t>(random() % 3 == 0 ? 255 - random() % 40 : random() % 90);
+  std::vector<std::vector<uint8_t>> expected = planes;
+  for (int32_t x = 0; x < width; ++x) {
+    uint8_t pixel[4] = {expected[0][x], expected[1][x], expected[2][x], expected[3][x]};
+    limit->Apply(pixel);
+    for (int32_t b = 0; b < 4; ++b) expected[b][x] = pixel[b];
+  }
+  const int64_t maxTotal = limit->maxTotal;
+  limit->maxTotal = 0;
+  const uint8_t* rows[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+  ASSERT_EQ(controller_.ApplyInkLimitLine(4, rows, 0, 0, width, 1), 0u);
+  EXPECT_EQ(planes, expected);
+  EXPECT_EQ(limit->maxTotal, maxTotal);
+  EXPECT_NE(planes[0], std::vector<uint8_t>(width, 0)); // not all reduced away
+}
+
 // A page with a CCC image choosing conversion 0 where its byte is 9.
 class CccTest : public ::testing::Test {
 protected:
   void Init(std::vector<int32_t> conversions, int32_t bits) {
+    Prepare(std::move(conversions), bits);
+    ASSERT_EQ(Initialize(sample_, controller_), 0u);
+  }
+  void Prepare(std::vector<int32_t> conversions, int32_t bits) {
     sample_.Store().Int(1568, bits);
     images_[0] = *sample_.Param()->p_image_info;
     images_[1] = IMAGE_INFO{dotscreentest::kSampleResolution, dotscreentest::kSampleResolution,
@@ -323,7 +354,6 @@ protected:
     p->image_info_num = 2;
     p->color_conv_ch_info_num = 1;
     p->p_color_conv_ch_info = &entry_;
-    ASSERT_EQ(Initialize(sample_, controller_), 0u);
   }
   SampleConversion sample_;
   SingleEngineController controller_;
@@ -336,6 +366,13 @@ protected:
 TEST_F(CccTest, AnEntryNotNamingTheConversionLeavesTheOutputAlone) {
   Init({3}, 1);
   EXPECT_EQ(controller_.Ccc().active, 0);
+}
+
+// The resolutions divide the selection steps: one below 1 is refused, not divided by.
+TEST_F(CccTest, AResolutionBelowOneIsOutOfRange) {
+  Prepare({0}, 1);
+  images_[1].image_res_x = 0;
+  EXPECT_EQ(Initialize(sample_, controller_), TROV_ERR_PARAM_OUTRANGE);
 }
 
 TEST_F(CccTest, OneBitOutputKeepsOnlySelectedPixels) {

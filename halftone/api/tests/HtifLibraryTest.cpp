@@ -192,6 +192,67 @@ TEST_F(HtifLibraryTest, SampleCmykBandThroughTheLibraryEqualsTheEngineBandRun) {
   EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
 }
 
+// The size formulas by rows and ink count, the position, and the answers that never vary.
+TEST_F(HtifLibraryTest, BufferSizesPositionAndFixedAnswers) {
+  ASSERT_TRUE(lib_.Loaded()) << dlerror();
+  SampleConversion sample;
+  void* h = nullptr;
+  ASSERT_EQ(lib_.Get<HTIF_InitializeFn>("HTIF_Initialize")(&h, sample.Param()), 0u);
+  const uint32_t width = kSampleWidth, rowBytes = (2 * kSampleWidth + 7) / 8;
+  struct Case {
+    int32_t line, inks;
+    uint32_t ink, output; // expected sizes
+  };
+  const Case cases[] = {
+      {3, 0, 4 * width * 4, 4 * 3 * rowBytes}, // 3 rows count 4 for the inks, 3 for the output
+      {0, 0, 2 * width * 4, 4 * 2 * rowBytes}, {-1, 0, 2 * width * 4, 4 * 2 * rowBytes},
+      {2, 2, 2 * width * 2, 2 * 2 * rowBytes}, {1, -3, 2 * width * 4, 4 * 1 * rowBytes},
+  };
+  auto inkSize = lib_.Get<HTIF_GetInkBufferSizeFn>("HTIF_GetInkBufferSize");
+  auto outputSize = lib_.Get<HTIF_GetOutputBufferSizeFn>("HTIF_GetOutputBufferSize");
+  for (const Case& c : cases) {
+    uint32_t size = 0;
+    EXPECT_EQ(inkSize(h, &size, c.line, c.inks), 0u);
+    EXPECT_EQ(size, c.ink) << "Line " << c.line << " UseInkNum " << c.inks;
+    EXPECT_EQ(outputSize(h, &size, c.line, c.inks), 0u);
+    EXPECT_EQ(size, c.output) << "Line " << c.line << " UseInkNum " << c.inks;
+  }
+  // A product past 32 bits is no size.
+  uint32_t size = 7;
+  EXPECT_EQ(inkSize(h, &size, 0x7FFFFFFE, 0x7FFF), 0x09000000u);
+  EXPECT_EQ(size, 0u);
+  uint32_t lines = 0;
+  EXPECT_EQ(lib_.Get<HTIF_GetOutBufSizeInHtBufFn>("HTIF_GetOutBufSizeInHtBuf")(h, &size, &lines), 0u);
+  EXPECT_EQ(size, 2 * 4 * rowBytes);
+  EXPECT_EQ(lines, 2u);
+
+  uint32_t position = 0;
+  ASSERT_EQ(lib_.Get<HTIF_SetVPositionFn>("HTIF_SetVPosition")(h, 5), 0u);
+  EXPECT_EQ(lib_.Get<HTIF_SetVPositionFn>("HTIF_SetVPosition")(h, -1), 0x0A000000u);
+  ASSERT_EQ(lib_.Get<HTIF_GetVPositionFn>("HTIF_GetVPosition")(h, &position), 0u);
+  EXPECT_EQ(position, 5u); // the refused position left it as it was
+
+  uint32_t mssht = 7, heads = 7;
+  EXPECT_EQ(lib_.Get<HTIF_GetMsshtInfoFn>("HTIF_GetMsshtInfo")(h, &mssht, &heads), 0u);
+  EXPECT_EQ(mssht, 0u);
+  EXPECT_EQ(heads, 1u);
+  EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
+
+  // A direct-halftone conversion has no engine: its SLUT query answers 0 and writes nothing.
+  SampleConversion direct;
+  direct.Param()->p_image_info->data_type = 8;
+  direct.Store().Int(1577, 4); // the engine is made and started before the image type is looked at
+  h = nullptr;
+  ASSERT_EQ(lib_.Get<HTIF_InitializeFn>("HTIF_Initialize")(&h, direct.Param()), 0u);
+  uint32_t slutSize = 77;
+  int marker = 0;
+  void* slut = &marker;
+  EXPECT_EQ(lib_.Get<HTIF_GetSlutFn>("HTIF_GetSlut")(h, &slutSize, &slut), 0u);
+  EXPECT_EQ(slutSize, 77u);
+  EXPECT_EQ(slut, &marker);
+  EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
+}
+
 // A failing re-initialisation deletes the controller it was given and leaves no handle behind.
 TEST_F(HtifLibraryTest, AFailingReinitialisationDeletesTheControllerAndClearsTheHandle) {
   ASSERT_TRUE(lib_.Loaded()) << dlerror();
