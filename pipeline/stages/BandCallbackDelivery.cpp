@@ -2,6 +2,7 @@
 // taken from the last group record backwards, with one row pointer per ink of the group.
 #include <vector>
 
+#include "ApiTraceLog.h"
 #include "CPRTInfoSet.h"
 #include "OutputStageBase.h"
 #include "StageValues.h"
@@ -57,6 +58,12 @@ TrovResult OutputStageBase::BandCallbackDelivery(const std::vector<HTIF_DO_OUTPU
           zeroPlane.assign(static_cast<size_t>(std::max(lineNum, 1)) * static_cast<size_t>(std::max(lineBytes, 1)), 0);
         planes[static_cast<size_t>(k)] = zeroPlane.data();
       }
+    }
+    if (trace_ != nullptr) {
+      if (spoolType == TROV_SPOOL_TYPE_HALFTONE_BAND)
+        trace_->HalftoneCallback(planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g);
+      else
+        trace_->InkAmountCallback(planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g);
     }
     if (band(spooler_->UserData(), planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g) == 0)
       return TROV_ERR_SPOOL;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ImageDump.h"
 #include "MicroweaveModuleBinding.h"
 #include "MwifInterface.h"
 #include "OutputStageBase.h"
@@ -49,6 +50,7 @@ public:
   ~MicroweaveStage() override;
 
   TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  TrovResult StartJob() override;
   TrovResult StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                        const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) override;
   TrovResult EndPage(int32_t terminate, int32_t pageMode) override;
@@ -72,6 +74,8 @@ public:
   int32_t ActiveInstances() const;
   int32_t LinesPerCall() const { return linesPerCall_; }
   const MicroweaveModuleBinding* Binding() const { return binding_.get(); }
+  // The page's debug dumps of the woven input, [conversion][instance][ink], while dumps are on.
+  const std::vector<ImageDump>& HeadDumps() const { return headDumps_; }
 
 private:
   struct WeaveShared {
@@ -88,6 +92,7 @@ private:
   // Kept chunks of earlier parallel bands, in instance order, before the weave ends the page.
   TrovResult SendKeptChunks();
   bool WeaveOneInstance() const;
+  TrovResult OpenHeadDumps();
 
   std::unique_ptr<MicroweaveModuleBinding> binding_;
   std::array<void*, kMaxWeaveInstances> handles_{};
@@ -102,6 +107,9 @@ private:
   int32_t feedLines_ = 0;
   std::vector<uint8_t> interleaved_;
   HalftoneBandResult directBand_;
+  // Sized per page: a page may have many more conversions than a fixed table would hold.
+  bool headDumpsOn_ = false;
+  std::vector<ImageDump> headDumps_;
 };
 
 // The stage the spool type asks for: the microweave stage for every type other than 5, 6 and 7,

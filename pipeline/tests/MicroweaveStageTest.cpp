@@ -4,6 +4,7 @@
 #include "OutputStageFixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace pipeline::test {
 namespace {
@@ -213,6 +214,68 @@ TEST_F(MicroweaveStageTest, BandSpoolTypesAndBannerPagesCallNoWeavePageEnd) {
   EXPECT_TRUE(weave_.CallsOf("MWIF_DoMicroWeave").empty());
   ASSERT_EQ(s->EndJob(), TROV_OK);
   EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 1u);
+}
+
+// With an image-dump folder the page opens one head dump per conversion, instance and printer
+// ink, named by the three indices, as large as the conversion's image.
+class MicroweaveHeadDumpTest : public OutputStageFixture {
+protected:
+  void SetUp() override {
+    BuildOutputStore([&](testkit::PagePmiValues&) {
+      pmi_.Declare(PmiDeclaration::String(paramid::kImageDumpFolder, "IB", ""));
+    });
+    ASSERT_EQ(log_.SetDumpFolders(dir_.Path().c_str()), 1);
+    SetPath(paramid::kImageDumpFolder, dir_.Path());
+    testkit::PageBuilder b;
+    b.Paper(0, 100, 100).Image(2, {51}, 100, 64).Image(2, {51}, 100, 64).Conversion(0, {100}, 0).Conversion(1, {100}, 0);
+    page_ = b.Build();
+    ASSERT_EQ(SetPage(page_), TROV_OK) << set_.Message();
+  }
+  testkit::Page page_;
+};
+
+TEST_F(MicroweaveHeadDumpTest, EachConversionInstanceAndInkGetsADump) {
+  SetInt(paramid::kStackedSubInstances, 3);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  ASSERT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+  const auto& dumps = s->HeadDumps();
+  ASSERT_EQ(dumps.size(), 2u * 3u * 4u);
+  const std::string prefix = log_.View().dump_prefix;
+  // [conversion 1][instance 2][ink 3]: the image's size, one ink, 2 bits.
+  const ImageDump& last = dumps.back();
+  EXPECT_EQ(last.DescriptionName(), prefix + "StackedHT_Conv1_s2_ch3100x64_2bit_1c.ini");
+  EXPECT_EQ(last.Page().inkCodes[0], 203);
+  EXPECT_EQ(last.Page().hResolution, 720);
+  EXPECT_TRUE(std::filesystem::exists(last.FileName(0)));
+  EXPECT_EQ(dumps.front().DescriptionName(), prefix + "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini");
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
+TEST_F(MicroweaveHeadDumpTest, MorePrinterInksThanADumpHoldsAreRefused) {
+  std::vector<int32_t> inks(21);
+  for (size_t i = 0; i < inks.size(); ++i) inks[i] = 200 + static_cast<int32_t>(i);
+  ASSERT_EQ(store_.SetValue(paramid::KXIDS32_PRT_INKSET_ALL, inks.data(), 21, false), TROV_OK);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_TRUE(weave_.CallsOf("MWIF_Initialize").empty());
+}
+
+TEST_F(MicroweaveHeadDumpTest, AFolderThatCannotBeWrittenFailsThePage) {
+  ASSERT_EQ(log_.SetDumpFolders(dir_.Path().c_str()), 1);
+  std::filesystem::path gone = dir_.File("gone");
+  std::filesystem::create_directory(gone);
+  ASSERT_EQ(log_.SetDumpFolders(gone.c_str()), 1);
+  std::filesystem::remove(gone);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_SPOOL);
+  EXPECT_NE(log_.LastError().find("Fail [Debug] file open()"), std::string::npos);
 }
 
 } // namespace
