@@ -5,6 +5,7 @@
 #include "ApiTraceLog.h"
 #include "CPRTInfoSet.h"
 #include "OutputStageBase.h"
+#include "StageMessages.h"
 #include "StageValues.h"
 
 namespace pipeline {
@@ -30,7 +31,10 @@ TrovResult OutputStageBase::BandCallbackDelivery(const std::vector<HTIF_DO_OUTPU
   }
   if (width > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
   const HTIF_DO_OUTPUT& lead = groupOutputs.front();
-  if (lead.inkNum <= 0) return TROV_ERR_PARAM;
+  if (lead.inkNum <= 0) {
+    Report("%s", msg::kOutputInkNumZero);
+    return TROV_ERR_INTERNAL;
+  }
   const int32_t lineBytes = lead.outputLineSize / lead.inkNum;
   TROV_RECT rect{0, vPos, static_cast<int32_t>(width), vPos + lineNum};
   const int32_t groups = std::min(std::max(records_->outGroupNum, 1), static_cast<int32_t>(groupOutputs.size()));

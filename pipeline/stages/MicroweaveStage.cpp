@@ -283,7 +283,11 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
   const HalftoneOutputSet& first = result.sets.front();
   if (first.groupOutputs.empty()) return TROV_ERR_INTERNAL;
   const HTIF_DO_OUTPUT& o = first.groupOutputs.front();
-  if (o.inkNum < 1) return TROV_ERR_PARAM; // no ink to divide the line among
+  // No ink to divide the line among: the halftone stage's own check for such an output.
+  if (o.inkNum < 1) {
+    Report("%s", msg::kOutputInkNumZero);
+    return TROV_ERR_INTERNAL;
+  }
   const auto weave = [&](void* handle, MWIF_DO_PARAM& p) -> TrovResult {
     if (TrovResult r = spooler_->SetDataKind(kKindRaster); r != TROV_OK) return r;
     if (uint32_t r = binding_->MWIF_DoMicroWeave()(handle, &p); r != 0) {
@@ -339,7 +343,10 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
     const int32_t lines = (k == chunks - 1 && rest != 0) ? rest : c;
     for (size_t i = 0; i < instances; ++i) {
       const HTIF_DO_OUTPUT& so = result.sets[i].groupOutputs.front();
-      if (so.inkNum < 1) return TROV_ERR_PARAM;
+      if (so.inkNum < 1) {
+        Report("%s", msg::kOutputInkNumZero);
+        return TROV_ERR_INTERNAL;
+      }
       const int64_t offset = static_cast<int64_t>(so.outputLineSize) * c * k / so.inkNum;
       records[i] = {so.inkNum, so.inkOffset, pageEnd == 1 ? nullptr : so.outputData + offset, so.outputLineSize,
                     lines, result.vPos + c * k, pageEnd};

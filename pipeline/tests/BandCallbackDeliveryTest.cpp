@@ -121,6 +121,11 @@ TEST_F(BandCallbackDeliveryTest, ARefusedGroupEndsTheBand) {
   EXPECT_EQ(s->OutputBand(result_, 4, outInks_.data(), 0), TROV_ERR_SPOOL);
   EXPECT_EQ(recorder_.calls.size(), 2u);
   EXPECT_EQ(s->BandCallbackDelivery(result_.sets[0].groupOutputs, 0, 4, 0, outInks_.data(), 3), TROV_ERR_PARAM);
+  // An output without inks has no line size per ink to give the caller.
+  result_.sets[0].groupOutputs[0].inkNum = 0;
+  log_.ClearLastError();
+  EXPECT_EQ(s->BandCallbackDelivery(result_.sets[0].groupOutputs, 0, 4, 4, outInks_.data(), 3), TROV_ERR_INTERNAL);
+  EXPECT_EQ(log_.LastError(), "Internal Error: output ink num = 0\n");
 }
 
 // The text the trace gives one call, from what the caller received.

@@ -135,6 +135,33 @@ TEST_F(MicroweaveStageTest, InstancesWeaveOnThreadsAndReachTheCallerInInstanceOr
   EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 3u);
 }
 
+// Four instances on 0 (taken as 1), 1, 4 and 16 workers: every band's two chunks reach the
+// caller in instance order, each block followed by its feed, whatever the workers' timing.
+TEST_F(MicroweaveStageTest, ConcurrentWeaveOfFourInstancesKeepsInstanceOrder) {
+  SetInt(paramid::kStackedSubInstances, 4);
+  std::vector<FakeBlock> expected;
+  for (int32_t b = 0; b < 6; ++b)
+    for (int32_t chunk = 0; chunk < 2; ++chunk) {
+      for (int32_t i = 1; i <= 4; ++i) expected.push_back({i, b * 32 + chunk * 16, 16});
+      expected.push_back({-2, 0, 16});
+    }
+  for (int32_t threads : {0, 1, 4, 16}) {
+    SCOPED_TRACE(threads);
+    SetInt(paramid::kHtThreadNum, threads);
+    auto s = Ready();
+    ASSERT_EQ(s->LinesPerCall(), 16);
+    spool_.Reset();
+    for (int32_t b = 0; b < 6; ++b) {
+      BandResultFixture band;
+      band.Build(4, b * 32, 32, 3);
+      ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+    }
+    EXPECT_EQ(FakeBlocks(spool_.Bytes()), expected);
+    ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+    ASSERT_EQ(s->EndJob(), TROV_OK);
+  }
+}
+
 TEST_F(MicroweaveStageTest, FeedBetweenBandsFlushesAndMovesDown) {
   SetInt(paramid::kStackedSubInstances, 2);
   auto s = Ready();
@@ -174,6 +201,31 @@ TEST_F(MicroweaveStageTest, RefusalsOfThePage) {
     ASSERT_EQ(s->StartJob(), TROV_OK);
     EXPECT_EQ(StartPage(*s), 0x7F200123u);
     weave_.Reset();
+  }
+  {
+    SCOPED_TRACE("no lines per call");
+    SetInt(paramid::kStackedSubInstances, 2);
+    weave_.SetSetting("linesPerCall", 0);
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), 0x7F200000u);
+    weave_.Reset();
+    SetInt(paramid::kStackedSubInstances, 0);
+  }
+  {
+    SCOPED_TRACE("an output without inks");
+    for (int32_t instances : {0, 2}) {
+      SetInt(paramid::kStackedSubInstances, instances);
+      auto s = Ready();
+      BandResultFixture band;
+      band.Build(2, 0, 4, 5);
+      for (auto& set : band.result.sets) set.groupOutputs[0].inkNum = 0;
+      log_.ClearLastError();
+      EXPECT_EQ(s->WeaveBand(band.result, 0), TROV_ERR_INTERNAL);
+      EXPECT_EQ(log_.LastError(), "Internal Error: output ink num = 0\n");
+    }
+    SetInt(paramid::kStackedSubInstances, 0);
   }
   {
     SCOPED_TRACE("a refused raster block");
@@ -216,6 +268,18 @@ TEST_F(MicroweaveStageTest, BandSpoolTypesAndBannerPagesCallNoWeavePageEnd) {
   EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 1u);
 }
 
+// While the weave's output is held an instance keeps at most 65,535 chunks; the next is refused.
+TEST(RasterChunkList, The65536thChunkIsRefused) {
+  const uint8_t holding = 1;
+  RasterChunkList list;
+  list.Bind(0, &holding, nullptr);
+  const uint8_t byte = 0x5A;
+  for (int32_t i = 0; i < kMaxRasterChunks; ++i) ASSERT_EQ(RasterChunkList::RasterOutToChunkList(&list, &byte, 1), 1) << i;
+  EXPECT_EQ(RasterChunkList::RasterOutToChunkList(&list, &byte, 1), 0);
+  EXPECT_EQ(list.Chunks().size(), static_cast<size_t>(kMaxRasterChunks));
+  EXPECT_EQ(RasterChunkList::RasterOutToChunkList(nullptr, &byte, 1), 0);
+}
+
 // With an image-dump folder the page opens one head dump per conversion, instance and printer
 // ink, named by the three indices, as large as the conversion's image.
 class MicroweaveHeadDumpTest : public OutputStageFixture {
@@ -252,6 +316,17 @@ TEST_F(MicroweaveHeadDumpTest, EachConversionInstanceAndInkGetsADump) {
   EXPECT_EQ(dumps.front().DescriptionName(), prefix + "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini");
   ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
   ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
+TEST_F(MicroweaveHeadDumpTest, SeventeenInstancesAreRefusedBeforeAnyDump) {
+  SetInt(paramid::kStackedSubInstances, 17);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_TRUE(s->HeadDumps().empty());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_EQ(entry.path().filename().string().find("HTM2_"), std::string::npos) << entry.path();
 }
 
 TEST_F(MicroweaveHeadDumpTest, MorePrinterInksThanADumpHoldsAreRefused) {

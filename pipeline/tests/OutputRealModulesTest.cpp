@@ -45,9 +45,11 @@ struct JobOptions {
   int32_t bandLines = 32;
   bool thinCyan = false; // cyan on every other pixel only
   bool askTheModule = false;
+  int32_t refuseCall = -1; // the spool function's call that answers 0
 };
 
 struct JobOutcome {
+  uint32_t startPage = TROV_OK;
   std::vector<uint8_t> stream;
   std::vector<uint8_t> head; // groups 0, 2, 3, 4, 14
   std::vector<uint8_t> tail; // groups 7, 8, 9
@@ -107,13 +109,17 @@ protected:
     Set(outid::kInkAmountCalc, 1);
     // As chartgen raises the record limits for its chart.
     for (int32_t id : {278, 279, 281, 282, 283}) Set(id, 200);
+    if (options.refuseCall >= 0) spool_.AnswerAt(static_cast<size_t>(options.refuseCall), 0);
     EXPECT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
     testkit::ChartShape shape;
     shape.resX = shape.resY = 720;
     shape.patches = options.patches;
     testkit::Page page = testkit::MakeChartPage(shape);
     r = TROV_StartPage(handle_, &page.base, page.ImageCount(), page.images.data(), page.ConvCount(), page.convs.data());
-    EXPECT_EQ(r, TROV_OK) << Details();
+    out.startPage = r;
+    if (options.refuseCall < 0) {
+      EXPECT_EQ(r, TROV_OK) << Details();
+    }
     if (r != TROV_OK) return out;
     for (int32_t top = 0; top < shape.height; top += options.bandLines) {
       const int32_t bottom = std::min(top + options.bandLines, shape.height);
@@ -258,6 +264,24 @@ TEST_F(OutputRealModules, TwoBandPageIsFramedByTheGroupsAndDecodesAlikeWithAndWi
     if (first.empty()) first = job.stream;
     else EXPECT_EQ(job.stream, first) << "the ring changed the stream";
   }
+}
+
+// passweave64 writes its job set-up while it is initialised for the page; the stage holds it
+// until the page's groups are out. A refusal of that held output fails the page start.
+TEST_F(OutputRealModules, ARefusedHeldWeaveSetUpFailsThePageStart) {
+  const JobOutcome job = RunJob(dir_.Path(), {});
+  int32_t first = -1;
+  size_t at = 0;
+  const auto blocks = spool_.Blocks();
+  for (size_t i = 0; i < blocks.size() && first < 0; ++i) {
+    if (at == job.head.size()) first = static_cast<int32_t>(i);
+    at += blocks[i].bytes.size();
+  }
+  ASSERT_GE(first, 0) << "no block starts where the page's groups end";
+  JobOptions refusing;
+  refusing.refuseCall = first;
+  const JobOutcome refused = RunJob(dir_.Path(), refusing);
+  EXPECT_EQ(refused.startPage & 0xFF000000u, TROV_ERR_SPOOL);
 }
 
 TEST_F(OutputRealModules, PrintedDotsAreTheLinesTheSameJobHandsTheRecordingWeave) {
