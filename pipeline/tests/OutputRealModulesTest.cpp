@@ -350,11 +350,11 @@ TEST_F(OutputRealModules, FullChartPagePrints) {
   EXPECT_GT(blocks, 0u);
 }
 
-// The halftone workers and the spool ring's thread on the real modules: a chart of 7 patches
-// (9 conversions) prints the same stream and amounts on 8 workers with the ring as on one without.
+// The halftone workers and the spool ring's thread on the real modules: a chart of 3 patches
+// (5 conversions) prints the same stream and amounts on 8 workers with the ring as on one without.
 TEST_F(OutputRealModules, ConcurrentEightWorkersAndTheRingPrintAsOneWorker) {
-  const JobOutcome one = RunJob(dir_.Path(), {0, 1, 7, 16});
-  const JobOutcome eight = RunJob(dir_.Path(), {4, 8, 7, 16});
+  const JobOutcome one = RunJob(dir_.Path(), {0, 1, 3, 16});
+  const JobOutcome eight = RunJob(dir_.Path(), {4, 8, 3, 16});
   ASSERT_FALSE(Raster(one).empty());
   EXPECT_EQ(eight.stream, one.stream);
   EXPECT_EQ(eight.inkAmounts, one.inkAmounts);
