@@ -653,3 +653,96 @@ void BM_PlaneRepack(benchmark::State& state) {
 BENCHMARK(BM_PlaneRepack);
 
 } // namespace
+// chartgen's full chart (43 conversions, 8 bands of 8 lines) through the exports on the real
+// modules of the sample set, at HT_ThreadNum 1 and 8: the time from instance creation to the
+// started page (the halftone instances are made there), bands per second and peak memory.
+#if defined(MKSAMPLES_PATH) && defined(DOTSCREEN64_PATH)
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "JobControllerInterface.h"
+#include "OutputStageBase.h"
+#include "PipelineInstance.h"
+#include "TrovApi.h"
+#include "TrovCreate.h"
+#include "platform/Process.h"
+
+namespace {
+
+int32_t CountingSpool(void* bytes, const void*, uint32_t size, int32_t) {
+  *static_cast<uint64_t*>(bytes) += size;
+  return 1;
+}
+
+const testkit::TempDir& RealSampleSet() {
+  static const testkit::TempDir dir;
+  static const bool made = [] {
+    if (platform::RunProgram(MKSAMPLES_PATH, {dir.Path()}, dir.Path()).exitCode != 0) return false;
+    const std::pair<const char*, const char*> modules[] = {
+        {DOTSCREEN64_PATH, "dotscreen64.so"}, {PASSWEAVE64_PATH, "passweave64.so"}, {INKMETER_PATH, "libinkmeter.so"}};
+    for (const auto& [from, to] : modules) std::filesystem::copy_file(from, dir.File(to));
+    return true;
+  }();
+  (void)made;
+  return dir;
+}
+
+void BM_RealFullChart(benchmark::State& state) {
+  const testkit::TempDir& dir = RealSampleSet();
+  const std::string ini = dir.File("bandpipe64.ini");
+  testkit::ChartShape shape;
+  shape.resX = shape.resY = 720;
+  testkit::Page page = testkit::MakeChartPage(shape);
+  std::vector<testkit::Band> bands;
+  for (int32_t top = 0; top < shape.height; top += 8) bands.push_back(testkit::MakeChartBand(shape, top, top + 8));
+  for (testkit::Band& band : bands)
+    for (size_t i = 0; i < band.pixels.front()->size(); ++i) (*band.pixels.front())[i] = static_cast<uint8_t>(i * 37);
+  const pipeline::DiagFolders folders{dir.File("no-trace"), dir.File("no-dump")};
+  double startSeconds = 0, bandSeconds = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    TROV_HANDLE handle = nullptr;
+    if (pipeline::TrovCreate(&handle, ini.c_str(), 1, true, reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&CountingSpool), &bytes,
+                             pipeline::LibraryInstanceHooks(), folders) != TROV_OK) {
+      state.SkipWithError("instance creation failed");
+      break;
+    }
+    auto& instance = *static_cast<pipeline::PipelineInstance*>(handle);
+    const int32_t threads = static_cast<int32_t>(state.range(0)), limit = 200;
+    instance.Store().SetValue(paramid::kHtThreadNum, &threads, 1, true);
+    for (int32_t id : {278, 279, 281, 282, 283}) instance.Store().SetValue(id, &limit, 1, true);
+    bool ok = TROV_StartJob(handle) == TROV_OK && TROV_StartPage(handle, &page.base, page.ImageCount(), page.images.data(),
+                                                                   page.ConvCount(), page.convs.data()) == TROV_OK;
+    const auto t1 = Clock::now();
+    for (size_t b = 0; ok && b < bands.size(); ++b)
+      ok = TROV_BandOut2(handle, bands[b].AreaCount(), bands[b].areas.data(), bands[b].BitmapCount(),
+                         bands[b].bitmaps2.data(), b + 1 == bands.size()) == TROV_OK;
+    ok = ok && TROV_EndPage(handle, 1) == TROV_OK;
+    const auto t2 = Clock::now();
+    ok = ok && TROV_EndJob(handle) == TROV_OK;
+    TROV_DeleteInstance(handle);
+    if (!ok) {
+      state.SkipWithError("the page failed");
+      break;
+    }
+    startSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bandSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["start_ms"] = n > 0 ? 1000.0 * startSeconds / n : 0;
+  // One halftone instance per conversion and worker.
+  state.counters["ms_per_instance"] =
+      n > 0 ? 1000.0 * startSeconds / n / (static_cast<double>(page.ConvCount()) * static_cast<double>(state.range(0))) : 0;
+  state.counters["bands_per_s"] = bandSeconds > 0 ? n * static_cast<double>(bands.size()) / bandSeconds : 0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_RealFullChart)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+#endif

@@ -204,6 +204,27 @@ void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
   for (const NamedId& pair : pairs) b.Declare(PmiDeclaration::Int32Array(pair.id, pair.name, {0, 0}));
 }
 
+void DeclareOutputParameters(testkit::PmiBuilder& b) {
+  b.Declare(PmiDeclaration::Int32(315, "OUT_GROUP_MERGE", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kInkAmountModeCopy, "OUTPUT_MODE", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kLayerCount, "HEAD_COUNT", 0))
+      .Declare(List(paramid::kStackedSubInstances, "STACKED_COUNT", {}))
+      .Declare(PmiDeclaration::Int32(paramid::kPageSetupValue2341, "PAGE_SIZE_X_DOTS", 0))
+      .Declare(PmiDeclaration::Int32(paramid::kPageSetupValue2342, "PAGE_SIZE_Y_DOTS", 0))
+      .Declare(Bytes(1296, "IDU08_J_DOT_COUNT_VALUE"))
+      .Declare(List(1301, "KXIDS32_J_INKAMOUNT_DATA", {}))
+      .Declare(List(paramid::IDS32_PRT_INK_DROPLET_SIZE, "IDS32_PRT_INK_DROPLET_SIZE", {}))
+      .Declare(List(1303, "COUNT_FACTORS", {}))
+      .Declare(List(paramid::kInkMeterInkOrder, "INK_ORDER_1311", {}))
+      .Declare(List(paramid::kInkMeterChannelMap1, "INK_ORDER_1317", {}))
+      .Declare(List(paramid::kInkMeterChannelMap2, "CHANNEL_MAP_1318", {}));
+  for (const NamedId& v : {NamedId{1304, "COUNT_DIVISOR"}, NamedId{1043, "COUNT_FACTOR_SCALE"},
+                           NamedId{1065, "AREA_UNITS_X"}, NamedId{1066, "AREA_UNITS_Y"},
+                           NamedId{1307, "INK_AMOUNT_RESET"}})
+    b.Declare(PmiDeclaration::Int32(v.id, v.name, 0));
+  b.Declare(PmiDeclaration::Int32(paramid::kDotSizeMode, "DOT_SIZE_MODE", 1));
+}
+
 // The settings dotscreen64's initialisation reads beside the ink sets: screening, output ink set,
 // the CMYK input type and colour adjustment left to the engine (gamma -1, the others 0).
 void DeclareHalftoneParameters(testkit::PmiBuilder& b) {

@@ -19,6 +19,11 @@ void DeclarePageParameters(testkit::PmiBuilder& builder, const std::vector<int32
 // it writes back.
 void DeclareMicroweaveParameters(testkit::PmiBuilder& builder);
 
+// Declares what the output stage reads and writes besides the weave's values: group merge, output
+// mode, head and stack counts, the page size in printer dots, the page's dot counts and ink
+// amounts, and the dot counting set-up (all off or empty until a caller sets them).
+void DeclareOutputParameters(testkit::PmiBuilder& builder);
+
 // Declares the settings dotscreen64's initialisation reads besides the ink sets and resolutions.
 void DeclareHalftoneParameters(testkit::PmiBuilder& builder);
 

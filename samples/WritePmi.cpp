@@ -137,6 +137,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);
+    DeclareOutputParameters(b);
     DeclareHalftoneParameters(b);
     if (extra) extra(b);
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));

@@ -15,6 +15,7 @@
 namespace pipeline {
 
 class CPRTInfoSet;
+class ApiTraceLog;
 class DiagnosticLog;
 class ParamStore;
 
@@ -54,6 +55,8 @@ public:
   virtual void SetReplacing(bool replacing) = 0;
   virtual std::unique_ptr<OutputStageInterface> ReleaseOutputStage() = 0;
   virtual void AdoptOutputStage(std::unique_ptr<OutputStageInterface> stage) = 0;
+  // The instance's API trace, which records the bands handed to the caller's band function.
+  virtual void SetApiTrace(const ApiTraceLog*) {}
 };
 
 // The decorator that stands in for the job controller during a page with geometric edge

@@ -301,6 +301,7 @@ TrovResult PipelineInstance::WireController() {
   if (TrovResult result = controller_->CreateHalftoneStage(); result != TROV_OK) return result;
   controller_->SetParamStore(&store_);
   controller_->SetLogger(&trace_.Log());
+  controller_->SetApiTrace(&trace_);
   controller_->SetPageRecords(&pageSet_);
   pageSet_.SetParamStore(&store_);
   pageSet_.SetSpoolType(spoolType_);

@@ -2,8 +2,10 @@
 // taken from the last group record backwards, with one row pointer per ink of the group.
 #include <vector>
 
+#include "ApiTraceLog.h"
 #include "CPRTInfoSet.h"
 #include "OutputStageBase.h"
+#include "StageMessages.h"
 #include "StageValues.h"
 
 namespace pipeline {
@@ -29,7 +31,10 @@ TrovResult OutputStageBase::BandCallbackDelivery(const std::vector<HTIF_DO_OUTPU
   }
   if (width > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
   const HTIF_DO_OUTPUT& lead = groupOutputs.front();
-  if (lead.inkNum <= 0) return TROV_ERR_PARAM;
+  if (lead.inkNum <= 0) {
+    Report("%s", msg::kOutputInkNumZero);
+    return TROV_ERR_INTERNAL;
+  }
   const int32_t lineBytes = lead.outputLineSize / lead.inkNum;
   TROV_RECT rect{0, vPos, static_cast<int32_t>(width), vPos + lineNum};
   const int32_t groups = std::min(std::max(records_->outGroupNum, 1), static_cast<int32_t>(groupOutputs.size()));
@@ -57,6 +62,12 @@ TrovResult OutputStageBase::BandCallbackDelivery(const std::vector<HTIF_DO_OUTPU
           zeroPlane.assign(static_cast<size_t>(std::max(lineNum, 1)) * static_cast<size_t>(std::max(lineBytes, 1)), 0);
         planes[static_cast<size_t>(k)] = zeroPlane.data();
       }
+    }
+    if (trace_ != nullptr) {
+      if (spoolType == TROV_SPOOL_TYPE_HALFTONE_BAND)
+        trace_->HalftoneCallback(planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g);
+      else
+        trace_->InkAmountCallback(planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g);
     }
     if (band(spooler_->UserData(), planes.data(), groupInks, groupCodes, &rect, bits, lineBytes, g) == 0)
       return TROV_ERR_SPOOL;

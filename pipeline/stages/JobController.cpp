@@ -70,6 +70,11 @@ void JobController::SetLogger(DiagnosticLog* log) {
   if (output_ != nullptr) output_->SetLogger(log);
 }
 
+void JobController::SetApiTrace(const ApiTraceLog* trace) {
+  trace_ = trace;
+  if (output_ != nullptr) output_->SetApiTrace(trace);
+}
+
 void JobController::SetPageRecords(CPRTInfoSet* records) {
   records_ = records;
   if (halftone_ != nullptr) halftone_->SetPageRecords(records);
@@ -102,6 +107,7 @@ TrovResult JobController::Initialize(int32_t spoolType, void (*spoolFunction)(),
   }
   output_->SetParamStore(store_);
   output_->SetLogger(log_);
+  output_->SetApiTrace(trace_);
   output_->SetPageRecords(records_);
   return output_->Initialize(spoolType, spoolFunction, userData);
 }

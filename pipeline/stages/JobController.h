@@ -47,6 +47,7 @@ public:
   void SetReplacing(bool replacing) override { replacing_ = replacing; }
   std::unique_ptr<OutputStageInterface> ReleaseOutputStage() override;
   void AdoptOutputStage(std::unique_ptr<OutputStageInterface> stage) override;
+  void SetApiTrace(const ApiTraceLog* trace) override;
 
   virtual TrovResult FlushPage();
   virtual void FreeBandBuffers();
@@ -82,6 +83,7 @@ protected:
   ParamStore* store_ = nullptr;
   CPRTInfoSet* records_ = nullptr;
   DiagnosticLog* log_ = nullptr;
+  const ApiTraceLog* trace_ = nullptr;
   int32_t pageMode_ = 0;
   int32_t previousBottom_ = 0;
   int32_t lastBottom_ = 0;

@@ -1,6 +1,7 @@
 #include "MicroweaveStage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "OutputMessages.h"
 #include "ParamStore.h"
 #include "ResourceKind.h"
+#include "StageMessages.h"
 #include "StageValues.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
@@ -113,6 +115,52 @@ TrovResult MicroweaveStage::Initialize(int32_t spoolType, void (*spoolFunction)(
   return TROV_OK;
 }
 
+TrovResult MicroweaveStage::StartJob() {
+  headDumpsOn_ = StageHasValue(store_, paramid::kImageDumpFolder);
+  headDumps_.clear();
+  return OutputStageBase::StartJob();
+}
+
+TrovResult MicroweaveStage::OpenHeadDumps() {
+  headDumps_.clear();
+  if (!headDumpsOn_) return TROV_OK;
+  std::vector<int32_t> inks;
+  ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, inks);
+  if (inks.size() > static_cast<size_t>(kImageDumpMaxInks)) return TROV_ERR_PARAM_OUTRANGE;
+  int32_t resX = 0, resY = 0, bits = 0;
+  ReadStageInt(store_, kPrinterResX, &resX);
+  ReadStageInt(store_, kPrinterResY, &resY);
+  ReadStageInt(store_, kBitsPerColour, &bits);
+  const size_t convs = std::min(static_cast<size_t>(std::max(records_->convNum, 0)), records_->convs.size());
+  try {
+    headDumps_.resize(convs * static_cast<size_t>(instanceCount_) * inks.size());
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  const char* prefix = log_ != nullptr ? log_->View().dump_prefix : "";
+  size_t at = 0;
+  for (size_t i = 0; i < convs; ++i) {
+    const int32_t image = records_->convs[i].image_index;
+    const IMAGE_INFO* info =
+        image >= 0 && static_cast<size_t>(image) < records_->images.size() ? &records_->images[static_cast<size_t>(image)]
+                                                                            : nullptr;
+    for (int32_t j = 0; j < instanceCount_; ++j)
+      for (size_t k = 0; k < inks.size(); ++k) {
+        ImageDump& dump = headDumps_[at++];
+        dump.Reset(true);
+        char name[96];
+        std::snprintf(name, sizeof name, "StackedHT_Conv%d_s%d_ch%d", static_cast<int32_t>(i), j,
+                      static_cast<int32_t>(k));
+        if (dump.OpenHeadImage(prefix, name, resX, resY, info != nullptr ? info->image_size_x : 0,
+                               info != nullptr ? info->image_size_y : 0, 1, &inks[k], bits) != TROV_OK) {
+          Report("%s", msg::kDumpOpen);
+          return TROV_ERR_SPOOL;
+        }
+      }
+  }
+  return TROV_OK;
+}
+
 TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
   if (pageRecords == nullptr) return TROV_ERR_PARAM;
   int32_t merge = 0;
@@ -141,6 +189,7 @@ TrovResult MicroweaveStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, 
     return TROV_ERR_INTERNAL;
   }
   if (inkNum < 0 || inkNum > kStageInkMax) return TROV_ERR_PARAM_OUTRANGE;
+  if (TrovResult r = OpenHeadDumps(); r != TROV_OK) return r;
   spooler_->SetHold(true);
   if (CommandsEnabled()) {
     if (TrovResult r = EndMark(); r != TROV_OK) {
@@ -237,7 +286,11 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
   const HalftoneOutputSet& first = result.sets.front();
   if (first.groupOutputs.empty()) return TROV_ERR_INTERNAL;
   const HTIF_DO_OUTPUT& o = first.groupOutputs.front();
-  if (o.inkNum < 1) return TROV_ERR_PARAM; // no ink to divide the line among
+  // No ink to divide the line among: the halftone stage's own check for such an output.
+  if (o.inkNum < 1) {
+    Report("%s", msg::kOutputInkNumZero);
+    return TROV_ERR_INTERNAL;
+  }
   const auto weave = [&](void* handle, MWIF_DO_PARAM& p) -> TrovResult {
     if (TrovResult r = spooler_->SetDataKind(kKindRaster); r != TROV_OK) return r;
     if (uint32_t r = binding_->MWIF_DoMicroWeave()(handle, &p); r != 0) {
@@ -293,7 +346,10 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
     const int32_t lines = (k == chunks - 1 && rest != 0) ? rest : c;
     for (size_t i = 0; i < instances; ++i) {
       const HTIF_DO_OUTPUT& so = result.sets[i].groupOutputs.front();
-      if (so.inkNum < 1) return TROV_ERR_PARAM;
+      if (so.inkNum < 1) {
+        Report("%s", msg::kOutputInkNumZero);
+        return TROV_ERR_INTERNAL;
+      }
       const int64_t offset = static_cast<int64_t>(so.outputLineSize) * c * k / so.inkNum;
       records[i] = {so.inkNum, so.inkOffset, pageEnd == 1 ? nullptr : so.outputData + offset, so.outputLineSize,
                     lines, result.vPos + c * k, pageEnd};

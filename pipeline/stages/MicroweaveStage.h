@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ImageDump.h"
 #include "MicroweaveModuleBinding.h"
 #include "MwifInterface.h"
 #include "OutputStageBase.h"
@@ -50,6 +51,7 @@ public:
   ~MicroweaveStage() override;
 
   TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
+  TrovResult StartJob() override;
   TrovResult StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                        const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) override;
   TrovResult EndPage(int32_t terminate, int32_t pageMode) override;
@@ -78,6 +80,8 @@ public:
   int32_t ActiveInstances() const;
   int32_t LinesPerCall() const { return linesPerCall_; }
   const MicroweaveModuleBinding* Binding() const { return binding_.get(); }
+  // The page's debug dumps of the woven input, [conversion][instance][ink], while dumps are on.
+  const std::vector<ImageDump>& HeadDumps() const { return headDumps_; }
 
 private:
   struct WeaveShared {
@@ -94,6 +98,7 @@ private:
   // Kept chunks of earlier parallel bands, in instance order, before the weave ends the page.
   TrovResult SendKeptChunks();
   bool WeaveOneInstance() const;
+  TrovResult OpenHeadDumps();
 
   std::unique_ptr<MicroweaveModuleBinding> binding_;
   std::array<void*, kMaxWeaveInstances> handles_{};
@@ -112,6 +117,9 @@ private:
   HalftoneBandResult splitBand_;
   HTIF_DO_OUTPUT splitTemplate_{}; // group output 0 of the page's last band with lines
   int32_t splitHeads_ = 0;
+  // Sized per page: a page may have many more conversions than a fixed table would hold.
+  bool headDumpsOn_ = false;
+  std::vector<ImageDump> headDumps_;
 };
 
 // The stage the spool type asks for: raster lines for 6 and 7, a refusal for 5 (not part of this

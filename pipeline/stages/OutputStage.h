@@ -15,6 +15,7 @@
 
 namespace pipeline {
 
+class ApiTraceLog;
 class CPRTInfoSet;
 class DiagnosticLog;
 class ParamStore;
@@ -36,6 +37,8 @@ public:
   virtual void SetPageRecords(CPRTInfoSet* pageRecords) = 0;
   virtual void SetLogger(DiagnosticLog* log) = 0;
   virtual void SetParamStore(ParamStore* store) = 0;
+  // Where the bands handed to the caller's band function are traced (null: nowhere).
+  virtual void SetApiTrace(const ApiTraceLog*) {}
   virtual bool DotCountingEnabled() const = 0;
   // Called before the halftone stage starts the page; a failure fails the page.
   virtual TrovResult PreparePage(CPRTInfoSet*) { return TROV_OK; }

@@ -70,6 +70,7 @@ public:
   void SetPageRecords(CPRTInfoSet* pageRecords) override { records_ = pageRecords; }
   void SetLogger(DiagnosticLog* log) override { log_ = log; }
   void SetParamStore(ParamStore* store) override { store_ = store; }
+  void SetApiTrace(const ApiTraceLog* trace) override { trace_ = trace; }
   bool DotCountingEnabled() const override;
   TrovResult OutputBand(const HalftoneBandResult& result, int32_t inkNum, const int32_t* inkCodes,
                         int32_t last) override;
@@ -117,6 +118,7 @@ protected:
   ParamStore* store_ = nullptr;
   CPRTInfoSet* records_ = nullptr;
   DiagnosticLog* log_ = nullptr;
+  const ApiTraceLog* trace_ = nullptr;
   std::unique_ptr<Spooler> spooler_;
   std::unique_ptr<CommandResource> resource_;
   std::array<int32_t, kStageInkMax> printInks_{};

@@ -2,6 +2,12 @@
 // row pointers into the halftone output's planes, a refusal ending the band.
 #include "OutputStageFixture.h"
 
+#include <cstdio>
+#include <filesystem>
+
+#include "ApiTraceLog.h"
+#include "testkit/TempDir.h"
+
 namespace pipeline::test {
 namespace {
 
@@ -115,6 +121,61 @@ TEST_F(BandCallbackDeliveryTest, ARefusedGroupEndsTheBand) {
   EXPECT_EQ(s->OutputBand(result_, 4, outInks_.data(), 0), TROV_ERR_SPOOL);
   EXPECT_EQ(recorder_.calls.size(), 2u);
   EXPECT_EQ(s->BandCallbackDelivery(result_.sets[0].groupOutputs, 0, 4, 0, outInks_.data(), 3), TROV_ERR_PARAM);
+  // An output without inks has no line size per ink to give the caller.
+  result_.sets[0].groupOutputs[0].inkNum = 0;
+  log_.ClearLastError();
+  EXPECT_EQ(s->BandCallbackDelivery(result_.sets[0].groupOutputs, 0, 4, 4, outInks_.data(), 3), TROV_ERR_INTERNAL);
+  EXPECT_EQ(log_.LastError(), "Internal Error: output ink num = 0\n");
+}
+
+// The text the trace gives one call, from what the caller received.
+std::string TraceBlock(const char* title, const BandCall& c) {
+  char line[160];
+  std::string text = title;
+  for (size_t k = 0; k < c.planes.size(); ++k) {
+    std::snprintf(line, sizeof line, "\t pp_data[%zu] = %X\n", k, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.planes[k])));
+    text += line;
+  }
+  text += "\t ink_num = " + std::to_string(c.inks.size()) + "\n\t p_ink_order = ";
+  for (int32_t ink : c.inks) text += std::to_string(ink) + " ";
+  std::snprintf(line, sizeof line,
+                "\n\t p_data_rect = {left = %d, top = %d, right = %d, bottom = %d}\n\t bit_per_pixel = %d\n"
+                "\t bytes_for_next_line = %d\n\t layer_number = %d\n\n",
+                c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, c.bits, c.lineBytes, c.layer);
+  return text + line;
+}
+
+TEST_F(BandCallbackDeliveryTest, EveryDeliveredGroupIsTracedWithItsPlanes) {
+  const std::string folder = dir_.File("trace");
+  ASSERT_EQ(std::filesystem::create_directory(folder), true);
+  // The marker file names the categories: API text, input images and the private traces.
+  dir_.Write("trace/" + std::to_string(kDiagApiTrace | kDiagInputImage | kDiagPrivateApi), "");
+  ApiTraceLog trace;
+  ASSERT_TRUE(trace.Init(folder.c_str()));
+  for (int32_t type : {TROV_SPOOL_TYPE_HALFTONE_BAND, TROV_SPOOL_TYPE_INK_AMOUNT_BAND}) {
+    SCOPED_TRACE(type);
+    recorder_.calls.clear();
+    auto s = Ready(type);
+    s->SetApiTrace(&trace);
+    Band(64, 32);
+    for (size_t i = 0; i < planes_[2].size(); ++i) planes_[2][i] = static_cast<uint8_t>(i * 13 + 5);
+    ASSERT_EQ(s->OutputBand(result_, 4, outInks_.data(), 0), TROV_OK);
+    ASSERT_EQ(recorder_.calls.size(), 3u);
+    const bool halftone = type == TROV_SPOOL_TYPE_HALFTONE_BAND;
+    std::string expected;
+    for (const BandCall& c : recorder_.calls)
+      expected += TraceBlock(halftone ? "CallBack_Halftone\n" : "CallBack_InkAmount\n", c);
+    const char* log = halftone ? trace.HalftoneCallbackLogPath() : trace.InkAmountCallbackLogPath();
+    const std::vector<uint8_t> text = testkit::ReadFileBytes(log);
+    EXPECT_EQ(std::string(text.begin(), text.end()), expected);
+  }
+  // The planes as data files, the halftone band's first: group 0's first ink is ink 200 of the
+  // third record (position 3 of the output order), the ink-amount band's its first plane.
+  const std::string prefix = std::string(trace.Log().View().trace_prefix) + "HTO";
+  const std::vector<uint8_t> data = testkit::ReadFileBytes(prefix + "_p0_g0_c0.dat");
+  std::vector<uint8_t> expected(planes_[2].begin() + 3 * 256, planes_[2].begin() + 4 * 256);
+  expected.insert(expected.end(), planes_[2].begin(), planes_[2].begin() + 256);
+  EXPECT_EQ(data, expected);
 }
 
 } // namespace

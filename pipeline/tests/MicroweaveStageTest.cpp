@@ -4,6 +4,7 @@
 #include "OutputStageFixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace pipeline::test {
 namespace {
@@ -134,6 +135,33 @@ TEST_F(MicroweaveStageTest, InstancesWeaveOnThreadsAndReachTheCallerInInstanceOr
   EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 3u);
 }
 
+// Four instances on 0 (taken as 1), 1, 4 and 16 workers: every band's two chunks reach the
+// caller in instance order, each block followed by its feed, whatever the workers' timing.
+TEST_F(MicroweaveStageTest, ConcurrentWeaveOfFourInstancesKeepsInstanceOrder) {
+  SetInt(paramid::kStackedSubInstances, 4);
+  std::vector<FakeBlock> expected;
+  for (int32_t b = 0; b < 6; ++b)
+    for (int32_t chunk = 0; chunk < 2; ++chunk) {
+      for (int32_t i = 1; i <= 4; ++i) expected.push_back({i, b * 32 + chunk * 16, 16});
+      expected.push_back({-2, 0, 16});
+    }
+  for (int32_t threads : {0, 1, 4, 16}) {
+    SCOPED_TRACE(threads);
+    SetInt(paramid::kHtThreadNum, threads);
+    auto s = Ready();
+    ASSERT_EQ(s->LinesPerCall(), 16);
+    spool_.Reset();
+    for (int32_t b = 0; b < 6; ++b) {
+      BandResultFixture band;
+      band.Build(4, b * 32, 32, 3);
+      ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+    }
+    EXPECT_EQ(FakeBlocks(spool_.Bytes()), expected);
+    ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+    ASSERT_EQ(s->EndJob(), TROV_OK);
+  }
+}
+
 TEST_F(MicroweaveStageTest, FeedBetweenBandsFlushesAndMovesDown) {
   SetInt(paramid::kStackedSubInstances, 2);
   auto s = Ready();
@@ -164,6 +192,31 @@ TEST_F(MicroweaveStageTest, RefusalsOfThePage) {
     ASSERT_EQ(s->StartJob(), TROV_OK);
     EXPECT_EQ(StartPage(*s), 0x7F200123u);
     weave_.Reset();
+  }
+  {
+    SCOPED_TRACE("no lines per call");
+    SetInt(paramid::kStackedSubInstances, 2);
+    weave_.SetSetting("linesPerCall", 0);
+    auto s = MakeStage();
+    ASSERT_EQ(Init(*s), TROV_OK);
+    ASSERT_EQ(s->StartJob(), TROV_OK);
+    EXPECT_EQ(StartPage(*s), 0x7F200000u);
+    weave_.Reset();
+    SetInt(paramid::kStackedSubInstances, 0);
+  }
+  {
+    SCOPED_TRACE("an output without inks");
+    for (int32_t instances : {0, 2}) {
+      SetInt(paramid::kStackedSubInstances, instances);
+      auto s = Ready();
+      BandResultFixture band;
+      band.Build(2, 0, 4, 5);
+      for (auto& set : band.result.sets) set.groupOutputs[0].inkNum = 0;
+      log_.ClearLastError();
+      EXPECT_EQ(s->WeaveBand(band.result, 0), TROV_ERR_INTERNAL);
+      EXPECT_EQ(log_.LastError(), "Internal Error: output ink num = 0\n");
+    }
+    SetInt(paramid::kStackedSubInstances, 0);
   }
   {
     SCOPED_TRACE("a refused raster block");
@@ -204,6 +257,91 @@ TEST_F(MicroweaveStageTest, BandSpoolTypesAndBannerPagesCallNoWeavePageEnd) {
   EXPECT_TRUE(weave_.CallsOf("MWIF_DoMicroWeave").empty());
   ASSERT_EQ(s->EndJob(), TROV_OK);
   EXPECT_EQ(weave_.CallsOf("MWIF_Terminate").size(), 1u);
+}
+
+// While the weave's output is held an instance keeps at most 65,535 chunks; the next is refused.
+TEST(RasterChunkList, The65536thChunkIsRefused) {
+  const uint8_t holding = 1;
+  RasterChunkList list;
+  list.Bind(0, &holding, nullptr);
+  const uint8_t byte = 0x5A;
+  for (int32_t i = 0; i < kMaxRasterChunks; ++i) ASSERT_EQ(RasterChunkList::RasterOutToChunkList(&list, &byte, 1), 1) << i;
+  EXPECT_EQ(RasterChunkList::RasterOutToChunkList(&list, &byte, 1), 0);
+  EXPECT_EQ(list.Chunks().size(), static_cast<size_t>(kMaxRasterChunks));
+  EXPECT_EQ(RasterChunkList::RasterOutToChunkList(nullptr, &byte, 1), 0);
+}
+
+// With an image-dump folder the page opens one head dump per conversion, instance and printer
+// ink, named by the three indices, as large as the conversion's image.
+class MicroweaveHeadDumpTest : public OutputStageFixture {
+protected:
+  void SetUp() override {
+    BuildOutputStore([&](testkit::PagePmiValues&) {
+      pmi_.Declare(PmiDeclaration::String(paramid::kImageDumpFolder, "IB", ""));
+    });
+    ASSERT_EQ(log_.SetDumpFolders(dir_.Path().c_str()), 1);
+    SetPath(paramid::kImageDumpFolder, dir_.Path());
+    testkit::PageBuilder b;
+    b.Paper(0, 100, 100).Image(2, {51}, 100, 64).Image(2, {51}, 100, 64).Conversion(0, {100}, 0).Conversion(1, {100}, 0);
+    page_ = b.Build();
+    ASSERT_EQ(SetPage(page_), TROV_OK) << set_.Message();
+  }
+  testkit::Page page_;
+};
+
+TEST_F(MicroweaveHeadDumpTest, EachConversionInstanceAndInkGetsADump) {
+  SetInt(paramid::kStackedSubInstances, 3);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  ASSERT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+  const auto& dumps = s->HeadDumps();
+  ASSERT_EQ(dumps.size(), 2u * 3u * 4u);
+  const std::string prefix = log_.View().dump_prefix;
+  // [conversion 1][instance 2][ink 3]: the image's size, one ink, 2 bits.
+  const ImageDump& last = dumps.back();
+  EXPECT_EQ(last.DescriptionName(), prefix + "StackedHT_Conv1_s2_ch3100x64_2bit_1c.ini");
+  EXPECT_EQ(last.Page().inkCodes[0], 203);
+  EXPECT_EQ(last.Page().hResolution, 720);
+  EXPECT_TRUE(std::filesystem::exists(last.FileName(0)));
+  EXPECT_EQ(dumps.front().DescriptionName(), prefix + "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini");
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
+TEST_F(MicroweaveHeadDumpTest, SeventeenInstancesAreRefusedBeforeAnyDump) {
+  SetInt(paramid::kStackedSubInstances, 17);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_TRUE(s->HeadDumps().empty());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_EQ(entry.path().filename().string().find("HTM2_"), std::string::npos) << entry.path();
+}
+
+TEST_F(MicroweaveHeadDumpTest, MorePrinterInksThanADumpHoldsAreRefused) {
+  std::vector<int32_t> inks(21);
+  for (size_t i = 0; i < inks.size(); ++i) inks[i] = 200 + static_cast<int32_t>(i);
+  ASSERT_EQ(store_.SetValue(paramid::KXIDS32_PRT_INKSET_ALL, inks.data(), 21, false), TROV_OK);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_PARAM_OUTRANGE);
+  EXPECT_TRUE(weave_.CallsOf("MWIF_Initialize").empty());
+}
+
+TEST_F(MicroweaveHeadDumpTest, AFolderThatCannotBeWrittenFailsThePage) {
+  ASSERT_EQ(log_.SetDumpFolders(dir_.Path().c_str()), 1);
+  std::filesystem::path gone = dir_.File("gone");
+  std::filesystem::create_directory(gone);
+  ASSERT_EQ(log_.SetDumpFolders(gone.c_str()), 1);
+  std::filesystem::remove(gone);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  EXPECT_EQ(StartPage(*s), TROV_ERR_SPOOL);
+  EXPECT_NE(log_.LastError().find("Fail [Debug] file open()"), std::string::npos);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // store is 1 (one instance for the page), and every MWIF_DoMicroWeave hands one tagged block to
 // the byte-output callback (see FakeControl.h); a refused block fails the call.
 //
-// With the setting "copyLines" the block carries the band's lines themselves (FakeControl.h).
+// With the setting "copyLines" the block carries the band's lines themselves (FakeControl.h);
+// the setting "linesPerCall" replaces the 16 lines per call of the per-instance mode.
 //
 // Logged arguments: MWIF_Initialize (instanceNo, inkNum, value 314 or -1, linesPerCall),
 // MWIF_DoMicroWeave (startLine, htLineNum, size, bPageEnd), MWIF_MoveDown (lines, position).
@@ -61,7 +62,7 @@ FAKE_EXPORT uint32_t MWIF_Initialize(void** handle, MWIF_INIT_PARAM* init) {
   job->rasterOut = init->rasterOut;
   job->rasterOutParam = init->rasterOutParam;
   const int64_t mode = InstanceMode(*init);
-  if (mode != 1) init->linesPerCall = kMwifLinesPerCallPerHead;
+  if (mode != 1) init->linesPerCall = static_cast<int32_t>(fake::Setting("linesPerCall", kMwifLinesPerCallPerHead));
   *handle = job;
   const uint32_t r = fake::Record("MWIF_Initialize", job, {init->instanceNo, init->inkNum, mode, init->linesPerCall}, 0);
   fake::ReportFailure(job->log, kPrefix, "MWIF_Initialize", r);
