@@ -112,9 +112,11 @@ TrovResult GeoEdgeJobController::SetPageInfo(const BASE_INFO* base, int32_t imag
         !StageHasValue(store_, paramid::IDS32_E_GEOMETRIC_BLUR_SIGMA))
       return Fail(TROV_ERR_INTERNAL, msg::kGeoBlurMissing);
     if (ownRecords_.imageNum < 1 || ownRecords_.convNum < 1) return Fail(TROV_ERR_INTERNAL, msg::kGeoSetImageInfo);
-    IMAGE_INFO record = ownRecords_.images[0];
-    const IMAGE_INFO& first = ownRecords_.images[0];
-    const TROV_CONVERT_INFO& conv = ownRecords_.convs[0];
+    // The caller's records, whose group codes the outer set expands as it expands any page's; the
+    // stored copies hold the codes expanded already.
+    IMAGE_INFO record = images[0];
+    const IMAGE_INFO& first = images[0];
+    const TROV_CONVERT_INFO& conv = convs[0];
     if (first.data_type == kDataInkDirect || first.data_type == -kDataInkDirect) {
       record.data_ch_num = first.data_ch_num;
       record.p_data_ch_code = first.p_data_ch_code;
@@ -225,8 +227,11 @@ TrovResult GeoEdgeJobController::ProcessPage() {
   }
   Dump(sourcePlanes_, "GEO_ORG_IMG");
   Dump(result, single ? "GEO_EDGE_IMG" : "GEO_MERGE_IMG");
-  const IMAGE_INFO* images = filter_.GeometricImages();
-  // The blocks are read through the geometric records: the result must be the image they describe.
+  // The blocks are read through the outer set's geometric records: the result must be the image
+  // they describe.
+  const IMAGE_INFO* images = outerRecords_ != nullptr && outerRecords_->imageNum >= filter_.RecordCount()
+                                 ? outerRecords_->images.data()
+                                 : nullptr;
   if (images == nullptr || result.width > images[0].image_size_x || result.height > images[0].image_size_y ||
       result.channels != images[0].data_ch_num || result.channels != images[0].bytes_for_next_pixel ||
       result.channels < 1)
@@ -255,7 +260,7 @@ TrovResult GeoEdgeJobController::FeedSingle(const EdgeImage& result) {
     for (int32_t r = 0; r < n; ++r) std::memcpy(buffer.data() + static_cast<size_t>(r) * line, result.Row(y + r), line);
     const AreaInfo area{{0, y, result.width, y + n}, {kNoClip, kNoClip, kNoClip, kNoClip}};
     const BandBmpInfo2 bitmap{planes.data(), static_cast<int32_t>(line), 0};
-    if (TrovResult r = outer_->BandOut(1, &area, 1, &bitmap, 1, filter_.GeometricImages(), filter_.RecordCount(), 0);
+    if (TrovResult r = outer_->BandOut(1, &area, 1, &bitmap, 1, outerRecords_->images.data(), outerRecords_->convNum, 0);
         r != TROV_OK)
       return r;
   }
@@ -292,7 +297,8 @@ TrovResult GeoEdgeJobController::FeedStacked(const EdgeImage& result) {
     const BandBmpInfo2 bitmaps[2] = {{planes.data(), static_cast<int32_t>(line), 0},
                                      {planes.data() + ch, static_cast<int32_t>(line), 0}};
     const int32_t count = filter_.RecordCount();
-    if (TrovResult r = outer_->BandOut(1, &area, 2, bitmaps, count, filter_.GeometricImages(), count, 0); r != TROV_OK)
+    if (TrovResult r = outer_->BandOut(1, &area, 2, bitmaps, count, outerRecords_->images.data(), outerRecords_->convNum, 0);
+        r != TROV_OK)
       return r;
   }
   return TROV_OK;
