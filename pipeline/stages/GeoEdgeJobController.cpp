@@ -72,7 +72,8 @@ TrovResult GeoEdgeJobController::Fail(TrovResult code, const char* format, ...) 
   va_start(args, format);
   FormatTextV(message_, sizeof message_, format, args);
   va_end(args);
-  if (log_ != nullptr) log_->SetErrorMessage(message_);
+  // A refused page set-up is reported by the instance, which hands Message() to the log.
+  if (log_ != nullptr && !settingUp_) log_->SetErrorMessage(message_);
   return code;
 }
 
@@ -101,6 +102,14 @@ TrovResult GeoEdgeJobController::PrepareInner(const JobControllerFactory& create
 TrovResult GeoEdgeJobController::SetPageInfo(const BASE_INFO* base, int32_t imageNum, const IMAGE_INFO* images,
                                              int32_t convNum, const TROV_CONVERT_INFO* convs) {
   message_[0] = '\0';
+  settingUp_ = true;
+  const TrovResult result = SetUpPage(base, imageNum, images, convNum, convs);
+  settingUp_ = false;
+  return result;
+}
+
+TrovResult GeoEdgeJobController::SetUpPage(const BASE_INFO* base, int32_t imageNum, const IMAGE_INFO* images,
+                                           int32_t convNum, const TROV_CONVERT_INFO* convs) {
   const int32_t mode = filter_.Mode();
   if (mode != 0) {
     ownRecords_.SetEdgeKind(mode);

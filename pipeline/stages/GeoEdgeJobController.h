@@ -64,6 +64,8 @@ public:
   const EdgeImage& SourcePlanes() const { return sourcePlanes_; }
 
 private:
+  TrovResult SetUpPage(const BASE_INFO* base, int32_t imageNum, const IMAGE_INFO* images, int32_t convNum,
+                       const TROV_CONVERT_INFO* convs);
   TrovResult ProcessPage();
   TrovResult FeedSingle(const EdgeImage& result);
   TrovResult FeedStacked(const EdgeImage& result);
@@ -81,6 +83,7 @@ private:
   CPRTInfoSet* outerRecords_ = nullptr;
   DiagnosticLog* log_ = nullptr;
   char message_[kStageTextCapacity] = {};
+  bool settingUp_ = false;
 };
 
 // Decides from the page whether geometric edge processing applies and makes the decorator; null

@@ -174,6 +174,20 @@ TEST_F(EdgePagesRoad, GeometricPageCompletesAndDecodes) {
   EXPECT_GT(DecodeRaster(), 0u);
   EXPECT_FALSE(TraceFile("GEO_ORG_IMG.raw").empty());
   EXPECT_NE(TraceFile("GEO_EDGE_IMG.txt").find("width     = 200\n"), std::string::npos);
+  // A later page without the switch is a plain page of the wrapped controller.
+  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+  halftone_->Reset();
+  halftone_->SetSetting("stepRows", 2);
+  halftone_->SetSetting("followOffset", 1);
+  Set(paramid::kGeoEdgeOn, 0);
+  ASSERT_EQ(StartPage(page), TROV_OK) << Details();
+  EXPECT_EQ(Value(paramid::kGeoEdgeOn), 0);
+  Bands(100, 65, 16);
+  ASSERT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
+  EXPECT_TRUE(halftone_->CallsOf("HTIF_DoConvertColor").empty());
+  ASSERT_FALSE(halftone_->CallsOf("HTIF_DoHalftone").empty());
+  EXPECT_EQ(halftone_->CallsOf("HTIF_DoHalftone").front().args[0], 100);
+  ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
 }
 
 } // namespace
