@@ -180,6 +180,7 @@ TEST_F(EdgePagesRoad, GeometricPageCompletesAndDecodes) {
   halftone_->SetSetting("stepRows", 2);
   halftone_->SetSetting("followOffset", 1);
   Set(paramid::kGeoEdgeOn, 0);
+  page.images[0].image_res_x = page.images[0].image_res_y = 720;
   ASSERT_EQ(StartPage(page), TROV_OK) << Details();
   EXPECT_EQ(Value(paramid::kGeoEdgeOn), 0);
   Bands(100, 65, 16);
