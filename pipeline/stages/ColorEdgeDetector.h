@@ -34,7 +34,7 @@ struct EdgeImageState {
   std::array<int32_t, kColorEdgeCodeMax> codes{4, 5, 6, 7, 3};
   std::vector<uint8_t> keptRowsBuffer;
   std::vector<uint8_t> window;
-  std::vector<uint8_t*> planePointers;
+  std::vector<uint8_t *> planePointers;
   int32_t pixelStep = 1;
   int32_t outStep = 1;
   int32_t rowLength = 0;
@@ -51,38 +51,38 @@ public:
   // Page start: copies the records; with at least one CMYK image *records is pointed at the
   // detector's copies, which describe the planes handed on. TROV_ERR_MEMORY, TROV_ERR_PARAM (a
   // CMYK image without 1..20 channels), else 0.
-  TrovResult Setup(int32_t imageCount, const IMAGE_INFO** records, DiagnosticLog* log);
+  TrovResult Setup(int32_t imageCount, const IMAGE_INFO **records, DiagnosticLog *log);
   // One band: areas, bitmaps and images are the stage's working copies, rewritten to the band
   // handed on; out gets the rows that can be halftoned now (top == bottom: none). workers is the
   // halftone thread count (below 1 counts as 1).
-  TrovResult DetectEdge(AreaInfo* areas, int32_t areaNum, int32_t count, BandBmpInfo2* bitmaps, IMAGE_INFO* images,
-                        int32_t workers, TROV_RECT* out);
+  TrovResult DetectEdge(AreaInfo *areas, int32_t areaNum, int32_t count, BandBmpInfo2 *bitmaps, IMAGE_INFO *images,
+                        int32_t workers, TROV_RECT *out);
   // Page end: hands on the last row of every image as a one-row band.
-  TrovResult DetectEdgeFlush(TROV_RECT* out, IMAGE_INFO* images, int32_t count, AreaInfo* area, BandBmpInfo2* bitmaps);
+  TrovResult DetectEdgeFlush(TROV_RECT *out, IMAGE_INFO *images, int32_t count, AreaInfo *area, BandBmpInfo2 *bitmaps);
   // Frees the page data; the detector is off until the next Setup.
   void Release();
 
   bool Active() const { return active_ != 0; }
   bool RowsPending() const;
-  const IMAGE_INFO* Images() const { return imageInfo_.data(); }
+  const IMAGE_INFO *Images() const { return imageInfo_.data(); }
   int32_t ImageCount() const { return static_cast<int32_t>(imageInfo_.size()); }
 
 private:
-  TrovResult InitImage(EdgeImageState& s, int32_t index, const IMAGE_INFO& image);
-  TrovResult LoadBand(EdgeImageState& s, const AreaInfo* area, const BandBmpInfo2* bitmap, bool flush);
+  TrovResult InitImage(EdgeImageState &s, int32_t index, const IMAGE_INFO &image);
+  TrovResult LoadBand(EdgeImageState &s, const AreaInfo *area, const BandBmpInfo2 *bitmap, bool flush);
   TrovResult Classify(int32_t workers, int32_t bandRows);
-  TrovResult ClassifyRows(EdgeImageState& s, int32_t firstRow, int32_t endRow) const;
-  void KeepRows(EdgeImageState& s);
-  void HandOn(EdgeImageState& s, BandBmpInfo2& bitmap, IMAGE_INFO& image);
-  void Dump(const EdgeImageState& s) const;
+  TrovResult ClassifyRows(EdgeImageState &s, int32_t firstRow, int32_t endRow) const;
+  void KeepRows(EdgeImageState &s);
+  void HandOn(EdgeImageState &s, BandBmpInfo2 &bitmap, IMAGE_INFO &image);
+  void Dump(const EdgeImageState &s) const;
 
   struct Share {
-    ColorEdgeDetector* detector;
+    ColorEdgeDetector *detector;
     int32_t firstBandRow;
     int32_t endBandRow;
     TrovResult result;
   };
-  static uint32_t WorkerProc(void* argument);
+  static uint32_t WorkerProc(void *argument);
 
   int32_t active_ = 0;
   std::vector<EdgeImageState> states_;
@@ -96,7 +96,7 @@ private:
   int32_t flushed_ = 0;
   int32_t clipEndsInside_ = 0;
   std::vector<uint8_t> zeroRow_;
-  DiagnosticLog* log_ = nullptr;
+  DiagnosticLog *log_ = nullptr;
 };
 
 } // namespace pipeline

@@ -18,7 +18,7 @@ bool ColorEdgeIndexIsEdge(int32_t index);
 // above/row/below hold four channel pointers each, `step` bytes from one pixel to the next; edge
 // points at the edge byte of pixel 0, `edgeStep` bytes apart. Pixels 1 .. columns - 2 are
 // classified. 0, or 1 for fewer than three columns, a null pointer or a step of 0.
-int32_t ClassifyColorEdgeRow(const uint8_t* const above[4], const uint8_t* const row[4], const uint8_t* const below[4],
-                             int32_t step, uint8_t* edge, int32_t edgeStep, int32_t columns);
+int32_t ClassifyColorEdgeRow(const uint8_t *const above[4], const uint8_t *const row[4], const uint8_t *const below[4],
+                             int32_t step, uint8_t *edge, int32_t edgeStep, int32_t columns);
 
 } // namespace pipeline

@@ -14,7 +14,7 @@ class EdgeImage {
 public:
   // allocWidth and allocRows of 0 take width and height. Rows are zero. 0, or 1 when memory runs
   // out (or the sizes are negative or do not fit); the image is empty after a failure.
-  int32_t Allocate(int32_t resX, int32_t resY, int32_t width, int32_t height, int32_t channels, const int32_t* codes,
+  int32_t Allocate(int32_t resX, int32_t resY, int32_t width, int32_t height, int32_t channels, const int32_t *codes,
                    int32_t allocWidth = 0, int32_t allocRows = 0);
   void Release();
 
@@ -25,10 +25,8 @@ public:
   int32_t resY = 0;
   std::vector<int32_t> codes;
 
-  uint8_t* Row(int32_t y) { return data_.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes_); }
-  const uint8_t* Row(int32_t y) const {
-    return data_.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes_);
-  }
+  uint8_t *Row(int32_t y) { return data_.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes_); }
+  const uint8_t *Row(int32_t y) const { return data_.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes_); }
   int64_t RowBytes() const { return rowBytes_; }
   int32_t RowCount() const { return rowCount_; }
   bool Empty() const { return data_ == nullptr; }
@@ -41,6 +39,6 @@ private:
 
 // Writes "<path>.txt" (the header) and "<path>.raw" (every allocated row, full length), each
 // opened without following a link; a file that cannot be opened is skipped.
-void DumpEdgeImage(const EdgeImage& image, const std::string& path);
+void DumpEdgeImage(const EdgeImage &image, const std::string &path);
 
 } // namespace pipeline

@@ -33,7 +33,7 @@ protected:
     ASSERT_TRUE(samples::WriteInkResource(dir_.Path(), error)) << error;
     dir_.Write("halftone.tdf", testkit::PmiBuilder("VAR").Image());
     PageResources(
-        [](testkit::PmiBuilder& b) {
+        [](testkit::PmiBuilder &b) {
           using testkit::PmiDeclaration;
           b.Declare(Ints32(paramid::kAllowedSpoolTypes, "SPOOL_TYPES", {0, 1, 6}))
               .Declare(PmiDeclaration::Int32(paramid::kColorEdgeOn, "COLOR_EDGE", 0))
@@ -56,17 +56,18 @@ protected:
     halftone_->SetSetting("followOffset", 1);
   }
   void TearDown() override {
-    if (handle_ != nullptr) TROV_DeleteInstance(handle_);
+    if (handle_ != nullptr)
+      TROV_DeleteInstance(handle_);
     handle_ = nullptr;
   }
   // The library's hooks; spool type 6 prints through the microweave stage here.
   static InstanceHooks Hooks() {
-    JobControllerFactory controllers = [](int32_t spoolType, const int32_t* value1610) {
-      return CreateJobController(spoolType, value1610, [](int32_t t, int32_t n, const int32_t* list) {
+    JobControllerFactory controllers = [](int32_t spoolType, const int32_t *value1610) {
+      return CreateJobController(spoolType, value1610, [](int32_t t, int32_t n, const int32_t *list) {
         return t == 6 ? std::unique_ptr<OutputStage>(new MicroweaveStage) : CreateOutputStage(t, n, list);
       });
     };
-    return {controllers, [controllers](const GeoEdgeRequest& r) { return CreateGeoEdgeController(r, controllers); }};
+    return {controllers, [controllers](const GeoEdgeRequest &r) { return CreateGeoEdgeController(r, controllers); }};
   }
   uint32_t CreateLibrary(int32_t spoolType) {
     auto spool = spoolType == 1 ? reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&testkit::RecordingSpool::Extended)
@@ -75,7 +76,7 @@ protected:
   }
   std::vector<uint8_t> GroupBytes(std::initializer_list<int32_t> groups) {
     struct Collect final : SpoolSink {
-      int32_t Send(const uint8_t* data, int32_t size) override {
+      int32_t Send(const uint8_t *data, int32_t size) override {
         bytes.insert(bytes.end(), data, data + size);
         return 1;
       }
@@ -83,7 +84,8 @@ protected:
     } sink;
     CommandResource resource;
     EXPECT_TRUE(resource.Load(dir_.File("commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
-    for (int32_t g : groups) EXPECT_EQ(resource.Send(g, sink), TROV_OK);
+    for (int32_t g : groups)
+      EXPECT_EQ(resource.Send(g, sink), TROV_OK);
     return sink.bytes;
   }
   // The raster between the command groups decodes; the number of raster blocks.
@@ -91,14 +93,16 @@ protected:
     const std::vector<uint8_t> stream = spool_.Bytes();
     const std::vector<uint8_t> head = GroupBytes({0, 2, 3, 4, 14}), tail = GroupBytes({7, 8, 9});
     EXPECT_GT(stream.size(), head.size() + tail.size());
-    if (stream.size() <= head.size() + tail.size()) return 0;
+    if (stream.size() <= head.size() + tail.size())
+      return 0;
     EXPECT_TRUE(std::equal(head.begin(), head.end(), stream.begin()));
     EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), stream.rbegin()));
     const std::span<const uint8_t> raster(stream.data() + head.size(), stream.size() - head.size() - tail.size());
     const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(raster);
     EXPECT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
     size_t blocks = 0;
-    for (const auto& c : decoded.commands) blocks += c.kind == testkit::RasterCommandKind::kRasterData;
+    for (const auto &c : decoded.commands)
+      blocks += c.kind == testkit::RasterCommandKind::kRasterData;
     return blocks;
   }
   void Bands(int32_t width, int32_t height, int32_t rows) {
@@ -164,10 +168,11 @@ TEST_F(EdgePagesRoad, GeometricPageCompletesAndDecodes) {
   // The filtered page reached the wrapped controller in blocks of 64 rows (each slice is asked
   // until it has given all its lines).
   std::vector<std::pair<int64_t, int64_t>> blocks;
-  for (const auto& call : halftone_->CallsOf("HTIF_DoHalftone")) {
+  for (const auto &call : halftone_->CallsOf("HTIF_DoHalftone")) {
     EXPECT_EQ(call.args[0], 200);
     const std::pair<int64_t, int64_t> block{call.args[2], call.args[1]};
-    if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
+    if (blocks.empty() || blocks.back() != block)
+      blocks.push_back(block);
   }
   EXPECT_EQ(blocks, (std::vector<std::pair<int64_t, int64_t>>{{0, 64}, {64, 64}, {128, 2}}));
   ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();

@@ -15,9 +15,11 @@ namespace {
 EdgeImage MakeImage(int32_t w, int32_t h, int32_t ch, int32_t res = 360, uint8_t fill = 0) {
   EdgeImage image;
   std::vector<int32_t> codes(static_cast<size_t>(ch));
-  for (int32_t c = 0; c < ch; ++c) codes[static_cast<size_t>(c)] = c;
+  for (int32_t c = 0; c < ch; ++c)
+    codes[static_cast<size_t>(c)] = c;
   EXPECT_EQ(image.Allocate(res, res, w, h, ch, codes.data()), 0);
-  for (int32_t y = 0; y < h; ++y) std::fill(image.Row(y), image.Row(y) + w * ch, fill);
+  for (int32_t y = 0; y < h; ++y)
+    std::fill(image.Row(y), image.Row(y) + w * ch, fill);
   return image;
 }
 
@@ -25,12 +27,13 @@ EdgeImage RandomImage(int32_t w, int32_t h, int32_t ch, uint32_t seed) {
   EdgeImage image = MakeImage(w, h, ch);
   std::mt19937 rng(seed);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t i = 0; i < w * ch; ++i) image.Row(y)[i] = static_cast<uint8_t>(rng());
+    for (int32_t i = 0; i < w * ch; ++i)
+      image.Row(y)[i] = static_cast<uint8_t>(rng());
   return image;
 }
 
 // The blur as written: every pixel sums its kernel rows, then columns, in f32.
-EdgeImage PlainBlur(const EdgeImage& p, int32_t w, int32_t h, int32_t ch, const std::vector<float>& kernel, int32_t k,
+EdgeImage PlainBlur(const EdgeImage &p, int32_t w, int32_t h, int32_t ch, const std::vector<float> &kernel, int32_t k,
                     int32_t n) {
   EdgeImage b = MakeImage(w, h, ch);
   for (int32_t y = 0; y < h; ++y)
@@ -45,18 +48,19 @@ EdgeImage PlainBlur(const EdgeImage& p, int32_t w, int32_t h, int32_t ch, const 
   return b;
 }
 
-bool SameRows(const EdgeImage& a, const EdgeImage& b) {
-  if (a.width != b.width || a.height != b.height || a.channels != b.channels) return false;
+bool SameRows(const EdgeImage &a, const EdgeImage &b) {
+  if (a.width != b.width || a.height != b.height || a.channels != b.channels)
+    return false;
   for (int32_t y = 0; y < a.height; ++y)
-    if (!std::equal(a.Row(y), a.Row(y) + a.width * a.channels, b.Row(y))) return false;
+    if (!std::equal(a.Row(y), a.Row(y) + a.width * a.channels, b.Row(y)))
+      return false;
   return true;
 }
 
 TEST(GeoEdgeKernel, SizeIsOddAndAtLeastThree) {
-  const struct {
-    int32_t size, k;
-  } cases[] = {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {7, 7}, {8, 7}};
-  for (const auto& c : cases) EXPECT_EQ(GeoEdgeKernelRows(c.size), c.k) << c.size;
+  const struct { int32_t size, k; } cases[] = {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {7, 7}, {8, 7}};
+  for (const auto &c : cases)
+    EXPECT_EQ(GeoEdgeKernelRows(c.size), c.k) << c.size;
 }
 
 TEST(GeoEdgeKernel, WeightsFollowTheGaussianAndSumToOne) {
@@ -65,7 +69,8 @@ TEST(GeoEdgeKernel, WeightsFollowTheGaussianAndSumToOne) {
     ASSERT_EQ(w.size(), static_cast<size_t>(3 * n));
     const float f = n == 5 ? 0.25f : 1.0f;
     float sum = 0.0f;
-    for (float v : w) sum += v;
+    for (float v : w)
+      sum += v;
     EXPECT_NEAR(sum, 1.0f, 1e-5f);
     // Relative weights: horizontal distances count f times their square.
     const float centre = w[static_cast<size_t>(1 * n + n / 2)];
@@ -80,17 +85,18 @@ TEST(GeoEdgeErode, NeighboursAndMarginsWrapAround) {
   // All 200 but the last column, which is 0: the first column erodes to 0 through its left
   // neighbour on the far side, and the left margin repeats the image's last columns.
   EdgeImage src = MakeImage(6, 4, 1, 360, 200);
-  for (int32_t y = 0; y < 4; ++y) src.Row(y)[5] = 0;
+  for (int32_t y = 0; y < 4; ++y)
+    src.Row(y)[5] = 0;
   EdgeImage p;
   ASSERT_EQ(GeoEdgeErode(src, p, 3, 3), 0);
   ASSERT_EQ(p.RowBytes(), 9);
   ASSERT_EQ(p.RowCount(), 7);
-  const uint8_t* row = p.Row(1);
-  EXPECT_EQ(row[1 + 0], 0);   // x = 0, its left neighbour is x = 5
-  EXPECT_EQ(row[1 + 1], 200); // x = 1
-  EXPECT_EQ(row[1 + 4], 0);   // x = 4, its right neighbour is x = 5
-  EXPECT_EQ(row[0], row[1 + 5]); // left margin = last column
-  EXPECT_EQ(row[1 + 6], row[1]); // right margin = first column
+  const uint8_t *row = p.Row(1);
+  EXPECT_EQ(row[1 + 0], 0);                                  // x = 0, its left neighbour is x = 5
+  EXPECT_EQ(row[1 + 1], 200);                                // x = 1
+  EXPECT_EQ(row[1 + 4], 0);                                  // x = 4, its right neighbour is x = 5
+  EXPECT_EQ(row[0], row[1 + 5]);                             // left margin = last column
+  EXPECT_EQ(row[1 + 6], row[1]);                             // right margin = first column
   EXPECT_TRUE(std::equal(p.Row(0), p.Row(0) + 9, p.Row(4))); // top margin = last image row
   EXPECT_TRUE(std::equal(p.Row(5), p.Row(5) + 9, p.Row(1))); // bottom margin = first image row
 }
@@ -101,7 +107,7 @@ TEST(GeoEdgeErode, WideElementTakesTwoColumnsEachSide) {
   src.Row(1)[3] = 10;
   EdgeImage p;
   ASSERT_EQ(GeoEdgeErode(src, p, 3, 5), 0);
-  const uint8_t* row = p.Row(1 + 1) + 2;
+  const uint8_t *row = p.Row(1 + 1) + 2;
   EXPECT_EQ(row[1], 10); // two columns left of the dark pixel
   EXPECT_EQ(row[5], 10); // two to its right
   EXPECT_EQ(row[0], 90);
@@ -130,7 +136,8 @@ TEST(GeoEdgeBlurThread, WorkersEqualAPlainLoop) {
     for (bool wide : {false, true}) {
       const int32_t n = wide ? 2 * k - 1 : k;
       EdgeImage src = RandomImage(37, 29, 3, static_cast<uint32_t>(k + wide));
-      if (wide) src.resX = 720;
+      if (wide)
+        src.resX = 720;
       EdgeImage p;
       ASSERT_EQ(GeoEdgeErode(src, p, k, n), 0);
       const std::vector<float> kernel = GeoEdgeKernel(k, n, 1.3f);
@@ -154,7 +161,8 @@ TEST(GeoEdgeProcess, UniformImageStaysUniform) {
   ASSERT_EQ(filter.Process(src, out, 5, 2.0f, kGeoEdgeMergeCopy), 0);
   ASSERT_EQ(out.width, 20);
   for (int32_t y = 0; y < 12; ++y)
-    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(out.Row(y)[i], 173);
+    for (int32_t i = 0; i < 40; ++i)
+      ASSERT_EQ(out.Row(y)[i], 173);
 }
 
 TEST(GeoEdgeProcess, MergePutsSourceAndBlurOnACheckerboard) {
@@ -162,7 +170,7 @@ TEST(GeoEdgeProcess, MergePutsSourceAndBlurOnACheckerboard) {
     int32_t print, width;
     bool zero;
   } cases[] = {{720, 20, false}, {360, 10, true}};
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     GeoEdgeFilter filter;
     IMAGE_INFO image{360, 360, 10, 6, 3, 1, nullptr, 1};
     TROV_CONVERT_INFO conv{};
@@ -240,7 +248,7 @@ TEST(GeoEdgeCollect, CopiesInksOfThePageAndRefusesBandsOutsideIt) {
   EdgeImage page = MakeImage(8, 6, 2);
   page.codes = {210, 211};
   std::vector<uint8_t> plane(4 * 10, 9);
-  void* planes[] = {plane.data(), plane.data()};
+  void *planes[] = {plane.data(), plane.data()};
   const int32_t order[] = {211, 999};
   TROV_RECT rect{2, 1, 6, 3};
   ASSERT_EQ(GeoEdgeFilter::CollectBand(&page, planes, 2, order, &rect, 8, 10, 0), 1);
@@ -250,8 +258,9 @@ TEST(GeoEdgeCollect, CopiesInksOfThePageAndRefusesBandsOutsideIt) {
   EXPECT_EQ(page.Row(2)[5 * 2 + 1], 9);
   EXPECT_EQ(page.Row(2)[6 * 2 + 1], 0);
   const TROV_RECT refused[] = {{0, 4, 4, 7}, {0, 0, 9, 1}, {5, 0, 9, 1}, {-1, 0, 2, 1}};
-  for (TROV_RECT r : refused) EXPECT_EQ(GeoEdgeFilter::CollectBand(&page, planes, 2, order, &r, 8, 10, 0), 0);
-  void* none[] = {nullptr, nullptr};
+  for (TROV_RECT r : refused)
+    EXPECT_EQ(GeoEdgeFilter::CollectBand(&page, planes, 2, order, &r, 8, 10, 0), 0);
+  void *none[] = {nullptr, nullptr};
   EXPECT_EQ(GeoEdgeFilter::CollectBand(&page, none, 1, order, &rect, 8, 10, 0), 0);
 }
 

@@ -19,22 +19,22 @@ namespace pipeline::test {
 namespace {
 
 struct Case {
-  const char* name;
+  const char *name;
   int32_t spoolType = 6;
   int32_t imageNum = 1;
   int32_t imageRes = 360;
-  bool target = true;       // values 1080/1081 declared
-  int32_t stacked = -1;     // value 1610, -1: not declared
-  int32_t available = 1;    // value 835
+  bool target = true;    // values 1080/1081 declared
+  int32_t stacked = -1;  // value 1610, -1: not declared
+  int32_t available = 1; // value 835
   bool innerMade = true;
-  int32_t mode = 0;         // 0: no decorator
+  int32_t mode = 0; // 0: no decorator
 };
 
 // A store of its own per case.
 struct CaseStore {
   CaseStore() { EXPECT_EQ(table.SetupParamIDTable(), TROV_OK); }
   void DeclareInt(int32_t id, int32_t value) {
-    ParamEntry* entry = table.FindEntry(id);
+    ParamEntry *entry = table.FindEntry(id);
     ASSERT_NE(entry, nullptr) << id;
     entry->Declare(kParamSint32, kParamReadWrite, id, -1, ("ID_" + std::to_string(id)).c_str());
     ASSERT_EQ(table.SetTypedValue(id, &value, 1, false), TROV_OK) << id;
@@ -49,7 +49,7 @@ struct CaseStore {
   ParamStore store{&table, &resource};
 };
 
-template <typename Store> void DeclareCase(Store& s, const Case& c) {
+template <typename Store> void DeclareCase(Store &s, const Case &c) {
   s.DeclareInt(paramid::KXIDS32_PRT_RES_X, 1440);
   s.DeclareInt(paramid::IDS32_PRT_RES_Y, 1440);
   s.DeclareInt(paramid::kGeoEdgeAvailable, c.available);
@@ -61,7 +61,8 @@ template <typename Store> void DeclareCase(Store& s, const Case& c) {
     s.DeclareInt(1080, 720);
     s.DeclareInt(1081, 720);
   }
-  if (c.stacked >= 0) s.DeclareInt(paramid::kStackedSubInstances, c.stacked);
+  if (c.stacked >= 0)
+    s.DeclareInt(paramid::kStackedSubInstances, c.stacked);
 }
 
 TEST(GeoEdgeDecision, ModeFollowsThePageAndTheValues) {
@@ -77,12 +78,13 @@ TEST(GeoEdgeDecision, ModeFollowsThePageAndTheValues) {
       {"no target resolution", 6, 1, 360, false, -1, 1, true, 0},
       {"no converting controller", 6, 1, 360, true, -1, 1, false, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     CaseStore s;
     DeclareCase(s, c);
     int32_t codes[] = {51};
-    IMAGE_INFO images[2] = {{c.imageRes, c.imageRes, 10, 10, 2, 1, codes, 4}, {c.imageRes, c.imageRes, 10, 10, 2, 1, codes, 4}};
+    IMAGE_INFO images[2] = {{c.imageRes, c.imageRes, 10, 10, 2, 1, codes, 4},
+                            {c.imageRes, c.imageRes, 10, 10, 2, 1, codes, 4}};
     int32_t inks[] = {100};
     TROV_CONVERT_INFO conv{0, 1, inks, 0, 0, nullptr};
     auto journal = std::make_shared<testkit::ControllerJournal>();
@@ -90,18 +92,21 @@ TEST(GeoEdgeDecision, ModeFollowsThePageAndTheValues) {
     CPRTInfoSet records;
     const GeoEdgeRequest request{c.spoolType, c.imageNum, images, 1, &conv, &s.store, &outer, &records, nullptr};
     int32_t innerSpoolType = -1;
-    const JobControllerFactory inner = [&](int32_t spoolType, const int32_t* value1610) -> std::unique_ptr<JobControllerInterface> {
+    const JobControllerFactory inner = [&](int32_t spoolType,
+                                           const int32_t *value1610) -> std::unique_ptr<JobControllerInterface> {
       EXPECT_EQ(value1610, nullptr);
       innerSpoolType = spoolType;
-      if (!c.innerMade) return nullptr;
+      if (!c.innerMade)
+        return nullptr;
       return std::make_unique<testkit::RecordingController>(journal, spoolType);
     };
     std::unique_ptr<GeoEdgeControllerInterface> decorator = CreateGeoEdgeController(request, inner);
     EXPECT_EQ(decorator != nullptr, c.mode != 0);
     EXPECT_EQ(s.Int(paramid::kGeoEdgeOn), c.mode != 0 ? 1 : 0);
     EXPECT_EQ(s.Int(paramid::kDefSpoolType), c.spoolType);
-    if (decorator == nullptr) continue;
-    EXPECT_EQ(static_cast<GeoEdgeJobController&>(*decorator).Filter().Mode(), c.mode);
+    if (decorator == nullptr)
+      continue;
+    EXPECT_EQ(static_cast<GeoEdgeJobController &>(*decorator).Filter().Mode(), c.mode);
     EXPECT_EQ(decorator->Inner(), &outer);
     EXPECT_EQ(innerSpoolType, c.spoolType);
     // The converting controller runs with the band function of spool type 2.
@@ -124,7 +129,7 @@ TEST(GeoEdgeDecision, PrintResolutionsAreExchangedForAStackedPageOfLowerHeightRe
   CPRTInfoSet records;
   const GeoEdgeRequest request{6, 1, &image, 1, &conv, &s.store, &outer, &records, nullptr};
   // 720 x 360 is not the target 720 x 720: no decorator, but the pair is exchanged all the same.
-  (void)CreateGeoEdgeController(request, [&](int32_t t, const int32_t*) {
+  (void)CreateGeoEdgeController(request, [&](int32_t t, const int32_t *) {
     return std::unique_ptr<JobControllerInterface>(new testkit::RecordingController(journal, t));
   });
   EXPECT_EQ(s.Int(829), 1440);
