@@ -33,7 +33,7 @@ protected:
     ASSERT_TRUE(samples::WriteInkResource(dir_.Path(), error)) << error;
     dir_.Write("halftone.tdf", testkit::PmiBuilder("VAR").Image());
     PageResources(
-        [](testkit::PmiBuilder &b) {
+        [blur = DeclaresBlur()](testkit::PmiBuilder &b) {
           using testkit::PmiDeclaration;
           b.Declare(Ints32(paramid::kAllowedSpoolTypes, "SPOOL_TYPES", {0, 1, 6}))
               .Declare(PmiDeclaration::Int32(paramid::kColorEdgeOn, "COLOR_EDGE", 0))
@@ -41,10 +41,11 @@ protected:
               .Declare(PmiDeclaration::Int32(paramid::kGeoEdgeOn, "GEO_EDGE", 0))
               .Declare(PmiDeclaration::Int32(1080, "GEO_PROC_RES_X", 360))
               .Declare(PmiDeclaration::Int32(1081, "GEO_PROC_RES_Y", 360))
-              .Declare(PmiDeclaration::Int32(paramid::IDS32_E_GEOMETRIC_BLUR_SIZE, "GEO_BLUR_SIZE", 3))
-              .Declare(PmiDeclaration::Int32(paramid::IDS32_E_GEOMETRIC_BLUR_SIGMA, "GEO_BLUR_SIGMA", 1))
               .Declare(PmiDeclaration::Int32(829, "GEO_PRINT_RES_X", 720))
               .Declare(PmiDeclaration::Int32(830, "GEO_PRINT_RES_Y", 720));
+          if (blur)
+            b.Declare(PmiDeclaration::Int32(paramid::IDS32_E_GEOMETRIC_BLUR_SIZE, "GEO_BLUR_SIZE", 3))
+                .Declare(PmiDeclaration::Int32(paramid::IDS32_E_GEOMETRIC_BLUR_SIGMA, "GEO_BLUR_SIGMA", 1));
         },
         samples::kBandpipeSettings);
     namespace fs = std::filesystem;
@@ -55,6 +56,7 @@ protected:
     halftone_->SetSetting("stepRows", 2);
     halftone_->SetSetting("followOffset", 1);
   }
+  virtual bool DeclaresBlur() const { return true; }
   void TearDown() override {
     if (handle_ != nullptr)
       TROV_DeleteInstance(handle_);
@@ -194,6 +196,22 @@ TEST_F(EdgePagesRoad, GeometricPageCompletesAndDecodes) {
   ASSERT_FALSE(halftone_->CallsOf("HTIF_DoHalftone").empty());
   EXPECT_EQ(halftone_->CallsOf("HTIF_DoHalftone").front().args[0], 100);
   ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+}
+
+class EdgePagesRoadWithoutBlur : public EdgePagesRoad {
+protected:
+  bool DeclaresBlur() const override { return false; }
+};
+
+TEST_F(EdgePagesRoadWithoutBlur, GeometricPageWithoutBlurValuesIsRefusedAtItsStart) {
+  ASSERT_EQ(CreateLibrary(6), TROV_OK) << TraceFile("ErrStrInfo.log");
+  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+  Set(paramid::kGeoEdgeAvailable, 1);
+  Set(paramid::kGeoEdgeOn, 1);
+  testkit::Page page = OneImagePage();
+  page.images[0].image_res_x = page.images[0].image_res_y = 360;
+  EXPECT_EQ(StartPage(page), TROV_ERR_INTERNAL);
+  EXPECT_EQ(Details(), "PMI Resource error: NOT found IDS32_E_GEOMETRIC_BLUR_SIZE or IDS32_E_GEOMETRIC_BLUR_SIGMA\n");
 }
 
 } // namespace
