@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ColorEdgeDetector.h"
+#include "GeoEdgeFilter.h"
 #include "IniFile.h"
 #include "ParamStore.h"
 #include "ParamTable.h"
@@ -572,6 +574,86 @@ void BM_DotCountMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * planes.size()));
 }
 BENCHMARK(BM_DotCountMemcpy);
+
+// The geometric blur on its four workers beside one plain loop over the same padded image (the
+// per-pixel kernel sum as written), k = 3 and 7; pixels per second.
+pipeline::EdgeImage BenchEdgeImage(int32_t w, int32_t h, int32_t ch) {
+  pipeline::EdgeImage image;
+  std::vector<int32_t> codes(static_cast<size_t>(ch), 0);
+  image.Allocate(720, 720, w, h, ch, codes.data());
+  uint32_t x = 1;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t i = 0; i < w * ch; ++i) image.Row(y)[i] = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  return image;
+}
+
+void BM_GeoEdgeBlur(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0)), w = 1024, h = 256, ch = 4;
+  pipeline::EdgeImage src = BenchEdgeImage(w, h, ch), padded, blurred;
+  pipeline::GeoEdgeErode(src, padded, k, k);
+  blurred.Allocate(720, 720, w, h, ch, src.codes.data());
+  const std::vector<float> kernel = pipeline::GeoEdgeKernel(k, k, 1.5f);
+  for (auto _ : state) pipeline::GeoEdgeBlur(padded, blurred, kernel.data(), k, k);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * w * h);
+}
+BENCHMARK(BM_GeoEdgeBlur)->Arg(3)->Arg(7)->UseRealTime();
+
+void BM_GeoEdgeBlurPlainLoop(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0)), w = 1024, h = 256, ch = 4;
+  pipeline::EdgeImage src = BenchEdgeImage(w, h, ch), padded, blurred;
+  pipeline::GeoEdgeErode(src, padded, k, k);
+  blurred.Allocate(720, 720, w, h, ch, src.codes.data());
+  const std::vector<float> kernel = pipeline::GeoEdgeKernel(k, k, 1.5f);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < ch; ++c) {
+          float sum = 0.0f;
+          for (int32_t r = 0; r < k; ++r)
+            for (int32_t t = 0; t < k; ++t)
+              sum += static_cast<float>(padded.Row(y + r)[(x + t) * ch + c]) * kernel[static_cast<size_t>(r * k + t)];
+          blurred.Row(y)[x * ch + c] = static_cast<uint8_t>(sum + 0.5f);
+        }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * w * h);
+}
+BENCHMARK(BM_GeoEdgeBlurPlainLoop)->Arg(3)->Arg(7)->UseRealTime();
+
+// Colour edge detection of a 1024 x 256 CMYK band at 1 and 8 workers (the band in, its planes
+// handed on), beside a plain copy of the same bytes; pixels per second.
+void BM_ColorEdgeDetect(benchmark::State& state) {
+  const int32_t w = 1024, h = 256, workers = static_cast<int32_t>(state.range(0));
+  pipeline::EdgeImage band = BenchEdgeImage(w, h, 4);
+  int32_t codes[4] = {4, 5, 6, 7};
+  IMAGE_INFO record{720, 720, w, 1 << 20, 2, 4, codes, 4};
+  const IMAGE_INFO* records = &record;
+  pipeline::ColorEdgeDetector detector;
+  detector.Setup(1, &records, nullptr);
+  uint8_t* planes[4] = {band.Row(0), band.Row(0) + 1, band.Row(0) + 2, band.Row(0) + 3};
+  int32_t top = 0;
+  for (auto _ : state) {
+    AreaInfo area{{0, top, w, top + h}, {0, top, w, top + h}};
+    BandBmpInfo2 bitmap{planes, w * 4, 0};
+    IMAGE_INFO image = record;
+    TROV_RECT out{};
+    detector.DetectEdge(&area, 1, 1, &bitmap, &image, workers, &out);
+    top += h;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * w * h);
+}
+BENCHMARK(BM_ColorEdgeDetect)->Arg(1)->Arg(8)->UseRealTime();
+
+void BM_ColorEdgeCopyMemcpy(benchmark::State& state) {
+  const int32_t w = 1024, h = 256;
+  std::vector<uint8_t> src(static_cast<size_t>(w * h * 4), 7), dst(static_cast<size_t>(w * h * 5));
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * w * h);
+}
+BENCHMARK(BM_ColorEdgeCopyMemcpy);
 
 } // namespace
 

@@ -98,8 +98,8 @@ struct InstanceHooks {
   GeoEdgeFactory createGeoEdgeController;
 };
 
-// The library's own factories: until the controllers exist, CreateJobController makes none and
-// no page gets edge processing.
+// The library's own factories: its job controllers, and the geometric edge decorator for the
+// pages that ask for it.
 InstanceHooks LibraryInstanceHooks();
 
 } // namespace pipeline

@@ -9,6 +9,7 @@
 #include "CPRTInfoSet.h"
 #include "DiagnosticLog.h"
 #include "ParamStore.h"
+#include "Profiler.h"
 #include "ResourceKind.h"
 #include "StageMessages.h"
 #include "StageValues.h"
@@ -278,11 +279,46 @@ TrovResult HalftoneStage::MapDoubleGamma(const int32_t* a, const int32_t* b, int
   return TROV_OK;
 }
 
+TrovResult HalftoneStage::SetupColorEdge(int32_t imageNum, const IMAGE_INFO** images) {
+  edgeDetector_.Release();
+  int32_t edge = 0;
+  if (ReadStageInt(store_, paramid::kColorEdgeOn, &edge) != TROV_OK || edge == 0) return TROV_OK;
+  return edgeDetector_.Setup(imageNum, images, log_);
+}
+
 TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum,
                                                const BandBmpInfo2* bitmaps, int32_t imageNum, const IMAGE_INFO* images,
-                                               int32_t convNum, int32_t* processed, int32_t) {
+                                               int32_t convNum, int32_t* processed, int32_t flush) {
   if (bitmaps == nullptr || images == nullptr || areas == nullptr || areaNum < 1 || imageNum < 1) return TROV_ERR_PARAM;
-  // Colour-edge pages are refused at StartPage, so every band is halftoned as it comes.
+  if (processed != nullptr) *processed = 1;
+  if (edgeDetector_.Active()) {
+    // The detector rewrites the stage's copies of the band; the caller's records stay as they are.
+    if (bitmapNum < imageNum) return TROV_ERR_PARAM;
+    try {
+      edgeAreas_.assign(areas, areas + areaNum);
+      edgeBitmaps_.assign(bitmaps, bitmaps + bitmapNum);
+      edgeImages_.assign(images, images + imageNum);
+    } catch (const std::bad_alloc&) {
+      return TROV_ERR_MEMORY;
+    }
+    Profiler* profiler = records_ != nullptr ? records_->GetProfiler() : nullptr;
+    if (profiler != nullptr) profiler->Mark(flush != 0 ? "DetectEdgeFlush \t In" : "DetectEdge \t In");
+    TROV_RECT rows{};
+    const TrovResult r =
+        flush != 0 ? edgeDetector_.DetectEdgeFlush(&rows, edgeImages_.data(), imageNum, edgeAreas_.data(),
+                                                   edgeBitmaps_.data())
+                   : edgeDetector_.DetectEdge(edgeAreas_.data(), areaNum, imageNum, edgeBitmaps_.data(),
+                                              edgeImages_.data(), workerCount_, &rows);
+    if (profiler != nullptr) profiler->Mark(flush != 0 ? "DetectEdgeFlush \t out" : "DetectEdge \t out");
+    if (r != TROV_OK) return r;
+    if (rows.top == rows.bottom) {
+      if (processed != nullptr) *processed = 0;
+      return TROV_OK;
+    }
+    areas = edgeAreas_.data();
+    bitmaps = edgeBitmaps_.data();
+    images = edgeImages_.data();
+  }
   if (TrovResult r = PrepareBuffers(areas[0].band_rect, images[0].image_res_x, images[0].image_res_y, convNum);
       r != TROV_OK)
     return r;
@@ -292,7 +328,6 @@ TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* 
     outputWidth_ = 0;
     bufferLines_ = 0;
   }
-  if (processed != nullptr) *processed = 1;
   largestBandBottom_ = std::max(largestBandBottom_, areas[0].band_rect.bottom);
   return result;
 }
@@ -300,7 +335,25 @@ TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* 
 TrovResult HalftoneStage::DetectEdgeFlush() {
   firstRows_.fill(-1);
   producedLines_.fill(0);
-  return TROV_OK;
+  if (!edgeDetector_.RowsPending() || records_ == nullptr) return TROV_OK;
+  const int32_t count = edgeDetector_.ImageCount();
+  if (count != records_->imageNum) return TROV_ERR_PARAM;
+  const AreaInfo area{};
+  std::vector<BandBmpInfo2> bitmaps;
+  std::vector<IMAGE_INFO> images;
+  try {
+    bitmaps.assign(static_cast<size_t>(count), BandBmpInfo2{});
+    images.assign(records_->images.begin(), records_->images.begin() + count);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  int32_t processed = 0;
+  if (TrovResult r = DetectEdgeAndPrepare(1, &area, count, bitmaps.data(), count, images.data(), PageConvCount(),
+                                          &processed, 1);
+      r != TROV_OK)
+    return r;
+  if (processed == 0) return TROV_OK;
+  return ProcessBand();
 }
 
 void HalftoneStage::CopyLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, const uint8_t* src,

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ColorEdgeDetector.h"
 #include "DirectHalftoneCopier.h"
 #include "HalftoneBandResult.h"
 #include "HalftoneModuleBinding.h"
@@ -75,6 +76,10 @@ public:
                                   const BandBmpInfo2* bitmaps, int32_t imageNum, const IMAGE_INFO* images,
                                   int32_t convNum, int32_t* processed, int32_t flush);
   TrovResult DetectEdgeFlush();
+  // Page start: with value 1101 non-zero the edge detector takes the page's images and *images
+  // may be pointed at its copies (the planes the stage then halftones).
+  TrovResult SetupColorEdge(int32_t imageNum, const IMAGE_INFO** images);
+  const ColorEdgeDetector& EdgeDetector() const { return edgeDetector_; }
   TrovResult FillHtInitParam(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
                              int32_t convNum, HTIF_INIT_PARAM* out);
   // The setting HT_ThreadNum, held to 1..16.
@@ -170,6 +175,11 @@ protected:
   HalftoneBandResult bandResult_;
   std::vector<ImageDump> convDumps_;
   std::array<DirectHalftoneCopier, kMaxHalftoneWorkers> copiers_{};
+  ColorEdgeDetector edgeDetector_;
+  // The band as the edge detector hands it on.
+  std::vector<AreaInfo> edgeAreas_;
+  std::vector<BandBmpInfo2> edgeBitmaps_;
+  std::vector<IMAGE_INFO> edgeImages_;
 };
 
 } // namespace pipeline

@@ -77,16 +77,12 @@ TrovResult NormalHalftoneStage::StartPage(CPRTInfoSet* records, int32_t pageMode
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
-  int32_t edge = 0;
-  if (ReadStageInt(store_, paramid::kColorEdgeOn, &edge) == TROV_OK && edge != 0) {
-    Report(msg::kPageKindNotBuilt, paramid::kColorEdgeOn);
-    return TROV_ERR_PARAM_NOT_SUPPORT;
-  }
+  const IMAGE_INFO* pageImages = records->images.data();
+  if (TrovResult r = SetupColorEdge(imageNum, &pageImages); r != TROV_OK) return r;
   workerCount_ = GetThreadCount();
   pageWorkers_ = workerCount_;
-  if (TrovResult r = SetupInkSets(records->images.data(), imageNum, records->convs.data(), convNum); r != TROV_OK)
-    return r;
-  if (TrovResult r = CopyImageInfo(imageNum, records->images.data()); r != TROV_OK) return r;
+  if (TrovResult r = SetupInkSets(pageImages, imageNum, records->convs.data(), convNum); r != TROV_OK) return r;
+  if (TrovResult r = CopyImageInfo(imageNum, pageImages); r != TROV_OK) return r;
   pageContinuation_ = repeatActive_ != 0 ? 0 : pageMode;
   newPageFlag_ = 1;
   if (TrovResult r = InitializeHandles(&records->base, imageCopies_.data(), imageNum, records->convs.data(), convNum);
@@ -198,6 +194,7 @@ TrovResult NormalHalftoneStage::OpenConvDumps(const IMAGE_INFO* images, int32_t 
 }
 
 TrovResult NormalHalftoneStage::EndPage() {
+  edgeDetector_.Release();
   if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   if (Continues()) {
     runningOffset_ += largestBandBottom_;

@@ -85,11 +85,8 @@ TrovResult StackedHalftoneStage::StartPage(CPRTInfoSet* records, int32_t continu
   if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   records_ = records;
   ReleasePageBuffers();
-  int32_t edge = 0;
-  if (ReadStageInt(store_, paramid::kColorEdgeOn, &edge) == TROV_OK && edge != 0) {
-    Report(msg::kPageKindNotBuilt, paramid::kColorEdgeOn);
-    return TROV_ERR_PARAM_NOT_SUPPORT;
-  }
+  const IMAGE_INFO* pageImages = records->images.data();
+  if (TrovResult r = SetupColorEdge(records->imageNum, &pageImages); r != TROV_OK) return r;
   if (ReadStageInt(store_, paramid::kDefSpoolType, &spoolType_) != TROV_OK) spoolType_ = records->SpoolType();
   if (engine2_ != 0) {
     int32_t both = 0;
@@ -122,9 +119,8 @@ TrovResult StackedHalftoneStage::StartPage(CPRTInfoSet* records, int32_t continu
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
-  if (TrovResult r = SetupInkSets(records->images.data(), imageNum, records->convs.data(), convNum); r != TROV_OK)
-    return r;
-  if (TrovResult r = CopyImageInfo(imageNum, records->images.data()); r != TROV_OK) return r;
+  if (TrovResult r = SetupInkSets(pageImages, imageNum, records->convs.data(), convNum); r != TROV_OK) return r;
+  if (TrovResult r = CopyImageInfo(imageNum, pageImages); r != TROV_OK) return r;
   pageContinuation_ = repeatActive_ != 0 ? 0 : continuation;
   newPageFlag_ = 1;
   BASE_INFO* base = &records->base;
