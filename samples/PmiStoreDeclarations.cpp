@@ -55,9 +55,6 @@ constexpr int32_t kPublicColorPercent = 625;
 constexpr int32_t kPublicWhitePercent = 626;
 constexpr int32_t kPublicMetallicPercent = 627;
 constexpr int32_t kPublicDutyReal = 656;
-// The ink lists chartgen's ink controllers read: the print mode's output inks and those of code 100.
-constexpr int32_t kPublicOutputInks = 315;
-constexpr int32_t kPublicSourceInks = 206;
 constexpr int32_t kRecordLimit = 10;
 constexpr int32_t kRaisedRecordLimit = 200;
 constexpr int32_t kSampleResolution = 720;
@@ -162,10 +159,10 @@ void DeclarePageParameters(testkit::PmiBuilder& b, const std::vector<int32_t>& p
       .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kHalftoneResX, "HT_RES_X", kSampleResolution)))
       .Declare(ReadOnly(PmiDeclaration::Int32(paramid::kHalftoneResY, "HT_RES_Y", kSampleResolution)))
       .Declare(ReadOnly(List(paramid::kInksetAllHtIn, "INKSET_ALL(ht in)", printerInks)))
-      .Declare(ReadOnly(WithPublicId(List(paramid::IDS32_H_OUT_INKSET_ALL, "INKSET_ALL(ht out)", printerInks), kPublicOutputInks)))
+      .Declare(ReadOnly(List(paramid::IDS32_H_OUT_INKSET_ALL, "INKSET_ALL(ht out)", printerInks)))
       .Declare(ReadOnly(List(paramid::CMYKSET_ALL, "CMYKSET_ALL", {4, 5, 6, 7})))
       .Declare(ReadOnly(List(paramid::RGBSET_ALL, "RGBSET_ALL", {0, 1, 2, 3})))
-      .Declare(ReadOnly(WithPublicId(List(paramid::kInksetAllSrc, "INKSET_ALL(src)", printerInks), kPublicSourceInks)))
+      .Declare(ReadOnly(List(paramid::kInksetAllSrc, "INKSET_ALL(src)", printerInks)))
       .Declare(ReadOnly(List(paramid::kInksetColorSrc, "INKSET_COLOR(src)", printerInks)))
       .Declare(ReadOnly(List(paramid::kInksetTintedWhiteSrc, "INKSET_TINTED_WHITE(src)", {})))
       .Declare(ReadOnly(List(paramid::kInksetCmykPlusOne, "CMYK_PLUS_ONE", {4, 5, 6, 7, 3})))
