@@ -186,7 +186,9 @@ void ExpectDotsGrowWithTheIdf(const InkPlanes& planes, const Chart& chart) {
             .weight);
   std::string all;
   for (size_t w : weights) all += " " + std::to_string(w);
-  if (chart.lower == 0) EXPECT_EQ(weights.front(), 0u) << "weights:" << all;
+  if (chart.lower == 0) {
+    EXPECT_EQ(weights.front(), 0u) << "weights:" << all;
+  }
   for (size_t p = 1; p < weights.size(); ++p) EXPECT_GT(weights[p], weights[p - 1]) << "patch " << p << ", weights:" << all;
 }
 
