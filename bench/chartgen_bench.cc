@@ -1,26 +1,115 @@
-// The per-pixel passes of chart composition on a 44-inch, 360-dpi CMYK canvas: the label copy
-// touches every pixel, the patch overlay every pixel below the label area.
+// The README's main job (type 0 on the 44-inch Rough chart) from options to ".prn" in this
+// process, by halftone thread count; the per-pixel passes of chart composition on a 44-inch,
+// 360-dpi CMYK canvas (the label copy touches every pixel, the patch overlay every pixel below the
+// label area); the section spooler beside a memcpy; the ink tables beside a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChartCanvas.h"
+#include "ChartRender.h"
+#include "ChartRun.h"
 #include "InkLut.h"
 #include "Spooler.h"
 #include "TiffImage.h"
 #include "platform/Canvas.h"
+#include "platform/Process.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
 constexpr uint32_t kWidth = 15552;
 constexpr uint32_t kHeight = 432;
+
+// The sample set with the built modules beside it, chartgen's settings naming it by absolute
+// paths so that the job runs from any folder.
+class MainJobSet {
+public:
+  MainJobSet() {
+    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir_.Path()}, dir_.Path());
+    if (made.status != platform::ProcessStatus::Exited || made.exitCode != 0) return;
+    namespace fs = std::filesystem;
+    const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
+                                                           {DOTSCREEN64_PATH, "dotscreen64.so"},
+                                                           {PASSWEAVE64_PATH, "passweave64.so"},
+                                                           {INKMETER_PATH, "libinkmeter.so"}};
+    for (const auto& [from, to] : modules) fs::copy_file(from, dir_.File(to));
+    std::ifstream in(dir_.File("chartgen.ini"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* key : {"config_path=", "htm2_mdl_path=", "htm2_ini_path=", "image_path=", "additional_image_path="})
+      text.insert(text.find(std::string("\n") + key) + 1 + std::strlen(key), dir_.Path() + "/");
+    settings_ = dir_.Write("absolute.ini", text);
+    std::ifstream pipe(dir_.File("bandpipe64.ini"));
+    pipelineSettings_.assign(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>());
+  }
+  bool Ready() const { return !settings_.empty(); }
+  void SetThreads(int threads) const {
+    std::ofstream(dir_.File("bandpipe64.ini")) << pipelineSettings_ << "HT_ThreadNum=" << threads << "\n";
+  }
+  // One run of the job; its exit code and the canvas it printed.
+  int32_t Run(size_t* pixels) const {
+    const std::string output = dir_.File("chart.prn");
+    const char* argv[] = {"chartgen", "/S", settings_.c_str(), "/M", "1", "/N", "Rough", "/W", "44",
+                          "/L", "0", "/I", "10", "/O", output.c_str()};
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    chartgen::ChartRun run;
+    int32_t code = chartgen::PrepareChart(static_cast<int>(std::size(argv)), argv, run);
+    *pixels = size_t{run.tiffInfo.colorTiff.width} * run.tiffInfo.colorTiff.height;
+    if (code == 0) code = chartgen::RenderChart(run);
+    chartgen::ReleaseRun(run);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return code;
+  }
+
+private:
+  testkit::TempDir dir_;
+  std::string settings_;
+  std::string pipelineSettings_;
+};
+
+void BM_MainJob(benchmark::State& state) {
+  static const MainJobSet set;
+  if (!set.Ready()) {
+    state.SkipWithError("no sample set");
+    return;
+  }
+  set.SetThreads(static_cast<int>(state.range(0)));
+  size_t pixels = 0;
+  for (auto _ : state) {
+    if (set.Run(&pixels) != 0) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+  }
+  state.counters["canvas_pixels_per_s"] =
+      benchmark::Counter(static_cast<double>(pixels) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+// Halftone threads 1 and 8, and the doublings between up to the machine's cores.
+void MainJobThreads(benchmark::internal::Benchmark* b) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n = 1; n <= std::max(cores, 8); n *= 2)
+    if (n <= cores || n == 1 || n == 8) b->Arg(n);
+}
+BENCHMARK(BM_MainJob)->Apply(MainJobThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 chartgen::TiffImage CmykImage(uint8_t value) {
   chartgen::TiffImage image;

@@ -23,6 +23,7 @@ constexpr uint32_t kImageRows = 900;
 constexpr uint32_t kImageWidth = 35424;   // the printable width of 50-inch paper
 constexpr uint32_t kPatchGap = 16;        // blank pixels around each patch
 constexpr int kWidestRow = 58;            // one-row patches that fit 50-inch paper
+constexpr uint8_t kPatchLevel = 64;       // 100 % IDF; 400 % is full ink
 
 constexpr const char* kSettings =
     "// chartgen settings of the sample printer\n"
@@ -39,7 +40,8 @@ constexpr const char* kSettings =
     "min_print_area_y=0\n";
 
 // A CMYK patch image: patch p covers the columns of its pitch from the first patch edge, filled
-// with full ink of the channel its group gives.
+// with a quarter of full ink of the channel its group gives, so that every IDF value up to 400 %
+// asks for more ink than the one before.
 std::vector<uint8_t> PatchImage(int patchCount, int patchesPerGroup) {
   std::vector<uint8_t> pixels(size_t{kImageWidth} * kImageRows * 4, 0);
   for (int p = 0; p < patchCount; ++p) {
@@ -49,7 +51,7 @@ std::vector<uint8_t> PatchImage(int patchCount, int patchesPerGroup) {
     const int channel = (p / patchesPerGroup) % 4;
     for (uint32_t y = kLabelRows + kPatchGap; y < kLabelRows + kPatchRows - kPatchGap; ++y) {
       for (uint32_t x = left + kPatchGap; x < right - kPatchGap && x < kImageWidth; ++x) {
-        pixels[(size_t{y} * kImageWidth + x) * 4 + channel] = 255;
+        pixels[(size_t{y} * kImageWidth + x) * 4 + channel] = kPatchLevel;
       }
     }
   }

@@ -94,7 +94,7 @@ step "tests ($mode)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Test programs that hold threaded code; their tests named *Thread* or *Concurren* run under TSan.
-tsan_targets=(common_tests pipeline_tests inkmeter_tests resfile_tests)
+tsan_targets=(common_tests pipeline_tests inkmeter_tests resfile_tests chartgen_tests)
 if [ "$runtsan" -eq 1 ]; then
   step "threaded tests under ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DTSAN=ON -DTROV_BENCH=OFF >build-tsan.configure.log 2>&1 ||

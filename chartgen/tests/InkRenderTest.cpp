@@ -76,13 +76,13 @@ TEST_F(InkRenderTest, BothInkControllersPrintTheRoughChartIntoTheFile) {
                                       "TROV_SetValue", "TROV_StartJob", "TROV_StartPage", "TROV_PrvGetIDFData1",
                                       "TROV_PrvGetIDFData2", "TROV_EndPage", "TROV_EndJob", "TROV_DeleteInstance"};
     const size_t bands = fake_.Log().bands.size();
-    EXPECT_EQ(bands, (450u + 7) / 8);
+    EXPECT_EQ(bands, (900u + 7) / 8); // the 720 dpi canvas in bands of 8 rows
     expected.insert(expected.end(), bands, "TROV_BandOut");
     for (const char* name : {"TROV_EndPage", "TROV_EndJob", "TROV_DeleteInstance"}) expected.push_back(name);
     EXPECT_EQ(fake_.CallNames(), expected) << type;
-    EXPECT_EQ(fake_.Log().calls[3].args, (std::vector<int64_t>{102, 0}));
+    EXPECT_EQ(fake_.Log().calls[3].args, (std::vector<int64_t>{102, 1}));
     EXPECT_EQ(fake_.Log().bands.at(0).bitmaps.size(), 1u);
-    EXPECT_EQ(fake_.Log().bands.at(0).bitmaps[0].bytes_for_next_line, 4 * 15552);
+    EXPECT_EQ(fake_.Log().bands.at(0).bitmaps[0].bytes_for_next_line, 4 * 31104);
   }
 }
 

@@ -166,7 +166,7 @@ void ExpectChartPage(const InkPlanes& planes, const Chart& chart) {
     SCOPED_TRACE(testing::Message() << "patch " << p << ", IDF " << chart.lower + p * chart.interval);
     for (const auto& [ink, plane] : planes) {
       const DotTally t = Tally(plane, Chart::kPatchTop, Chart::kPatchBottom, Chart::Left(p) + 16, Chart::Left(p + 1) - 16);
-      if (ink == kCyan) {
+      if (ink == kCyan && chart.lower + p * chart.interval > 0) {
         EXPECT_GT(t.dots, 0u);
       } else {
         EXPECT_EQ(t.dots, 0u) << "ink " << int(ink);
@@ -176,16 +176,20 @@ void ExpectChartPage(const InkPlanes& planes, const Chart& chart) {
   EXPECT_GT(Tally(planes.at(kBlack), 0, Chart::kLabelRows, 0, width).dots, 0u) << "no labels";
 }
 
-// The cyan of each patch against its IDF value: more ink as the value grows (the screen's own
-// unevenness from one patch to the next stays below 1 %).
+// The cyan of each patch against its IDF value: none at 0, more ink at every step (the patches
+// ask for a quarter of full ink at 100 %, so that even 400 % does not saturate the screen).
 void ExpectDotsGrowWithTheIdf(const InkPlanes& planes, const Chart& chart) {
   std::vector<size_t> weights;
   for (int32_t p = 0; p < chart.patches; ++p)
     weights.push_back(
         Tally(planes.at(kCyan), Chart::kPatchTop, Chart::kPatchBottom, Chart::Left(p) + 16, Chart::Left(p + 1) - 16)
             .weight);
-  for (size_t p = 1; p < weights.size(); ++p) EXPECT_GE(weights[p] * 100, weights[p - 1] * 99) << "patch " << p;
-  EXPECT_GT(weights.back(), weights.front() + weights.front() / 10);
+  std::string all;
+  for (size_t w : weights) all += " " + std::to_string(w);
+  if (chart.lower == 0) {
+    EXPECT_EQ(weights.front(), 0u) << "weights:" << all;
+  }
+  for (size_t p = 1; p < weights.size(); ++p) EXPECT_GT(weights[p], weights[p - 1]) << "patch " << p << ", weights:" << all;
 }
 
 // The same job in this process, on the recording fake passweave64: the lines it was handed, laid
@@ -256,17 +260,20 @@ InkPlanes LinesHandedToTheFake(const testkit::TempDir& dir, const Chart& chart, 
   return planes;
 }
 
-TEST_F(MainRoadTest, SmallChartPrintsTheLinesTheWeaveIsHanded) {
+// The README's main job: one run on the real modules feeds every check of the printed page, and
+// the same job on the recording fake passweave64 shows the lines the weave was handed.
+TEST_F(MainRoadTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHanded) {
   testkit::TempDir dir;
   MakeSampleSet(dir, PASSWEAVE64_PATH);
-  ASSERT_EQ(RunChartgen(dir, kSmall, "chart.prn"), 0);
-  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), kSmall);
+  ASSERT_EQ(RunChartgen(dir, kRough, "chart.prn"), 0);
+  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), kRough);
   ASSERT_EQ(planes.size(), 4u);
-  ExpectChartPage(planes, kSmall);
+  ExpectChartPage(planes, kRough);
+  ExpectDotsGrowWithTheIdf(planes, kRough);
 
   testkit::TempDir fake;
   MakeSampleSet(fake, FAKE_PASSWEAVE64_PATH, &dir);
-  const InkPlanes handed = LinesHandedToTheFake(fake, kSmall, planes.at(kCyan).width, planes.at(kCyan).height);
+  const InkPlanes handed = LinesHandedToTheFake(fake, kRough, planes.at(kCyan).width, planes.at(kCyan).height);
   ASSERT_EQ(handed.size(), planes.size());
   for (const auto& [ink, plane] : planes) {
     size_t wrong = 0;
@@ -318,26 +325,6 @@ TEST_F(MainRoadTest, SmallChartFromTheSpoolThreadIntoASectionHoldsWhatTheFileHol
   for (int i = 7; i >= 0; --i) count = count << 8 | bytes[static_cast<size_t>(i)];
   EXPECT_EQ(count, file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.begin() + 8)) << "the section differs from the file";
-}
-
-TEST_F(MainRoadTest, TheRoughChartOn44InchPaper) {
-  testkit::TempDir dir;
-  MakeSampleSet(dir, PASSWEAVE64_PATH);
-  ASSERT_EQ(RunChartgen(dir, kRough, "chart.prn"), 0);
-  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), kRough);
-  ASSERT_EQ(planes.size(), 4u);
-  ExpectChartPage(planes, kRough);
-}
-
-// dotscreen64 does not yet take the conversions' duty values (its colour-control set-up is not
-// built): every patch prints the same cyan whatever its IDF value.
-TEST_F(MainRoadTest, DISABLED_PatchDotsGrowWithTheirIdf) {
-  testkit::TempDir dir;
-  MakeSampleSet(dir, PASSWEAVE64_PATH);
-  ASSERT_EQ(RunChartgen(dir, kSmall, "chart.prn"), 0);
-  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), kSmall);
-  ASSERT_EQ(planes.size(), 4u);
-  ExpectDotsGrowWithTheIdf(planes, kSmall);
 }
 
 } // namespace
