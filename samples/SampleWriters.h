@@ -30,6 +30,10 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error);
 inline constexpr int32_t kWeaveResourceTag = 0x40000016;
 inline constexpr int32_t kWeaveKey720 = 256;
 inline constexpr int32_t kWeaveKey1440 = 257;
+inline constexpr int32_t kWeaveKeyStacked = 258; // 720 x 720 dpi, a nozzle row per ink and layer
+// The stacked print mode: value 1610 (the layer count) set, 720 x 720 dpi.
+inline constexpr int32_t kStackedPrintMode = 5;
+inline constexpr int32_t kStackedLayers = 2;
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").

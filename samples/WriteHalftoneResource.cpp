@@ -9,6 +9,20 @@
 namespace samples {
 namespace {
 constexpr int32_t kHalftoneKindTag = 0x40000001;
+
+// The engine's mode table with the rows the stacked mode's layers select: layer k of a conversion
+// screens under sub-type k, at 720 x 720 dpi, matrix screening, colour reproduction.
+testkit::Bytes ModeTableWithLayerRows() {
+  testkit::ModeTableSpec spec = testkit::SampleModeTable();
+  const std::vector<testkit::ModeRowSpec> rows = spec.rows;
+  for (int32_t k = 1; k < kStackedLayers; ++k)
+    for (testkit::ModeRowSpec row : rows)
+      if (row.halftone == "Dither" && row.docType == "ColorReproduction" && row.hRes == "720" && row.vRes == "720") {
+        row.subType = std::to_string(k);
+        spec.rows.push_back(row);
+      }
+  return testkit::TextBytes(testkit::ModeTableText(spec));
+}
 } // namespace
 
 bool WriteHalftoneResource(const std::string& outDir, std::string& error) {
@@ -17,7 +31,8 @@ bool WriteHalftoneResource(const std::string& outDir, std::string& error) {
     testkit::TdffBuilder builder;
     builder.String({kHalftoneKindTag}, "VAR");
     for (const auto& [id, bytes] : testkit::SampleHalftoneResources())
-      builder.Bytes({testkit::kEngineResourceTag, static_cast<int32_t>(id)}, bytes);
+      builder.Bytes({testkit::kEngineResourceTag, static_cast<int32_t>(id)},
+                    id == testkit::SampleIds::kModeTable ? ModeTableWithLayerRows() : bytes);
     builder.Save(path);
     return true;
   } catch (const std::exception& e) {

@@ -1,9 +1,11 @@
-// The sample printer's primary print-mode information file: a CMYK printer with three print
-// modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way), one value set shared by all of them and
-// the declarations of the parameters those modes set.
+// The sample printer's primary print-mode information file: a CMYK printer with its print modes
+// (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way, the calibration mode and a stacked 720x720 dpi
+// mode), one value set shared by all of them and the declarations of the parameters those modes
+// set.
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ParamTypes.h"
 #include "PmiStoreDeclarations.h"
@@ -36,6 +38,7 @@ constexpr SampleMode kModes[] = {
     {2, 1440, 720, 1},
     {3, 720, 720, 0},
     {kCalibrationPrintMode, 720, 720, 1}, // converts through the calibration link
+    {kStackedPrintMode, 720, 720, 1},     // halftones each conversion as kStackedLayers layers
 };
 
 PmiDeclaration ReadOnly(PmiDeclaration d) {
@@ -63,7 +66,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
           .ModeValue(m.index, paramid::KXIDS32_PRT_RES_X, {m.resX})
           .ModeValue(m.index, paramid::IDS32_PRT_RES_Y, {m.resY})
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
-          .ModeValue(m.index, paramid::kWeaveResourceKey, {m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720});
+          .ModeValue(m.index, paramid::kWeaveResourceKey, {m.index == kStackedPrintMode ? kWeaveKeyStacked
+                                                  : m.resX == 1440 ? kWeaveKey1440
+                                                                   : kWeaveKey720});
     }
     // Value 1612 per mode, one element a byte: only the calibration mode carries a link.
     const std::vector<uint8_t> calibration = CalibrationLinkBlock();
@@ -72,6 +77,11 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
       if (m.index == kCalibrationPrintMode) bytes.assign(calibration.begin(), calibration.end());
       b.ModeValue(m.index, paramid::kCalibResource, bytes);
     }
+    // Value 1610 per mode: set in the stacked mode only, so that the others keep the standard
+    // job controller.
+    for (const SampleMode& m : kModes)
+      b.ModeValue(m.index, paramid::kStackedSubInstances,
+                  m.index == kStackedPrintMode ? std::vector<int32_t>{kStackedLayers} : std::vector<int32_t>{});
     b.SetValue(kCmykValueSet, paramid::KXIDS32_PRT_INKSET_ALL, {std::begin(kCmykInks), std::end(kCmykInks)})
         .SetValue(kCmykValueSet, paramid::IDS32_H_PRT_BIT_P_COLOR, {2})
         .SetValue(kCmykValueSet, pmi::kColorReproductionId, {0, 4})
@@ -79,9 +89,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional})
         .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional,
                    paramid::KXIDS32_PRT_INKSET_ALL, paramid::IDS32_H_PRT_BIT_P_COLOR, paramid::kMediaType,
-                   paramid::kWeaveResourceKey, paramid::kCalibResource});
+                   paramid::kWeaveResourceKey, paramid::kCalibResource, paramid::kStackedSubInstances});
 
-    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kCalibrationPrintMode))
+    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kStackedPrintMode))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
@@ -94,6 +104,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     calibrationDeclaration.typeCode = kParamUint8Array;
     calibrationDeclaration.allowEmpty = 1;
     b.Declare(calibrationDeclaration);
+    PmiDeclaration stackedDeclaration = PmiDeclaration::Int32Array(paramid::kStackedSubInstances, "STACKED", {});
+    stackedDeclaration.allowEmpty = 1;
+    b.Declare(stackedDeclaration);
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);

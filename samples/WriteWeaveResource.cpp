@@ -1,6 +1,6 @@
 // The sample printer's weave resources in their resource file "weave.bin": item {0x40000016, key}
-// holds one weave resource each, 256 for the 720 x 720 dpi modes and 257 for 1440 x 720 dpi
-// (value 838 of each print mode names its key).
+// holds one weave resource each, 256 for the 720 x 720 dpi modes, 257 for 1440 x 720 dpi and 258
+// for the stacked mode's layers (value 838 of each print mode names its key).
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,6 +20,9 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::TdffBuilder builder;
     builder.Bytes({kWeaveResourceTag, kWeaveKey720}, testkit::SampleWeaveResource());
     builder.Bytes({kWeaveResourceTag, kWeaveKey1440}, testkit::SampleWeaveResource(wide));
+    testkit::SampleWeaveOptions stacked;
+    stacked.layers = kStackedLayers;
+    builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));
     // The pipeline checks the file's kind before it hands the path to passweave64.
     builder.String({pmi::kKind}, "MWR");
     builder.Save(platform::JoinPath(outDir, "weave.bin"));

@@ -1,5 +1,7 @@
 #include "testkit/SampleWeaveResource.h"
 
+#include <algorithm>
+
 #include "testkit/WeavePatternWriter.h"
 #include "testkit/WeaveResourceBuilder.h"
 
@@ -70,8 +72,12 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;
   std::vector<uint16_t> identity;
-  for (int i = 0; i < kInks; ++i) {
-    const auto index = static_cast<uint16_t>(i);
+  std::vector<uint16_t> codes;
+  const int rowCount = kInks * std::max(options.layers, 1);
+  for (int n = 0; n < rowCount; ++n) {
+    const int i = n % kInks;
+    const auto index = static_cast<uint16_t>(n);
+    const auto ink = static_cast<uint16_t>(i);
     ChannelFields c;
     c.nozzles = kNozzles;
     c.pitch = 2;
@@ -79,10 +85,12 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     channels.push_back(c);
     NozzleRowFields r;
     NozzleBlockFields b;
-    b.channel = b.value2 = b.channelCodeRef = b.inkRef = index;
+    b.channel = b.value2 = index;
+    b.channelCodeRef = b.inkRef = ink;
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
-    r.rowCode = r.rowParam = r.channel = index;
+    r.rowCode = r.rowParam = ink;
+    r.channel = index;
     r.headPosition = options.headPosition;
     r.pitch = 2;
     if (!options.maskRow.empty()) {
@@ -96,8 +104,9 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       r.rules = {rule};
     }
     rows.push_back(r);
-    slots.emplace_back(i, 0);
+    slots.emplace_back(i, static_cast<uint16_t>(n / kInks));
     identity.push_back(index);
+    codes.push_back(ink);
   }
   plain.Channels(channels);
   plain.LineSlots(slots);
@@ -115,22 +124,22 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     plain.MaskPatterns({{0, {pattern}}});
     if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, kNozzles);
   }
-  plain.InkMap(24, identity, identity);
+  plain.InkMap(24, codes, codes);
   // One head column that prints: without this flag no nozzle row would print at all.
   plain.ChannelFlags(1, options.positionFlags);
   HeadPositionFields heads;
-  heads.channels = kInks;
+  heads.channels = static_cast<int16_t>(rowCount);
   heads.columns = static_cast<int16_t>(options.headPosition + 1);
   heads.resolution1 = options.xResolution;
   heads.resolution2 = 720;
-  heads.startPositions = {0, 0, 0, 0};
-  heads.startValues2 = {0, 0, 0, 0};
-  heads.matrixOffsets = {0, 0, 0, 0};
+  heads.startPositions = std::vector<int32_t>(size_t(rowCount), 0);
+  heads.startValues2 = std::vector<int32_t>(size_t(rowCount), 0);
+  heads.matrixOffsets = std::vector<uint16_t>(size_t(rowCount), 0);
   heads.matrixRows = 1;
   heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
-  heads.valuesA = {0, 0, 0, 0};
-  heads.codeIndexes = identity;
-  heads.paramIndexes = identity;
+  heads.valuesA = std::vector<uint16_t>(size_t(rowCount), 0);
+  heads.codeIndexes = codes;
+  heads.paramIndexes = codes;
   plain.HeadPositions(heads);
   plain.ByteItem(36, 0);
 

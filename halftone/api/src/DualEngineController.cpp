@@ -250,8 +250,10 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
     e = engines_[0]->CopyMappedPlanes(output->outputLines, nullptr, nullptr, planes, width_, width_, 0, count,
                                       outputInkCount, Image()->bytes_for_next_pixel);
   } else {
-    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(output->outputLines), nullptr, nullptr, planes,
-                                          param->stackIntentPlanes, width_, 0, count, vPosition);
+    // The engine refuses a conversion without somewhere to put the span it copied.
+    int32_t spanStart = 0, spanSize = 0;
+    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(output->outputLines), &spanStart, &spanSize,
+                                          planes, param->stackIntentPlanes, width_, 0, count, vPosition);
   }
   if (e != 0) {
     gathered -= count;

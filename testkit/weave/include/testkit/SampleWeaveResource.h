@@ -23,6 +23,9 @@ struct SampleWeaveOptions {
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
   int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
+  // Layers of a stacked print mode: layer l of ink j is line slot and nozzle row j + 4 l, which
+  // prints ink j's colour.
+  int32_t layers = 1;
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
