@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testkit {
@@ -38,8 +39,10 @@ inline constexpr int32_t kStackedLayers = 2;
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").
 bool WriteCommandResource(const std::string& outDir, std::string& error);
-// The halftone engine's resources, "halftone.tdf".
+// The halftone engine's resources, "halftone.tdf": the engine's sample set by resource id, its
+// mode table with the stacked mode's layer rows.
 bool WriteHalftoneResource(const std::string& outDir, std::string& error);
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> SampleHalftoneItems();
 // "bandpipe64.ini"; kBandpipeSettings is its text.
 bool WriteBandpipeSettings(const std::string& outDir, std::string& error);
 extern const char* const kBandpipeSettings;

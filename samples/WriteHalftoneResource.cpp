@@ -25,14 +25,20 @@ testkit::Bytes ModeTableWithLayerRows() {
 }
 } // namespace
 
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> SampleHalftoneItems() {
+  auto items = testkit::SampleHalftoneResources();
+  for (auto& [id, bytes] : items)
+    if (id == testkit::SampleIds::kModeTable) bytes = ModeTableWithLayerRows();
+  return items;
+}
+
 bool WriteHalftoneResource(const std::string& outDir, std::string& error) {
   const std::string path = platform::JoinPath(outDir, "halftone.tdf");
   try {
     testkit::TdffBuilder builder;
     builder.String({kHalftoneKindTag}, "VAR");
-    for (const auto& [id, bytes] : testkit::SampleHalftoneResources())
-      builder.Bytes({testkit::kEngineResourceTag, static_cast<int32_t>(id)},
-                    id == testkit::SampleIds::kModeTable ? ModeTableWithLayerRows() : bytes);
+    for (const auto& [id, bytes] : SampleHalftoneItems())
+      builder.Bytes({testkit::kEngineResourceTag, static_cast<int32_t>(id)}, bytes);
     builder.Save(path);
     return true;
   } catch (const std::exception& e) {
