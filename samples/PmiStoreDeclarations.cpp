@@ -231,6 +231,8 @@ void DeclareHalftoneParameters(testkit::PmiBuilder& b) {
   b.Declare(PmiDeclaration::Int32(paramid::kHtType, "ht_type", 3))
       .Declare(PmiDeclaration::Int32(paramid::kOutputType, "output_type", 1))
       .Declare(PmiDeclaration::Int32(1573, "INPUT_TYPE_CMYK", 4))
+      // Ink-direct images (the stacked mode's layers read the base's ink lines) are ink planes.
+      .Declare(PmiDeclaration::Int32(1577, "INPUT_TYPE_INK", 101))
       .Declare(PmiDeclaration::Int32(paramid::kColorAdjustLast, "COLOR_ADJUST_GAMMA", -1));
   static constexpr const char* kAdjustNames[] = {"COLOR_ADJUST_BRIGHTNESS", "COLOR_ADJUST_CONTRAST",
                                                  "COLOR_ADJUST_SATURATION", "COLOR_ADJUST_R",

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testkit {
@@ -36,12 +37,18 @@ inline constexpr int32_t kWeaveKeyWhiteLayer = 258;
 // layer type 1 (value 1102); the CMYK modes leave 1102 empty.
 inline constexpr int32_t kWhiteLayerPrintMode = 5;
 inline constexpr int32_t kWhiteInkCode = 218;
+inline constexpr int32_t kWeaveKeyStacked = 259; // 720 x 720 dpi, a nozzle row per ink and layer
+// The stacked print mode: value 1610 (the layer count) set, 720 x 720 dpi.
+inline constexpr int32_t kStackedPrintMode = 6;
+inline constexpr int32_t kStackedLayers = 2;
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").
 bool WriteCommandResource(const std::string& outDir, std::string& error);
-// The halftone engine's resources, "halftone.tdf".
+// The halftone engine's resources, "halftone.tdf": the engine's sample set by resource id, its
+// mode table with the stacked mode's layer rows.
 bool WriteHalftoneResource(const std::string& outDir, std::string& error);
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> SampleHalftoneItems();
 // "bandpipe64.ini"; kBandpipeSettings is its text.
 bool WriteBandpipeSettings(const std::string& outDir, std::string& error);
 extern const char* const kBandpipeSettings;

@@ -9,14 +9,35 @@
 namespace samples {
 namespace {
 constexpr int32_t kHalftoneKindTag = 0x40000001;
+
+// The engine's mode table with the rows the stacked mode's layers select: layer k of a conversion
+// screens under sub-type k, at 720 x 720 dpi, matrix screening, colour reproduction.
+testkit::Bytes ModeTableWithLayerRows() {
+  testkit::ModeTableSpec spec = testkit::SampleModeTable();
+  const std::vector<testkit::ModeRowSpec> rows = spec.rows;
+  for (int32_t k = 1; k < kStackedLayers; ++k)
+    for (testkit::ModeRowSpec row : rows)
+      if (row.halftone == "Dither" && row.docType == "ColorReproduction" && row.hRes == "720" && row.vRes == "720") {
+        row.subType = std::to_string(k);
+        spec.rows.push_back(row);
+      }
+  return testkit::TextBytes(testkit::ModeTableText(spec));
+}
 } // namespace
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> SampleHalftoneItems() {
+  auto items = testkit::SampleHalftoneResources();
+  for (auto& [id, bytes] : items)
+    if (id == testkit::SampleIds::kModeTable) bytes = ModeTableWithLayerRows();
+  return items;
+}
 
 bool WriteHalftoneResource(const std::string& outDir, std::string& error) {
   const std::string path = platform::JoinPath(outDir, "halftone.tdf");
   try {
     testkit::TdffBuilder builder;
     builder.String({kHalftoneKindTag}, "VAR");
-    for (const auto& [id, bytes] : testkit::SampleHalftoneResources())
+    for (const auto& [id, bytes] : SampleHalftoneItems())
       builder.Bytes({testkit::kEngineResourceTag, static_cast<int32_t>(id)}, bytes);
     builder.Save(path);
     return true;

@@ -1,7 +1,8 @@
-// The sample printer's primary print-mode information file: a CMYK printer with three print
-// modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way), one value set shared by all of them and
+// The sample printer's primary print-mode information file: a CMYK printer with its print
+// modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way and more below), one value set shared by all of them and
 // the declarations of the parameters those modes set; mode 4 converts through the calibration
-// link, and mode 5 adds the white ink in a second out-group for white multi-layer pages.
+// link, mode 5 adds the white ink in a second out-group for white multi-layer pages, and mode 6
+// halftones each conversion in layers (a stacked mode).
 #include <exception>
 #include <functional>
 #include <string>
@@ -44,6 +45,7 @@ constexpr SampleMode kModes[] = {
     {3, 720, 720, 0, kCmykValueSet},
     {kCalibrationPrintMode, 720, 720, 1, kCmykValueSet}, // converts through the calibration link
     {kWhiteLayerPrintMode, 720, 720, 1, kWhiteLayerValueSet},
+    {kStackedPrintMode, 720, 720, 1, kCmykValueSet}, // halftones each conversion as kStackedLayers layers
 };
 
 // The values that follow a value set's inks: the CMYK set keeps the declarations' defaults.
@@ -94,6 +96,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
           .ModeValue(m.index, paramid::kWeaveResourceKey,
                      {m.index == kWhiteLayerPrintMode ? kWeaveKeyWhiteLayer
+                      : m.index == kStackedPrintMode  ? kWeaveKeyStacked
                       : m.resX == 1440                ? kWeaveKey1440
                                                       : kWeaveKey720});
     }
@@ -104,12 +107,17 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
       if (m.index == kCalibrationPrintMode) bytes.assign(calibration.begin(), calibration.end());
       b.ModeValue(m.index, paramid::kCalibResource, bytes);
     }
+    // Value 1610 per mode: set in the stacked mode only, so that the others keep the standard
+    // job controller.
+    for (const SampleMode& m : kModes)
+      b.ModeValue(m.index, paramid::kStackedSubInstances,
+                  m.index == kStackedPrintMode ? std::vector<int32_t>{kStackedLayers} : std::vector<int32_t>{});
     const std::vector<int32_t> cmyk(std::begin(kCmykInks), std::end(kCmykInks));
     const std::vector<int32_t> whiteLayer(std::begin(kWhiteLayerInks), std::end(kWhiteLayerInks));
     std::vector<int32_t> valueIds = {paramid::KXIDS32_PRT_RES_X,    paramid::IDS32_PRT_RES_Y,
                                      paramid::kBidirectional,       paramid::IDS32_H_PRT_BIT_P_COLOR,
                                      paramid::kMediaType,           paramid::kWeaveResourceKey,
-                                     paramid::kCalibResource};
+                                     paramid::kCalibResource, paramid::kStackedSubInstances};
     for (const auto& [set, inks] : {std::pair{kCmykValueSet, cmyk}, std::pair{kWhiteLayerValueSet, whiteLayer}}) {
       for (const InkValue& v : InkValues(inks, set == kWhiteLayerValueSet)) b.SetValue(set, v.id, v.values);
       b.SetValue(set, paramid::IDS32_H_PRT_BIT_P_COLOR, {2}).SetValue(set, pmi::kColorReproductionId, {0, 4});
@@ -118,7 +126,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     b.TableValue(kMediaValueTable, paramid::kMediaType, {0});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional}).ValueIds(valueIds);
 
-    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kWhiteLayerPrintMode))
+    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kStackedPrintMode))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
@@ -134,6 +142,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     PmiDeclaration layerDeclaration = PmiDeclaration::Int32Array(paramid::kMultiLayerPage, "MULTI_LAYER_PAGE", {});
     layerDeclaration.allowEmpty = 1;
     b.Declare(layerDeclaration).Declare(PmiDeclaration::Int32(paramid::kHeadSplitNum, "HEAD_SPLIT_NUM", 1));
+    PmiDeclaration stackedDeclaration = PmiDeclaration::Int32Array(paramid::kStackedSubInstances, "STACKED", {});
+    stackedDeclaration.allowEmpty = 1;
+    b.Declare(stackedDeclaration);
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);

@@ -1,6 +1,7 @@
 // The sample printer's weave resources in their resource file "weave.bin": item {0x40000016, key}
-// holds one weave resource each, 256 for the 720 x 720 dpi modes, 257 for 1440 x 720 dpi and 258
-// for the white multi-layer mode (value 838 of each print mode names its key).
+// holds one weave resource each, 256 for the 720 x 720 dpi modes, 257 for 1440 x 720 dpi, 258
+// for the white multi-layer mode and 259 for the stacked mode's layers (value 838 of each print
+// mode names its key).
 #include <exception>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::SampleWeaveOptions white;
     white.inkCodes = {1, 2, 3, 0, kWhiteInkCode};
     builder.Bytes({kWeaveResourceTag, kWeaveKeyWhiteLayer}, testkit::SampleWeaveResource(white));
+    testkit::SampleWeaveOptions stacked;
+    stacked.stackedLayers = kStackedLayers;
+    builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));
     // The pipeline checks the file's kind before it hands the path to passweave64.
     builder.String({pmi::kKind}, "MWR");
     builder.Save(platform::JoinPath(outDir, "weave.bin"));

@@ -76,7 +76,9 @@ void* StackedHalftoneStage::GetInstance(int32_t c, int32_t w) const {
 }
 
 TrovResult StackedHalftoneStage::StartJob() {
-  // No image rows go into the stage's dumps: only the controller's dumps are written.
+  // The dumps are opened at each page start; no image rows go into them.
+  dumpsOn_ = StageHasValue(store_, paramid::kImageDumpFolder);
+  dumps_.clear();
   return TROV_OK;
 }
 
@@ -177,7 +179,7 @@ TrovResult StackedHalftoneStage::StartPage(CPRTInfoSet* records, int32_t continu
   stackFlagUsed_ = false;
   firstInstanceIndex_ = 0;
   unprocessedLines_ = 0;
-  return TROV_OK;
+  return OpenDumps(records->images.data(), convNum, records->convs.data());
 }
 
 TrovResult StackedHalftoneStage::StartInstances(int32_t c, int32_t w) {

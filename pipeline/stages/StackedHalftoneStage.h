@@ -133,6 +133,10 @@ private:
   void StoreWorkerState(int32_t w, WorkerState& state, CriticalSection* lock);
   TrovResult EnsureValueBytes(int32_t id, int64_t elements, uint8_t** data, bool* created = nullptr);
   bool IsHalftoneDirect(int32_t conversion) const;
+  // The page's debug image dumps (only their files are opened; no rows go into them).
+  TrovResult OpenDumps(const IMAGE_INFO* images, int32_t convNum, const TROV_CONVERT_INFO* convs);
+  TrovResult OpenDump(bool head, const char* name, int32_t width, int32_t height, int32_t code, int32_t conv,
+                      int32_t hRes, int32_t vRes, int32_t bits = 0);
 
   uint8_t engine1_ = 1;
   uint8_t engine2_ = 0;
@@ -158,6 +162,8 @@ private:
   int32_t attrBpp_ = 0;
   std::unique_ptr<tone::ToneLutBuilder> tones_;
   std::vector<uint8_t> toneCopy_;
+  bool dumpsOn_ = false;
+  std::vector<ImageDump> dumps_;
 };
 
 } // namespace pipeline

@@ -138,7 +138,10 @@ TEST_F(InstancePage, PaperSizedByAPrintModeRuleIsWrittenBackToTheCaller) {
 
 TEST_F(InstancePage, AStackCountMismatchReplacesTheControllerKeepingItsOutputStage) {
   SetUp();
-  PageResources([](testkit::PmiBuilder& b) { b.Declare(Ints32(paramid::kStackedSubInstances, "STACKED", {1})); });
+  // The sample's mode 1 sets no layers; here it sets one.
+  PageResources([](testkit::PmiBuilder& b) {
+    b.Declare(Ints32(paramid::kStackedSubInstances, "STACKED", {1})).ModeValue(1, paramid::kStackedSubInstances, {1});
+  });
   Job();
   journal_->journalNumbered = true;
   journal_->calls.clear();
@@ -154,7 +157,10 @@ TEST_F(InstancePage, AStackCountMismatchReplacesTheControllerKeepingItsOutputSta
 
 TEST_F(InstancePage, AFailedEndJobKeepsTheOldController) {
   SetUp();
-  PageResources([](testkit::PmiBuilder& b) { b.Declare(Ints32(paramid::kStackedSubInstances, "STACKED", {1})); });
+  // The sample's mode 1 sets no layers; here it sets one.
+  PageResources([](testkit::PmiBuilder& b) {
+    b.Declare(Ints32(paramid::kStackedSubInstances, "STACKED", {1})).ModeValue(1, paramid::kStackedSubInstances, {1});
+  });
   Job();
   journal_->results["EndJob"] = TROV_ERR_SPOOL;
   testkit::Page page = OneImagePage();

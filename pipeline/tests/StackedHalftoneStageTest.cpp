@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -99,7 +100,8 @@ protected:
           .Declare(PmiDeclaration::Int32(kSpecialBaseValue, "SPECIAL_BASE", 0))
           .Declare(PmiDeclaration::Int32(stackid::kSpecialBaseProper, "SPECIAL_PROPER", 77))
           .Declare(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "PRT_RES_Y", 720))
-          .Declare(EmptyArray(kMergedSlutValue, "SLUT_MERGED", kParamUint8Array));
+          .Declare(EmptyArray(kMergedSlutValue, "SLUT_MERGED", kParamUint8Array))
+          .Declare(PmiDeclaration::String(paramid::kImageDumpFolder, "IB", ""));
     });
     SetPath(paramid::kHalftoneModulePath, STACKED_DOTSCREEN_FAKE_PATH);
     fake2_.Reset();
@@ -378,6 +380,35 @@ TEST_F(StackedStageTest, SlicesLetTheStartWorkerDeliverItsPendingLinesFirst) {
   EXPECT_GE(stage->BufferLines(), 100);
 }
 
+TEST_F(StackedStageTest, ThePageStartOpensTheDumpsOfEachConversionLayerAndGroup) {
+  const std::string folder = dir_.Path() + "/dumps";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(log_.SetDumpFolders(folder.c_str()), 1);
+  SetPath(paramid::kImageDumpFolder, folder);
+  auto stage = Stage(1, 0);
+  testkit::Page page = Page();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".ini") names.push_back(entry.path().filename().string());
+  // One conversion: its image's channels, 4 inks; 2 layers, one group.
+  const auto channels = static_cast<size_t>(set_.images[0].data_ch_num);
+  EXPECT_EQ(names.size(), channels + 4u + 2u * 4u * 2u + 2u * 4u);
+  for (const char* wanted : {"Indata_Conv0_ch0", "convert_Conv0_ch3", "Stackedin_Conv0_s1_ch0", "StackedHT_Conv0_s0_ch2",
+                             "OutLayer_g0_s1_ch3"}) {
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.find(wanted) != n.npos; }))
+        << wanted;
+  }
+}
+
+TEST_F(StackedStageTest, WithoutTheDumpFolderNoDumpOpens) {
+  SetPath(paramid::kImageDumpFolder, dir_.Path() + "/missing");
+  auto stage = Stage(1, 0);
+  testkit::Page page = Page();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/missing"));
+}
+
 TEST_F(StackedStageTest, ImagesAboveThePrinterResolutionAreRefused) {
   SetInt(paramid::IDS32_PRT_RES_Y, 360);
   auto stage = Stage(1, 0);
@@ -418,6 +449,16 @@ struct BandRun {
 
 class StackedBandTest : public StackedStageTest {
 protected:
+  // One band through a stage whose page has started.
+  TrovResult PrepareAndRun(StackedHalftoneStage& stage, testkit::Band& band) {
+    AreaInfo* areas = nullptr;
+    BandBmpInfo2* bitmaps = nullptr;
+    if (TrovResult r = SetBand(band, &areas, &bitmaps); r != TROV_OK) return r;
+    if (TrovResult r = stage.DetectEdgeAndPrepare(1, areas, 1, bitmaps, set_.imageNum, set_.images.data(), 1, nullptr, 0);
+        r != TROV_OK)
+      return r;
+    return stage.ProcessBand();
+  }
   BandRun RunBand(int32_t threads, const testkit::Band& source) {
     BandRun run;
     SetInt(paramid::kHtThreadNum, threads);
@@ -515,6 +556,44 @@ TEST_F(StackedBandTest, TheFlushHalftonesTheLinesTheBaseHeldBack) {
   EXPECT_TRUE(fake2_.CallsOf("HTIF_RemaindStacked").empty());
   EXPECT_EQ(c->EndJob(), TROV_OK);
   EXPECT_EQ(c->Terminate(), TROV_OK);
+}
+
+TEST_F(StackedBandTest, ALaterPageWithMoreLayersHasOutputRoomForEachOfThem) {
+  // Under ASan a layer written past the areas of the earlier page's count shows as a fault.
+  auto stage = Stage(1, 0);
+  for (int32_t n : {1, 3}) {
+    SCOPED_TRACE(n);
+    SetInt(paramid::kStackedSubInstances, n);
+    testkit::Page page = Page(1, 64);
+    ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+    testkit::Band band = Clipped(testkit::MakeBand({{0, 0, 100, 64}}, 4, 4));
+    Fill(band, static_cast<uint32_t>(n));
+    ASSERT_EQ(PrepareAndRun(*stage, band), TROV_OK) << log_.LastError();
+    const HalftoneBandResult& result = stage->GetBandResult();
+    ASSERT_EQ(result.sets.size(), static_cast<size_t>(n + 1));
+    ASSERT_FALSE(result.sets[0].groupOutputs.empty());
+    const int64_t inkOffset = result.sets[0].groupOutputs[0].inkOffset;
+    for (int32_t l = 0; l < n; ++l) {
+      const uint8_t* area = stage->GroupArea(0, l);
+      EXPECT_EQ(std::vector<uint8_t>(area, area + stage->GroupAreaLength()),
+                ModelGroupArea(band, l, 64, 100, inkOffset, stage->GroupAreaLength()))
+          << "layer " << l;
+    }
+  }
+}
+
+TEST_F(StackedBandTest, ABandShorterThanTwoLinesPerWorkerGetsAnInkBufferForEveryWorker) {
+  SetInt(paramid::kHtThreadNum, 8);
+  auto stage = Stage(1, 0);
+  testkit::Page page = Page(1, 4);
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  testkit::Band band = Clipped(testkit::MakeBand({{0, 0, 100, 4}}, 4, 4));
+  Fill(band, 3);
+  fake2_.Reset();
+  ASSERT_EQ(PrepareAndRun(*stage, band), TROV_OK) << log_.LastError();
+  const std::vector<StackedFakeCall> asks = fake2_.CallsOf("HTIF_GetInkBufferSize");
+  ASSERT_FALSE(asks.empty());
+  for (const StackedFakeCall& call : asks) EXPECT_GE(call.args[0], 2 * 8);
 }
 
 TEST_F(StackedBandTest, ModuleFailuresInABandCarryTheHalftoneNibble) {

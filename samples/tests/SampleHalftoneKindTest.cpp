@@ -21,7 +21,7 @@ TEST(SampleHalftoneKind, PassesTheHalftoneKindCheckAndReadsById) {
 
   halftone::ResourceManager manager;
   ASSERT_EQ(manager.Init(1, path.c_str(), nullptr, halftone::InitRecord{}), TROV_OK);
-  for (const auto& [id, bytes] : testkit::SampleHalftoneResources()) {
+  for (const auto& [id, bytes] : samples::SampleHalftoneItems()) {
     uint32_t size = 0;
     uint8_t* item = manager.ReadResource(id, &size);
     ASSERT_NE(item, nullptr) << id;

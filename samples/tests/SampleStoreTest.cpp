@@ -2,6 +2,8 @@
 // print-mode file with the settings a sample settings file gives, and every print mode selects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +111,37 @@ TEST_F(SampleSet, TheStoreAnswersWhatTheHalftoneInitialisationReads) {
     int32_t size = 0, type = 0;
     EXPECT_GT(GetValueFunc(&table, id, &data, &size, &type), 0) << id;
   }
+}
+
+// Only the stacked mode sets the layer count (the others keep the standard job controller), and it
+// names its own weave resource; its layers read ink planes.
+TEST_F(SampleSet, TheStackedModeAloneSetsTheLayerCount) {
+  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
+  PrintModeResource resource;
+  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
+  ParamTable table;
+  ParamStore store(&table, &resource);
+  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
+  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
+  auto read = [&](int32_t id) {
+    std::vector<int32_t> values(4, -1);
+    int32_t count = 4;
+    if (store.GetValues(id, values.data(), &count, false) != TROV_OK) count = 0;
+    values.resize(static_cast<size_t>(std::max(count, 0)));
+    return values;
+  };
+  for (int32_t mode = 1; mode <= samples::kStackedPrintMode; ++mode) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
+    ASSERT_EQ(store.UpdateInternalParameters(), TROV_OK);
+    const bool stacked = mode == samples::kStackedPrintMode;
+    EXPECT_EQ(read(paramid::kStackedSubInstances),
+              stacked ? std::vector<int32_t>{samples::kStackedLayers} : std::vector<int32_t>{});
+    if (stacked) {
+      EXPECT_EQ(read(paramid::kWeaveResourceKey), std::vector<int32_t>{samples::kWeaveKeyStacked});
+    }
+  }
+  EXPECT_EQ(read(1577), std::vector<int32_t>{101});
 }
 
 } // namespace

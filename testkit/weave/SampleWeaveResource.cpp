@@ -1,5 +1,7 @@
 #include "testkit/SampleWeaveResource.h"
 
+#include <algorithm>
+
 #include "testkit/WeavePatternWriter.h"
 #include "testkit/WeaveResourceBuilder.h"
 
@@ -52,7 +54,6 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   const std::vector<int32_t>& inkCodes = options.inkCodes;
   const int inks = static_cast<int>(inkCodes.size());
   const std::vector<int32_t> zeros(inkCodes.size(), 0);
-  const std::vector<uint16_t> zeros16(inkCodes.size(), 0);
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
   mode.resolution1 = options.xResolution;
@@ -71,8 +72,13 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;
   std::vector<uint16_t> identity;
-  for (int i = 0; i < inks; ++i) {
-    const auto index = static_cast<uint16_t>(i);
+  // A stacked mode has a nozzle row per ink and layer: row n prints ink n % inks.
+  std::vector<uint16_t> codes;
+  const int rowCount = inks * std::max(options.stackedLayers, 1);
+  for (int n = 0; n < rowCount; ++n) {
+    const int i = n % inks;
+    const auto index = static_cast<uint16_t>(n);
+    const auto ink = static_cast<uint16_t>(i);
     ChannelFields c;
     c.nozzles = kNozzles;
     c.pitch = 2;
@@ -80,10 +86,12 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     channels.push_back(c);
     NozzleRowFields r;
     NozzleBlockFields b;
-    b.channel = b.value2 = b.channelCodeRef = b.inkRef = index;
+    b.channel = b.value2 = index;
+    b.channelCodeRef = b.inkRef = ink;
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
-    r.rowCode = r.rowParam = r.channel = index;
+    r.rowCode = r.rowParam = ink;
+    r.channel = index;
     r.headPosition = options.headPosition;
     r.pitch = 2;
     if (!options.maskRow.empty()) {
@@ -97,8 +105,10 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       r.rules = {rule};
     }
     rows.push_back(r);
-    for (uint16_t layer = 0; layer < options.layers; ++layer) slots.emplace_back(i, layer);
+    for (uint16_t layer = 0; layer < options.layers; ++layer)
+      slots.emplace_back(i, static_cast<uint16_t>(n / inks * options.layers + layer));
     identity.push_back(index);
+    codes.push_back(ink);
   }
   plain.Channels(channels);
   plain.LineSlots(slots);
@@ -116,22 +126,22 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     plain.MaskPatterns({{0, {pattern}}});
     if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, kNozzles);
   }
-  plain.InkMap(24, identity, identity);
+  plain.InkMap(24, codes, codes);
   // One head column that prints: without this flag no nozzle row would print at all.
   plain.ChannelFlags(1, options.positionFlags);
   HeadPositionFields heads;
-  heads.channels = inks;
+  heads.channels = static_cast<int16_t>(rowCount);
   heads.columns = static_cast<int16_t>(options.headPosition + 1);
   heads.resolution1 = options.xResolution;
   heads.resolution2 = 720;
-  heads.startPositions = zeros;
-  heads.startValues2 = zeros;
-  heads.matrixOffsets = zeros16;
+  heads.startPositions = std::vector<int32_t>(size_t(rowCount), 0);
+  heads.startValues2 = std::vector<int32_t>(size_t(rowCount), 0);
+  heads.matrixOffsets = std::vector<uint16_t>(size_t(rowCount), 0);
   heads.matrixRows = 1;
   heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
-  heads.valuesA = zeros16;
-  heads.codeIndexes = identity;
-  heads.paramIndexes = identity;
+  heads.valuesA = std::vector<uint16_t>(size_t(rowCount), 0);
+  heads.codeIndexes = codes;
+  heads.paramIndexes = codes;
   plain.HeadPositions(heads);
   plain.ByteItem(36, 0);
 

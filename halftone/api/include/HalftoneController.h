@@ -292,6 +292,8 @@ private:
   static uint8_t* RowIn(uint8_t* buffer, int64_t size, int64_t at, int64_t length);
   int64_t CccRowEntries() const { return ccc_.width; }
   TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
+  // Points the channel-value rows of each colour-conversion entry into the record's buffer.
+  void PointCccRows(int32_t rows);
   int32_t FilteredChannels(int32_t (&codes)[16]) const;
 
   HTIF_DO_PARAM* param_ = nullptr; // the current call's record; its buffers belong to the caller

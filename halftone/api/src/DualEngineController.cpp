@@ -118,6 +118,11 @@ void DualEngineController::SetRowPointers(int32_t rows) {
     }
     param_->stackIntentPlanes[i] = RowIn(intent_, intentSize_, i * h, h);
   }
+  PointCccRows(n);
+}
+
+void DualEngineController::PointCccRows(int32_t rows) {
+  const int32_t n = std::clamp(rows, 0, 2);
   cccRows_.assign(static_cast<size_t>(std::max(ccc_.count, 0)) * 2, nullptr);
   cccRowEntries_ = CccRowEntries();
   const int64_t perEntry = ccc_.count > 0 ? cccSize_ / ccc_.count : 0;
@@ -207,6 +212,8 @@ TrovResult DualEngineController::StartPage(void*) {
 TrovResult DualEngineController::MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows) {
   if (ccc_.active == 0) return TROV_OK;
   for (int32_t e = 0; e < ccc_.count; ++e) {
+    // Rows never pointed (no buffer taken yet) mask nothing.
+    if (cccRows_.size() < static_cast<size_t>(e) * 2 + 2) return TROV_OK;
     const int32_t* values[2] = {cccRows_[static_cast<size_t>(e) * 2], cccRows_[static_cast<size_t>(e) * 2 + 1]};
     if (const TrovResult r = MaskOutputByCcc(output, e, values, rows); r != TROV_OK) return r;
   }
@@ -250,8 +257,10 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
     e = engines_[0]->CopyMappedPlanes(output->outputLines, nullptr, nullptr, planes, width_, width_, 0, count,
                                       outputInkCount, Image()->bytes_for_next_pixel);
   } else {
-    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(output->outputLines), nullptr, nullptr, planes,
-                                          param->stackIntentPlanes, width_, 0, count, vPosition);
+    // The engine refuses a conversion without somewhere to put the span it copied.
+    int32_t spanStart = 0, spanSize = 0;
+    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(output->outputLines), &spanStart, &spanSize,
+                                          planes, param->stackIntentPlanes, width_, 0, count, vPosition);
   }
   if (e != 0) {
     gathered -= count;
@@ -309,6 +318,9 @@ TrovResult DualEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT
     gathered = std::min(param->pendingLines, kRowsPerStep);
     vPosition = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(vPosition, top), 0, INT32_MAX));
     n = gathered;
+    // The lines were gathered into the record by another instance (a stacked base); so were the
+    // channel values of their colour-conversion entries, in the buffer the record shares.
+    PointCccRows(n);
   } else {
     ClearTables();
     if (const TrovResult r = GatherRows(param, kRowsPerStep, 1); r != TROV_OK) return r;
