@@ -207,8 +207,9 @@ void DeclareMicroweaveParameters(testkit::PmiBuilder& b) {
 void DeclareOutputParameters(testkit::PmiBuilder& b) {
   b.Declare(PmiDeclaration::Int32(315, "OUT_GROUP_MERGE", 0))
       .Declare(PmiDeclaration::Int32(paramid::kInkAmountModeCopy, "OUTPUT_MODE", 0))
-      .Declare(PmiDeclaration::Int32(paramid::kLayerCount, "HEAD_COUNT", 0))
-      .Declare(List(paramid::kStackedSubInstances, "STACKED_COUNT", {}))
+      // Empty unless a mode splits its pages into pass images: passweave64 reads a head count of 0
+      // as no heads at all.
+      .Declare(List(paramid::kLayerCount, "HEAD_COUNT", {}))
       .Declare(PmiDeclaration::Int32(paramid::kPageSetupValue2341, "PAGE_SIZE_X_DOTS", 0))
       .Declare(PmiDeclaration::Int32(paramid::kPageSetupValue2342, "PAGE_SIZE_Y_DOTS", 0))
       .Declare(Bytes(1296, "IDU08_J_DOT_COUNT_VALUE"))

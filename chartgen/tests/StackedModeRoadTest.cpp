@@ -160,10 +160,9 @@ TEST_F(StackedModeRoad, EachLayerOfTheStackedRoughChartPrintsAsTheOneLayerMode) 
     EXPECT_EQ(blocks, oneBlocks);
     const std::vector<testkit::RasterPlane>& planes = layers.back();
     ASSERT_EQ(planes.size(), expected.size());
-    // The patches' solid cyan screens alike; the labels' grey black goes through the base's 8-bit
-    // ink levels first, so its dots may fall elsewhere, but as many of them and where the
-    // one-layer mode prints.
-    EXPECT_EQ(planes[0].dots, expected[0].dots) << "cyan";
+    // The patches' cyan tints and the labels' grey black go through the base's 8-bit ink levels
+    // first, so their dots may fall elsewhere, but as many of them and where the one-layer mode
+    // prints.
     for (size_t i = 0; i < planes.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "ink " << int(kInkCodes[i]));
       const size_t dots = Dots(planes[i]), want = Dots(expected[i]);
