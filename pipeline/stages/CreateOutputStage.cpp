@@ -1,5 +1,6 @@
 #include <new>
 
+#include "Ct3OutputStage.h"
 #include "MicroweaveStage.h"
 
 namespace pipeline {
@@ -24,6 +25,7 @@ private:
 
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spoolType, int32_t, const int32_t*) {
   try {
+    if (spoolType == 5) return std::make_unique<Ct3OutputStage>();
     if (spoolType >= 5 && spoolType <= 7) return std::make_unique<UnsupportedOutputStage>(spoolType);
     return std::make_unique<MicroweaveStage>();
   } catch (const std::bad_alloc&) {
