@@ -1,5 +1,6 @@
 // The output stage's framing: which command groups reach the caller, under which data kind, for
 // jobs of cut-sheet, banner and colour-base pages, repeats, the band spool types and refusals.
+#include "Ct3OutputStage.h"
 #include "OutputStageFixture.h"
 
 
@@ -167,7 +168,8 @@ TEST_F(OutputStageTest, RefusalsAndBadResources) {
 
 TEST_F(OutputStageTest, FactoryPicksTheStageBySpoolType) {
   for (int32_t type : {0, 1, 2, 3, 4, 9}) EXPECT_NE(dynamic_cast<MicroweaveStage*>(CreateOutputStage(type, 0, nullptr).get()), nullptr);
-  for (int32_t type : {5, 6, 7}) {
+  EXPECT_NE(dynamic_cast<Ct3OutputStage*>(CreateOutputStage(5, 0, nullptr).get()), nullptr);
+  for (int32_t type : {6, 7}) {
     auto s = CreateOutputStage(type, 0, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(dynamic_cast<MicroweaveStage*>(s.get()), nullptr);
