@@ -163,6 +163,34 @@ TEST_F(Ct3Controller, APageOfTwoBandsLeavesAsPacketsThatDecodeToItsPixels) {
   }
 }
 
+// With dot counts asked for (value 1295 = 1) the band is halftoned for the count as well; the
+// packets are the same.
+TEST_F(Ct3Controller, DotCountingHalftonesTheBandsBesideThePackets) {
+  SetInt(outid::kOutputMode, 1);
+  testkit::Page page = OneImagePage().Build();
+  ASSERT_EQ(SetPage(page), TROV_OK) << set_.Message();
+  auto c = Make();
+  Ready(*c);
+  ASSERT_TRUE(c->Output()->DotCountingEnabled());
+  ASSERT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
+  std::vector<uint8_t> want;
+  for (int32_t top : {0, 32}) {
+    testkit::Band band = testkit::MakeBand({{0, top, 100, top + 32}}, 4, 4);
+    auto& px = *band.pixels[0];
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 5 + 1);
+    want.insert(want.end(), px.begin(), px.end());
+    ASSERT_EQ(Band(*c, band), TROV_OK) << log_.LastError();
+  }
+  ASSERT_EQ(c->EndPage(0), TROV_OK) << log_.LastError();
+  const auto& counts = static_cast<const OutputStageBase*>(c->Output())->PageDotCounts();
+  EXPECT_FALSE(counts.empty());
+  ASSERT_EQ(c->EndJob(), TROV_OK) << log_.LastError();
+  ASSERT_EQ(c->Terminate(), TROV_OK) << log_.LastError();
+  const testkit::DecodedStream d = Decoded();
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(Pixels(d, 4), want);
+}
+
 TEST_F(Ct3Controller, WithoutAnOutputStageTheFlowRefuses) {
   auto c = Make();
   EXPECT_EQ(c->FlushPage(), TROV_ERR_PARAM_NOT_SUPPORT);
