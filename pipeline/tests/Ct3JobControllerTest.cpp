@@ -134,11 +134,14 @@ TEST_F(Ct3Controller, APageOfTwoBandsLeavesAsPacketsThatDecodeToItsPixels) {
     SCOPED_TRACE(merge);
     spool_.Reset();
     SetInt(ct3::kImageMerge, merge);
+    // The merged page is encoded on 8 workers: the stream does not depend on it.
+    SetInt(paramid::kHtThreadNum, merge != 0 ? 8 : 1);
     testkit::Page page = OneImagePage().Build();
     ASSERT_EQ(SetPage(page), TROV_OK) << set_.Message();
     auto c = Make();
     Ready(*c);
     ASSERT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
+    EXPECT_EQ(static_cast<Ct3OutputStage*>(c->Output())->Sender()->Builder().ThreadCount(), merge != 0 ? 8 : 1);
     std::vector<uint8_t> want;
     for (int32_t top : {0, 32}) {
       testkit::Band band = testkit::MakeBand({{0, top, 100, top + 32}}, 4, 4);
