@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Ct3JobController.h"
 #include "NormalHalftoneStage.h"
 #include "StageMessages.h"
 
@@ -29,11 +30,6 @@ TrovResult StandardJobController::Initialize(int32_t spoolType, void (*spoolFunc
   }
   WireStage(*halftone_);
   return JobController::Initialize(spoolType, spoolFunction, userData);
-}
-
-TrovResult Ct3JobController::Initialize(int32_t spoolType, void (*)(), void*) {
-  Report(msg::kControllerNotBuilt, spoolType, "the RXL/T3 command language");
-  return TROV_ERR_PARAM_NOT_SUPPORT;
 }
 
 std::unique_ptr<JobControllerInterface> CreateJobController(int32_t spoolType, const int32_t* value1610,

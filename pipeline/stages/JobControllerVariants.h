@@ -1,7 +1,7 @@
 #pragma once
 // The controllers the factory hands out. The standard one owns a normal halftone stage, the
-// stacked one a stacked halftone stage; the command-language one needs an output stage this
-// library does not have yet, so its Initialize refuses the spool type that chose it.
+// stacked one a stacked halftone stage; the command-language one (Ct3JobController.h) either of
+// them, with the command-language output stage.
 #include <cstdint>
 #include <memory>
 
@@ -30,13 +30,6 @@ public:
   TrovResult EndJob() override;
   TrovResult Terminate() override;
   TrovResult FlushPage() override;
-};
-
-class Ct3JobController : public StandardJobController {
-public:
-  using StandardJobController::StandardJobController;
-  TrovResult Initialize(int32_t spoolType, void (*spoolFunction)(), void* userData) override;
-  TrovResult CreateHalftoneStage() override { return TROV_OK; }
 };
 
 // value1610: the first element of internal value 1610, or null.

@@ -1,6 +1,7 @@
 // The controller factory and instance creation over the job controller.
 #include <gtest/gtest.h>
 
+#include "Ct3JobController.h"
 #include "InstanceFixture.h"
 #include "JobControllerVariants.h"
 #include "StageMessages.h"
@@ -27,7 +28,7 @@ TEST(JobControllerFactory, ChoosesTheControllerBySpoolTypeAndStackedValue) {
     std::unique_ptr<JobControllerInterface> made = CreateJobController(c.spoolType, c.value1610, {});
     ASSERT_NE(made, nullptr);
     const bool ct3 = dynamic_cast<Ct3JobController*>(made.get()) != nullptr;
-    const bool stacked = dynamic_cast<StackedJobController*>(made.get()) != nullptr;
+    const bool stacked = dynamic_cast<StackedJobController*>(made.get()) != nullptr && !ct3;
     const bool standard = dynamic_cast<StandardJobController*>(made.get()) != nullptr && !ct3 && !stacked;
     EXPECT_EQ(ct3, c.kind == Kind::Ct3) << c.spoolType;
     EXPECT_EQ(stacked, c.kind == Kind::Stacked) << c.spoolType;

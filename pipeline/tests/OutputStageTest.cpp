@@ -1,5 +1,6 @@
 // The output stage's framing: which command groups reach the caller, under which data kind, for
 // jobs of cut-sheet, banner and colour-base pages, repeats, the band spool types and refusals.
+#include "Ct3OutputStage.h"
 #include "OutputStageFixture.h"
 #include "RasterLineStage.h"
 
@@ -168,10 +169,7 @@ TEST_F(OutputStageTest, RefusalsAndBadResources) {
 
 TEST_F(OutputStageTest, FactoryPicksTheStageBySpoolType) {
   for (int32_t type : {0, 1, 2, 3, 4, 9}) EXPECT_NE(dynamic_cast<MicroweaveStage*>(CreateOutputStage(type, 0, nullptr).get()), nullptr);
-  auto packets = CreateOutputStage(5, 0, nullptr);
-  ASSERT_NE(packets, nullptr);
-  EXPECT_EQ(dynamic_cast<MicroweaveStage*>(packets.get()), nullptr);
-  EXPECT_EQ(packets->Initialize(5, nullptr, nullptr), TROV_ERR_PARAM_NOT_SUPPORT);
+  EXPECT_NE(dynamic_cast<Ct3OutputStage*>(CreateOutputStage(5, 0, nullptr).get()), nullptr);
   EXPECT_NE(dynamic_cast<CallbackOutputStageD*>(CreateOutputStage(6, 0, nullptr).get()), nullptr);
   EXPECT_NE(dynamic_cast<CallbackOutputStageU*>(CreateOutputStage(7, 0, nullptr).get()), nullptr);
 }
