@@ -122,8 +122,8 @@ private:
   std::vector<ImageDump> headDumps_;
 };
 
-// The stage the spool type asks for: raster lines for 6 and 7, a refusal for 5 (not part of this
-// library yet), the microweave stage for every other type (null, as for a failed allocation).
+// The stage the spool type asks for: command-language packets for 5, raster lines for 6 and 7,
+// the microweave stage for every other type (null, as for a failed allocation).
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spoolType, int32_t count, const int32_t* allowedTypes);
 
 } // namespace pipeline

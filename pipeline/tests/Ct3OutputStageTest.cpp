@@ -129,7 +129,9 @@ TEST_F(Ct3Stage, UnmergedImagesAndRefusals) {
     const testkit::DecodedStream d = Decoded();
     ASSERT_TRUE(d.ok) << d.error;
     ASSERT_EQ(d.chunks.size(), c.modeByte >= 0 ? 1u : 0u);
-    if (c.modeByte >= 0) EXPECT_EQ(d.chunks[0].pieces[0].modeByte, c.modeByte);
+    if (c.modeByte >= 0) {
+      EXPECT_EQ(d.chunks[0].pieces[0].modeByte, c.modeByte);
+    }
   }
   auto s = Started(0);
   testkit::Band band = Filled({{0, 0, 16, 4}}, 4);
