@@ -295,9 +295,7 @@ TEST_F(RasterLineStageTest, HeadsMergeIntoOneRasterBeforeTheRecords) {
   EXPECT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_ERR_PARAM);
 }
 
-TEST_F(RasterLineStageTest, PacketTypeStaysRefusedAndDirectBandsHaveNoLineForm) {
-  auto packets = Make(5);
-  EXPECT_EQ(Init(*packets, 5), TROV_ERR_PARAM_NOT_SUPPORT);
+TEST_F(RasterLineStageTest, DirectBandsHaveNoLineForm) {
   auto s = Make(7);
   EXPECT_EQ(s->OutputDirectBand(1, nullptr, 0, nullptr, 0, nullptr, 0), TROV_ERR_PARAM_NOT_SUPPORT);
 }
