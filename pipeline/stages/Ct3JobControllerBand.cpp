@@ -182,29 +182,7 @@ TrovResult Ct3JobController::BandOut(int32_t areaNum, const AreaInfo* areas, int
   }
   if (lastBottom_ != 0 && lastBottom_ != areas_[0].clip_rect.top)
     if (TrovResult r = FlushPage(); r != TROV_OK) return r;
-  try {
-    imageTable_.assign(images, images + imageNum);
-    imageCodes_.resize(static_cast<size_t>(imageNum));
-    sixteenBit_.assign(static_cast<size_t>(imageNum), 0);
-    sixteenBitPixelBytes_.assign(static_cast<size_t>(imageNum), 0);
-    if (ditherStates_.size() < static_cast<size_t>(imageNum))
-      ditherStates_.resize(static_cast<size_t>(imageNum), kDitherStart);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int32_t i = 0; i < imageNum; ++i) {
-    IMAGE_INFO& image = imageTable_[static_cast<size_t>(i)];
-    auto& codes = imageCodes_[static_cast<size_t>(i)];
-    const int32_t n = std::clamp(image.data_ch_num, 0, kStageInkMax);
-    if (image.p_data_ch_code != nullptr) std::copy(image.p_data_ch_code, image.p_data_ch_code + n, codes.begin());
-    image.p_data_ch_code = codes.data();
-    if (image.data_type >= -4 && image.data_type <= -1) {
-      sixteenBit_[static_cast<size_t>(i)] = 1;
-      sixteenBitPixelBytes_[static_cast<size_t>(i)] = image.bytes_for_next_pixel;
-      image.data_type = -image.data_type;
-      image.bytes_for_next_pixel = image.data_ch_num;
-    }
-  }
+  if (TrovResult r = CopyBandImages(images, imageNum); r != TROV_OK) return r;
   TrovResult result = InterleaveBand(imageNum, images);
   if (result == TROV_OK) result = ConvertSixteenBit(imageNum, bitmapNum);
   // Only the stacked stage tones ink-direct images; a normal stage leaves them as they are.

@@ -104,27 +104,9 @@ TrovResult Ct3OutputStage::StartJob() {
 
 TrovResult Ct3OutputStage::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                                      const uint8_t* halftoneInkCodes, int32_t, int32_t) {
-  if (pageRecords == nullptr || printInkCodes == nullptr || halftoneInkCodes == nullptr) return TROV_ERR_PARAM;
-  records_ = pageRecords;
   int32_t pageMode = 0;
-  if (TrovResult r = ReadPageMode(&pageMode); r != TROV_OK) return r;
-  if (pageMode < 0 || pageMode > 2) return TROV_ERR_PARAM_OUTRANGE;
-  if (inkNum < 0 || inkNum > kStageInkMax) return TROV_ERR_PARAM_OUTRANGE;
-  inkNum_ = inkNum;
-  for (int32_t i = 0; i < inkNum; ++i) {
-    printInks_[static_cast<size_t>(i)] = printInkCodes[i];
-    halftoneInks_[static_cast<size_t>(i)] = halftoneInkCodes[i];
-  }
-  ResetInkAmountData(pageMode, 0);
-  if (DotCountingEnabled()) {
-    if (TrovResult r = InitDotCounting(inkNum, printInkCodes, halftoneInkCodes); r != TROV_OK) return r;
-    if (client_ != nullptr && InkConsumptionEnabled()) {
-      if (records_->images.empty()) return TROV_ERR_PARAM;
-      const IMAGE_INFO& first = records_->images[0];
-      const int32_t args[4] = {first.image_size_x, first.image_size_y, first.image_res_x, first.image_res_y};
-      if (TrovResult r = client_->SetJobParams(store_, args); r != TROV_OK) return r;
-    }
-  }
+  if (TrovResult r = TakePageInks(pageRecords, inkNum, printInkCodes, halftoneInkCodes, pageMode); r != TROV_OK)
+    return r;
   if (TrovResult r = FillPageGeometry(); r != TROV_OK) return r;
   if (CommandsEnabled()) {
     if (TrovResult r = EndMark(); r != TROV_OK) return r;

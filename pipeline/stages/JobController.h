@@ -69,6 +69,8 @@ protected:
   bool PrepareBand(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum, const BandBmpInfo2* bitmaps,
                    const IMAGE_INFO* images, int32_t imageNum);
   TrovResult ConvertSixteenBit(int32_t imageNum, int32_t bitmapNum);
+  // Copies the band's image records into the controller's own table (see JobControllerBand.cpp).
+  TrovResult CopyBandImages(const IMAGE_INFO* images, int32_t imageNum);
   TrovResult OutputResult(HalftoneBandResult& result, int32_t last);
   // White multi-layer pages: the layer builder of value 1102 takes the page's records (records
   // becomes the set the page runs on) and per band its bitmaps and images.

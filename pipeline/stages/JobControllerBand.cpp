@@ -147,28 +147,7 @@ TrovResult JobController::BandOut(int32_t areaNum, const AreaInfo* areas, int32_
   } else if (P == 0 && T > 0 && output_ != nullptr) {
     if (TrovResult r = output_->FeedLines(0, T); r != TROV_OK) return r | TROV_MODULE_OUTPUT;
   }
-  try {
-    imageTable_.assign(images, images + imageNum);
-    imageCodes_.resize(static_cast<size_t>(imageNum));
-    sixteenBit_.assign(static_cast<size_t>(imageNum), 0);
-    sixteenBitPixelBytes_.assign(static_cast<size_t>(imageNum), 0);
-    if (ditherStates_.size() < static_cast<size_t>(imageNum)) ditherStates_.resize(static_cast<size_t>(imageNum), kDitherStart);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int32_t i = 0; i < imageNum; ++i) {
-    IMAGE_INFO& image = imageTable_[static_cast<size_t>(i)];
-    auto& codes = imageCodes_[static_cast<size_t>(i)];
-    const int32_t n = std::clamp(image.data_ch_num, 0, kStageInkMax);
-    if (image.p_data_ch_code != nullptr) std::copy(image.p_data_ch_code, image.p_data_ch_code + n, codes.begin());
-    image.p_data_ch_code = codes.data();
-    if (image.data_type >= -4 && image.data_type <= -1) {
-      sixteenBit_[static_cast<size_t>(i)] = 1;
-      sixteenBitPixelBytes_[static_cast<size_t>(i)] = image.bytes_for_next_pixel;
-      image.data_type = -image.data_type;
-      image.bytes_for_next_pixel = image.data_ch_num;
-    }
-  }
+  if (TrovResult r = CopyBandImages(images, imageNum); r != TROV_OK) return r;
   if (TrovResult r = ConvertSixteenBit(imageNum, bitmapNum); r != TROV_OK) return r;
   previousBottom_ = areas_[0].clip_rect.bottom;
   BandBmpInfo2* bandBitmaps = bitmaps_.data();
@@ -191,6 +170,35 @@ TrovResult JobController::BandOut(int32_t areaNum, const AreaInfo* areas, int32_
     }
   }
   lastBottom_ = areas_[0].clip_rect.bottom;
+  return TROV_OK;
+}
+
+// The band's image records copied so that the stages may rewrite them: own channel code lists,
+// and 16-bit images marked and described as 8-bit ones for the conversion that follows.
+TrovResult JobController::CopyBandImages(const IMAGE_INFO* images, int32_t imageNum) {
+  try {
+    imageTable_.assign(images, images + imageNum);
+    imageCodes_.resize(static_cast<size_t>(imageNum));
+    sixteenBit_.assign(static_cast<size_t>(imageNum), 0);
+    sixteenBitPixelBytes_.assign(static_cast<size_t>(imageNum), 0);
+    if (ditherStates_.size() < static_cast<size_t>(imageNum))
+      ditherStates_.resize(static_cast<size_t>(imageNum), kDitherStart);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  for (int32_t i = 0; i < imageNum; ++i) {
+    IMAGE_INFO& image = imageTable_[static_cast<size_t>(i)];
+    auto& codes = imageCodes_[static_cast<size_t>(i)];
+    const int32_t n = std::clamp(image.data_ch_num, 0, kStageInkMax);
+    if (image.p_data_ch_code != nullptr) std::copy(image.p_data_ch_code, image.p_data_ch_code + n, codes.begin());
+    image.p_data_ch_code = codes.data();
+    if (image.data_type >= -4 && image.data_type <= -1) {
+      sixteenBit_[static_cast<size_t>(i)] = 1;
+      sixteenBitPixelBytes_[static_cast<size_t>(i)] = image.bytes_for_next_pixel;
+      image.data_type = -image.data_type;
+      image.bytes_for_next_pixel = image.data_ch_num;
+    }
+  }
   return TROV_OK;
 }
 

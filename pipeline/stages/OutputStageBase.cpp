@@ -134,11 +134,11 @@ TrovResult OutputStageBase::StartJob() {
   return remembered;
 }
 
-TrovResult OutputStageBase::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
-                                      const uint8_t* halftoneInkCodes, int32_t, int32_t) {
+TrovResult OutputStageBase::TakePageInks(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
+                                         const uint8_t* halftoneInkCodes, int32_t& pageMode) {
   if (pageRecords == nullptr || printInkCodes == nullptr || halftoneInkCodes == nullptr) return TROV_ERR_PARAM;
   records_ = pageRecords;
-  int32_t pageMode = 0;
+  pageMode = 0;
   if (TrovResult r = ReadPageMode(&pageMode); r != TROV_OK) return r;
   if (pageMode < 0 || pageMode > 2) return TROV_ERR_PARAM_OUTRANGE;
   if (inkNum < 0 || inkNum > kStageInkMax) return TROV_ERR_PARAM_OUTRANGE;
@@ -157,6 +157,14 @@ TrovResult OutputStageBase::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, 
       if (TrovResult r = client_->SetJobParams(store_, args); r != TROV_OK) return r;
     }
   }
+  return TROV_OK;
+}
+
+TrovResult OutputStageBase::StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
+                                      const uint8_t* halftoneInkCodes, int32_t, int32_t) {
+  int32_t pageMode = 0;
+  if (TrovResult r = TakePageInks(pageRecords, inkNum, printInkCodes, halftoneInkCodes, pageMode); r != TROV_OK)
+    return r;
   if (CommandsEnabled() && resource_ != nullptr) {
     if (firstPage_ != 0) {
       if (TrovResult r = SendGroup(3, kKindFirstPageGroup); r != TROV_OK) return r;

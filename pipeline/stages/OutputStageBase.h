@@ -111,6 +111,10 @@ protected:
   int32_t OutputMode() const;
   // The page mode of value 777, 0 in repeat; TROV_ERR_PARAM when absent.
   TrovResult ReadPageMode(int32_t* mode) const;
+  // The page start every stage shares: records and page mode checked, the page's inks kept, the
+  // ink amounts reset and dot counting (and the ink client's job values) set up.
+  TrovResult TakePageInks(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
+                          const uint8_t* halftoneInkCodes, int32_t& pageMode);
   // Page end of the dot counts: scaled into the page counts and stored in 1296 (and 1305).
   TrovResult FinishPageDotCounts();
   TrovResult CountSetDots(const HalftoneBandResult& result);

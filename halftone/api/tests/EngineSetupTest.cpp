@@ -7,6 +7,7 @@
 
 #include "HalftoneController.h"
 #include "SampleConversion.h"
+#include "StubEngine.h"
 #include "common/ToneTables.h"
 
 namespace halftone {
@@ -23,14 +24,10 @@ struct Seen {
   int32_t created = 0;
 };
 
-class RecordingEngine final : public EngineApi {
+// The stub engine, keeping what the controller creates it with and the value kinds it sets.
+class RecordingEngine final : public dotscreentest::StubEngine {
 public:
   static inline Seen seen;
-  int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
-    *o = OptionSetting{};
-    for (int32_t& d : o->multi_duty) d = 1024;
-    return 0;
-  }
   int32_t VEX_CPR_CreateInstanceEx(const ControllerImageRecord* image, const EngineHalftoneRecord* halftone,
                                    const OptionSetting* option, const EngineCallbackSet*, int32_t) override {
     seen.image = *image;
@@ -40,39 +37,10 @@ public:
     ++seen.created;
     return 0;
   }
-  int32_t VEX_CPR_DeleteInstance() override { return 0; }
-  int32_t VEX_CPR_StartJob() override { return 0; }
-  int32_t VEX_CPR_EndJob() override { return 0; }
-  int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
-  int32_t VEX_CPR_StartPage() override { return 0; }
-  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
-                           int32_t, int32_t) override {
-    return 0;
-  }
-  int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
-                               int32_t, int32_t, int32_t) override {
-    return 0;
-  }
-  int32_t VEX_CPR_EndPage() override { return 0; }
-  int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
-    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
-    return 4;
-  }
-  int32_t VEX_CPR_GetOutputBufferSize(uint32_t*, int32_t) override { return 0; }
-  int32_t VEX_CPR_GetInkBufferSize(uint32_t*) override { return 0; }
-  int32_t VEX_CPR_GetDotCount(uint32_t*, int32_t, int32_t) override { return 92003; }
-  int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return 92003; }
-  int32_t VEX_CPR_GetDoubleGamma(int32_t*, int32_t*, int32_t* s0, int32_t* s255, int32_t n) override {
-    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = 100;
-    return 0;
-  }
   int32_t VEX_CPR_SetValue(int32_t kind, const void*) override {
     seen.setValueKinds.push_back(kind);
     return 0;
   }
-  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
-  int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
-  int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
 };
 
 std::unique_ptr<EngineApi> MakeRecording() { return std::make_unique<RecordingEngine>(); }
