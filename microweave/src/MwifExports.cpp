@@ -62,8 +62,15 @@ uint32_t DoMicroWeave(WeaveJobContext& c, const MWIF_DO_PARAM* p) {
   // The engine copies a whole printed line of every ink: a band whose ink lines are shorter
   // would be read past their ends.
   if (p->inkNum <= 0) return kBadArgument;
-  const int32_t stride = c.SingleEngine() && c.layerCount >= 2 ? p->size : p->size / p->inkNum;
+  const bool lineSets = c.SingleEngine() && c.layerCount >= 2;
+  const int32_t stride = lineSets ? p->size : p->size / p->inkNum;
   if (static_cast<uint64_t>(stride) < c.lineBytes) return kBadArgument;
+  // Lines that hold every ink's line (one line set each): the last ink's line must end inside
+  // its set, or the engine reads past the band.
+  if (lineSets && c.inkCount > 0 &&
+      static_cast<uint64_t>(c.inkCount - 1) * static_cast<uint64_t>(p->inkOffset) + c.lineBytes >
+          static_cast<uint64_t>(p->size))
+    return kBadArgument;
   std::vector<uint8_t*> lines;
   try {
     lines.resize(static_cast<size_t>(p->htLineNum));
