@@ -176,6 +176,24 @@ TEST_F(Exports, BandsAndPageEnds) {
   EXPECT_EQ(MWIF_DoMicroWeave(handle_, &end), 0u);
 }
 
+// One engine weaving two layers takes bands of line sets: each line holds every ink's line, the
+// inks inkOffset apart. A set whose last ink line would end past it is refused before the engine
+// reads it.
+TEST_F(Exports, LineSetsMustHoldEveryInkLine) {
+  testkit::SampleWeaveOptions layered;
+  layered.layers = 2;
+  SampleStore(store_, WriteWeaveFile(dir_, "layers.bin", {{256, testkit::SampleWeaveResource(layered)}}));
+  store_.Int(1645, 2);
+  PageSetup page(store_, 200);
+  ASSERT_EQ(MWIF_Initialize(&handle_, &page.init), 0u) << page.errText;
+  const int32_t w = PageSetup::kWidthBytes;
+  std::vector<uint8_t> band(size_t(8) * 2 * kInks * w, 0x55);
+  MWIF_DO_PARAM planar{kInks, 8 * w, band.data(), 2 * kInks * w, 8, 0, 0};
+  EXPECT_EQ(MWIF_DoMicroWeave(handle_, &planar), mwif::kBadArgument) << "the fourth ink line starts 3 x 128 bytes on";
+  MWIF_DO_PARAM sets{kInks, w, band.data(), 2 * kInks * w, 8, 0, 0};
+  EXPECT_EQ(MWIF_DoMicroWeave(handle_, &sets), 0u);
+}
+
 struct EngineTextCase {
   uint32_t code;
   const char* text;
