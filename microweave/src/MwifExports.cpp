@@ -67,9 +67,10 @@ uint32_t DoMicroWeave(WeaveJobContext& c, const MWIF_DO_PARAM* p) {
   if (static_cast<uint64_t>(stride) < c.lineBytes) return kBadArgument;
   // Lines that hold every ink's line (one line set each): the last ink's line must end inside
   // its set, or the engine reads past the band.
-  if (lineSets && c.inkCount > 0 &&
-      static_cast<uint64_t>(c.inkCount - 1) * static_cast<uint64_t>(p->inkOffset) + c.lineBytes >
-          static_cast<uint64_t>(p->size))
+  // The engine numbers a set's lines ink by ink, layer after layer (as the page start names them).
+  const uint64_t setLines = uint64_t{c.inkCount} * static_cast<uint8_t>(c.layerCount);
+  if (lineSets && setLines > 0 &&
+      (setLines - 1) * static_cast<uint64_t>(p->inkOffset) + c.lineBytes > static_cast<uint64_t>(p->size))
     return kBadArgument;
   std::vector<uint8_t*> lines;
   try {

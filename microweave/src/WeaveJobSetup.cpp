@@ -189,6 +189,8 @@ private:
   uint32_t StartJob() {
     const auto layers = store_.Int32(kLayerCount);
     c_.layerCount = layers ? *layers : store_.Int32(kLayerCountFallback).value_or(0);
+    // The engine's page takes the layer count in a byte: a larger one would wrap to another count.
+    if (c_.layerCount < 0 || c_.layerCount > 255) return kBadArgument;
     int32_t headTilt = c_.headTilt;
     uint8_t blankOut = 0;
     int32_t noOutput = 0;

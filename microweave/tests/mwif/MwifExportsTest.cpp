@@ -194,6 +194,12 @@ TEST_F(Exports, LineSetsMustHoldEveryInkLine) {
   EXPECT_EQ(MWIF_DoMicroWeave(handle_, &sets), 0u);
 }
 
+TEST_F(Exports, ALayerCountPastAByteIsRefused) {
+  store_.Int(1645, 256); // the engine's page would take it as 0 layers
+  PageSetup page(store_, 200);
+  EXPECT_EQ(MWIF_Initialize(&handle_, &page.init), mwif::kBadArgument);
+}
+
 struct EngineTextCase {
   uint32_t code;
   const char* text;

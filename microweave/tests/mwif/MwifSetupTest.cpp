@@ -205,7 +205,8 @@ TEST_F(Setup, AMarginOrPageSizeOutsideTheJobsCellsIsABadArgument) {
 }
 
 TEST_F(Setup, BandLinesStepByOneInkLineOrTheWholeSetWithLayers) {
-  for (const auto& [layers, step] : {std::pair{0, 100}, std::pair{2, 400}}) {
+  // With layers a line set holds every layer's ink lines: 2 layers of 4 inks, 100 bytes apart.
+  for (const auto& [layers, step] : {std::pair{0, 100}, std::pair{2, 800}}) {
     TestStore store;
     SampleStore(store, weavePath_);
     PageSetup page(store, 100);
@@ -213,8 +214,8 @@ TEST_F(Setup, BandLinesStepByOneInkLineOrTheWholeSetWithLayers) {
     ASSERT_EQ(MWIF_Initialize(&handle_, &page.init), 0u);
     // The sample has one layer; the layer count (values 1645, 1610) is what the stride follows.
     static_cast<mwif::WeaveJobContext*>(handle_)->layerCount = layers;
-    std::vector<uint8_t> band(400 * 3);
-    MWIF_DO_PARAM d{4, 100, band.data(), 400, 3, 0, 0};
+    std::vector<uint8_t> band(800 * 3);
+    MWIF_DO_PARAM d{4, 100, band.data(), layers == 0 ? 400 : 800, 3, 0, 0};
     MWIF_DoMicroWeave(handle_, &d);
     const std::string trace = Trace();
     std::vector<uint32_t> pointers;
