@@ -59,6 +59,9 @@ uint32_t DoMicroWeave(WeaveJobContext& c, const MWIF_DO_PARAM* p) {
   if (p->htLineNum <= 0) return kOk;
   // A band must carry every ink of the page, or the engine reads past its lines.
   if (p->data == nullptr || p->inkNum < c.inkCount || p->size < 0 || p->inkOffset < 0) return kBadArgument;
+  // A page set up without inks leaves the engine every ink of its resource, which no band
+  // declares it carries.
+  if (c.inkCount == 0) return kBadArgument;
   // The engine copies a whole printed line of every ink: a band whose ink lines are shorter
   // would be read past their ends.
   if (p->inkNum <= 0) return kBadArgument;

@@ -194,6 +194,16 @@ TEST_F(Exports, LineSetsMustHoldEveryInkLine) {
   EXPECT_EQ(MWIF_DoMicroWeave(handle_, &sets), 0u);
 }
 
+TEST_F(Exports, APageWithoutInksTakesNoBand) {
+  PageSetup page(store_, 200);
+  ASSERT_EQ(MWIF_Initialize(&handle_, &page.init), 0u);
+  // A job whose page names no inks: the engine would weave every ink of its resource.
+  static_cast<mwif::WeaveJobContext*>(handle_)->inkCount = 0;
+  std::vector<uint8_t> band = RandomBand(8, 3);
+  MWIF_DO_PARAM d{kInks, 8 * PageSetup::kWidthBytes, band.data(), kInks * PageSetup::kWidthBytes, 8, 0, 0};
+  EXPECT_EQ(MWIF_DoMicroWeave(handle_, &d), mwif::kBadArgument);
+}
+
 TEST_F(Exports, ALayerCountPastAByteIsRefused) {
   store_.Int(1645, 256); // the engine's page would take it as 0 layers
   PageSetup page(store_, 200);
