@@ -160,8 +160,12 @@ TEST_F(ConvertedReadTest, ListedIdIsConvertedOnceAndCached) {
   EXPECT_EQ(RecordingLog().conversions.size(), 1u);
   EXPECT_EQ(manager->ReleaseResource(first), 0); // cached: kept
   EXPECT_EQ(Bytes(manager->ReadResource(7, &size), size), testkit::ConvertedForm({7, 0xAA}));
-  // The record in value 1627: 376 bytes, header and conversion inputs.
-  ASSERT_EQ(store_.Count(1627), 376);
+  // The record in value 1627: header and conversion inputs, 376 bytes in a 64-bit build (it
+  // holds pointers, so the 32-bit one is shorter).
+  ASSERT_EQ(store_.Count(1627), static_cast<int32_t>(sizeof(ConvertCacheRecord)));
+  if constexpr (sizeof(void*) == 8) {
+    EXPECT_EQ(sizeof(ConvertCacheRecord), 376u);
+  }
   const ConvertCacheRecord& record = Record();
   EXPECT_EQ(record.zero, 0);
   EXPECT_EQ(record.ink_limit_percent, 200);
