@@ -174,6 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (controller.InitializeController(&param) != TROV_OK) return 0;
   uint32_t need = 0;
   controller.CheckReInit(CopyInitParam(&param), &need);
+  // Wide images at high resolutions ask for line buffers of gigabytes: real, but past this
+  // harness's memory, so such pages stop here.
+  uint32_t inputBytes = 0, intentBytes = 0;
+  if (controller.GetInputBufferSize(&inputBytes, 2) != TROV_OK ||
+      controller.GetIntentBufferSize(&intentBytes, 2) != TROV_OK ||
+      (uint64_t{inputBytes} + intentBytes) * 16 > (uint64_t{256} << 20))
+    return 0;
   // One gathered band through the ink limits and the plane mask.
   if (controller.StartPage(nullptr) != TROV_OK) return 0;
   const int32_t w = images[0].image_size_x;
