@@ -171,6 +171,7 @@ TrovResult PlaneMask::CopyLine(int32_t plane, const uint8_t* source, int32_t cli
   if (source == nullptr || plane < 0 || static_cast<size_t>(plane) >= planes_.size() || line < 0 ||
       line >= lineCount_)
     return TROV_ERR_PARAM;
+  if (width_ == 0) return TROV_OK;  // an empty plane has no row to fill
   uint8_t* row = planes_[plane].data() + static_cast<size_t>(line) * width_;
   const auto inside = [&](int64_t v) { return std::clamp<int64_t>(v, 0, width_); };
   const int64_t start = inside(Scale(clipLeft));

@@ -119,6 +119,9 @@ TEST(PlaneMask, CopyLineClipsAndStaysInside) {
   EXPECT_EQ(mask.CopyLine(2, row.data(), 0, 8, 8, 0, 0), TROV_ERR_PARAM);
   EXPECT_EQ(mask.CopyLine(0, nullptr, 0, 8, 8, 0, 0), TROV_ERR_PARAM);
   EXPECT_EQ(mask.Apply(nullptr), TROV_ERR_PARAM);
+  // A mask of no width has no row to fill (its planes hold no storage at all).
+  ASSERT_EQ(mask.Setup(tuples, 1, kImages, 0, 8, 0, 2, 360, 360), TROV_OK);
+  EXPECT_EQ(mask.CopyLine(0, row.data(), 0, 8, 8, 0, 0), TROV_OK);
 }
 
 TEST(PlaneMask, ResizeByteBufferGrowsWithZeros) {
