@@ -4,50 +4,19 @@
 // mask choosing between them), and the bytes the spool function receives decode.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
-#include <span>
 
-#include "CommandResource.h"
-#include "PageInstanceFixture.h"
-#include "SpoolerSink.h"
+#include "SampleRoadFixture.h"
 #include "TrovParamIds.h"
-#include "ValueCallbacks.h"
-#include "testkit/FakeModules.h"
-#include "testkit/RasterStreamDecoder.h"
-#include "testkit/RecordingSpool.h"
 
 namespace pipeline::test {
 namespace {
 
 using testkit::RasterCommandKind;
 
-// The public id of the print mode (internal 258), as chartgen sets it.
-constexpr int32_t kPublicPrintMode = 102;
-
-class SampleWhiteLayerRoad : public PageInstanceFixture {
+class SampleWhiteLayerRoad : public SampleRoadFixture {
 protected:
-  void SetUp() override {
-    TraceTo(kDiagWhiteMultiLayerParam | kDiagWhiteMultiLayerCcc);
-    std::string error;
-    ASSERT_TRUE(samples::WriteBandpipeSettings(dir_.Path(), error)) << error;
-    ASSERT_TRUE(samples::WriteCommandResource(dir_.Path(), error)) << error;
-    ASSERT_TRUE(samples::WriteWeaveResource(dir_.Path(), error)) << error;
-    ASSERT_TRUE(samples::WriteInkResource(dir_.Path(), error)) << error;
-    dir_.Write("halftone.tdf", testkit::PmiBuilder("VAR").Image());
-    PageResources({}, samples::kBandpipeSettings);
-    namespace fs = std::filesystem;
-    fs::copy_file(FAKE_DOTSCREEN64_PATH, dir_.File("dotscreen64.so"));
-    fs::copy_file(PASSWEAVE64_PATH, dir_.File("passweave64.so"));
-    fs::copy_file(FAKE_INKMETER_PATH, dir_.File("libinkmeter.so"));
-    halftone_ = std::make_unique<testkit::FakeModule>(dir_.File("dotscreen64.so"));
-    halftone_->SetSetting("stepRows", 2);
-    halftone_->SetSetting("followOffset", 1);
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) TROV_DeleteInstance(handle_);
-    handle_ = nullptr;
-  }
+  void SetUp() override { UseSampleSet(FakeHalftone(), kDiagWhiteMultiLayerParam | kDiagWhiteMultiLayerCcc); }
   // White ink-direct image in group 0, CMYK in group 1; both conversions name every ink (the fake
   // dotscreen64 reports the first conversion's inks as the module's ink order).
   static testkit::Page WhiteColourPage() {
@@ -60,32 +29,11 @@ protected:
     b.OutGroup({samples::kWhiteInkCode}, {0}).OutGroup({101}, {1});
     return b.Build();
   }
-  // The bytes a group of the sample's command resource sends over the instance's values.
-  std::vector<uint8_t> GroupBytes(int32_t group) {
-    struct Collect final : SpoolSink {
-      int32_t Send(const uint8_t* data, int32_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return 1;
-      }
-      std::vector<uint8_t> bytes;
-    } sink;
-    CommandResource resource;
-    EXPECT_TRUE(resource.Load(dir_.File("commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
-    EXPECT_EQ(resource.Send(group, sink), TROV_OK);
-    return sink.bytes;
-  }
-  testkit::RecordingSpool spool_;
-  std::unique_ptr<testkit::FakeModule> halftone_;
 };
 
 TEST_F(SampleWhiteLayerRoad, ModeFivePageCompletesAndItsStreamDecodes) {
-  ASSERT_EQ(TrovCreate(&handle_, ini_.c_str(), 1, true,
-                       reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&testkit::RecordingSpool::Extended), &spool_,
-                       LibraryInstanceHooks(), Folders()),
-            TROV_OK)
-      << TraceFile("ErrStrInfo.log");
-  const int32_t mode = samples::kWhiteLayerPrintMode;
-  ASSERT_EQ(TROV_SetValue(handle_, kPublicPrintMode, &mode, 1), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
+  ASSERT_EQ(CreateLibrary(1), TROV_OK) << TraceFile("ErrStrInfo.log");
+  ASSERT_EQ(SelectPrintMode(samples::kWhiteLayerPrintMode), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
   ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
   testkit::Page page = WhiteColourPage();
   ASSERT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
@@ -103,22 +51,8 @@ TEST_F(SampleWhiteLayerRoad, ModeFivePageCompletesAndItsStreamDecodes) {
   ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
 
   // The job and page groups stand around passweave64's raster commands, which decode.
-  const std::vector<uint8_t> stream = spool_.Bytes();
-  std::vector<uint8_t> head, tail;
-  for (int32_t g : {0, 2, 3, 4, 14}) {
-    const auto bytes = GroupBytes(g);
-    head.insert(head.end(), bytes.begin(), bytes.end());
-  }
-  for (int32_t g : {7, 8, 9}) {
-    const auto bytes = GroupBytes(g);
-    tail.insert(tail.end(), bytes.begin(), bytes.end());
-  }
-  ASSERT_GT(stream.size(), head.size() + tail.size());
-  EXPECT_TRUE(std::equal(head.begin(), head.end(), stream.begin()));
-  EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), stream.rbegin()));
-  const std::span<const uint8_t> raster(stream.data() + head.size(), stream.size() - head.size() - tail.size());
-  const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(raster);
-  ASSERT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
+  const testkit::RasterStreamDecodeResult decoded = DecodeWeave();
+  ASSERT_TRUE(decoded.Ok());
   std::set<uint8_t> inks;
   for (const auto& c : decoded.commands)
     if (c.kind == RasterCommandKind::kRasterData) inks.insert(c.block.ink);

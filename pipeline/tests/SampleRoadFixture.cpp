@@ -1,0 +1,110 @@
+#include "SampleRoadFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "CommandResource.h"
+#include "SpoolerSink.h"
+#include "ValueCallbacks.h"
+
+namespace pipeline::test {
+
+namespace fs = std::filesystem;
+
+SampleModules RealModules() { return {DOTSCREEN64_PATH, PASSWEAVE64_PATH, INKMETER_PATH, false}; }
+SampleModules FakeHalftone() { return {FAKE_DOTSCREEN64_PATH, PASSWEAVE64_PATH, FAKE_INKMETER_PATH, true}; }
+
+void SampleRoadFixture::TearDown() { DeleteLibrary(); }
+
+void SampleRoadFixture::UseSampleSet(const SampleModules& modules, uint32_t traceBits) {
+  TraceTo(traceBits);
+  for (const char* name : {"pmi.tdf", "weave.bin", "commands.res", "halftone.tdf", "inkmeter.res", "bandpipe64.ini"})
+    fs::copy_file(fs::path(SAMPLE_SET_DIR) / name, dir_.File(name));
+  const std::pair<const char*, const char*> copies[] = {
+      {modules.dotscreen, "dotscreen64.so"}, {modules.passweave, "passweave64.so"}, {modules.inkmeter, "libinkmeter.so"}};
+  for (const auto& [from, to] : copies) fs::copy_file(from, dir_.File(to));
+  ini_ = dir_.File("bandpipe64.ini");
+  if (modules.fakeHalftone) {
+    // The instance loads this same copy; the fake consumes slices as dotscreen64 does.
+    halftone_ = std::make_unique<testkit::FakeModule>(dir_.File("dotscreen64.so"));
+    halftone_->SetSetting("stepRows", 2);
+    halftone_->SetSetting("followOffset", 1);
+  }
+}
+
+uint32_t SampleRoadFixture::CreateLibrary(int32_t spoolType, const InstanceHooks& hooks) {
+  auto spool = spoolType == 1 ? reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&testkit::RecordingSpool::Extended)
+                              : reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&testkit::RecordingSpool::Plain);
+  return TrovCreate(&handle_, ini_.c_str(), spoolType, true, spool, &spool_, hooks, Folders());
+}
+
+uint32_t SampleRoadFixture::SelectPrintMode(int32_t mode) { return TROV_SetValue(handle_, kPublicPrintMode, &mode, 1); }
+
+void SampleRoadFixture::DeleteLibrary() {
+  if (handle_ != nullptr) TROV_DeleteInstance(handle_);
+  handle_ = nullptr;
+}
+
+void SampleRoadFixture::Bands(int32_t width, int32_t height, int32_t rows,
+                              const std::function<void(testkit::Band&, int32_t)>& fill) {
+  for (int32_t top = 0; top < height; top += rows) {
+    const int32_t bottom = std::min(top + rows, height);
+    testkit::Band band = testkit::MakeBand({{0, top, width, bottom}}, 4, 4);
+    if (fill) fill(band, top);
+    ASSERT_EQ(TROV_BandOut2(handle_, band.AreaCount(), band.areas.data(), band.BitmapCount(), band.bitmaps2.data(),
+                            bottom == height),
+              TROV_OK)
+        << Details();
+  }
+}
+
+std::vector<uint8_t> SampleRoadFixture::GroupBytes(std::initializer_list<int32_t> groups) {
+  struct Collect final : SpoolSink {
+    int32_t Send(const uint8_t* data, int32_t size) override {
+      bytes.insert(bytes.end(), data, data + size);
+      return 1;
+    }
+    std::vector<uint8_t> bytes;
+  } sink;
+  CommandResource resource;
+  EXPECT_TRUE(resource.Load(dir_.File("commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
+  for (int32_t g : groups) EXPECT_EQ(resource.Send(g, sink), TROV_OK) << g;
+  return sink.bytes;
+}
+
+std::vector<uint8_t> SampleRoadFixture::Between(std::initializer_list<int32_t> head, std::initializer_list<int32_t> tail) {
+  const std::vector<uint8_t> stream = spool_.Bytes();
+  const std::vector<uint8_t> before = GroupBytes(head), after = GroupBytes(tail);
+  EXPECT_GT(stream.size(), before.size() + after.size());
+  if (stream.size() <= before.size() + after.size()) return {};
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), stream.begin()));
+  EXPECT_TRUE(std::equal(after.rbegin(), after.rend(), stream.rbegin()));
+  return {stream.begin() + static_cast<std::ptrdiff_t>(before.size()),
+          stream.end() - static_cast<std::ptrdiff_t>(after.size())};
+}
+
+testkit::RasterStreamDecodeResult SampleRoadFixture::DecodeWeave() {
+  const std::vector<uint8_t> raster = Between(kHeadGroups, kTailGroups);
+  testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(raster);
+  EXPECT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
+  return decoded;
+}
+
+size_t SampleRoadFixture::RasterBlocks(const testkit::RasterStreamDecodeResult& decoded) {
+  size_t blocks = 0;
+  for (const auto& c : decoded.commands) blocks += c.kind == testkit::RasterCommandKind::kRasterData;
+  return blocks;
+}
+
+std::vector<uint8_t> SampleRoadFixture::RecordBlocks() const {
+  std::vector<uint8_t> records;
+  for (const auto& block : spool_.Blocks()) {
+    const auto& b = block.bytes;
+    if (b.size() >= 12 && (b[0] == 0x01 || b[0] == 0x02) && (b[1] == 0x01 || b[1] == 0x02 || b[1] == 0x04) &&
+        b[2] == 0 && b[3] == 0)
+      records.insert(records.end(), b.begin(), b.end());
+  }
+  return records;
+}
+
+} // namespace pipeline::test
