@@ -1,4 +1,4 @@
-// The values of the command-language, raster-line, pass-image and colour-edge print modes.
+// The values of the command-language, raster-line, pass-image and white-sandwich print modes.
 #include "OutputModeValues.h"
 
 #include "resfile/TdffFormat.h"
@@ -32,6 +32,7 @@ constexpr int32_t kCommandLanguageMargin = 71;
 // The geometric edge processing runs at 360 dpi, merged 2 x 2 to the 720 dpi print.
 constexpr int32_t kGeoProcessingRes = 360;
 constexpr int32_t kPassImageRes = 600;
+constexpr int32_t kWhiteSandwichHeads = 3;
 
 PmiDeclaration MayBeEmpty(PmiDeclaration d) {
   d.allowEmpty = 1;
@@ -71,9 +72,10 @@ std::vector<ModeValue> OutputModeValues(int32_t mode) {
             {paramid::kPaperMargin529, {kCommandLanguageMargin}},
             {paramid::kPaperMargin530, {kCommandLanguageMargin}}};
   case kRasterLinePrintMode:
-    // Every halftoned ink is delivered, on channels 20-23; one-image pages at 360 dpi are
-    // processed for geometric edges before they print.
+    // Every halftoned ink is delivered, on channels 20-23; colour edges are detected on every
+    // page, and one-image pages at 360 dpi are processed for geometric edges before they print.
     return {{paramid::kModeSpoolTypes, {6, 7}},
+            {paramid::kColorEdgeOn, {1}},
             {kModeInks, {0, 1, 2, 3}},
             {kChannelIds, {20, 21, 22, 23}},
             {kDeliveredCount, {4}},
@@ -93,8 +95,10 @@ std::vector<ModeValue> OutputModeValues(int32_t mode) {
             {paramid::kHalftoneResY, {kPassImageRes}},
             {paramid::kSupportImageResolutions, resolutions}};
   }
-  case kColorEdgePrintMode:
-    return {{paramid::kModeSpoolTypes, {0, 1, 2, 3}}, {paramid::kColorEdgeOn, {1}}};
+  case kWhiteSandwichPrintMode:
+    // The white-layer inks (value set 2, pages of layer type 1) on three heads: colour over
+    // white over colour.
+    return {{paramid::kModeSpoolTypes, {0, 1, 2, 3}}, {paramid::kHeadSplitNum, {kWhiteSandwichHeads}}};
   default:
     return {};
   }

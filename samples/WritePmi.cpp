@@ -51,7 +51,7 @@ constexpr SampleMode kModes[] = {
     {kCommandLanguagePrintMode, 720, 720, 1, kCmykValueSet},
     {kRasterLinePrintMode, 720, 720, 1, kCmykValueSet},
     {kPassImagePrintMode, kPassImageHeadRes, kPassImageHeadRes, 1, kCmykValueSet},
-    {kColorEdgePrintMode, 720, 720, 1, kCmykValueSet},
+    {kWhiteSandwichPrintMode, 720, 720, 1, kWhiteLayerValueSet},
 };
 
 constexpr int32_t LastPrintMode() {
@@ -61,7 +61,7 @@ constexpr int32_t LastPrintMode() {
 }
 
 int32_t WeaveKeyOf(const SampleMode& m) {
-  if (m.index == kWhiteLayerPrintMode) return kWeaveKeyWhiteLayer;
+  if (m.index == kWhiteLayerPrintMode || m.index == kWhiteSandwichPrintMode) return kWeaveKeyWhiteLayer;
   if (m.index == kStackedPrintMode) return kWeaveKeyStacked;
   if (m.index == kPassImagePrintMode) return kWeaveKeyPassImages;
   return m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720;

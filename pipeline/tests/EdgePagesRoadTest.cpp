@@ -35,7 +35,7 @@ TEST_F(EdgePagesRoad, ColourEdgePageCompletesAndDecodes) {
     SCOPED_TRACE(testing::Message() << "value 1101 = " << edge);
     spool_.Reset();
     ASSERT_EQ(CreateLibrary(1), TROV_OK) << TraceFile("ErrStrInfo.log");
-    ASSERT_EQ(SelectPrintMode(edge != 0 ? samples::kColorEdgePrintMode : 1), TROV_OK) << Details();
+    ASSERT_EQ(SelectPrintMode(edge != 0 ? samples::kRasterLinePrintMode : 1), TROV_OK) << Details();
     EXPECT_EQ(Value(paramid::kColorEdgeOn), edge);
     ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
     testkit::Page page = OneImagePage();

@@ -16,10 +16,10 @@
 #include "JobControllerInterface.h"
 #include "OutputStageBase.h"
 #include "ParamTable.h"
+#include "SampleRoadFixture.h"
 #include "SpoolerSink.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
-#include "platform/Process.h"
 #include "testkit/FakeControl.h"
 #include "testkit/FakeModules.h"
 #include "testkit/PageBuilder.h"
@@ -30,7 +30,6 @@
 namespace pipeline::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testkit::RasterCommandKind;
 
 // The sample's halftone output order of the inks, as passweave64 prints them: C, M, Y, K.
@@ -63,12 +62,9 @@ class OutputRealModules : public InstanceFixture {
 protected:
   // The sample set in dir with the real modules beside it, passweave64 being the one given.
   static void MakeSampleSet(const testkit::TempDir& dir, const char* passweave) {
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir.Path()}, dir.Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
-    const std::pair<const char*, const char*> modules[] = {
-        {DOTSCREEN64_PATH, "dotscreen64.so"}, {passweave, "passweave64.so"}, {INKMETER_PATH, "libinkmeter.so"}};
-    for (const auto& [from, to] : modules) fs::copy_file(from, dir.File(to));
+    SampleModules modules = RealModules();
+    modules.passweave = passweave;
+    CopySampleSet(dir, modules);
   }
   void SetUp() override {
     TraceTo(0);

@@ -1,7 +1,7 @@
 // Pages of the sample printer's output modes on the real modules of the sample set (dotscreen64,
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
-// geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
-// (1102, layer modes 2 and 4). Each page completes and its output decodes.
+// geometric edges, pass images (value 1645 = 2) and colour edges (1101). Each page completes and
+// its output decodes.
 #include <gtest/gtest.h>
 
 #include "RasterLineDecoder.h"
@@ -112,7 +112,7 @@ TEST_F(SampleRealRoad, ColourEdgePageDecodesAsThePlainPage) {
   for (int32_t edge : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "value 1101 = " << edge);
     spool_.Reset();
-    Open(1, edge != 0 ? samples::kColorEdgePrintMode : 1);
+    Open(1, edge != 0 ? samples::kRasterLinePrintMode : 1);
     PrintPage();
     blocks[edge] = RasterBlocks(DecodeWeave());
     DeleteLibrary();

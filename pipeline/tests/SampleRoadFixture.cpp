@@ -14,15 +14,19 @@ namespace fs = std::filesystem;
 SampleModules RealModules() { return {DOTSCREEN64_PATH, PASSWEAVE64_PATH, INKMETER_PATH, false}; }
 SampleModules FakeHalftone() { return {FAKE_DOTSCREEN64_PATH, PASSWEAVE64_PATH, FAKE_INKMETER_PATH, true}; }
 
+void CopySampleSet(const testkit::TempDir& dir, const SampleModules& modules) {
+  for (const char* name : {"pmi.tdf", "weave.bin", "commands.res", "halftone.tdf", "inkmeter.res", "bandpipe64.ini"})
+    fs::copy_file(fs::path(SAMPLE_SET_DIR) / name, dir.File(name));
+  const std::pair<const char*, const char*> copies[] = {
+      {modules.dotscreen, "dotscreen64.so"}, {modules.passweave, "passweave64.so"}, {modules.inkmeter, "libinkmeter.so"}};
+  for (const auto& [from, to] : copies) fs::copy_file(from, dir.File(to));
+}
+
 void SampleRoadFixture::TearDown() { DeleteLibrary(); }
 
 void SampleRoadFixture::UseSampleSet(const SampleModules& modules, uint32_t traceBits) {
   TraceTo(traceBits);
-  for (const char* name : {"pmi.tdf", "weave.bin", "commands.res", "halftone.tdf", "inkmeter.res", "bandpipe64.ini"})
-    fs::copy_file(fs::path(SAMPLE_SET_DIR) / name, dir_.File(name));
-  const std::pair<const char*, const char*> copies[] = {
-      {modules.dotscreen, "dotscreen64.so"}, {modules.passweave, "passweave64.so"}, {modules.inkmeter, "libinkmeter.so"}};
-  for (const auto& [from, to] : copies) fs::copy_file(from, dir_.File(to));
+  CopySampleSet(dir_, modules);
   ini_ = dir_.File("bandpipe64.ini");
   if (modules.fakeHalftone) {
     // The instance loads this same copy; the fake consumes slices as dotscreen64 does.
@@ -53,6 +57,41 @@ void SampleRoadFixture::Bands(int32_t width, int32_t height, int32_t rows,
     if (fill) fill(band, top);
     ASSERT_EQ(TROV_BandOut2(handle_, band.AreaCount(), band.areas.data(), band.BitmapCount(), band.bitmaps2.data(),
                             bottom == height),
+              TROV_OK)
+        << Details();
+  }
+}
+
+testkit::Page SampleRoadFixture::WhiteUnderColourPage() {
+  testkit::PageBuilder b;
+  b.Paper(0, 100, 100)
+      .Image(3, {samples::kWhiteInkCode}, 100, 64, 720, 720, 1)
+      .Image(2, {51}, 100, 64, 720, 720, 4)
+      .Conversion(0, {100}, 0)
+      .Conversion(1, {100}, 0);
+  b.OutGroup({samples::kWhiteInkCode}, {0}).OutGroup({101}, {1});
+  return b.Build();
+}
+
+testkit::Page SampleRoadFixture::ColourWhiteColourPage() {
+  testkit::PageBuilder b;
+  b.Paper(0, 100, 100)
+      .Image(3, {samples::kWhiteInkCode}, 100, 64, 720, 720, 1)
+      .Image(2, {51}, 100, 64, 720, 720, 4)
+      .Conversion(1, {100}, 0)
+      .Conversion(0, {100}, 0)
+      .Conversion(1, {100}, 0);
+  b.OutGroup({101}, {0}).OutGroup({samples::kWhiteInkCode}, {1}).OutGroup({101}, {2});
+  return b.Build();
+}
+
+void SampleRoadFixture::LayerBands() {
+  for (int32_t top : {0, 32}) {
+    testkit::Band band = testkit::MakeBand({{0, top, 100, top + 32}, {0, top, 100, top + 32}}, 4, 4);
+    for (auto& pixels : band.pixels)
+      for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = (i % 400) < 200 ? 0x40 : 0;
+    ASSERT_EQ(TROV_BandOut2(handle_, band.AreaCount(), band.areas.data(), band.BitmapCount(), band.bitmaps2.data(),
+                            top == 32),
               TROV_OK)
         << Details();
   }

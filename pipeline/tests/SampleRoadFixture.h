@@ -29,6 +29,9 @@ SampleModules RealModules();
 // The recording fakes of dotscreen64 and libinkmeter beside the real passweave64.
 SampleModules FakeHalftone();
 
+// The sample set's resources (without the chart images) and the modules given in dir.
+void CopySampleSet(const testkit::TempDir& dir, const SampleModules& modules);
+
 // The public id of the print mode (internal 258).
 inline constexpr int32_t kPublicPrintMode = 102;
 // The job and page groups of the command resource before and after a page's printer data.
@@ -50,6 +53,14 @@ protected:
   // each given to fill before it goes out.
   void Bands(int32_t width, int32_t height, int32_t rows,
              const std::function<void(testkit::Band&, int32_t top)>& fill = {});
+  // White multi-layer pages of the white-layer mode, 100 x 64 at 720 dpi: a white ink-direct image
+  // and a CMYK one, whose conversions name every ink (the fake dotscreen64 reports the first
+  // conversion's inks as the module's ink order). White under colour: groups white, colour (layer
+  // mode 2); colour, white, colour over the one CMYK image: layer mode 4.
+  static testkit::Page WhiteUnderColourPage();
+  static testkit::Page ColourWhiteColourPage();
+  // Two bands of 32 lines of the two images, colour (and white) on the left half only.
+  void LayerBands();
   // The bytes the sample's command resource sends for the groups over the instance's values.
   std::vector<uint8_t> GroupBytes(std::initializer_list<int32_t> groups);
   // What the spool function received between the groups given, which must frame it.
