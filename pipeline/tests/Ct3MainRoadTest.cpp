@@ -15,9 +15,7 @@ protected:
 };
 
 TEST_F(Ct3MainRoad, TwoBandPageLeavesAsGroupsAroundDecodablePackets) {
-  ASSERT_EQ(CreateLibrary(5), TROV_OK) << TraceFile("ErrStrInfo.log");
-  ASSERT_EQ(SelectPrintMode(samples::kCommandLanguagePrintMode), TROV_OK) << Details();
-  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+  OpenJob(5, samples::kCommandLanguagePrintMode);
   testkit::Page page = OneImagePage();
   ASSERT_EQ(StartPage(page), TROV_OK) << Details();
   std::vector<uint8_t> want;

@@ -34,10 +34,8 @@ TEST_F(EdgePagesRoad, ColourEdgePageCompletesAndDecodes) {
   for (int32_t edge : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "value 1101 = " << edge);
     spool_.Reset();
-    ASSERT_EQ(CreateLibrary(1), TROV_OK) << TraceFile("ErrStrInfo.log");
-    ASSERT_EQ(SelectPrintMode(edge != 0 ? samples::kRasterLinePrintMode : 1), TROV_OK) << Details();
+    OpenJob(1, edge != 0 ? samples::kRasterLinePrintMode : 1);
     EXPECT_EQ(Value(paramid::kColorEdgeOn), edge);
-    ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
     testkit::Page page = OneImagePage();
     ASSERT_EQ(StartPage(page), TROV_OK) << Details();
     Bands(100, 64, 16);
@@ -53,9 +51,7 @@ TEST_F(EdgePagesRoad, ColourEdgePageCompletesAndDecodes) {
 }
 
 TEST_F(EdgePagesRoad, GeometricPageCompletesAndDecodes) {
-  ASSERT_EQ(CreateLibrary(6), TROV_OK) << TraceFile("ErrStrInfo.log");
-  ASSERT_EQ(SelectPrintMode(samples::kRasterLinePrintMode), TROV_OK) << Details();
-  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+  OpenJob(6, samples::kRasterLinePrintMode);
   // 65 rows at 360 dpi, processed at 360 and merged 2 x 2 to the 720 dpi print: 130 rows.
   testkit::PageBuilder b;
   b.Paper(0, 100, 100).Image(2, {51}, 100, 65).Conversion(0, {100}, 0);

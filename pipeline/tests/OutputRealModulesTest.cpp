@@ -77,17 +77,7 @@ protected:
   void Set(int32_t id, int32_t value) { ASSERT_EQ(Instance().Store().SetValue(id, &value, 1, true), TROV_OK) << id; }
 
   std::vector<uint8_t> GroupBytes(const std::string& folder, std::initializer_list<int32_t> groups) {
-    struct Collect final : SpoolSink {
-      int32_t Send(const uint8_t* data, int32_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return 1;
-      }
-      std::vector<uint8_t> bytes;
-    } sink;
-    CommandResource resource;
-    EXPECT_TRUE(resource.Load((folder + "/commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
-    for (int32_t g : groups) EXPECT_EQ(resource.Send(g, sink), TROV_OK) << g;
-    return sink.bytes;
+    return CommandGroupBytes(folder + "/commands.res", Instance(), groups);
   }
 
   // One chart page of `patches` patches, 64 lines high, in bands of bandLines, from the set in folder.

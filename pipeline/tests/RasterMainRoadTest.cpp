@@ -19,14 +19,12 @@ class RasterMainRoad : public SampleRoadFixture {
 protected:
   void SetUp() override { UseSampleSet(FakeHalftone()); }
   void Open(int32_t spoolType, int32_t mode) {
-    ASSERT_EQ(CreateLibrary(spoolType), TROV_OK) << TraceFile("ErrStrInfo.log");
-    ASSERT_EQ(SelectPrintMode(mode), TROV_OK) << Details();
+    OpenJob(spoolType, mode);
     inks_ = Ints(rasterid::kModeInks);
     ASSERT_EQ(inks_, Ints(paramid::IDS32_H_OUT_INKSET_ALL));
   }
   // Two bands of 32 lines and the page end.
   void RunPage(int32_t resolution = 720) {
-    ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
     testkit::PageBuilder b;
     b.Paper(0, 100, 100).Image(2, {51}, 100, kPageLines, resolution, resolution).Conversion(0, {100}, 0);
     testkit::Page page = b.Build();
@@ -80,8 +78,7 @@ TEST_F(RasterMainRoad, TaggedRecordsOfSpoolType6DecodeLineByLine) {
 }
 
 TEST_F(RasterMainRoad, TwoPassImagesWeaveIntoADecodableStream) {
-  ASSERT_EQ(CreateLibrary(1), TROV_OK) << TraceFile("ErrStrInfo.log");
-  ASSERT_EQ(SelectPrintMode(samples::kPassImagePrintMode), TROV_OK) << Details();
+  OpenJob(1, samples::kPassImagePrintMode);
   EXPECT_EQ(Ints(paramid::kLayerCount), std::vector<int32_t>{2});
   // The fake halftones at the image's resolution: a 600 dpi page, a 2 x 2 cell of which the two
   // heads print passes 0 and 1.

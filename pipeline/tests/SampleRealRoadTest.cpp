@@ -20,11 +20,6 @@ constexpr int32_t kLines = 64;
 class SampleRealRoad : public SampleRoadFixture {
 protected:
   void SetUp() override { UseSampleSet(RealModules()); }
-  void Open(int32_t spoolType, int32_t mode) {
-    ASSERT_EQ(CreateLibrary(spoolType), TROV_OK) << TraceFile("ErrStrInfo.log");
-    ASSERT_EQ(SelectPrintMode(mode), TROV_OK) << Details();
-    ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
-  }
   // A CMYK page of kLines lines at the resolution given, in bands of 16 lines of a ramp.
   void PrintPage(int32_t resolution = 720, int32_t lines = kLines) {
     testkit::PageBuilder b;
@@ -58,7 +53,7 @@ protected:
 };
 
 TEST_F(SampleRealRoad, CommandLanguagePageLeavesAsDecodablePackets) {
-  Open(5, samples::kCommandLanguagePrintMode);
+  OpenJob(5, samples::kCommandLanguagePrintMode);
   PrintPage();
   const testkit::DecodedStream decoded = testkit::DecodePacketStream(Between({0, 2, 3, 4}, kTailGroups));
   ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -72,7 +67,7 @@ TEST_F(SampleRealRoad, CommandLanguagePageLeavesAsDecodablePackets) {
 }
 
 TEST_F(SampleRealRoad, RasterLinesOfSpoolType7CoverThePage) {
-  Open(7, samples::kRasterLinePrintMode);
+  OpenJob(7, samples::kRasterLinePrintMode);
   Set(rasterid::kPageHeight, kLines);
   PrintPage();
   int32_t lineSize = 0;
@@ -89,20 +84,20 @@ TEST_F(SampleRealRoad, RasterLinesOfSpoolType7CoverThePage) {
 }
 
 TEST_F(SampleRealRoad, RasterRecordsOfSpoolType6DecodeLineByLine) {
-  Open(6, samples::kRasterLinePrintMode);
+  OpenJob(6, samples::kRasterLinePrintMode);
   PrintPage();
   EXPECT_EQ(InkedRecordLines(kWidth), size_t(kLines) * 4);
 }
 
 // 65 rows at 360 dpi, processed at 360 and merged 2 x 2 to the 720 dpi print: 130 rows.
 TEST_F(SampleRealRoad, GeometricEdgePageDecodesLineByLine) {
-  Open(6, samples::kRasterLinePrintMode);
+  OpenJob(6, samples::kRasterLinePrintMode);
   PrintPage(360, 65);
   EXPECT_EQ(InkedRecordLines(2 * kWidth), 130u * 4);
 }
 
 TEST_F(SampleRealRoad, PassImagePageWeavesIntoADecodableStream) {
-  Open(1, samples::kPassImagePrintMode);
+  OpenJob(1, samples::kPassImagePrintMode);
   PrintPage(600);
   EXPECT_GT(RasterBlocks(DecodeWeave()), 0u);
 }
@@ -112,7 +107,7 @@ TEST_F(SampleRealRoad, ColourEdgePageDecodesAsThePlainPage) {
   for (int32_t edge : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "value 1101 = " << edge);
     spool_.Reset();
-    Open(1, edge != 0 ? samples::kRasterLinePrintMode : 1);
+    OpenJob(1, edge != 0 ? samples::kRasterLinePrintMode : 1);
     PrintPage();
     blocks[edge] = RasterBlocks(DecodeWeave());
     DeleteLibrary();

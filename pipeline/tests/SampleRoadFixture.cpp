@@ -44,6 +44,12 @@ uint32_t SampleRoadFixture::CreateLibrary(int32_t spoolType, const InstanceHooks
 
 uint32_t SampleRoadFixture::SelectPrintMode(int32_t mode) { return TROV_SetValue(handle_, kPublicPrintMode, &mode, 1); }
 
+void SampleRoadFixture::OpenJob(int32_t spoolType, int32_t mode) {
+  ASSERT_EQ(CreateLibrary(spoolType), TROV_OK) << TraceFile("ErrStrInfo.log");
+  ASSERT_EQ(SelectPrintMode(mode), TROV_OK) << Details();
+  ASSERT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+}
+
 void SampleRoadFixture::DeleteLibrary() {
   if (handle_ != nullptr) TROV_DeleteInstance(handle_);
   handle_ = nullptr;
@@ -62,28 +68,25 @@ void SampleRoadFixture::Bands(int32_t width, int32_t height, int32_t rows,
   }
 }
 
-testkit::Page SampleRoadFixture::WhiteUnderColourPage() {
+namespace {
+
+// The white and the CMYK image of the layer pages, each converted as the groups give: a white
+// group takes the white image, a colour group the CMYK one.
+testkit::Page LayerPage(std::initializer_list<bool> whiteGroups) {
   testkit::PageBuilder b;
   b.Paper(0, 100, 100)
       .Image(3, {samples::kWhiteInkCode}, 100, 64, 720, 720, 1)
-      .Image(2, {51}, 100, 64, 720, 720, 4)
-      .Conversion(0, {100}, 0)
-      .Conversion(1, {100}, 0);
-  b.OutGroup({samples::kWhiteInkCode}, {0}).OutGroup({101}, {1});
+      .Image(2, {51}, 100, 64, 720, 720, 4);
+  for (bool white : whiteGroups) b.Conversion(white ? 0 : 1, {100}, 0);
+  int32_t conv = 0;
+  for (bool white : whiteGroups) b.OutGroup({white ? samples::kWhiteInkCode : 101}, {conv++});
   return b.Build();
 }
 
-testkit::Page SampleRoadFixture::ColourWhiteColourPage() {
-  testkit::PageBuilder b;
-  b.Paper(0, 100, 100)
-      .Image(3, {samples::kWhiteInkCode}, 100, 64, 720, 720, 1)
-      .Image(2, {51}, 100, 64, 720, 720, 4)
-      .Conversion(1, {100}, 0)
-      .Conversion(0, {100}, 0)
-      .Conversion(1, {100}, 0);
-  b.OutGroup({101}, {0}).OutGroup({samples::kWhiteInkCode}, {1}).OutGroup({101}, {2});
-  return b.Build();
-}
+} // namespace
+
+testkit::Page SampleRoadFixture::WhiteUnderColourPage() { return LayerPage({true, false}); }
+testkit::Page SampleRoadFixture::ColourWhiteColourPage() { return LayerPage({false, true, false}); }
 
 void SampleRoadFixture::LayerBands() {
   for (int32_t top : {0, 32}) {
@@ -97,7 +100,8 @@ void SampleRoadFixture::LayerBands() {
   }
 }
 
-std::vector<uint8_t> SampleRoadFixture::GroupBytes(std::initializer_list<int32_t> groups) {
+std::vector<uint8_t> CommandGroupBytes(const std::string& resource, PipelineInstance& instance,
+                                       std::initializer_list<int32_t> groups) {
   struct Collect final : SpoolSink {
     int32_t Send(const uint8_t* data, int32_t size) override {
       bytes.insert(bytes.end(), data, data + size);
@@ -105,10 +109,14 @@ std::vector<uint8_t> SampleRoadFixture::GroupBytes(std::initializer_list<int32_t
     }
     std::vector<uint8_t> bytes;
   } sink;
-  CommandResource resource;
-  EXPECT_TRUE(resource.Load(dir_.File("commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
-  for (int32_t g : groups) EXPECT_EQ(resource.Send(g, sink), TROV_OK) << g;
+  CommandResource loaded;
+  EXPECT_TRUE(loaded.Load(resource.c_str(), instance.Store().Table(), &GetValueFunc));
+  for (int32_t g : groups) EXPECT_EQ(loaded.Send(g, sink), TROV_OK) << g;
   return sink.bytes;
+}
+
+std::vector<uint8_t> SampleRoadFixture::GroupBytes(std::initializer_list<int32_t> groups) {
+  return CommandGroupBytes(dir_.File("commands.res"), Instance(), groups);
 }
 
 std::vector<uint8_t> SampleRoadFixture::Between(std::initializer_list<int32_t> head, std::initializer_list<int32_t> tail) {

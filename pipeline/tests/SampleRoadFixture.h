@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "JobControllerInterface.h"
@@ -32,6 +33,10 @@ SampleModules FakeHalftone();
 // The sample set's resources (without the chart images) and the modules given in dir.
 void CopySampleSet(const testkit::TempDir& dir, const SampleModules& modules);
 
+// The bytes the command resource file sends for the groups over the instance's values.
+std::vector<uint8_t> CommandGroupBytes(const std::string& resource, PipelineInstance& instance,
+                                       std::initializer_list<int32_t> groups);
+
 // The public id of the print mode (internal 258).
 inline constexpr int32_t kPublicPrintMode = 102;
 // The job and page groups of the command resource before and after a page's printer data.
@@ -48,6 +53,8 @@ protected:
   uint32_t CreateLibrary(int32_t spoolType, const InstanceHooks& hooks = LibraryInstanceHooks());
   // Through the export, as a caller chooses a mode.
   uint32_t SelectPrintMode(int32_t mode);
+  // An instance of the spool type in the print mode given, with its job started.
+  void OpenJob(int32_t spoolType, int32_t mode);
   void DeleteLibrary();
   // Bands of `rows` lines of one CMYK area over the page's width and height (the last one shorter),
   // each given to fill before it goes out.

@@ -23,9 +23,7 @@ protected:
   // commands between the groups, which decode.
   std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page) {
     std::set<uint8_t> inks;
-    EXPECT_EQ(CreateLibrary(1), TROV_OK) << TraceFile("ErrStrInfo.log");
-    EXPECT_EQ(SelectPrintMode(mode), TROV_OK) << Details();
-    EXPECT_EQ(TROV_StartJob(handle_), TROV_OK) << Details();
+    OpenJob(1, mode);
     EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
     LayerBands();
     EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
