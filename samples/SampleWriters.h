@@ -41,6 +41,18 @@ inline constexpr int32_t kWeaveKeyStacked = 259; // 720 x 720 dpi, a nozzle row 
 // The stacked print mode: value 1610 (the layer count) set, 720 x 720 dpi.
 inline constexpr int32_t kStackedPrintMode = 6;
 inline constexpr int32_t kStackedLayers = 2;
+// The print modes of the other output kinds (their values: OutputModeValues.h): the command
+// language (spool type 5); raster lines (6, 7) with colour edges on every page and geometric
+// edges on 360 dpi one-image pages of spool type 6; pass images (two heads of 300 dpi over a
+// 600 dpi halftone, weave key 260); white multi-layer pages of three out-groups (colour, white,
+// colour) over the white-layer inks.
+inline constexpr int32_t kCommandLanguagePrintMode = 8;
+inline constexpr int32_t kRasterLinePrintMode = 9;
+inline constexpr int32_t kPassImagePrintMode = 10;
+inline constexpr int32_t kWhiteSandwichPrintMode = 11;
+inline constexpr int32_t kPassImageHeads = 2;
+inline constexpr int32_t kPassImageHeadRes = 300;
+inline constexpr int32_t kWeaveKeyPassImages = 260; // 720 x 720 dpi with a line slot per head
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").

@@ -14,6 +14,7 @@ const char* const kBandpipeSettings =
     "MW=.\\passweave64.dll\n"
     "AM=.\\libinkmeter.dll\n"
     "CR=.\\commands.res\n"
+    "C3=.\\commands.res\n"
     "PM=.\\pmi.tdf\n"
     "HR=.\\halftone.tdf\n"
     "MR=.\\weave.bin\n"

@@ -1,14 +1,16 @@
 // The sample printer's primary print-mode information file: a CMYK printer with its print
 // modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way and more below), one value set shared by all of them and
 // the declarations of the parameters those modes set; mode 4 converts through the calibration
-// link, mode 5 adds the white ink in a second out-group for white multi-layer pages, and mode 6
-// halftones each conversion in layers (a stacked mode).
+// link, mode 5 adds the white ink in a second out-group for white multi-layer pages, mode 6
+// halftones each conversion in layers (a stacked mode), and modes 8-11 print through the other
+// output kinds (OutputModeValues.h).
 #include <exception>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "OutputModeValues.h"
 #include "ParamTypes.h"
 #include "PmiStoreDeclarations.h"
 #include "SampleCalibrationLink.h"
@@ -46,7 +48,24 @@ constexpr SampleMode kModes[] = {
     {kCalibrationPrintMode, 720, 720, 1, kCmykValueSet}, // converts through the calibration link
     {kWhiteLayerPrintMode, 720, 720, 1, kWhiteLayerValueSet},
     {kStackedPrintMode, 720, 720, 1, kCmykValueSet}, // halftones each conversion as kStackedLayers layers
+    {kCommandLanguagePrintMode, 720, 720, 1, kCmykValueSet},
+    {kRasterLinePrintMode, 720, 720, 1, kCmykValueSet},
+    {kPassImagePrintMode, kPassImageHeadRes, kPassImageHeadRes, 1, kCmykValueSet},
+    {kWhiteSandwichPrintMode, 720, 720, 1, kWhiteLayerValueSet},
 };
+
+constexpr int32_t LastPrintMode() {
+  int32_t last = 0;
+  for (const SampleMode& m : kModes) last = m.index > last ? m.index : last;
+  return last;
+}
+
+int32_t WeaveKeyOf(const SampleMode& m) {
+  if (m.index == kWhiteLayerPrintMode || m.index == kWhiteSandwichPrintMode) return kWeaveKeyWhiteLayer;
+  if (m.index == kStackedPrintMode) return kWeaveKeyStacked;
+  if (m.index == kPassImagePrintMode) return kWeaveKeyPassImages;
+  return m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720;
+}
 
 // The values that follow a value set's inks: the CMYK set keeps the declarations' defaults.
 struct InkValue {
@@ -94,11 +113,8 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
           .ModeValue(m.index, paramid::KXIDS32_PRT_RES_X, {m.resX})
           .ModeValue(m.index, paramid::IDS32_PRT_RES_Y, {m.resY})
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
-          .ModeValue(m.index, paramid::kWeaveResourceKey,
-                     {m.index == kWhiteLayerPrintMode ? kWeaveKeyWhiteLayer
-                      : m.index == kStackedPrintMode  ? kWeaveKeyStacked
-                      : m.resX == 1440                ? kWeaveKey1440
-                                                      : kWeaveKey720});
+          .ModeValue(m.index, paramid::kWeaveResourceKey, {WeaveKeyOf(m)});
+      for (const ModeValue& v : OutputModeValues(m.index)) b.ModeValue(m.index, v.id, v.values);
     }
     // Value 1612 per mode, one element a byte: only the calibration mode carries a link.
     const std::vector<uint8_t> calibration = CalibrationLinkBlock();
@@ -121,12 +137,14 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     for (const auto& [set, inks] : {std::pair{kCmykValueSet, cmyk}, std::pair{kWhiteLayerValueSet, whiteLayer}}) {
       for (const InkValue& v : InkValues(inks, set == kWhiteLayerValueSet)) b.SetValue(set, v.id, v.values);
       b.SetValue(set, paramid::IDS32_H_PRT_BIT_P_COLOR, {2}).SetValue(set, pmi::kColorReproductionId, {0, 4});
+      for (const ModeValue& v : OutputModeDefaults()) b.SetValue(set, v.id, v.values);
     }
     for (const InkValue& v : InkValues(cmyk, false)) valueIds.push_back(v.id);
+    for (const ModeValue& v : OutputModeDefaults()) valueIds.push_back(v.id);
     b.TableValue(kMediaValueTable, paramid::kMediaType, {0});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional}).ValueIds(valueIds);
 
-    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, kStackedPrintMode))
+    b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, LastPrintMode()))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
@@ -150,6 +168,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     DeclareMicroweaveParameters(b);
     DeclareOutputParameters(b);
     DeclareHalftoneParameters(b);
+    DeclareOutputModeParameters(b);
     if (extra) extra(b);
     b.Save(platform::JoinPath(outDir, "pmi.tdf"));
     return true;

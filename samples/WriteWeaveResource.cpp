@@ -1,7 +1,7 @@
 // The sample printer's weave resources in their resource file "weave.bin": item {0x40000016, key}
 // holds one weave resource each, 256 for the 720 x 720 dpi modes, 257 for 1440 x 720 dpi, 258
-// for the white multi-layer mode and 259 for the stacked mode's layers (value 838 of each print
-// mode names its key).
+// for the white multi-layer mode, 259 for the stacked mode's layers and 260 for the pass-image
+// mode's heads (value 838 of each print mode names its key).
 #include <exception>
 #include <string>
 #include <vector>
@@ -27,6 +27,9 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::SampleWeaveOptions stacked;
     stacked.stackedLayers = kStackedLayers;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));
+    testkit::SampleWeaveOptions heads;
+    heads.layers = kPassImageHeads;
+    builder.Bytes({kWeaveResourceTag, kWeaveKeyPassImages}, testkit::SampleWeaveResource(heads));
     // The pipeline checks the file's kind before it hands the path to passweave64.
     builder.String({pmi::kKind}, "MWR");
     builder.Save(platform::JoinPath(outDir, "weave.bin"));

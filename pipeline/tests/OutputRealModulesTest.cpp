@@ -16,10 +16,10 @@
 #include "JobControllerInterface.h"
 #include "OutputStageBase.h"
 #include "ParamTable.h"
+#include "SampleRoadFixture.h"
 #include "SpoolerSink.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
-#include "platform/Process.h"
 #include "testkit/FakeControl.h"
 #include "testkit/FakeModules.h"
 #include "testkit/PageBuilder.h"
@@ -30,7 +30,6 @@
 namespace pipeline::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testkit::RasterCommandKind;
 
 // The sample's halftone output order of the inks, as passweave64 prints them: C, M, Y, K.
@@ -63,12 +62,9 @@ class OutputRealModules : public InstanceFixture {
 protected:
   // The sample set in dir with the real modules beside it, passweave64 being the one given.
   static void MakeSampleSet(const testkit::TempDir& dir, const char* passweave) {
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir.Path()}, dir.Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
-    const std::pair<const char*, const char*> modules[] = {
-        {DOTSCREEN64_PATH, "dotscreen64.so"}, {passweave, "passweave64.so"}, {INKMETER_PATH, "libinkmeter.so"}};
-    for (const auto& [from, to] : modules) fs::copy_file(from, dir.File(to));
+    SampleModules modules = RealModules();
+    modules.passweave = passweave;
+    CopySampleSet(dir, modules);
   }
   void SetUp() override {
     TraceTo(0);
@@ -81,17 +77,7 @@ protected:
   void Set(int32_t id, int32_t value) { ASSERT_EQ(Instance().Store().SetValue(id, &value, 1, true), TROV_OK) << id; }
 
   std::vector<uint8_t> GroupBytes(const std::string& folder, std::initializer_list<int32_t> groups) {
-    struct Collect final : SpoolSink {
-      int32_t Send(const uint8_t* data, int32_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return 1;
-      }
-      std::vector<uint8_t> bytes;
-    } sink;
-    CommandResource resource;
-    EXPECT_TRUE(resource.Load((folder + "/commands.res").c_str(), Instance().Store().Table(), &GetValueFunc));
-    for (int32_t g : groups) EXPECT_EQ(resource.Send(g, sink), TROV_OK) << g;
-    return sink.bytes;
+    return CommandGroupBytes(folder + "/commands.res", Instance(), groups);
   }
 
   // One chart page of `patches` patches, 64 lines high, in bands of bandLines, from the set in folder.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputModeValues.h"
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
@@ -142,6 +143,50 @@ TEST_F(SampleSet, TheStackedModeAloneSetsTheLayerCount) {
     }
   }
   EXPECT_EQ(read(1577), std::vector<int32_t>{101});
+}
+
+
+// The output modes set their values; a plain mode chosen after each gets the plain values back,
+// and the mode list of a spool type offers the modes that name it.
+TEST_F(SampleSet, OutputModesSetTheirValuesAndAPlainModeTakesThemBack) {
+  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
+  PrintModeResource resource;
+  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
+  ParamTable table;
+  ParamStore store(&table, &resource);
+  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
+  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
+  auto read = [&](int32_t id) {
+    std::vector<int32_t> values(16, -1);
+    int32_t count = 16;
+    if (store.GetValues(id, values.data(), &count, false) != TROV_OK) count = 0;
+    values.resize(static_cast<size_t>(std::max(count, 0)));
+    return values;
+  };
+  const int32_t plain = 1;
+  for (int32_t mode : {samples::kCommandLanguagePrintMode, samples::kRasterLinePrintMode,
+                       samples::kPassImagePrintMode, samples::kWhiteSandwichPrintMode}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
+    const std::vector<samples::ModeValue> values = samples::OutputModeValues(mode);
+    ASSERT_FALSE(values.empty());
+    for (const samples::ModeValue& v : values) {
+      if (v.id != paramid::kModeSpoolTypes) {
+        EXPECT_EQ(read(v.id), v.values) << v.id;
+      }
+    }
+    ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &plain, 1, true), TROV_OK) << store.Message();
+    for (const samples::ModeValue& v : samples::OutputModeDefaults()) EXPECT_EQ(read(v.id), v.values) << v.id;
+    EXPECT_EQ(read(paramid::kHeadSplitNum), std::vector<int32_t>{1});
+  }
+  const int32_t commandLanguage = 5;
+  ASSERT_EQ(store.SetValue(paramid::kDefSpoolType, &commandLanguage, 1, false), TROV_OK);
+  int32_t modes[16] = {};
+  int32_t count = 16;
+  ASSERT_EQ(store.EnumPrintModes(modes, &count), TROV_OK);
+  const std::vector<int32_t> listed(modes, modes + count);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), samples::kCommandLanguagePrintMode), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), samples::kRasterLinePrintMode), listed.end());
 }
 
 } // namespace

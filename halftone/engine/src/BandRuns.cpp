@@ -40,11 +40,12 @@ bool MatrixOf(const DitherObject* object, int32_t j, int32_t d, const ScreenMatr
 template <typename Sample>
 int32_t CopyPlanes(void* const* buffers, int32_t* start, int32_t* size, int32_t vSize, const BandBuffer* band,
                    bool grayOnly) {
-  if (buffers == nullptr || start == nullptr || size == nullptr || band == nullptr || band->planes == nullptr ||
-      band->planeCount < 1 || (vSize != 1 && vSize != 2))
+  if (buffers == nullptr || band == nullptr || band->planes == nullptr || band->planeCount < 1 ||
+      (vSize != 1 && vSize != 2))
     return 1;
-  *start = band->spanStart;
-  *size = band->spanEnd - band->spanStart;
+  // The span outputs are optional: dotscreen64's conversion-only path asks for none.
+  if (start != nullptr) *start = band->spanStart;
+  if (size != nullptr) *size = band->spanEnd - band->spanStart;
   const int32_t n = band->planeCount;
   for (int32_t r = 0; r < vSize; ++r)
     for (int32_t j = 0; j < (grayOnly ? 1 : n); ++j) {

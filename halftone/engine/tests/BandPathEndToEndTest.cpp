@@ -42,17 +42,20 @@ InkRecords RecordsOf(const DitherObject& object, int32_t l) {
 class BandPathEndToEndTest : public BandPathTest {
 protected:
   // Levels of the band as the conversion run hands them out: N planes per row.
-  std::vector<std::vector<uint8_t>> ConvertLevels(const InterleavedBand& band, int32_t vPosition) {
+  // Without span outputs (as dotscreen64 converts) the levels are the same.
+  std::vector<std::vector<uint8_t>> ConvertLevels(const InterleavedBand& band, int32_t vPosition, bool span = true) {
     const int32_t n = Stages()->band->planeCount;
     std::vector<std::vector<uint8_t>> levels(n * band.rows, std::vector<uint8_t>(Stages()->band->stride, 0));
     std::vector<void*> buffers;
     for (auto& l : levels) buffers.push_back(l.data());
     int32_t start = -1, size = -1;
-    EXPECT_EQ(RunConvertBand(Stages(), buffers.data(), &start, &size, band.Pointers(), nullptr, band.width, 0,
-                             band.rows, vPosition),
+    EXPECT_EQ(RunConvertBand(Stages(), buffers.data(), span ? &start : nullptr, span ? &size : nullptr,
+                             band.Pointers(), nullptr, band.width, 0, band.rows, vPosition),
               0);
-    EXPECT_EQ(start, 0);
-    EXPECT_EQ(size, band.width);
+    if (span) {
+      EXPECT_EQ(start, 0);
+      EXPECT_EQ(size, band.width);
+    }
     return levels;
   }
 };
@@ -74,6 +77,7 @@ TEST_F(BandPathEndToEndTest, CmykBandGivesTheReferenceScreeningOfItsConvertedLev
     InkRows out(2 * inks, kWidth);
     ASSERT_EQ(RunHalftoneBand(Stages(), out.Pointers(), nullptr, band.Pointers(), nullptr, kWidth, 0, 2, vPosition), 0);
     const auto levels = ConvertLevels(band, vPosition);
+    EXPECT_EQ(ConvertLevels(band, vPosition, false), levels);
     for (int32_t r = 0; r < 2; ++r)
       for (int32_t l = 0; l < inks; ++l) {
         const InkRecords rec = RecordsOf(object, l);
