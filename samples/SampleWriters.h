@@ -41,6 +41,10 @@ inline constexpr int32_t kWeaveKeyStacked = 259; // 720 x 720 dpi, a nozzle row 
 // The stacked print mode: value 1610 (the layer count) set, 720 x 720 dpi.
 inline constexpr int32_t kStackedPrintMode = 6;
 inline constexpr int32_t kStackedLayers = 2;
+// The ink-direct print mode: the CMYK printer of mode 1 whose inks carry ink codes (200 + the
+// code of modes 1-6), so that pages may hand the inks themselves as image channels.
+inline constexpr int32_t kInkDirectPrintMode = 7;
+inline constexpr int32_t kInkDirectCodeBase = 200;
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").
