@@ -41,6 +41,10 @@ inline constexpr int32_t kWeaveKeyStacked = 259; // 720 x 720 dpi, a nozzle row 
 // The stacked print mode: value 1610 (the layer count) set, 720 x 720 dpi.
 inline constexpr int32_t kStackedPrintMode = 6;
 inline constexpr int32_t kStackedLayers = 2;
+// The ink-direct print mode: the CMYK printer of mode 1 whose inks carry ink codes (200 + the
+// code of modes 1-6), so that pages may hand the inks themselves as image channels.
+inline constexpr int32_t kInkDirectPrintMode = 7;
+inline constexpr int32_t kInkDirectCodeBase = 200;
 // The print modes of the other output kinds (their values: OutputModeValues.h): the command
 // language (spool type 5); raster lines (6, 7) with colour edges on every page and geometric
 // edges on 360 dpi one-image pages of spool type 6; pass images (two heads of 300 dpi over a

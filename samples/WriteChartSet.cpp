@@ -95,7 +95,8 @@ bool WriteChartSet(const std::string& outDir, std::string& error) {
   if (!WriteText(platform::JoinPath(outDir, "chartgen.ini"), kSettings, error)) return false;
 
   // Mode numbers are the print modes' indexes; the 1440 x 720 mode (2) is not offered, the patch
-  // images being 720 dpi both ways. The stacked mode prints its charts in layers.
+  // images being 720 dpi both ways. The stacked mode prints its charts in layers; mode 7 prints
+  // them with inks that ink-direct pages can name (chartgen's control types 1 and 2).
   testkit::ModeLine glossy = ColorMode(3, "720x720dpi", "2pass", "Uni-D", "Glossy film", 300);
   glossy.defaultRl = 1;
   const std::string table = "// Sample printer modes: headers, mode, channels, white, metallic, layers, colour, white\n"
@@ -103,6 +104,8 @@ bool WriteChartSet(const std::string& outDir, std::string& error) {
                             ColorMode(1, "720x720dpi", "2pass", "Bi-D", "Plain paper", 400).Text() + "\n" +
                             glossy.Text() + "\n" +
                             ColorMode(kStackedPrintMode, "720x720dpi", "2pass", "Bi-D", "Plain paper stacked", 400).Text() +
+                            "\n" +
+                            ColorMode(kInkDirectPrintMode, "720x720dpi", "2pass", "Bi-D", "Plain paper ink codes", 400).Text() +
                             "\n";
   if (!WriteText(platform::JoinPath(outDir, "chartgen_modes.cfg"), table, error)) return false;
 

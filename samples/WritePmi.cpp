@@ -2,8 +2,9 @@
 // modes (720x720 dpi, 1440x720 dpi, 720x720 dpi one-way and more below), one value set shared by all of them and
 // the declarations of the parameters those modes set; mode 4 converts through the calibration
 // link, mode 5 adds the white ink in a second out-group for white multi-layer pages, mode 6
-// halftones each conversion in layers (a stacked mode), and modes 8-11 print through the other
-// output kinds (OutputModeValues.h).
+// halftones each conversion in layers (a stacked mode), mode 7 is mode 1 with ink codes that
+// ink-direct images may name, and modes 8-11 print through the other output kinds
+// (OutputModeValues.h).
 #include <exception>
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@ constexpr int32_t kWhiteLayerInks[] = {0, 1, 2, 3, kWhiteInkCode};
 constexpr int32_t kPrintModeFlags = 0x1;
 constexpr int32_t kCmykValueSet = 1;
 constexpr int32_t kWhiteLayerValueSet = 2;
+constexpr int32_t kInkDirectValueSet = 3;
 constexpr int32_t kMediaValueTable = 1;
 constexpr int32_t kWhiteLayerType = 1;
 
@@ -48,6 +50,7 @@ constexpr SampleMode kModes[] = {
     {kCalibrationPrintMode, 720, 720, 1, kCmykValueSet}, // converts through the calibration link
     {kWhiteLayerPrintMode, 720, 720, 1, kWhiteLayerValueSet},
     {kStackedPrintMode, 720, 720, 1, kCmykValueSet}, // halftones each conversion as kStackedLayers layers
+    {kInkDirectPrintMode, 720, 720, 1, kInkDirectValueSet},
     {kCommandLanguagePrintMode, 720, 720, 1, kCmykValueSet},
     {kRasterLinePrintMode, 720, 720, 1, kCmykValueSet},
     {kPassImagePrintMode, kPassImageHeadRes, kPassImageHeadRes, 1, kCmykValueSet},
@@ -73,13 +76,16 @@ struct InkValue {
   std::vector<int32_t> values;
 };
 
-std::vector<InkValue> InkValues(const std::vector<int32_t>& inks, bool whiteLayer) {
+std::vector<InkValue> InkValues(const std::vector<int32_t>& inks, const std::vector<int32_t>& colorInks,
+                                bool whiteLayer) {
   std::vector<int32_t> inkCodes = {100, 101, 102};
   inkCodes.insert(inkCodes.end(), inks.begin(), inks.end());
   std::vector<int32_t> channelCodes = {17, 18, 50, 51, 52, 100, 101, 102};
   channelCodes.insert(channelCodes.end(), inks.begin(), inks.end());
   return {{paramid::KXIDS32_PRT_INKSET_ALL, inks},
+          {paramid::kInksetColor, colorInks},
           {paramid::kInksetAllSrc, inks},
+          {paramid::kInksetColorSrc, colorInks},
           {paramid::kInksetAllHtIn, inks},
           {paramid::IDS32_H_OUT_INKSET_ALL, inks},
           {paramid::support_ink_code, inkCodes},
@@ -90,6 +96,15 @@ std::vector<InkValue> InkValues(const std::vector<int32_t>& inks, bool whiteLaye
 
 PmiDeclaration ReadOnly(PmiDeclaration d) {
   d.access = kParamReadOnly;
+  return d;
+}
+
+// The print mode's output inks reach callers as public value 315: one double-gamma pair per ink
+// comes back from the IDF query, in this list's order.
+constexpr int32_t kPublicOutputInks = 315;
+
+PmiDeclaration WithPublicId(PmiDeclaration d, int32_t publicId) {
+  d.publicId = publicId;
   return d;
 }
 
@@ -134,12 +149,20 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
                                      paramid::kBidirectional,       paramid::IDS32_H_PRT_BIT_P_COLOR,
                                      paramid::kMediaType,           paramid::kWeaveResourceKey,
                                      paramid::kCalibResource, paramid::kStackedSubInstances};
-    for (const auto& [set, inks] : {std::pair{kCmykValueSet, cmyk}, std::pair{kWhiteLayerValueSet, whiteLayer}}) {
-      for (const InkValue& v : InkValues(inks, set == kWhiteLayerValueSet)) b.SetValue(set, v.id, v.values);
+    std::vector<int32_t> inkDirect;
+    for (int32_t ink : kCmykInks) inkDirect.push_back(kInkDirectCodeBase + ink);
+    const struct {
+      int32_t set;
+      const std::vector<int32_t>& inks;
+      const std::vector<int32_t>& colorInks;
+    } valueSets[] = {{kCmykValueSet, cmyk, cmyk}, {kWhiteLayerValueSet, whiteLayer, cmyk},
+                     {kInkDirectValueSet, inkDirect, inkDirect}};
+    for (const auto& [set, inks, colorInks] : valueSets) {
+      for (const InkValue& v : InkValues(inks, colorInks, set == kWhiteLayerValueSet)) b.SetValue(set, v.id, v.values);
       b.SetValue(set, paramid::IDS32_H_PRT_BIT_P_COLOR, {2}).SetValue(set, pmi::kColorReproductionId, {0, 4});
       for (const ModeValue& v : OutputModeDefaults()) b.SetValue(set, v.id, v.values);
     }
-    for (const InkValue& v : InkValues(cmyk, false)) valueIds.push_back(v.id);
+    for (const InkValue& v : InkValues(cmyk, cmyk, false)) valueIds.push_back(v.id);
     for (const ModeValue& v : OutputModeDefaults()) valueIds.push_back(v.id);
     b.TableValue(kMediaValueTable, paramid::kMediaType, {0});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional}).ValueIds(valueIds);
@@ -148,8 +171,9 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::KXIDS32_PRT_RES_X, "KXIDS32_PRT_RES_X", 720)))
         .Declare(ReadOnly(PmiDeclaration::Int32(paramid::IDS32_PRT_RES_Y, "IDS32_PRT_RES_Y", 720)))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::kBidirectional, "BIDIRECTIONAL", 1), 0, 1))
-        .Declare(ReadOnly(PmiDeclaration::Int32Array(paramid::KXIDS32_PRT_INKSET_ALL, "INKSET_ALL(prt)",
-                                                     {std::begin(kCmykInks), std::end(kCmykInks)})))
+        .Declare(WithPublicId(ReadOnly(PmiDeclaration::Int32Array(paramid::KXIDS32_PRT_INKSET_ALL, "INKSET_ALL(prt)",
+                                                                  {std::begin(kCmykInks), std::end(kCmykInks)})),
+                              kPublicOutputInks))
         .Declare(Ranged(PmiDeclaration::Int32(paramid::IDS32_H_PRT_BIT_P_COLOR, "bit_per_color", 2), 1, 2))
         .Declare(PmiDeclaration::Int32Array(pmi::kColorReproductionId, "COLOR_REPRODUCTION", {0}))
         .Declare(PmiDeclaration::Int32(paramid::kMediaType, "media_type", 0));

@@ -78,8 +78,9 @@ struct Chart {
   int32_t lower = 0;
   int32_t interval = 25;
   int32_t patches = 17;
+  int32_t mode = 1;
   std::vector<std::string> Arguments(const std::string& output) const {
-    return {"/S", "chartgen.ini", "/M", "1", "/N", "Rough", "/W", std::to_string(paperWidth), "/L",
+    return {"/S", "chartgen.ini", "/M", std::to_string(mode), "/N", "Rough", "/W", std::to_string(paperWidth), "/L",
             std::to_string(lower), "/I", std::to_string(interval), "/O", output};
   }
   // Canvas and patch geometry as chartgen composes the page.
@@ -260,20 +261,47 @@ InkPlanes LinesHandedToTheFake(const testkit::TempDir& dir, const Chart& chart, 
   return planes;
 }
 
-// The README's main job: one run on the real modules feeds every check of the printed page, and
-// the same job on the recording fake passweave64 shows the lines the weave was handed.
-TEST_F(MainRoadTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHanded) {
+// The control types on the README's chart: the MDF controller (the README's main job) on the
+// sample's mode 1, the two ink-direct controllers on mode 7, whose inks carry the ink codes an
+// ink-direct image names.
+struct ControlCase {
+  int32_t controlType;
+  int32_t mode;
+  const char* name;
+};
+constexpr ControlCase kControlCases[] = {{0, 1, "Mdf"}, {1, 7, "InkDirect"}, {2, 7, "InkAmount"}};
+
+// The sample set's chartgen settings with another control type.
+void SetControlType(const testkit::TempDir& dir, int32_t type) {
+  std::ifstream in(dir.File("chartgen.ini"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string key = "htm2_control_type=0\n";
+  const size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, key.size(), "htm2_control_type=" + std::to_string(type) + "\n");
+  dir.Write("chartgen.ini", text);
+}
+
+class MainRoadTypeTest : public MainRoadTest, public testing::WithParamInterface<ControlCase> {};
+
+// One run per control type on the real modules feeds every check of the printed page, and the
+// same job on the recording fake passweave64 shows the lines the weave was handed.
+TEST_P(MainRoadTypeTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHanded) {
+  Chart chart = kRough;
+  chart.mode = GetParam().mode;
   testkit::TempDir dir;
   MakeSampleSet(dir, PASSWEAVE64_PATH);
-  ASSERT_EQ(RunChartgen(dir, kRough, "chart.prn"), 0);
-  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), kRough);
+  SetControlType(dir, GetParam().controlType);
+  ASSERT_EQ(RunChartgen(dir, chart, "chart.prn"), 0);
+  const InkPlanes planes = Replay(testkit::ReadFileBytes(dir.File("chart.prn")), chart);
   ASSERT_EQ(planes.size(), 4u);
-  ExpectChartPage(planes, kRough);
-  ExpectDotsGrowWithTheIdf(planes, kRough);
+  ExpectChartPage(planes, chart);
+  ExpectDotsGrowWithTheIdf(planes, chart);
 
   testkit::TempDir fake;
   MakeSampleSet(fake, FAKE_PASSWEAVE64_PATH, &dir);
-  const InkPlanes handed = LinesHandedToTheFake(fake, kRough, planes.at(kCyan).width, planes.at(kCyan).height);
+  const InkPlanes handed = LinesHandedToTheFake(fake, chart, planes.at(kCyan).width, planes.at(kCyan).height);
   ASSERT_EQ(handed.size(), planes.size());
   for (const auto& [ink, plane] : planes) {
     size_t wrong = 0;
@@ -281,6 +309,9 @@ TEST_F(MainRoadTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHanded) {
     EXPECT_EQ(wrong, 0u) << "ink " << int(ink);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ControlTypes, MainRoadTypeTest, testing::ValuesIn(kControlCases),
+                         [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // A section made the way the host makes one, as large as the file of the same job.
 class HostSection {

@@ -1,6 +1,7 @@
 // Value reads and stores, the print-mode queries and the IDF data conversions.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "PipelineInstance.h"
 #include "TdffCodeToResult.h"
@@ -183,10 +184,18 @@ TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in) {
   TrovResult result = TROV_OK;
   // The module writes one byte per source ink, which can be more than D: each pixel is converted
   // into scratch and only its D bytes are copied out.
+  // The conversion is a table lookup of the pixel alone, so a pixel equal to the one before it
+  // takes that pixel's bytes again: a chart canvas is long runs of one colour. The pixel is kept
+  // aside, the output may overwrite the input.
   uint8_t scratch[TROV_INK_NUM_MAX];
+  std::vector<uint8_t> previous;
   for (int32_t p = 0; p < pixels && result == TROV_OK; ++p) {
-    std::memset(scratch, 0, sizeof scratch);
-    result = GetIDFData1(scratch, in->p_bits + static_cast<size_t>(p) * static_cast<size_t>(inSize));
+    const uint8_t* pixel = in->p_bits + static_cast<size_t>(p) * static_cast<size_t>(inSize);
+    if (previous.empty() || std::memcmp(previous.data(), pixel, previous.size()) != 0) {
+      std::memset(scratch, 0, sizeof scratch);
+      result = GetIDFData1(scratch, pixel);
+      previous.assign(pixel, pixel + inSize);
+    }
     if (result == TROV_OK)
       std::memcpy(out->p_bits + static_cast<size_t>(p) * static_cast<size_t>(outSize), scratch,
                   static_cast<size_t>(outSize));

@@ -123,7 +123,8 @@ TrovResult MicroweaveStage::StartJob() {
 
 TrovResult MicroweaveStage::OpenHeadDumps() {
   headDumps_.clear();
-  if (!headDumpsOn_) return TROV_OK;
+  // The dumps go beside the log's image-dump prefix; without one no dump folder was taken.
+  if (!headDumpsOn_ || log_ == nullptr || log_->View().dump_prefix[0] == '\0') return TROV_OK;
   std::vector<int32_t> inks;
   ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, inks);
   if (inks.size() > static_cast<size_t>(kImageDumpMaxInks)) return TROV_ERR_PARAM_OUTRANGE;
@@ -137,7 +138,7 @@ TrovResult MicroweaveStage::OpenHeadDumps() {
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
-  const char* prefix = log_ != nullptr ? log_->View().dump_prefix : "";
+  const char* prefix = log_->View().dump_prefix;
   size_t at = 0;
   for (size_t i = 0; i < convs; ++i) {
     const int32_t image = records_->convs[i].image_index;

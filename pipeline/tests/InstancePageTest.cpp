@@ -247,23 +247,21 @@ TEST_F(InstancePage, RepeatModeCycle) {
 namespace pipeline::test {
 namespace {
 
-// The element count of public id 315 goes down to the controller, which writes no further.
+// The element count of public id 315 (the print mode's output inks, four in the sample) goes
+// down to the controller, which writes no further.
 TEST_F(InstancePage, IdfData2HandsTheCountOfPublicId315Down) {
-  SetUp();
-  PageResources([](testkit::PmiBuilder& b) {
-    testkit::PmiDeclaration d = Ints32(2360, "IDF_SMALL_DOTS", {1, 2, 3});
-    d.publicId = 315;
-    b.Declare(d);
-  });
   Job();
+  int32_t count = 0;
+  ASSERT_EQ(TROV_GetValue(handle_, 315, nullptr, &count), TROV_ERR_BUFFER_SIZE);
+  ASSERT_EQ(count, 4);
   testkit::Page page = OneImagePage();
   ASSERT_EQ(StartPage(page), TROV_OK) << Details();
   int32_t lut0 = 0, lut255 = 0;
-  std::vector<int32_t> sml0(4, -7), sml255(4, -7);
+  std::vector<int32_t> sml0(5, -7), sml255(5, -7);
   ASSERT_EQ(TROV_PrvGetIDFData2(handle_, &lut0, &lut255, sml0.data(), sml255.data()), TROV_OK);
-  EXPECT_EQ(journal_->idfCount, 3);
-  EXPECT_EQ(sml0, (std::vector<int32_t>{10, 11, 12, -7}));
-  EXPECT_EQ(sml255, (std::vector<int32_t>{20, 21, 22, -7}));
+  EXPECT_EQ(journal_->idfCount, 4);
+  EXPECT_EQ(sml0, (std::vector<int32_t>{10, 11, 12, 13, -7}));
+  EXPECT_EQ(sml255, (std::vector<int32_t>{20, 21, 22, 23, -7}));
 }
 
 } // namespace

@@ -344,5 +344,36 @@ TEST_F(MicroweaveHeadDumpTest, AFolderThatCannotBeWrittenFailsThePage) {
   EXPECT_NE(log_.LastError().find("Fail [Debug] file open()"), std::string::npos);
 }
 
+// An image-dump folder setting with no dump folder taken (neither "/tmp/trovimg" nor the setting's
+// folder exists, as in the sample's empty IB): the page opens no dump and writes none into the
+// current folder.
+class MicroweaveNoDumpFolderTest : public OutputStageFixture {
+protected:
+  void SetUp() override {
+    BuildOutputStore([&](testkit::PagePmiValues&) {
+      pmi_.Declare(PmiDeclaration::String(paramid::kImageDumpFolder, "IB", ""));
+    });
+    testkit::PageBuilder b;
+    b.Paper(0, 100, 100).Image(2, {51}, 100, 64).Conversion(0, {100}, 0);
+    page_ = b.Build();
+    ASSERT_EQ(SetPage(page_), TROV_OK) << set_.Message();
+  }
+  testkit::Page page_;
+};
+
+TEST_F(MicroweaveNoDumpFolderTest, NoDumpIsOpened) {
+  ASSERT_EQ(log_.View().dump_prefix[0], '\0');
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  ASSERT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+  EXPECT_TRUE(s->HeadDumps().empty());
+  const char* stray = "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini";
+  EXPECT_FALSE(std::filesystem::exists(stray));
+  std::filesystem::remove(stray);
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
 } // namespace
 } // namespace pipeline::test

@@ -324,8 +324,20 @@ int32_t VexEngineApi::VEX_CPR_GetColorConvertData(uint8_t* out, const uint8_t* c
   if (input != 3 && input != 4) return apicode::kColorDataInput;
   if (instance_->inkSet == nullptr || instance_->inkSet->outputOrderCount == 0) return apicode::kColorDataInkSet;
   if (instance_->classCount < 1) return apicode::kColorDataClass;
-  // The colour value conversions are not built in the engine yet.
-  return apicode::kColorDataStages;
+  const BandStages* stages = StagesOf(instance_);
+  if (stages == nullptr || stages->separation == nullptr || stages->separation->set == nullptr)
+    return apicode::kColorDataStages;
+  // The separation's kernel set holds class 0's LUT, which the conversion reads as the band
+  // kernels read it; RGB input needs the RGB separation, CMYK the CMYK one.
+  const auto* set = static_cast<const SeparationKernelSet*>(stages->separation->set);
+  const int32_t count = image != nullptr ? image->element_size : instance_->image.element_size;
+  const int32_t inks = instance_->inkSet->outputOrderCount;
+  int32_t failed = 1;
+  if (input == 3 && stages->separation->kind == kSeparationRgb)
+    failed = ConvertColorValues3(set, out, colour, count, inks);
+  else if (input == 4 && stages->separation->kind == kSeparationCmyk)
+    failed = ConvertColorValues4(set, out, colour, count, inks, instance_->inkSet);
+  return failed != 0 ? apicode::kColorDataStages : 0;
 }
 
 } // namespace halftone

@@ -9,6 +9,7 @@
 
 #include "ColorConvertData.h"
 #include "EngineCallbacks.h"
+#include "InkSet.h"
 #include "common/TraceFile.h"
 
 namespace halftone {
@@ -393,7 +394,8 @@ TrovResult HalftoneController::CheckReInit(const InitRecord& record, uint32_t* n
 TrovResult HalftoneController::GetColorConvertData(uint8_t* out, const void* colour) {
   EngineApi* engine = engines_[1] ? engines_[1].get() : engines_[0].get();
   if (engine == nullptr) return TROV_OK;
-  uint8_t converted[kMaxListCodes] = {};
+  // The engine writes one byte per ink of its ink set, which may hold more inks than a list.
+  uint8_t converted[kMaxInks] = {};
   if (engine->VEX_CPR_GetColorConvertData(converted, static_cast<const uint8_t*>(colour), &image_) != 0)
     return kInternalError;
   if (out == nullptr) return TROV_ERR_PARAM;

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "SampleConversion.h"
@@ -188,6 +189,36 @@ TEST_F(HtifLibraryTest, SampleCmykBandThroughTheLibraryEqualsTheEngineBandRun) {
   check(2, 1);
   ASSERT_EQ(lib_.Get<HTIF_RemaindNormalFn>("HTIF_RemaindNormal")(h, &out), 0u);
   EXPECT_EQ(out.outputLineNum, 0);
+  EXPECT_EQ(lib_.Get<HTIF_EndPageFn>("HTIF_EndPage")(h), 0u);
+  EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
+}
+
+// The pipeline's IDF query converts single CMYK colours through the started page: each equals
+// the engine's own conversion of the job, paper white takes no ink and full cyan some.
+TEST_F(HtifLibraryTest, OneColourConvertsAsTheEngineConvertsIt) {
+  ASSERT_TRUE(lib_.Loaded()) << dlerror();
+  SampleConversion sample;
+  ReferenceEngine reference;
+  ASSERT_TRUE(reference.Started());
+  void* h = nullptr;
+  ASSERT_EQ(lib_.Get<HTIF_InitializeFn>("HTIF_Initialize")(&h, sample.Param()), 0u);
+  ASSERT_EQ(lib_.Get<HTIF_StartPageFn>("HTIF_StartPage")(h, nullptr), 0u);
+  auto convert = lib_.Get<HTIF_GetColorConvertDataFn>("HTIF_GetColorConvertData");
+  const uint8_t colours[][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {64, 0, 0, 0}, {12, 200, 77, 31}, {255, 255, 255, 255}};
+  std::vector<std::vector<uint8_t>> got;
+  for (const auto& colour : colours) {
+    std::vector<uint8_t> out(20, 0xEE);
+    ASSERT_EQ(convert(h, out.data(), colour, 0), 0u);
+    const std::vector<uint8_t> expected = reference.Convert(colour);
+    ASSERT_EQ(reference.status, 0);
+    ASSERT_EQ(expected.size(), sample.Inks().size());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), expected)
+        << int(colour[0]) << " " << int(colour[1]) << " " << int(colour[2]) << " " << int(colour[3]);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.end()), std::vector<uint8_t>(16, 0xEE)) << "past the inks";
+    got.push_back(out);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(got[0].begin(), got[0].begin() + 4), std::vector<uint8_t>(4, 0));
+  EXPECT_GT(*std::max_element(got[1].begin(), got[1].begin() + 4), 0);
   EXPECT_EQ(lib_.Get<HTIF_EndPageFn>("HTIF_EndPage")(h), 0u);
   EXPECT_EQ(lib_.Get<HTIF_TerminateFn>("HTIF_Terminate")(h), 0u);
 }

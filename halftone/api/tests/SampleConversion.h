@@ -11,6 +11,7 @@
 #include "BandStages.h"
 #include "EngineInstance.h"
 #include "HalftoneStage.h"
+#include "HostHalftone.h"
 #include "HtifInterface.h"
 #include "InkSet.h"
 #include "JobStart.h"
@@ -132,6 +133,15 @@ public:
     status = halftone::RunHalftoneBand(stages, outRows.data(), nullptr, inRows.data(), nullptr, kSampleWidth, 0, rows,
                                        vPosition);
     for (auto& r : out) r.resize(rowBytes);
+    return out;
+  }
+  // One colour through the engine's own conversion of the started job: a byte per output ink.
+  std::vector<uint8_t> Convert(const uint8_t colour[4]) {
+    auto* stages = static_cast<halftone::BandStages*>(instance_->bandStages);
+    const auto* set = static_cast<const halftone::SeparationKernelSet*>(stages->separation->set);
+    std::vector<uint8_t> out(static_cast<size_t>(instance_->inkSet->outputOrderCount));
+    status = halftone::ConvertColorValues4(set, out.data(), colour, 1, static_cast<int32_t>(out.size()),
+                                           instance_->inkSet);
     return out;
   }
   int32_t status = 0;
