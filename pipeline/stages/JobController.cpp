@@ -122,7 +122,7 @@ TrovResult JobController::StartJob() {
     if (TrovResult r = output_->StartJob(); r != TROV_OK) return r;
   }
   SetValueChanged(1);
-  const bool dumpsOn = StageHasValue(store_, paramid::kImageDumpFolder);
+  const bool dumpsOn = ImageDumpsWanted(store_, log_);
   for (ImageDump& dump : dumps_) dump.Reset(dumpsOn);
   return TROV_OK;
 }

@@ -116,15 +116,14 @@ TrovResult MicroweaveStage::Initialize(int32_t spoolType, void (*spoolFunction)(
 }
 
 TrovResult MicroweaveStage::StartJob() {
-  headDumpsOn_ = StageHasValue(store_, paramid::kImageDumpFolder);
+  headDumpsOn_ = ImageDumpsWanted(store_, log_);
   headDumps_.clear();
   return OutputStageBase::StartJob();
 }
 
 TrovResult MicroweaveStage::OpenHeadDumps() {
   headDumps_.clear();
-  // The dumps go beside the log's image-dump prefix; without one no dump folder was taken.
-  if (!headDumpsOn_ || log_ == nullptr || log_->View().dump_prefix[0] == '\0') return TROV_OK;
+  if (!headDumpsOn_) return TROV_OK;
   std::vector<int32_t> inks;
   ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, inks);
   if (inks.size() > static_cast<size_t>(kImageDumpMaxInks)) return TROV_ERR_PARAM_OUTRANGE;

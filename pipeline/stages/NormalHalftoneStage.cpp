@@ -51,7 +51,7 @@ void NormalHalftoneStage::TerminateInstances() {
 }
 
 TrovResult NormalHalftoneStage::StartJob() {
-  dumpsOn_ = StageHasValue(store_, paramid::kImageDumpFolder);
+  dumpsOn_ = ImageDumpsWanted(store_, log_);
   for (ImageDump& dump : convDumps_) dump.Reset(dumpsOn_);
   return TROV_OK;
 }

@@ -77,7 +77,7 @@ void* StackedHalftoneStage::GetInstance(int32_t c, int32_t w) const {
 
 TrovResult StackedHalftoneStage::StartJob() {
   // The dumps are opened at each page start; no image rows go into them.
-  dumpsOn_ = StageHasValue(store_, paramid::kImageDumpFolder);
+  dumpsOn_ = ImageDumpsWanted(store_, log_);
   dumps_.clear();
   return TROV_OK;
 }

@@ -35,7 +35,7 @@ TrovResult StackedHalftoneStage::OpenDump(bool head, const char* name, int32_t w
 
 TrovResult StackedHalftoneStage::OpenDumps(const IMAGE_INFO* images, int32_t convNum, const TROV_CONVERT_INFO* convs) {
   // Without the log's dump folder there is nowhere to put them.
-  if (!dumpsOn_ || log_ == nullptr || log_->View().dump_prefix[0] == '\0') return TROV_OK;
+  if (!dumpsOn_) return TROV_OK;
   if (images == nullptr || convs == nullptr) return TROV_ERR_PARAM;
   dumps_.clear();
   int32_t printerX = 0, printerY = 0, bits = 0;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "DiagnosticLog.h"
 #include "ParamStore.h"
 #include "ParamTypes.h"
+#include "TrovParamIds.h"
 #include "ValueCallbacks.h"
 
 namespace pipeline {
@@ -75,6 +77,10 @@ bool StageHasValue(const ParamStore* store, int32_t id) {
   void* data = nullptr;
   int32_t size = 0, type = 0;
   return Cells(store, id, &data, &size, &type) > 0;
+}
+
+bool ImageDumpsWanted(const ParamStore* store, const DiagnosticLog* log) {
+  return log != nullptr && log->View().dump_prefix[0] != '\0' && StageHasValue(store, paramid::kImageDumpFolder);
 }
 
 std::optional<std::string> ReadStageString(const ParamStore* store, int32_t id) {

@@ -10,6 +10,7 @@
 
 namespace pipeline {
 
+class DiagnosticLog;
 class ParamStore;
 
 // Values of the conversion numbering (the halftone stages' cmm_subtype_proper).
@@ -27,6 +28,9 @@ TrovResult ReadStageInts(const ParamStore* store, int32_t id, std::vector<int32_
 TrovResult ReadStageInt(const ParamStore* store, int32_t id, int32_t* value);
 // True when the id holds at least one element.
 bool StageHasValue(const ParamStore* store, int32_t id);
+// Image dumps are taken when the store names a dump folder and the log took it as its dump
+// prefix; without that prefix they would land in the current folder.
+bool ImageDumpsWanted(const ParamStore* store, const DiagnosticLog* log);
 // A string value without its NUL; empty optional when the id holds none.
 std::optional<std::string> ReadStageString(const ParamStore* store, int32_t id);
 

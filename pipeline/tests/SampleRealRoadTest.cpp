@@ -4,6 +4,8 @@
 // its output decodes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RasterLineDecoder.h"
 #include "RasterLineStage.h"
 #include "SampleRoadFixture.h"
@@ -114,6 +116,19 @@ TEST_F(SampleRealRoad, ColourEdgePageDecodesAsThePlainPage) {
   }
   EXPECT_GT(blocks[0], 0u);
   EXPECT_EQ(blocks[1], blocks[0]);
+}
+
+// The sample store names an image-dump folder (value 299), but without diagnostics the log took
+// none: no dump may land in the current folder.
+TEST_F(SampleRealRoad, APageWithoutADumpFolderLeavesNothingInTheCurrentFolder) {
+  OpenJob(1, 1);
+  ASSERT_TRUE(StageHasValue(&Instance().Store(), paramid::kImageDumpFolder));
+  const testkit::TempDir folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  PrintPage();
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 } // namespace
