@@ -631,7 +631,7 @@ TEST_F(StackedBandTest, OneWorkerStepsRunUntilTheLinesAreDoneOrAStepGivesNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake2_.Reset();
-    fake2_.ProcessLine(8); // 64 buffer lines: room for the 3 held lines
+    // 60 buffer lines at process line 2: one worker's held lines need room beyond them (ASan).
     auto stage = Stage(1, 0);
     testkit::Page page = Page(c.convs, 60);
     ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
