@@ -1,9 +1,10 @@
 // A dotscreen64 stand-in for the stacked stage. A base instance (ht_stack_index = ht_stack_base)
 // converts two input rows per call into ink lines (ink i takes input channel i % channels) laid
-// out [ink][2 lines][width]; a layer instance halftones the lines its base converted at the
-// address it reads, writing for row r, ink i and pixel x the 2-bit code
-// FakeDotCode(value + layer, vPos + r, i), four pixels a byte. Every call is logged with the
-// instance's initialisation fields; GetSlut gives a layer or base package the merge accepts.
+// out [ink][2 lines][width], the lines it held back coming out first (blank) in a new slice; a
+// layer instance halftones the lines its base converted at the address it reads, writing for
+// row r, ink i and pixel x the 2-bit code FakeDotCode(value + layer, vPos + r, i), four pixels a
+// byte. Every call is logged with the instance's initialisation fields; GetSlut gives a layer or
+// base package the merge accepts.
 #include <algorithm>
 #include <array>
 #include <cstring>
