@@ -826,5 +826,96 @@ void BM_RealFullChart(benchmark::State& state) {
 }
 BENCHMARK(BM_RealFullChart)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// One stacked band (value 1610 = 2, the sample's stacked print mode) through the stacked stage on
+// the real dotscreen64: a chart page of two patches (four conversions), 64 rows, at HT_ThreadNum
+// 1 and 8; rows per second. The page starts once; each band starts the rows from the top again.
+constexpr int32_t kRealStackedMode = 6, kRealStackedRows = 64;
+
+struct RealStackedRig {
+  TROV_HANDLE handle = nullptr;
+  uint64_t bytes = 0;
+  pipeline::CPRTInfoSet set;
+  testkit::ChartShape shape;
+  testkit::Page page;
+  testkit::Band band;
+  AreaInfo* areas = nullptr;
+  BandBmpInfo2* bitmaps = nullptr;
+  std::unique_ptr<pipeline::StackedHalftoneStage> stage;
+
+  ~RealStackedRig() {
+    if (stage != nullptr) {
+      stage->EndJob();
+      stage->ReleaseAll();
+    }
+    stage.reset();
+    if (handle != nullptr) TROV_DeleteInstance(handle);
+  }
+  bool Build(int32_t threads) {
+    const testkit::TempDir& dir = RealSampleSet();
+    const std::string ini = dir.File("bandpipe64.ini");
+    if (pipeline::TrovCreate(&handle, ini.c_str(), 1, true, reinterpret_cast<TROV_ANY_SPOOL_FUNC>(&CountingSpool), &bytes,
+                             pipeline::LibraryInstanceHooks(), {dir.File("no-trace"), dir.File("no-dump")}) != TROV_OK)
+      return false;
+    auto& instance = *static_cast<pipeline::PipelineInstance*>(handle);
+    pipeline::ParamStore& store = instance.Store();
+    const int32_t mode = kRealStackedMode, limit = 200;
+    if (store.SetValue(paramid::kPrintModeIndex, &mode, 1, true) != TROV_OK ||
+        store.SetValue(paramid::kHtThreadNum, &threads, 1, true) != TROV_OK)
+      return false;
+    for (int32_t id : {278, 279, 281, 282, 283}) store.SetValue(id, &limit, 1, true);
+    shape.resX = shape.resY = 720;
+    shape.patches = 2;
+    shape.height = kRealStackedRows;
+    page = testkit::MakeChartPage(shape);
+    set.SetParamStore(&store);
+    set.SetSpoolType(1);
+    if (set.SetPageInfo(&page.base, page.ImageCount(), page.images.data(), page.ConvCount(), page.convs.data()) != TROV_OK)
+      return false;
+    stage = std::make_unique<pipeline::StackedHalftoneStage>(1, 0);
+    stage->SetParamStore(&store);
+    stage->SetLogger(&instance.Log());
+    stage->SetPageRecords(&set);
+    if (stage->LoadModule() != TROV_OK || stage->StartJob() != TROV_OK || stage->StartPage(&set, 0) != TROV_OK ||
+        stage->StackCount() != 2)
+      return false;
+    band = testkit::MakeChartBand(shape, 0, kRealStackedRows);
+    std::vector<uint8_t>& pixels = *band.pixels.front();
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 4096);
+    areas = band.areas.data();
+    bitmaps = band.bitmaps2.data();
+    if (set.SetBandInfo(band.AreaCount(), &areas, band.BitmapCount(), &bitmaps) != TROV_OK) return false;
+    for (AreaInfo& a : band.areas) a.clip_rect = a.band_rect;
+    areas = band.areas.data();
+    return true;
+  }
+  bool RunBand() {
+    const int32_t convs = page.ConvCount();
+    if (stage->ResetVPositions(convs) != TROV_OK) return false;
+    if (stage->DetectEdgeAndPrepare(band.AreaCount(), areas, band.BitmapCount(), bitmaps, set.imageNum,
+                                    set.images.data(), convs, nullptr, 0) != TROV_OK)
+      return false;
+    return stage->ProcessBand() == TROV_OK && stage->GetBandResult().lineNum > 0;
+  }
+};
+
+void BM_StackedBandRealModule(benchmark::State& state) {
+  RealStackedRig rig;
+  if (!rig.Build(static_cast<int32_t>(state.range(0)))) {
+    state.SkipWithError("stacked rig on the real dotscreen64");
+    return;
+  }
+  int64_t rows = 0;
+  for (auto _ : state) {
+    if (!rig.RunBand()) {
+      state.SkipWithError("band");
+      break;
+    }
+    rows += rig.stage->GetBandResult().lineNum;
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["lines_per_band"] = state.iterations() > 0 ? static_cast<double>(rows) / state.iterations() : 0;
+}
+BENCHMARK(BM_StackedBandRealModule)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 #endif

@@ -122,6 +122,8 @@ private:
   void ClearBandSize();
   TrovResult AllocConvBuffers(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c, int32_t lines);
   int32_t SliceFirstRow(int32_t worker, bool withPending) const;
+  // Lines the first base (in worker order) of conversion 0 holds back, as the slices ask them.
+  int32_t HeldBackLines() const;
   TrovResult BuildWorkerState(int32_t w, WorkerState& state);
   void PointOutputs(int32_t w, int32_t firstRow, WorkerState& state) const;
   void PointGroups(int32_t w, int32_t firstRow, WorkerState& state) const;

@@ -71,7 +71,11 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
   workerCount_ = std::min(pageWorkers_, GetThreadCount());
   if (h < kMinRowsForWorkers) workerCount_ = 1;
   areaLength_ = 0;
-  const int32_t lines = static_cast<int32_t>(CeilDiv(h, processLine_) * processLine_);
+  // One worker delivers the lines its base held back on top of the band's own: the buffers hold
+  // both (with more workers the start worker's slice is shortened by them instead).
+  const int64_t pending = workerCount_ == 1 ? HeldBackLines() : 0;
+  if (h + pending > INT32_MAX / 2) return TROV_ERR_PARAM_OUTRANGE;
+  const int32_t lines = static_cast<int32_t>(CeilDiv(h + pending, processLine_) * processLine_);
   std::vector<int32_t> htIn;
   ReadStageInts(store_, paramid::kInksetAllHtIn, htIn);
   htInCount_ = std::min(static_cast<int32_t>(htIn.size()), kHtifMaxInputChannels);
@@ -120,6 +124,17 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
       addresses[static_cast<size_t>(g)] = reinterpret_cast<uintptr_t>(GroupArea(g, l));
   }
   return sized;
+}
+
+int32_t StackedHalftoneStage::HeldBackLines() const {
+  for (int32_t w = 0; w < kMaxHalftoneWorkers; ++w) {
+    void* h = Handle(0, w, stackCount_);
+    if (h == nullptr) continue;
+    uint32_t pending = 0;
+    Ht().HTIF_GetUnprocessedLineNum()(h, &pending);
+    if (pending != 0) return static_cast<int32_t>(std::min<uint32_t>(pending, INT32_MAX / 2));
+  }
+  return 0;
 }
 
 TrovResult StackedHalftoneStage::AllocConvBuffers(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c,

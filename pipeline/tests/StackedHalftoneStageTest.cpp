@@ -1,12 +1,15 @@
 // The stacked halftone stage over a dotscreen64 stand-in that runs base and layer instances:
 // the page's module calls for each flag set, the instance records, the stack-count refusals, the
-// slices of a band, the layer and group outputs against a plain model, and the stacked controller.
+// slices of a band, the layer and group outputs against a plain model, the steps of one worker
+// (held lines, bases that give none, halftone-direct images), and the stacked controller.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -60,6 +63,7 @@ public:
   void ProcessLine(int32_t lines) const { Get<StackedFakeProcessLineFn>("StackedFakeProcessLine")(lines); }
   void Pending(void* handle, int32_t lines) const { Get<StackedFakePendingFn>("StackedFakePending")(handle, lines); }
   void Hold(int32_t lines) const { Get<StackedFakeHoldFn>("StackedFakeHold")(lines); }
+  void Dry(void* handle) const { Get<StackedFakeDryFn>("StackedFakeDry")(handle); }
   bool Loaded() const { return library_ != nullptr; }
 
 private:
@@ -89,12 +93,14 @@ void Fill(testkit::Band& band, uint32_t seed) {
 
 class StackedStageTest : public StageFixture {
 protected:
-  void SetUp() override {
+  void SetUp() override { BuildStackedStore(); }
+  void BuildStackedStore(const std::function<void(testkit::PagePmiValues&)>& tweak = {}) {
     StageFixture::SetUp();
     ASSERT_TRUE(fake2_.Loaded());
-    BuildStageStore([this](testkit::PagePmiValues& v) {
+    BuildStageStore([&](testkit::PagePmiValues& v) {
       v.declarePrinterResX = true;
       v.halftoneInInks = {200, 201, 202, 203};
+      if (tweak) tweak(v);
       pmi_.Declare(PmiDeclaration::Int32(paramid::kStackedSubInstances, "STACKED", 2))
           .Declare(PmiDeclaration::Int32(paramid::kInkAmountModeCopy, "OUT_MODE", 0))
           .Declare(PmiDeclaration::Int32(kSpecialBaseValue, "SPECIAL_BASE", 0))
@@ -424,8 +430,9 @@ TEST_F(StackedStageTest, ImagesAboveThePrinterResolutionAreRefused) {
 
 // What the stand-in writes for layer l, read by a plain walk over the band's pixels: group 0
 // holds every ink of the one conversion, row y of ink j at j x inkOffset + y x line bytes.
+// With lead rows, the first rows are the blank lines a base held back, the band's rows after them.
 std::vector<uint8_t> ModelGroupArea(const testkit::Band& band, int32_t layer, int32_t rows, int32_t width,
-                                    int64_t inkOffset, int64_t areaLength) {
+                                    int64_t inkOffset, int64_t areaLength, int32_t lead = 0) {
   std::vector<uint8_t> area(static_cast<size_t>(areaLength), 0);
   const int32_t lineBytes = (width + 3) / 4;
   const std::vector<uint8_t>& pixels = *band.pixels[0];
@@ -433,7 +440,7 @@ std::vector<uint8_t> ModelGroupArea(const testkit::Band& band, int32_t layer, in
   for (int32_t y = 0; y < rows; ++y)
     for (int32_t j = 0; j < 4; ++j)
       for (int32_t x = 0; x < width; ++x) {
-        const uint8_t value = pixels[static_cast<size_t>(y * stride + j + x)];
+        const uint8_t value = y < lead ? 0 : pixels[static_cast<size_t>((y - lead) * stride + j + x)];
         const uint8_t code = static_cast<uint8_t>((value + layer + y + j) & 3);
         uint8_t& b = area[static_cast<size_t>(j * inkOffset + y * lineBytes + x / 4)];
         b = static_cast<uint8_t>(b | (code << (6 - 2 * (x % 4))));
@@ -454,7 +461,8 @@ protected:
     AreaInfo* areas = nullptr;
     BandBmpInfo2* bitmaps = nullptr;
     if (TrovResult r = SetBand(band, &areas, &bitmaps); r != TROV_OK) return r;
-    if (TrovResult r = stage.DetectEdgeAndPrepare(1, areas, 1, bitmaps, set_.imageNum, set_.images.data(), 1, nullptr, 0);
+    if (TrovResult r = stage.DetectEdgeAndPrepare(1, areas, 1, bitmaps, set_.imageNum, set_.images.data(), set_.convNum,
+                                                   nullptr, 0);
         r != TROV_OK)
       return r;
     return stage.ProcessBand();
@@ -550,10 +558,17 @@ TEST_F(StackedBandTest, TheFlushHalftonesTheLinesTheBaseHeldBack) {
   const int64_t inkOffset = flushed.sets[0].groupOutputs[0].inkOffset;
   for (int32_t j = 0; j < 4; ++j)
     EXPECT_TRUE(std::equal(area + j * inkOffset, area + j * inkOffset + 25, model.begin() + j * inkOffset + 63 * 25)) << j;
-  // Nothing left: a second flush touches nothing.
+  // Nothing left: a second flush touches neither the band result's records nor the group areas.
+  const HTIF_DO_OUTPUT groupRecord = flushed.sets[1].groupOutputs[0];
+  const HTIF_DO_OUTPUT convRecord = flushed.sets[1].conversionOutputs[0];
+  const std::vector<uint8_t> areaBefore(area, area + stage->GroupAreaLength());
   fake2_.Reset();
-  ASSERT_EQ(c->FlushPage(), TROV_OK);
+  ASSERT_EQ(stage->FlushPage(), TROV_OK);
   EXPECT_TRUE(fake2_.CallsOf("HTIF_RemaindStacked").empty());
+  EXPECT_EQ(std::memcmp(&flushed.sets[1].groupOutputs[0], &groupRecord, sizeof groupRecord), 0);
+  EXPECT_EQ(std::memcmp(&flushed.sets[1].conversionOutputs[0], &convRecord, sizeof convRecord), 0);
+  EXPECT_EQ(std::vector<uint8_t>(area, area + stage->GroupAreaLength()), areaBefore);
+  ASSERT_EQ(c->FlushPage(), TROV_OK);
   EXPECT_EQ(c->EndJob(), TROV_OK);
   EXPECT_EQ(c->Terminate(), TROV_OK);
 }
@@ -594,6 +609,91 @@ TEST_F(StackedBandTest, ABandShorterThanTwoLinesPerWorkerGetsAnInkBufferForEvery
   const std::vector<StackedFakeCall> asks = fake2_.CallsOf("HTIF_GetInkBufferSize");
   ASSERT_FALSE(asks.empty());
   for (const StackedFakeCall& call : asks) EXPECT_GE(call.args[0], 2 * 8);
+}
+
+// One worker: the lines its base held back come out first without moving the slice's first row,
+// and the loop ends when the slice's lines plus those are done or a step gives none; a base that
+// gives no lines ends its conversion's step before any layer halftones.
+TEST_F(StackedBandTest, OneWorkerStepsRunUntilTheLinesAreDoneOrAStepGivesNone) {
+  struct Case {
+    const char* name;
+    int32_t convs, pending, hold, dryConv;
+    int32_t lines, converts;
+    std::vector<size_t> halftones; // per conversion (both layers)
+  };
+  const std::vector<Case> cases = {
+      {"3 pending", 1, 3, 0, -1, 63, 32, {64}},
+      {"3 pending, the last line held again", 1, 3, 1, -1, 62, 33, {64}},
+      {"the last conversion's base gives none", 2, 0, 0, 1, 60, 60, {60, 0}},
+      {"conversion 0's base gives none", 2, 0, 0, 0, 0, 2, {0, 2}},
+  };
+  SetInt(paramid::kHtThreadNum, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake2_.Reset();
+    // 60 buffer lines at process line 2: one worker's held lines need room beyond them (ASan).
+    auto stage = Stage(1, 0);
+    testkit::Page page = Page(c.convs, 60);
+    ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+    fake2_.Hold(c.hold);
+    if (c.pending > 0) fake2_.Pending(stage->Handle(0, 0, 2), c.pending);
+    if (c.dryConv >= 0) fake2_.Dry(stage->Handle(c.dryConv, 0, 2));
+    testkit::Band band = Clipped(testkit::MakeBand({{0, 0, 100, 60}}, 4, 4));
+    Fill(band, 7);
+    ASSERT_EQ(PrepareAndRun(*stage, band), TROV_OK) << log_.LastError();
+    const HalftoneBandResult& result = stage->GetBandResult();
+    EXPECT_EQ(result.lineNum, c.lines);
+    EXPECT_EQ(fake2_.CallsOf("HTIF_DoConvertColor").size(), static_cast<size_t>(c.converts));
+    std::vector<size_t> halftones(static_cast<size_t>(c.convs), 0);
+    for (const StackedFakeCall& call : fake2_.CallsOf("HTIF_DoHalftone")) ++halftones.at(static_cast<size_t>(call.conv));
+    EXPECT_EQ(halftones, c.halftones);
+    if (c.lines == 0) continue;
+    EXPECT_EQ(result.vPos, 0);
+    const int64_t inkOffset = result.sets[0].groupOutputs[0].inkOffset;
+    for (int32_t l = 0; l < 2; ++l) {
+      const uint8_t* area = stage->GroupArea(0, l);
+      EXPECT_EQ(std::vector<uint8_t>(area, area + stage->GroupAreaLength()),
+                ModelGroupArea(band, l, c.lines, 100, inkOffset, stage->GroupAreaLength(), c.pending))
+          << "layer " << l;
+    }
+  }
+}
+
+class StackedDirectTest : public StackedBandTest {
+protected:
+  void SetUp() override {
+    BuildStackedStore([](testkit::PagePmiValues& v) { v.dataTypes.push_back(8); });
+  }
+};
+
+// A halftone-direct image is copied, not converted: set 0 of its conversion holds its planes.
+TEST_F(StackedDirectTest, AHalftoneDirectImageIsCopiedIntoTheFirstLayerWithoutConversion) {
+  SetInt(paramid::kHtThreadNum, 1);
+  auto stage = Stage(1, 0);
+  testkit::PageBuilder b;
+  b.Paper(0, 100, 100).Image(8, {200, 201, 202, 203}, 100, 64, 720, 720, -2).Conversion(0, {100}, 0).OutGroup({100}, {0});
+  testkit::Page page = b.Build();
+  ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+  // Four planes of 2-bit codes, 25 bytes a row.
+  testkit::Band band = Clipped(testkit::MakeBand({{0, 0, 100, 64}}, 4, 4));
+  std::vector<std::vector<uint8_t>> planes(4, std::vector<uint8_t>(25 * 64));
+  std::mt19937 random(9);
+  for (size_t k = 0; k < planes.size(); ++k) {
+    for (uint8_t& v : planes[k]) v = static_cast<uint8_t>(random());
+    (*band.channels[0])[k] = planes[k].data();
+  }
+  band.bitmaps2[0].bytes_for_next_line = 25;
+  fake2_.Reset();
+  ASSERT_EQ(PrepareAndRun(*stage, band), TROV_OK) << log_.LastError();
+  EXPECT_TRUE(fake2_.CallsOf("HTIF_DoConvertColor").empty());
+  EXPECT_TRUE(fake2_.CallsOf("HTIF_DoHalftone").empty());
+  const HalftoneBandResult& result = stage->GetBandResult();
+  EXPECT_EQ(result.lineNum, 64);
+  EXPECT_EQ(result.vPos, 0);
+  const int64_t inkOffset = result.sets[0].groupOutputs[0].inkOffset;
+  const uint8_t* area = stage->GroupArea(0, 0);
+  for (size_t k = 0; k < planes.size(); ++k)
+    EXPECT_TRUE(std::equal(planes[k].begin(), planes[k].end(), area + static_cast<int64_t>(k) * inkOffset)) << "ink " << k;
 }
 
 TEST_F(StackedBandTest, ModuleFailuresInABandCarryTheHalftoneNibble) {

@@ -1,9 +1,10 @@
 // A dotscreen64 stand-in for the stacked stage. A base instance (ht_stack_index = ht_stack_base)
 // converts two input rows per call into ink lines (ink i takes input channel i % channels) laid
-// out [ink][2 lines][width]; a layer instance halftones the lines its base converted at the
-// address it reads, writing for row r, ink i and pixel x the 2-bit code
-// FakeDotCode(value + layer, vPos + r, i), four pixels a byte. Every call is logged with the
-// instance's initialisation fields; GetSlut gives a layer or base package the merge accepts.
+// out [ink][2 lines][width], the lines it held back coming out first (blank) in a new slice; a
+// layer instance halftones the lines its base converted at the address it reads, writing for
+// row r, ink i and pixel x the 2-bit code FakeDotCode(value + layer, vPos + r, i), four pixels a
+// byte. Every call is logged with the instance's initialisation fields; GetSlut gives a layer or
+// base package the merge accepts.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,6 +31,8 @@ struct Instance {
   int32_t sliceOffset = -1, sliceHeight = -1, consumed = 0;
   const uint8_t* sliceData = nullptr;
   int32_t held = 0;
+  int32_t carried = 0; // held lines still to come out first in the current slice
+  bool dry = false;    // a base that converts no lines
   std::vector<uint8_t> slut;
   bool IsBase() const { return init.ht_stack_index >= init.ht_stack_base; }
   int32_t LineBytes() const { return (width + 3) / 4; }
@@ -155,6 +158,9 @@ FAKE_EXPORT void StackedFakeProcessLine(int32_t lines) {
 FAKE_EXPORT void StackedFakePending(void* handle, int32_t lines) {
   if (handle != nullptr) Of(handle)->held = lines;
 }
+FAKE_EXPORT void StackedFakeDry(void* handle) {
+  if (handle != nullptr) Of(handle)->dry = true;
+}
 
 FAKE_EXPORT uint32_t HTIF_Initialize(void** handle, HTIF_INIT_PARAM* init) {
   if (handle == nullptr || init == nullptr) return TROV_ERR_PARAM;
@@ -233,12 +239,13 @@ FAKE_EXPORT uint32_t HTIF_GetUnprocessedLineNum(void* handle, uint32_t* n) {
 
 namespace {
 // Converts `rows` rows from input row `first` into the two-line ink area at out.
-void Convert(Instance& in, const HTIF_DO_PARAM& p, HTIF_DO_OUTPUT& out, int32_t first, int32_t rows) {
+// Held lines (blank) carry no input rows of the current slice.
+void Convert(Instance& in, const HTIF_DO_PARAM& p, HTIF_DO_OUTPUT& out, int32_t first, int32_t rows, bool blank = false) {
   const int32_t width = std::min(in.width, p.width);
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t i = 0; i < in.inks; ++i) {
       uint8_t* line = out.outputData + static_cast<ptrdiff_t>(i) * 2 * in.width + static_cast<ptrdiff_t>(r) * in.width;
-      const uint8_t* src = p.inputChNum > 0 ? p.inputData[i % p.inputChNum] : nullptr;
+      const uint8_t* src = p.inputChNum > 0 && !blank ? p.inputData[i % p.inputChNum] : nullptr;
       std::memset(line, 0, static_cast<size_t>(in.width));
       if (src != nullptr) std::memcpy(line, src + static_cast<ptrdiff_t>(first + r) * p.bpl, static_cast<size_t>(std::max(width, 0)));
     }
@@ -265,8 +272,23 @@ FAKE_EXPORT uint32_t HTIF_DoConvertColor(void* handle, HTIF_DO_PARAM* p, HTIF_DO
     in->sliceHeight = p->height;
     in->sliceData = p->inputData[0];
     in->consumed = 0;
-    // Lines held back are delivered first; without them the slice starts at its own row.
+    // Lines held back are delivered first (blank rows here); without them the slice starts at
+    // its own row.
+    in->carried = in->held;
     if (in->held == 0) in->vPos = p->yOffset * std::max(p->yExpand, 1);
+  }
+  if (in->dry) {
+    Convert(*in, *p, *out, 0, 0);
+    in->consumed = p->height;
+    return 0;
+  }
+  if (in->carried > 0) {
+    const int32_t rows = std::min(in->carried, 2);
+    Convert(*in, *p, *out, 0, rows, true);
+    in->carried -= rows;
+    in->held -= rows;
+    PatchLast(3, rows);
+    return 0;
   }
   // Held lines come out first, then the slice in pairs; the last pair of a slice may be held.
   int32_t rows = std::min(2, p->height - in->consumed);

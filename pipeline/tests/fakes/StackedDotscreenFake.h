@@ -31,4 +31,6 @@ typedef void StackedFakeHoldFn(int32_t lines);
 typedef void StackedFakeProcessLineFn(int32_t lines);
 // Lines the instance reports as not yet processed.
 typedef void StackedFakePendingFn(void* handle, int32_t lines);
+// The base instance converts no lines from then on.
+typedef void StackedFakeDryFn(void* handle);
 }
