@@ -19,6 +19,7 @@
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
 #include "testkit/PmiBuilder.h"
+#include "testkit/SampleWhiteInk.h"
 
 namespace samples {
 
@@ -34,6 +35,9 @@ constexpr int32_t kWhiteLayerValueSet = 2;
 constexpr int32_t kInkDirectValueSet = 3;
 constexpr int32_t kMediaValueTable = 1;
 constexpr int32_t kWhiteLayerType = 1;
+constexpr int32_t kCmykEngineInkSet = 1;
+// The white modes print on the white-ink medium, whose halftone rows name the white tables.
+constexpr int32_t kWhiteMediaValueTable = 2;
 
 struct SampleMode {
   int32_t index;
@@ -91,6 +95,7 @@ std::vector<InkValue> InkValues(const std::vector<int32_t>& inks, const std::vec
           {paramid::support_ink_code, inkCodes},
           {paramid::support_input_data_ch, channelCodes},
           {paramid::kHeadSplitNum, {whiteLayer ? 2 : 1}},
+          {paramid::kOutputType, {whiteLayer ? testkit::kSampleWhiteInkSet : kCmykEngineInkSet}},
           {paramid::kMultiLayerPage, whiteLayer ? std::vector<int32_t>{kWhiteLayerType} : std::vector<int32_t>{}}};
 }
 
@@ -124,7 +129,8 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     testkit::PmiBuilder b("PMID", 1);
     b.ModeMask(kPrintModeFlags);
     for (const SampleMode& m : kModes) {
-      b.PrintMode(m.index, m.valueSet, kMediaValueTable, 0, kPrintModeFlags)
+      b.PrintMode(m.index, m.valueSet, m.valueSet == kWhiteLayerValueSet ? kWhiteMediaValueTable : kMediaValueTable,
+                  0, kPrintModeFlags)
           .ModeValue(m.index, paramid::KXIDS32_PRT_RES_X, {m.resX})
           .ModeValue(m.index, paramid::IDS32_PRT_RES_Y, {m.resY})
           .ModeValue(m.index, paramid::kBidirectional, {m.bidirectional})
@@ -165,6 +171,7 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     for (const InkValue& v : InkValues(cmyk, cmyk, false)) valueIds.push_back(v.id);
     for (const ModeValue& v : OutputModeDefaults()) valueIds.push_back(v.id);
     b.TableValue(kMediaValueTable, paramid::kMediaType, {0});
+    b.TableValue(kWhiteMediaValueTable, paramid::kMediaType, {testkit::kSampleWhiteMedia});
     b.InfoIds({paramid::KXIDS32_PRT_RES_X, paramid::IDS32_PRT_RES_Y, paramid::kBidirectional}).ValueIds(valueIds);
 
     b.Declare(Ranged(PmiDeclaration::Int32(paramid::kPrintModeIndex, "PRINT_MODE", 1), 1, LastPrintMode()))

@@ -8,6 +8,7 @@
 
 #include "SampleWriters.h"
 #include "platform/FileSystem.h"
+#include "testkit/SampleWhiteInk.h"
 #include "testkit/SampleWeaveResource.h"
 #include "testkit/TdffBuilder.h"
 #include "resfile/PmiTags.h"
@@ -22,7 +23,7 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     builder.Bytes({kWeaveResourceTag, kWeaveKey720}, testkit::SampleWeaveResource());
     builder.Bytes({kWeaveResourceTag, kWeaveKey1440}, testkit::SampleWeaveResource(wide));
     testkit::SampleWeaveOptions white;
-    white.inkCodes = {1, 2, 3, 0, kWhiteInkCode};
+    white.inkCodes = {1, 2, 3, 0, testkit::kSampleWhiteInk};
     builder.Bytes({kWeaveResourceTag, kWeaveKeyWhiteLayer}, testkit::SampleWeaveResource(white));
     testkit::SampleWeaveOptions stacked;
     stacked.stackedLayers = kStackedLayers;

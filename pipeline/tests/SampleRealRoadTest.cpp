@@ -1,10 +1,12 @@
 // Pages of the sample printer's output modes on the real modules of the sample set (dotscreen64,
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
-// geometric edges, pass images (value 1645 = 2) and colour edges (1101). Each page completes and
-// its output decodes.
+// geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
+// (1102, layer modes 2 and 4). Each page completes and its output decodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "RasterLineDecoder.h"
 #include "RasterLineStage.h"
@@ -129,6 +131,38 @@ TEST_F(SampleRealRoad, APageWithoutADumpFolderLeavesNothingInTheCurrentFolder) {
   PrintPage();
   std::filesystem::current_path(before);
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// White multi-layer pages (value 1102) of the white modes, whose halftone rows take the engine's
+// ink set with white beside C M Y K: the engine starts, every band halftones, the weave (with a
+// white nozzle row) takes the page and its stream decodes between the command groups, the CMYK
+// rows inked.
+class SampleRealWhiteRoad : public SampleRealRoad {
+protected:
+  // Nozzle rows (the raster blocks' ink bytes) that received set bits.
+  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page) {
+    std::set<uint8_t> inked;
+    OpenJob(1, mode);
+    EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
+    LayerBands();
+    EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
+    EXPECT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+    for (const auto& c : DecodeWeave().commands)
+      if (c.kind == testkit::RasterCommandKind::kRasterData &&
+          std::any_of(c.block.lines.begin(), c.block.lines.end(), [](uint8_t b) { return b != 0; }))
+        inked.insert(c.block.ink);
+    return inked;
+  }
+};
+
+TEST_F(SampleRealWhiteRoad, WhiteUnderColourPageWeavesIntoADecodableStream) {
+  const std::set<uint8_t> inked = PrintLayerPage(samples::kWhiteLayerPrintMode, WhiteUnderColourPage());
+  EXPECT_EQ(inked, (std::set<uint8_t>{0, 1, 2, 3}));
+}
+
+TEST_F(SampleRealWhiteRoad, ColourWhiteColourPageWeavesIntoADecodableStream) {
+  const std::set<uint8_t> inked = PrintLayerPage(samples::kWhiteSandwichPrintMode, ColourWhiteColourPage());
+  EXPECT_EQ(inked, (std::set<uint8_t>{0, 1, 2, 3}));
 }
 
 } // namespace

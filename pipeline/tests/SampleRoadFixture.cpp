@@ -6,6 +6,7 @@
 #include "CommandResource.h"
 #include "SpoolerSink.h"
 #include "ValueCallbacks.h"
+#include "testkit/SampleWhiteInk.h"
 
 namespace pipeline::test {
 
@@ -33,6 +34,9 @@ void SampleRoadFixture::UseSampleSet(const SampleModules& modules, uint32_t trac
     halftone_ = std::make_unique<testkit::FakeModule>(dir_.File("dotscreen64.so"));
     halftone_->SetSetting("stepRows", 2);
     halftone_->SetSetting("followOffset", 1);
+    // dotscreen64 prints white with the engine's white ink: the white nozzle row's code.
+    halftone_->SetSetting("orderCode", samples::kWhiteInkCode);
+    halftone_->SetSetting("orderByte", testkit::kSampleWhiteInk);
   }
 }
 

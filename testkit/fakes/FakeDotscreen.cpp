@@ -67,8 +67,14 @@ void Configure(FakeController& c, const HTIF_INIT_PARAM& init) {
       c.width = init.p_image_info[info.image_index].image_size_x;
   }
   c.width = std::max(c.width, 0);
-  for (int32_t i = 0; i < kHtifMaxInks; ++i)
-    c.inkOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(c.inkCodes[static_cast<size_t>(i)]);
+  // The ink order holds the inks' codes; like the engine's own output codes, one code may be
+  // reported as another byte (settings "orderCode" and "orderByte").
+  const int64_t mappedCode = fake::Setting("orderCode", -1);
+  const int64_t mappedByte = fake::Setting("orderByte", 0);
+  for (int32_t i = 0; i < kHtifMaxInks; ++i) {
+    const int32_t code = c.inkCodes[static_cast<size_t>(i)];
+    c.inkOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(code == mappedCode ? mappedByte : code);
+  }
   c.vPos = 0;
   c.held.clear();
 }

@@ -70,6 +70,29 @@ TEST_F(JobStartTest, BuildersSeeTheLoadedResourcesAndAFailureGivesItsCode) {
   EXPECT_EQ(host_.Outstanding(), 0);
 }
 
+// Jobs of the white-ink set on the white medium take the white rows: every sample condition
+// starts, with C M Y K and white in the output order; the CMYK set's resources have no white,
+// so the same job on the plain medium is refused.
+TEST_F(JobStartTest, WhiteInkJobsOnTheWhiteMediumLoadTheWhiteRows) {
+  for (const testkit::SampleCondition& c : testkit::SampleConditions()) {
+    SCOPED_TRACE(testing::Message() << c.intentType << " " << c.htType << " " << c.hResolution);
+    EngineHalftoneRecord h = Row(c);
+    h.output_type = testkit::kSampleWhiteInkSet;
+    h.media_type = testkit::kSampleWhiteMedia;
+    ASSERT_EQ(Start(h), 0) << LastEngineError();
+    EXPECT_EQ(host_.Outstanding(), 0);
+    ASSERT_NE(instance_->inkSet, nullptr);
+    ASSERT_EQ(instance_->inkSet->outputOrderCount, 5);
+    EXPECT_EQ(std::vector<int32_t>(instance_->inkSet->outputOrder, instance_->inkSet->outputOrder + 5),
+              (std::vector<int32_t>{1, 2, 3, 0, testkit::kSampleWhiteInk}));
+  }
+  EXPECT_EQ(host_.ReadsOf(SampleIds::kWhiteLutContainer), 8);
+  EXPECT_EQ(host_.ReadsOf(SampleIds::kLutContainer), 0);
+  EngineHalftoneRecord plain = Row(testkit::SampleConditions()[0]);
+  plain.output_type = testkit::kSampleWhiteInkSet;
+  EXPECT_NE(Start(plain), 0);
+}
+
 TEST_F(JobStartTest, CheckJobSettingCases) {
   struct Case {
     const char* name;

@@ -1,12 +1,14 @@
 #pragma once
 // The sample printer's halftone engine resources: a CMYK print mode table and every resource its
-// rows name, by resource id. The sample writer saves them as "halftone.tdf" items
+// rows name, by resource id; beside the CMYK rows, the same conditions on the white-ink medium
+// name resources for the CMYK inks and white. The sample writer saves them as "halftone.tdf" items
 // {0x40000015, id}; tests and fuzz seeds take them from here.
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "testkit/EngineResources.h"
+#include "testkit/SampleWhiteInk.h"
 
 namespace testkit {
 
@@ -19,7 +21,14 @@ struct SampleIds {
   static constexpr uint32_t kMatrix = 30;
   static constexpr uint32_t kAssignment = 31;
   static constexpr uint32_t kVinfo = 40;
+  // The white-ink medium's: every table with a fifth ink, white.
+  static constexpr uint32_t kWhiteLutContainer = 12;
+  static constexpr uint32_t kWhiteLutList = 13;
+  static constexpr uint32_t kWhiteInkTable = 21;
+  static constexpr uint32_t kWhiteAssignment = 32;
+  static constexpr uint32_t kWhiteVinfo = 41;
 };
+
 
 // The conditions of one sample mode row (halftone record fields).
 struct SampleCondition {
