@@ -39,8 +39,11 @@ TrovResult MultiLayerFilter::Create(int32_t type, DiagnosticLog* log) {
   builder_.reset();
   log_ = log;
   paramLogPath_[0] = '\0';
-  if (log_ != nullptr && log_->View().trace_prefix[0] != '\0')
-    std::snprintf(paramLogPath_, sizeof paramLogPath_, "%s%s", log_->View().trace_prefix, kParamLogName);
+  // A path cut at the buffer would name another file: no parameter log then.
+  if (log_ != nullptr && log_->View().trace_prefix[0] != '\0' &&
+      std::snprintf(paramLogPath_, sizeof paramLogPath_, "%s%s", log_->View().trace_prefix, kParamLogName) >=
+          static_cast<int>(sizeof paramLogPath_))
+    paramLogPath_[0] = '\0';
   if (type == 0) return TROV_OK;
   if (type != 1 && type != 2) return TROV_ERR_PARAM_NOT_SUPPORT;
   try {
@@ -145,7 +148,9 @@ void MultiLayerFilter::DumpMasks() const {
                                         : std::min<int64_t>(bitmap.bytes_for_next_line,
                                                             int64_t{width} * std::max(image.bytes_for_next_pixel, 1));
     char name[kDiagPathCapacity];
-    std::snprintf(name, sizeof name, "%sWML_CCC_P%d_IMG%d.raw", log_->View().trace_prefix, page_, i);
+    if (std::snprintf(name, sizeof name, "%sWML_CCC_P%d_IMG%d.raw", log_->View().trace_prefix, page_, i) >=
+        static_cast<int>(sizeof name))
+      continue;
     std::FILE* file = platform::OpenStreamNoFollow(name, "ab");
     if (file == nullptr) continue;
     for (int32_t y = 0; y < rows; ++y)

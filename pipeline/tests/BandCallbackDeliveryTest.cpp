@@ -2,6 +2,7 @@
 // row pointers into the halftone output's planes, a refusal ending the band.
 #include "OutputStageFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -173,8 +174,9 @@ TEST_F(BandCallbackDeliveryTest, EveryDeliveredGroupIsTracedWithItsPlanes) {
   // third record (position 3 of the output order), the ink-amount band's its first plane.
   const std::string prefix = std::string(trace.Log().View().trace_prefix) + "HTO";
   const std::vector<uint8_t> data = testkit::ReadFileBytes(prefix + "_p0_g0_c0.dat");
-  std::vector<uint8_t> expected(planes_[2].begin() + 3 * 256, planes_[2].begin() + 4 * 256);
-  expected.insert(expected.end(), planes_[2].begin(), planes_[2].begin() + 256);
+  std::vector<uint8_t> expected(2 * 256);
+  std::copy(planes_[2].begin() + 3 * 256, planes_[2].begin() + 4 * 256, expected.begin());
+  std::copy(planes_[2].begin(), planes_[2].begin() + 256, expected.begin() + 256);
   EXPECT_EQ(data, expected);
 }
 
