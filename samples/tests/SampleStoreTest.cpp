@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,24 +30,42 @@ protected:
       ASSERT_TRUE(writer.write(dir_.Path(), error)) << writer.name << ": " << error;
     }
   }
+  // A store over the sample's print-mode file, its settings folder and the paths and integers given.
+  void OpenStore(const std::vector<StorePath>& more = {}, const std::vector<StoreInteger>* integers = nullptr) {
+    pmi_ = platform::JoinPath(dir_.Path(), "pmi.tdf");
+    ASSERT_EQ(resource_.Load(pmi_.c_str(), nullptr), TROV_OK);
+    store_ = std::make_unique<ParamStore>(&table_, &resource_);
+    std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi_}};
+    paths.insert(paths.end(), more.begin(), more.end());
+    ASSERT_EQ(store_->Initialize(&paths, integers), TROV_OK) << store_->Message();
+  }
+  // Up to 16 elements of the id's value; none when it holds none.
+  std::vector<int32_t> Read(int32_t id) {
+    std::vector<int32_t> values(16, -1);
+    int32_t count = 16;
+    if (store_->GetValues(id, values.data(), &count, false) != TROV_OK) count = 0;
+    values.resize(static_cast<size_t>(std::max(count, 0)));
+    return values;
+  }
+
   testkit::TempDir dir_;
+  std::string pmi_;
+  PrintModeResource resource_;
+  ParamTable table_;
+  std::unique_ptr<ParamStore> store_;
 };
 
 TEST_F(SampleSet, PrintModeFileBuildsAStoreAndSelectsEveryMode) {
-  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
-  PrintModeResource resource;
-  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
-  ParamTable table;
-  ParamStore store(&table, &resource);
   // Every path and integer key a settings file may give, as instance creation stores them.
-  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
+  std::vector<StorePath> paths;
   for (int32_t id : {263, 264, 265, 266, 267, 268, 269, 290, 291, 292, 293, 294, 295, 299, 312, 313, 811})
     paths.push_back({id, dir_.File("resource_" + std::to_string(id))});
   const std::vector<StoreInteger> integers = {{paramid::kHtThreadNum, 2},
                                               {paramid::kMwSpoolBufferSize, 4},
                                               {paramid::kLogLevel, 0},
                                               {paramid::kDefSpoolType, 0}};
-  ASSERT_EQ(store.Initialize(&paths, &integers), TROV_OK) << store.Message();
+  ASSERT_NO_FATAL_FAILURE(OpenStore(paths, &integers));
+  ParamStore& store = *store_;
 
   int32_t modes[16] = {};
   int32_t count = 16;
@@ -63,13 +82,8 @@ TEST_F(SampleSet, PrintModeFileBuildsAStoreAndSelectsEveryMode) {
 // chartgen's page on the real modules: the page start stores the paper size, the halftone stage
 // numbers the conversions, dotscreen64 sets its engine up for CMYK input; each reads these values.
 TEST_F(SampleSet, DeclaresWhatAChartPageOnTheRealModulesReads) {
-  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
-  PrintModeResource resource;
-  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
-  ParamTable table;
-  ParamStore store(&table, &resource);
-  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
-  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
+  ASSERT_NO_FATAL_FAILURE(OpenStore());
+  ParamStore& store = *store_;
   const struct {
     int32_t id;
     int32_t value;
@@ -94,15 +108,9 @@ TEST_F(SampleSet, DeclaresWhatAChartPageOnTheRealModulesReads) {
 
 // Every value dotscreen64's initialisation reads before it can create its engine is in the store.
 TEST_F(SampleSet, TheStoreAnswersWhatTheHalftoneInitialisationReads) {
-  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
-  PrintModeResource resource;
-  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
-  ParamTable table;
-  ParamStore store(&table, &resource);
-  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi},
-                                  {paramid::kHalftoneResourcePath, dir_.File("halftone.tdf")}};
   const std::vector<StoreInteger> integers = {{paramid::kHtThreadNum, 1}};
-  ASSERT_EQ(store.Initialize(&paths, &integers), TROV_OK) << store.Message();
+  ASSERT_NO_FATAL_FAILURE(OpenStore({{paramid::kHalftoneResourcePath, dir_.File("halftone.tdf")}}, &integers));
+  ParamStore& store = *store_;
   const int32_t mode = 1;
   ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
   ASSERT_EQ(store.UpdateInternalParameters(), TROV_OK);
@@ -110,59 +118,35 @@ TEST_F(SampleSet, TheStoreAnswersWhatTheHalftoneInitialisationReads) {
                      1568, 1569, 1573}) {
     void* data = nullptr;
     int32_t size = 0, type = 0;
-    EXPECT_GT(GetValueFunc(&table, id, &data, &size, &type), 0) << id;
+    EXPECT_GT(GetValueFunc(&table_, id, &data, &size, &type), 0) << id;
   }
 }
 
 // Only the stacked mode sets the layer count (the others keep the standard job controller), and it
 // names its own weave resource; its layers read ink planes.
 TEST_F(SampleSet, TheStackedModeAloneSetsTheLayerCount) {
-  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
-  PrintModeResource resource;
-  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
-  ParamTable table;
-  ParamStore store(&table, &resource);
-  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
-  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
-  auto read = [&](int32_t id) {
-    std::vector<int32_t> values(4, -1);
-    int32_t count = 4;
-    if (store.GetValues(id, values.data(), &count, false) != TROV_OK) count = 0;
-    values.resize(static_cast<size_t>(std::max(count, 0)));
-    return values;
-  };
+  ASSERT_NO_FATAL_FAILURE(OpenStore());
+  ParamStore& store = *store_;
   for (int32_t mode = 1; mode <= samples::kStackedPrintMode; ++mode) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &mode, 1, true), TROV_OK) << store.Message();
     ASSERT_EQ(store.UpdateInternalParameters(), TROV_OK);
     const bool stacked = mode == samples::kStackedPrintMode;
-    EXPECT_EQ(read(paramid::kStackedSubInstances),
+    EXPECT_EQ(Read(paramid::kStackedSubInstances),
               stacked ? std::vector<int32_t>{samples::kStackedLayers} : std::vector<int32_t>{});
     if (stacked) {
-      EXPECT_EQ(read(paramid::kWeaveResourceKey), std::vector<int32_t>{samples::kWeaveKeyStacked});
+      EXPECT_EQ(Read(paramid::kWeaveResourceKey), std::vector<int32_t>{samples::kWeaveKeyStacked});
     }
   }
-  EXPECT_EQ(read(1577), std::vector<int32_t>{101});
+  EXPECT_EQ(Read(1577), std::vector<int32_t>{101});
 }
 
 
 // The output modes set their values; a plain mode chosen after each gets the plain values back,
 // and the mode list of a spool type offers the modes that name it.
 TEST_F(SampleSet, OutputModesSetTheirValuesAndAPlainModeTakesThemBack) {
-  const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
-  PrintModeResource resource;
-  ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);
-  ParamTable table;
-  ParamStore store(&table, &resource);
-  std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};
-  ASSERT_EQ(store.Initialize(&paths, nullptr), TROV_OK) << store.Message();
-  auto read = [&](int32_t id) {
-    std::vector<int32_t> values(16, -1);
-    int32_t count = 16;
-    if (store.GetValues(id, values.data(), &count, false) != TROV_OK) count = 0;
-    values.resize(static_cast<size_t>(std::max(count, 0)));
-    return values;
-  };
+  ASSERT_NO_FATAL_FAILURE(OpenStore());
+  ParamStore& store = *store_;
   const int32_t plain = 1;
   for (int32_t mode : {samples::kCommandLanguagePrintMode, samples::kRasterLinePrintMode,
                        samples::kPassImagePrintMode, samples::kWhiteSandwichPrintMode}) {
@@ -172,12 +156,12 @@ TEST_F(SampleSet, OutputModesSetTheirValuesAndAPlainModeTakesThemBack) {
     ASSERT_FALSE(values.empty());
     for (const samples::ModeValue& v : values) {
       if (v.id != paramid::kModeSpoolTypes) {
-        EXPECT_EQ(read(v.id), v.values) << v.id;
+        EXPECT_EQ(Read(v.id), v.values) << v.id;
       }
     }
     ASSERT_EQ(store.SetValue(paramid::kPrintModeIndex, &plain, 1, true), TROV_OK) << store.Message();
-    for (const samples::ModeValue& v : samples::OutputModeDefaults()) EXPECT_EQ(read(v.id), v.values) << v.id;
-    EXPECT_EQ(read(paramid::kHeadSplitNum), std::vector<int32_t>{1});
+    for (const samples::ModeValue& v : samples::OutputModeDefaults()) EXPECT_EQ(Read(v.id), v.values) << v.id;
+    EXPECT_EQ(Read(paramid::kHeadSplitNum), std::vector<int32_t>{1});
   }
   const int32_t commandLanguage = 5;
   ASSERT_EQ(store.SetValue(paramid::kDefSpoolType, &commandLanguage, 1, false), TROV_OK);
