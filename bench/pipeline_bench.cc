@@ -405,6 +405,16 @@ namespace {
 
 constexpr int32_t kStackWidth = 2048, kStackRows = 64;
 
+// Gives the page records the band's areas and bitmaps, each area clipped to its band rectangle.
+bool HandBand(pipeline::CPRTInfoSet& set, testkit::Band& band, AreaInfo*& areas, BandBmpInfo2*& bitmaps) {
+  areas = band.areas.data();
+  bitmaps = band.bitmaps2.data();
+  if (set.SetBandInfo(band.AreaCount(), &areas, band.BitmapCount(), &bitmaps) != TROV_OK) return false;
+  for (AreaInfo& a : band.areas) a.clip_rect = a.band_rect;
+  areas = band.areas.data();
+  return true;
+}
+
 struct StackedRig {
   testkit::TempDir dir;
   std::vector<uint8_t> image;
@@ -465,12 +475,7 @@ struct StackedRig {
     band = testkit::MakeBand({{0, 0, kStackWidth, kStackRows}}, 4, 4);
     for (auto& pixels : band.pixels)
       for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<uint8_t>(i * 29);
-    areas = band.areas.data();
-    bitmaps = band.bitmaps2.data();
-    if (set.SetBandInfo(band.AreaCount(), &areas, band.BitmapCount(), &bitmaps) != TROV_OK) return false;
-    for (AreaInfo& a : band.areas) a.clip_rect = a.band_rect;
-    areas = band.areas.data();
-    return true;
+    return HandBand(set, band, areas, bitmaps);
   }
   bool RunBand() {
     // Each band starts the page again so the stand-in's rows run from the top.
@@ -881,12 +886,7 @@ struct RealStackedRig {
     band = testkit::MakeChartBand(shape, 0, kRealStackedRows);
     std::vector<uint8_t>& pixels = *band.pixels.front();
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 4096);
-    areas = band.areas.data();
-    bitmaps = band.bitmaps2.data();
-    if (set.SetBandInfo(band.AreaCount(), &areas, band.BitmapCount(), &bitmaps) != TROV_OK) return false;
-    for (AreaInfo& a : band.areas) a.clip_rect = a.band_rect;
-    areas = band.areas.data();
-    return true;
+    return HandBand(set, band, areas, bitmaps);
   }
   bool RunBand() {
     const int32_t convs = page.ConvCount();
