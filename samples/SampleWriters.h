@@ -31,8 +31,10 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error);
 inline constexpr int32_t kWeaveResourceTag = 0x40000016;
 inline constexpr int32_t kWeaveKey720 = 256;
 inline constexpr int32_t kWeaveKey1440 = 257;
-// The white multi-layer mode's: 720 x 720 dpi with a white nozzle row beside the CMYK ones.
+// The white multi-layer modes': 720 x 720 dpi, a nozzle row and line slot per ink (CMYK, white)
+// and layer, layer l reading out-group l's planes: 258 two layers (mode 5), 261 three (mode 11).
 inline constexpr int32_t kWeaveKeyWhiteLayer = 258;
+inline constexpr int32_t kWeaveKeyWhiteSandwich = 261;
 // The white multi-layer print mode: the CMYK inks and white (218) in two out-groups, pages of
 // layer type 1 (value 1102); the CMYK modes leave 1102 empty.
 inline constexpr int32_t kWhiteLayerPrintMode = 5;

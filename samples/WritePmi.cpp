@@ -68,7 +68,8 @@ constexpr int32_t LastPrintMode() {
 }
 
 int32_t WeaveKeyOf(const SampleMode& m) {
-  if (m.index == kWhiteLayerPrintMode || m.index == kWhiteSandwichPrintMode) return kWeaveKeyWhiteLayer;
+  if (m.index == kWhiteLayerPrintMode) return kWeaveKeyWhiteLayer;
+  if (m.index == kWhiteSandwichPrintMode) return kWeaveKeyWhiteSandwich;
   if (m.index == kStackedPrintMode) return kWeaveKeyStacked;
   if (m.index == kPassImagePrintMode) return kWeaveKeyPassImages;
   return m.resX == 1440 ? kWeaveKey1440 : kWeaveKey720;

@@ -1,7 +1,7 @@
 // The sample printer's weave resources in their resource file "weave.bin": item {0x40000016, key}
 // holds one weave resource each, 256 for the 720 x 720 dpi modes, 257 for 1440 x 720 dpi, 258
-// for the white multi-layer mode, 259 for the stacked mode's layers and 260 for the pass-image
-// mode's heads (value 838 of each print mode names its key).
+// and 261 for the white multi-layer modes of two and three out-groups, 259 for the stacked mode's
+// layers and 260 for the pass-image mode's heads (value 838 of each print mode names its key).
 #include <exception>
 #include <string>
 #include <vector>
@@ -22,9 +22,14 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::TdffBuilder builder;
     builder.Bytes({kWeaveResourceTag, kWeaveKey720}, testkit::SampleWeaveResource());
     builder.Bytes({kWeaveResourceTag, kWeaveKey1440}, testkit::SampleWeaveResource(wide));
+    // The microweave stage hands a multi-layer page's out-groups one after the other as the
+    // weave's layers, so each out-group needs its own line slots and nozzle rows.
     testkit::SampleWeaveOptions white;
     white.inkCodes = {1, 2, 3, 0, testkit::kSampleWhiteInk};
+    white.stackedLayers = 2;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyWhiteLayer}, testkit::SampleWeaveResource(white));
+    white.stackedLayers = 3;
+    builder.Bytes({kWeaveResourceTag, kWeaveKeyWhiteSandwich}, testkit::SampleWeaveResource(white));
     testkit::SampleWeaveOptions stacked;
     stacked.stackedLayers = kStackedLayers;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));

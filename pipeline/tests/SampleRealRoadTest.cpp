@@ -14,6 +14,7 @@
 #include "StageValues.h"
 #include "TrovParamIds.h"
 #include "testkit/PacketStreamDecoder.h"
+#include "testkit/SampleWhiteInk.h"
 
 namespace pipeline::test {
 namespace {
@@ -134,17 +135,17 @@ TEST_F(SampleRealRoad, APageWithoutADumpFolderLeavesNothingInTheCurrentFolder) {
 }
 
 // White multi-layer pages (value 1102) of the white modes, whose halftone rows take the engine's
-// ink set with white beside C M Y K: the engine starts, every band halftones, the weave (with a
-// white nozzle row) takes the page and its stream decodes between the command groups, the CMYK
-// rows inked.
+// ink set with white beside C M Y K: the engine starts, every band halftones, the weave takes
+// each out-group as one of its layers (a nozzle row per ink and layer) and its stream decodes
+// between the command groups. The white row (code 17) is inked exactly when the white image is.
 class SampleRealWhiteRoad : public SampleRealRoad {
 protected:
   // Nozzle rows (the raster blocks' ink bytes) that received set bits.
-  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page) {
+  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page, bool whiteInked) {
     std::set<uint8_t> inked;
     OpenJob(1, mode);
     EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
-    LayerBands();
+    LayerBands(whiteInked);
     EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
     EXPECT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
     for (const auto& c : DecodeWeave().commands)
@@ -153,16 +154,24 @@ protected:
         inked.insert(c.block.ink);
     return inked;
   }
+  void ExpectRows(int32_t mode, testkit::Page (*page)()) {
+    for (bool white : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "white image inked: " << white);
+      spool_.Reset();
+      std::set<uint8_t> rows = {0, 1, 2, 3};
+      if (white) rows.insert(testkit::kSampleWhiteInk);
+      EXPECT_EQ(PrintLayerPage(mode, page(), white), rows);
+      DeleteLibrary();
+    }
+  }
 };
 
-TEST_F(SampleRealWhiteRoad, WhiteUnderColourPageWeavesIntoADecodableStream) {
-  const std::set<uint8_t> inked = PrintLayerPage(samples::kWhiteLayerPrintMode, WhiteUnderColourPage());
-  EXPECT_EQ(inked, (std::set<uint8_t>{0, 1, 2, 3}));
+TEST_F(SampleRealWhiteRoad, WhiteUnderColourPageWeavesBothLayers) {
+  ExpectRows(samples::kWhiteLayerPrintMode, &SampleRoadFixture::WhiteUnderColourPage);
 }
 
-TEST_F(SampleRealWhiteRoad, ColourWhiteColourPageWeavesIntoADecodableStream) {
-  const std::set<uint8_t> inked = PrintLayerPage(samples::kWhiteSandwichPrintMode, ColourWhiteColourPage());
-  EXPECT_EQ(inked, (std::set<uint8_t>{0, 1, 2, 3}));
+TEST_F(SampleRealWhiteRoad, ColourWhiteColourPageWeavesAllThreeLayers) {
+  ExpectRows(samples::kWhiteSandwichPrintMode, &SampleRoadFixture::ColourWhiteColourPage);
 }
 
 } // namespace

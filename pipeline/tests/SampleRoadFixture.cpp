@@ -92,11 +92,13 @@ testkit::Page LayerPage(std::initializer_list<bool> whiteGroups) {
 testkit::Page SampleRoadFixture::WhiteUnderColourPage() { return LayerPage({true, false}); }
 testkit::Page SampleRoadFixture::ColourWhiteColourPage() { return LayerPage({false, true, false}); }
 
-void SampleRoadFixture::LayerBands() {
+void SampleRoadFixture::LayerBands(bool whiteInked) {
   for (int32_t top : {0, 32}) {
     testkit::Band band = testkit::MakeBand({{0, top, 100, top + 32}, {0, top, 100, top + 32}}, 4, 4);
-    for (auto& pixels : band.pixels)
+    for (size_t p = whiteInked ? 0 : 1; p < band.pixels.size(); ++p) {
+      auto& pixels = band.pixels[p];
       for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = (i % 400) < 200 ? 0x40 : 0;
+    }
     ASSERT_EQ(TROV_BandOut2(handle_, band.AreaCount(), band.areas.data(), band.BitmapCount(), band.bitmaps2.data(),
                             top == 32),
               TROV_OK)

@@ -67,7 +67,8 @@ protected:
   static testkit::Page WhiteUnderColourPage();
   static testkit::Page ColourWhiteColourPage();
   // Two bands of 32 lines of the two images, colour (and white) on the left half only.
-  void LayerBands();
+  // The layer pages' two bands; with whiteInked false the white image is blank.
+  void LayerBands(bool whiteInked = true);
   // The bytes the sample's command resource sends for the groups over the instance's values.
   std::vector<uint8_t> GroupBytes(std::initializer_list<int32_t> groups);
   // What the spool function received between the groups given, which must frame it.

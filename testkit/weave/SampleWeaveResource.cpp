@@ -88,6 +88,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     NozzleBlockFields b;
     b.channel = b.value2 = index;
     b.channelCodeRef = b.inkRef = ink;
+    b.lineSlot = static_cast<uint16_t>(n / inks); // the layer whose line slot the row prints
     b.lastNozzle = kNozzles - 1;
     r.blocks = {b};
     r.rowCode = r.rowParam = ink;

@@ -26,8 +26,8 @@ struct SampleWeaveOptions {
   uint16_t layers = 1;                      // line slots per ink: one per head of a pass-image page
   // The print mode's ink codes, one nozzle row each: C 1, M 2, Y 3, K 0 unless a mode adds inks.
   std::vector<int32_t> inkCodes = {1, 2, 3, 0};
-  // Layers of a stacked print mode: layer l of ink j is line slot and nozzle row j + 4 l, which
-  // prints ink j's colour.
+  // Layers of a stacked or white multi-layer mode: layer l of ink j (of n inks) is line slot and
+  // nozzle row j + n l, which prints ink j's colour from layer l's planes.
   int32_t stackedLayers = 1;
 };
 
