@@ -34,7 +34,7 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     stacked.stackedLayers = kStackedLayers;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));
     testkit::SampleWeaveOptions heads;
-    heads.layers = kPassImageHeads;
+    heads.stackedLayers = kPassImageHeads;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyPassImages}, testkit::SampleWeaveResource(heads));
     // The pipeline checks the file's kind before it hands the path to passweave64.
     builder.String({pmi::kKind}, "MWR");

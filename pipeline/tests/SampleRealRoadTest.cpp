@@ -26,17 +26,28 @@ class SampleRealRoad : public SampleRoadFixture {
 protected:
   void SetUp() override { UseSampleSet(RealModules()); }
   // A CMYK page of kLines lines at the resolution given, in bands of 16 lines of a ramp.
-  void PrintPage(int32_t resolution = 720, int32_t lines = kLines) {
+  // cyanOnly: every channel but cyan 0.
+  void PrintPage(int32_t resolution = 720, int32_t lines = kLines, bool cyanOnly = false) {
     testkit::PageBuilder b;
     b.Paper(0, 100, 100).Image(2, {51}, kWidth, lines, resolution, resolution).Conversion(0, {100}, 0);
     testkit::Page page = b.Build();
     ASSERT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
-    Bands(kWidth, lines, 16, [](testkit::Band& band, int32_t top) {
+    Bands(kWidth, lines, 16, [cyanOnly](testkit::Band& band, int32_t top) {
       auto& px = *band.pixels[0];
-      for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i / 4 * 3 + size_t(top) + i % 4 * 40);
+      for (size_t i = 0; i < px.size(); ++i)
+        px[i] = cyanOnly && i % 4 != 0 ? 0 : static_cast<uint8_t>(i / 4 * 3 + size_t(top) + i % 4 * 40);
     });
     ASSERT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
     ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+  }
+  // The ink codes of the nozzle rows whose raster blocks received set bits.
+  std::set<uint8_t> InkedRows() {
+    std::set<uint8_t> inked;
+    for (const auto& c : DecodeWeave().commands)
+      if (c.kind == testkit::RasterCommandKind::kRasterData &&
+          std::any_of(c.block.lines.begin(), c.block.lines.end(), [](uint8_t b) { return b != 0; }))
+        inked.insert(c.block.ink);
+    return inked;
   }
   int32_t Bits() {
     int32_t bits = 0;
@@ -107,6 +118,19 @@ TEST_F(SampleRealRoad, PassImagePageWeavesIntoADecodableStream) {
   EXPECT_GT(RasterBlocks(DecodeWeave()), 0u);
 }
 
+// Each head's nozzle rows print their own ink's planes: a cyan page inks cyan rows only, as on
+// the plain mode.
+TEST_F(SampleRealRoad, APassImageCyanPageInksOnlyTheCyanRows) {
+  for (const int32_t mode : {1, samples::kPassImagePrintMode}) {
+    SCOPED_TRACE(mode);
+    spool_.Reset();
+    OpenJob(1, mode);
+    PrintPage(mode == 1 ? 720 : 600, kLines, true);
+    EXPECT_EQ(InkedRows(), std::set<uint8_t>{1});
+    DeleteLibrary();
+  }
+}
+
 TEST_F(SampleRealRoad, ColourEdgePageDecodesAsThePlainPage) {
   size_t blocks[2] = {};
   for (int32_t edge : {0, 1}) {
@@ -142,17 +166,12 @@ class SampleRealWhiteRoad : public SampleRealRoad {
 protected:
   // Nozzle rows (the raster blocks' ink bytes) that received set bits.
   std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page, bool whiteInked) {
-    std::set<uint8_t> inked;
     OpenJob(1, mode);
     EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
     LayerBands(whiteInked);
     EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
     EXPECT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
-    for (const auto& c : DecodeWeave().commands)
-      if (c.kind == testkit::RasterCommandKind::kRasterData &&
-          std::any_of(c.block.lines.begin(), c.block.lines.end(), [](uint8_t b) { return b != 0; }))
-        inked.insert(c.block.ink);
-    return inked;
+    return InkedRows();
   }
   void ExpectRows(int32_t mode, testkit::Page (*page)()) {
     for (bool white : {true, false}) {

@@ -106,8 +106,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
       r.rules = {rule};
     }
     rows.push_back(r);
-    for (uint16_t layer = 0; layer < options.layers; ++layer)
-      slots.emplace_back(i, static_cast<uint16_t>(n / inks * options.layers + layer));
+    slots.emplace_back(i, static_cast<uint16_t>(n / inks));
     identity.push_back(index);
     codes.push_back(ink);
   }

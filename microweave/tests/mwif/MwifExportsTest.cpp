@@ -181,7 +181,7 @@ TEST_F(Exports, BandsAndPageEnds) {
 // reads it.
 TEST_F(Exports, LineSetsMustHoldEveryInkLine) {
   testkit::SampleWeaveOptions layered;
-  layered.layers = 2;
+  layered.stackedLayers = 2;
   SampleStore(store_, WriteWeaveFile(dir_, "layers.bin", {{256, testkit::SampleWeaveResource(layered)}}));
   store_.Int(1645, 2);
   PageSetup page(store_, 200);

@@ -23,11 +23,11 @@ struct SampleWeaveOptions {
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
   int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
-  uint16_t layers = 1;                      // line slots per ink: one per head of a pass-image page
   // The print mode's ink codes, one nozzle row each: C 1, M 2, Y 3, K 0 unless a mode adds inks.
   std::vector<int32_t> inkCodes = {1, 2, 3, 0};
-  // Layers of a stacked or white multi-layer mode: layer l of ink j (of n inks) is line slot and
-  // nozzle row j + n l, which prints ink j's colour from layer l's planes.
+  // Layers of a stacked, white multi-layer or pass-image mode (a layer per head): layer l of ink j
+  // (of n inks) is line slot and nozzle row j + n l, which prints ink j's colour from layer l's
+  // planes.
   int32_t stackedLayers = 1;
 };
 
