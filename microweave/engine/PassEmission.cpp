@@ -100,6 +100,13 @@ uint32_t StartJob(EngineRecord* engine, void* in, void*) {
   return kOk;
 }
 
+// v moved s bits to the left (right when s < 0); bits moved past the word are gone, as on a
+// wide enough register (the layout's shifts can reach past 31 bits).
+uint32_t Shifted(uint32_t v, int64_t s) {
+  if (s >= 32 || s <= -32) return 0;
+  return s >= 0 ? v << s : v >> -s;
+}
+
 } // namespace
 
 // Table j x X + k maps source byte k of a group of X bytes to its bits in the output byte of
@@ -110,7 +117,7 @@ void BuildGatherTables(EmissionLayout& L) {
     if (N == 1) {
       const int32_t c = B * (R / X);
       for (int32_t k = 0; k < X; ++k) {
-        for (int v = 0; v < 256; ++v) L.gatherTables[k][v] = static_cast<uint16_t>((v << 8) >> c);
+        for (int v = 0; v < 256; ++v) L.gatherTables[k][v] = static_cast<uint16_t>(Shifted(static_cast<uint32_t>(v) << 8, -int64_t{c}));
       }
       continue;
     }
@@ -135,9 +142,9 @@ void BuildGatherTables(EmissionLayout& L) {
         int64_t oo = o;
         for (int32_t h = h0; h < 8; h += stride, oo += outStep, mask >>= stride) {
           const uint32_t taken = static_cast<uint32_t>(v) & mask;
-          entry |= h > oo ? taken << (h - oo) : taken >> (oo - h);
+          entry |= Shifted(taken, h - oo);
         }
-        table[v] = static_cast<uint16_t>((entry << 8) >> d);
+        table[v] = static_cast<uint16_t>(Shifted(entry << 8, -int64_t{d}));
       }
       bit += int64_t{steps} * stride;
       o += int64_t{steps} * outStep;

@@ -3,6 +3,8 @@
 // cut of the last passes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +55,25 @@ TEST(GatherTables, OnePhaseShiftsByTheLeftoverDots) {
   L.gatherTables = tables.data();
   weave::BuildGatherTables(L);
   EXPECT_EQ(store[0xE4], 0x3900) << "one 2-bit dot to the right, the last dot into the next byte";
+}
+
+// Leftover dots past a 16-bit entry shift every bit out of it: the tables hold nothing then, for
+// one phase and for several (shifts past the width of a word included).
+TEST(GatherTables, LeftoverDotsPastTheEntryLeaveItEmpty) {
+  for (const int32_t phases : {1, 2}) {
+    SCOPED_TRACE(phases);
+    std::vector<uint16_t> store(size_t(phases) * 2 * 256, 0xFFFF);
+    std::vector<uint16_t*> tables;
+    for (size_t t = 0; t < size_t(phases) * 2; ++t) tables.push_back(store.data() + t * 256);
+    weave::EmissionLayout L{};
+    L.phases = phases;
+    L.x = 2;
+    L.bits = 2;
+    L.leftoverDots = 67;
+    L.gatherTables = tables.data();
+    weave::BuildGatherTables(L);
+    EXPECT_EQ(*std::max_element(store.begin(), store.end()), 0);
+  }
 }
 
 // The selection's ink checks on the sample's items, outside a job.
