@@ -117,7 +117,8 @@ void BuildGatherTables(EmissionLayout& L) {
     if (N == 1) {
       const int32_t c = B * (R / X);
       for (int32_t k = 0; k < X; ++k) {
-        for (int v = 0; v < 256; ++v) L.gatherTables[k][v] = static_cast<uint16_t>(Shifted(static_cast<uint32_t>(v) << 8, -int64_t{c}));
+        for (int v = 0; v < 256; ++v)
+          L.gatherTables[k][v] = static_cast<uint16_t>(Shifted(static_cast<uint32_t>(v) << 8, -int64_t{c}));
       }
       continue;
     }
@@ -140,7 +141,7 @@ void BuildGatherTables(EmissionLayout& L) {
         uint32_t entry = 0;
         uint32_t mask = (B == 2 ? 0xC0u : 0x80u) >> h0;
         int64_t oo = o;
-        for (int32_t h = h0; h < 8; h += stride, oo += outStep, mask >>= stride) {
+        for (int32_t h = h0; h < 8; h += stride, oo += outStep, mask = Shifted(mask, -int64_t{stride})) {
           const uint32_t taken = static_cast<uint32_t>(v) & mask;
           entry |= Shifted(taken, h - oo);
         }
