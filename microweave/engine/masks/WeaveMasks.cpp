@@ -8,6 +8,7 @@
 #include "EngineMemory.h"
 #include "MaskState.h"
 #include "ModuleDispatch.h"
+#include "PositiveRemainder.h"
 #include "WeaveCodes.h"
 #include "WeaveResource.h"
 
@@ -21,11 +22,6 @@ constexpr uint64_t kLargestBuffer = uint64_t{1} << 28;
 constexpr int16_t kNoDuty = 127;
 
 WeaveMasksState* StateOf(EngineRecord* engine) { return static_cast<WeaveMasksState*>(engine->slots->masks); }
-
-int32_t PositiveRemainder(int64_t value, int64_t modulus) {
-  const int64_t r = value % modulus;
-  return static_cast<int32_t>(r < 0 ? r + modulus : r);
-}
 
 template <typename T>
 uint32_t Allocate(const SystemRecord& system, T*& block, uint64_t count, uint32_t failure) {

@@ -51,6 +51,21 @@ uint32_t PositionFromSource(const LayoutPlace& at, uint8_t source, int64_t value
   return kOk;
 }
 
+uint32_t SpanLine(const PatternSlot& slot, int32_t k, bool list0, uint8_t side, int64_t top, int64_t value,
+                  int64_t& line) {
+  const int64_t first = list0 ? slot.entries[k].firstLine : slot.phases[k].firstLine;
+  const int64_t end = list0 ? slot.entries[k].endLine : slot.phases[k].lastPassLine;
+  switch (side) {
+    case 0: line = first; break;
+    case 1: line = first + top; break;
+    case 2: line = end; break;
+    case 3: line = end + top; break;
+    default: return lc::kMarkLineKind;
+  }
+  line += value;
+  return kOk;
+}
+
 namespace {
 
 uint32_t LineOfMark(const LayoutPlace& at, const MarkPosition& mark, int32_t extra, int64_t& line) {
@@ -63,20 +78,7 @@ uint32_t LineOfMark(const LayoutPlace& at, const MarkPosition& mark, int32_t ext
     case 5:
     case 6: {
       if (row.nozzles < 0) return lc::kMarkNozzles;
-      const bool list0 = mark.kind == 5;
-      const PatternEntry& e = slot.entries[at.entry];
-      const PhaseTable& t = slot.phases[at.entry];
-      const int64_t first = list0 ? e.firstLine : t.firstLine;
-      const int64_t end = list0 ? e.endLine : t.lastPassLine;
-      switch (mark.subKind) {
-        case 0: line = first; break;
-        case 1: line = first + top; break;
-        case 2: line = end; break;
-        case 3: line = end + top; break;
-        default: return lc::kMarkLineKind;
-      }
-      line += mark.value;
-      return kOk;
+      return SpanLine(slot, at.entry, mark.kind == 5, mark.subKind, top, mark.value, line);
     }
     default: return lc::kMarkKind;
   }

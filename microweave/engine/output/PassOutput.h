@@ -127,6 +127,12 @@ inline PassOutputState* PassOutputOf(EngineRecord* engine) {
   return static_cast<PassOutputState*>(engine->slots->passOutput);
 }
 
+// In the silent command set the selection and the emission keep no buffers and build nothing.
+inline bool Silent(const EngineRecord* engine) { return engine->common->commandSet == kCommandSetSilent; }
+
+// The weave logic's information call `id`: how the parts read the logic's pass data.
+uint32_t LogicInfo(EngineRecord* engine, uint32_t id, void* argument, void* out);
+
 // The parts' own dispatchers (public StartJob, StartPage, EndJob and internal 0).
 uint32_t PassSelectionEntry(uint32_t call, EngineRecord* engine, void* in, void* out);
 uint32_t PassEmissionEntry(uint32_t call, EngineRecord* engine, void* in, void* out);

@@ -21,11 +21,6 @@ constexpr int32_t kLargestBitLength = 8;
 enum FeedType : uint8_t { kFeedPass = 0, kFeedMark = 4 };
 enum FeedMode : uint8_t { kFeedAlways = 0, kFeedWhenMoved = 1, kFeedNever = 2 };
 
-uint32_t Info(EngineRecord* engine, uint32_t id, void* argument, void* out) {
-  ModuleQuery query{id, argument};
-  return WeaveLogicEntry(kLogicInfo, engine, &query, out);
-}
-
 uint32_t CheckPrintMode(const PrintModeRecord& m) {
   const bool ok = m.resolution_1 >= 1 && m.resolution_2 >= 1 && m.x_resolution >= 1 && m.y_resolution >= 1 &&
                   m.resolution_1 >= m.x_resolution && m.resolution_2 >= m.y_resolution && m.resolution_6 >= 1 &&
@@ -60,7 +55,7 @@ uint32_t StartJob(EngineRecord* engine, void* in, void*) {
 uint32_t ReleaseLines(EngineRecord* engine, PassOutputState& s) {
   if (s.pageEnded == 1) return kOk;
   int32_t complete = -1;
-  if (uint32_t code = Info(engine, 4, nullptr, &complete)) return code;
+  if (uint32_t code = LogicInfo(engine, 4, nullptr, &complete)) return code;
   return complete < 0 ? kOk : LineBufferEntry(kBufferReleaseLines, engine, &complete, nullptr);
 }
 
@@ -84,7 +79,7 @@ uint32_t StartPage(EngineRecord* engine, void* in, void*) {
   s.feedSent = 0;
   s.pageEnded = 0;
   uint8_t selectorStart = 0;
-  if (uint32_t code = Info(engine, 0, &selectorStart, s.position)) return code;
+  if (uint32_t code = LogicInfo(engine, 0, &selectorStart, s.position)) return code;
 
   SelectionPageArgs selection{args.inkCount, args.layerCount, args.inkCodes};
   if (uint32_t code = PassSelectionEntry(kSlotStartPage, engine, &selection, nullptr)) return code;
@@ -116,7 +111,7 @@ uint32_t EndJob(EngineRecord* engine, void*, void*) {
 uint32_t Feed(EngineRecord* engine, PassOutputState& s, uint8_t type) {
   int32_t now[3] = {0, 0, 0};
   uint8_t selectorHead = 1;
-  if (uint32_t code = Info(engine, 0, &selectorHead, now)) return code;
+  if (uint32_t code = LogicInfo(engine, 0, &selectorHead, now)) return code;
   int32_t distance = static_cast<int32_t>(static_cast<int64_t>(now[0]) - s.position[0]);
   s.position[0] = now[0];
   s.position[1] = now[1];
@@ -137,7 +132,7 @@ uint32_t Feed(EngineRecord* engine, PassOutputState& s, uint8_t type) {
 uint32_t PassSet(EngineRecord* engine, PassOutputState& s, uint8_t firstSet, PassEmitResult& result) {
   if (s.pageFlags == nullptr) return oc::kNoPageFlags;
   uint8_t skip = 0;
-  if (uint32_t code = Info(engine, 13, nullptr, &skip)) return code;
+  if (uint32_t code = LogicInfo(engine, 13, nullptr, &skip)) return code;
   const uint8_t blankOut = engine->common->blankDataOut;
   int32_t counted = 0;
   for (uint16_t row = 0; row < s.rowCount; ++row) {
@@ -159,7 +154,7 @@ uint32_t PassSet(EngineRecord* engine, PassOutputState& s, uint8_t firstSet, Pas
     result.passesEmitted = 1;
     if (s.firstSetDone == 0) {
       int32_t at[2] = {0, 0};
-      if (uint32_t code = Info(engine, 22, nullptr, at)) return code;
+      if (uint32_t code = LogicInfo(engine, 22, nullptr, at)) return code;
       s.firstSetPass = at[0];
       s.firstSetSubPass = at[1];
       s.firstSetDone = 1;
@@ -178,14 +173,14 @@ uint32_t EmitPasses(EngineRecord* engine, void* in, void* out) {
   auto& result = *static_cast<PassEmitResult*>(out);
   result = PassEmitResult{};
   uint8_t state = 0;
-  if (uint32_t code = Info(engine, 3, nullptr, &state)) return code;
+  if (uint32_t code = LogicInfo(engine, 3, nullptr, &state)) return code;
   if (state == kLogicPassReadyState) {
     if (uint32_t code = PassSet(engine, s, *static_cast<const uint8_t*>(in), result)) return code;
   }
   if (uint32_t code = ReleaseLines(engine, s)) return code;
   if (s.pageEnded == 0) {
     uint8_t finished = 0;
-    if (uint32_t code = Info(engine, 1, nullptr, &finished)) return code;
+    if (uint32_t code = LogicInfo(engine, 1, nullptr, &finished)) return code;
     if (finished != 0) s.pageEnded = 1;
   }
   if (s.pageEnded == 1) result.passesEmitted = 1;
@@ -246,6 +241,11 @@ constexpr ModuleTables<8> kTables = {
 };
 
 } // namespace
+
+uint32_t LogicInfo(EngineRecord* engine, uint32_t id, void* argument, void* out) {
+  ModuleQuery query{id, argument};
+  return WeaveLogicEntry(kLogicInfo, engine, &query, out);
+}
 
 uint32_t PassOutputEntry(uint32_t call, EngineRecord* engine, void* in, void* out) {
   return Dispatch(kModulePassOutput, kTables, call, engine, in, out);

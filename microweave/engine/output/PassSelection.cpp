@@ -7,6 +7,7 @@
 #include "LogicSequencer.h"
 #include "ModuleDispatch.h"
 #include "PassOutput.h"
+#include "PositiveRemainder.h"
 #include "WeaveCodes.h"
 #include "WeaveJob.h"
 #include "WeaveResource.h"
@@ -18,21 +19,9 @@ namespace oc = outcode;
 namespace {
 
 constexpr uint32_t kPartBase = 0x61000;
-constexpr uint8_t kCommandSetSilent = 3;
 enum NeighbourBit : uint8_t { kBefore = 0x1, kInUse = 0x2, kAfter = 0x4 };
 
-uint32_t Info(EngineRecord* engine, uint32_t id, void* argument, void* out) {
-  ModuleQuery query{id, argument};
-  return WeaveLogicEntry(kLogicInfo, engine, &query, out);
-}
-
-bool Silent(const EngineRecord* engine) { return engine->common->commandSet == kCommandSetSilent; }
 bool WorkBuffersOn(const EngineRecord* engine) { return engine->common->maskLimitFlag == 1; }
-
-int32_t PositiveRemainder(int64_t value, int64_t modulus) {
-  const int64_t r = value % modulus;
-  return static_cast<int32_t>(r < 0 ? r + modulus : r);
-}
 
 template <typename T>
 uint32_t Allocate(EngineRecord* engine, T*& block, size_t count, uint32_t failure) {
@@ -303,7 +292,7 @@ struct RowSelection {
   uint32_t Segment(const NozzleBlock& block, const SegmentLines& lines, int32_t lastReleased) {
     uint16_t channel = block.block_channel;
     RowPassInfo info{};
-    if (uint32_t code = Info(engine, 6, &channel, &info)) return code;
+    if (uint32_t code = LogicInfo(engine, 6, &channel, &info)) return code;
     const RowPassRecord* r = info.record;
     if (r == nullptr || block.line_slot >= s.layerCount || !Listed(s.selected, s.selectedCount, block.ink_ref)) return kOk;
     if (block.block_first_nozzle < 0 || block.block_first_nozzle >= NozzleCount()) return oc::kSelFirstNozzle;
@@ -459,7 +448,7 @@ struct RowSelection {
     if (pattern.rows < 1) return oc::kJunctionPatternRows;
     if (pattern.width < 1) return oc::kJunctionPatternWidth;
     uint32_t value = 0;
-    if (uint32_t code = Info(engine, 5, const_cast<uint8_t*>(&rule.ext_value_5_present), &value)) return code;
+    if (uint32_t code = LogicInfo(engine, 5, const_cast<uint8_t*>(&rule.ext_value_5_present), &value)) return code;
     const int32_t shift = PositiveRemainder(static_cast<int64_t>(value), pattern.width);
     for (int32_t n = from; n <= to; ++n) {
       const int64_t row = int64_t{n} * static_cast<int8_t>(rule.ext_value_2) + rule.ext_value_4 + rule.ext_value_1;

@@ -8,6 +8,7 @@
 #include "EngineMemory.h"
 #include "ModuleDispatch.h"
 #include "PassOutput.h"
+#include "PositiveRemainder.h"
 #include "RasterCommandWriter.h"
 #include "WeaveCodec.h"
 #include "WeaveCodes.h"
@@ -20,19 +21,11 @@ namespace oc = outcode;
 namespace {
 
 constexpr uint32_t kPartBase = 0x62000;
-constexpr uint8_t kCommandSetSilent = 3;
 constexpr uint32_t kBlankBytesPerLine = 2;
 // Every buffer the emission sizes from item values stays below this.
 constexpr uint64_t kLargestBuffer = uint64_t{1} << 30;
 
-bool Silent(const EngineRecord* engine) { return engine->common->commandSet == kCommandSetSilent; }
-
 int64_t RoundUpEven(int64_t v) { return std::max<int64_t>((v + 1) & ~int64_t{1}, 2); }
-
-int32_t PositiveRemainder(int64_t value, int64_t modulus) {
-  const int64_t r = value % modulus;
-  return static_cast<int32_t>(r < 0 ? r + modulus : r);
-}
 
 template <typename T>
 uint32_t Allocate(EngineRecord* engine, T*& block, uint64_t count, uint32_t failure) {

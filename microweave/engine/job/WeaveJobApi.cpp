@@ -59,7 +59,7 @@ uint32_t CreateInstance(WeaveInstance& instance, void* in) {
     case kJobMode1: common.feedMode = 1; common.headNumberBase = 1; break;
     case kJobMode4: common.firstFeedMode = 1; common.feedMode = 1; common.jobMode4Flag = 1; break;
     case kJobMode8:
-      common.commandSet = 3;
+      common.commandSet = kCommandSetSilent;
       common.firstFeedMode = 2;
       common.feedMode = 2;
       common.feedModeAfterFirstSet = 2;
@@ -82,7 +82,7 @@ uint32_t CreateInstance(WeaveInstance& instance, void* in) {
     LoadRequest load{param.resource.p_data, param.resource.p_ID, param.resource.data_size};
     code = CallModule(instance, kModuleResource, kResourceLoad, &load);
   }
-  if (code == kOk && common.commandSet == 3) code = CallModule(instance, kModuleCodec, kSlotDestroy);
+  if (code == kOk && common.commandSet == kCommandSetSilent) code = CallModule(instance, kModuleCodec, kSlotDestroy);
   if (code == kOk) code = CheckChannelFlags(instance);
   if (code != kOk) return code;
   instance.state = kStateJobMade;

@@ -101,6 +101,11 @@ uint32_t ListIndex(const PeriodicMapList& maps, const ListHeader& header, int32_
 uint32_t CyclePosition(int64_t x, int64_t y, int64_t n, int64_t base, int32_t& position);
 uint32_t GeometryPosition(const PageGeometry& g, uint8_t kind, int64_t value, int64_t& line);
 inline int64_t PositiveModulo(int64_t x, int64_t m) { return ((x % m) + m) % m; }
+// The line side `side` names on entry k's span: 0 its first line, 1 that plus the row's top
+// nozzle `top`, 2 its end line, 3 that plus `top`; list 0 reads the entry's own lines, list 1
+// its phase table's. `value` is added.
+uint32_t SpanLine(const PatternSlot& slot, int32_t k, bool list0, uint8_t side, int64_t top, int64_t value,
+                  int64_t& line);
 
 struct MarkPosition {
   uint8_t kind;

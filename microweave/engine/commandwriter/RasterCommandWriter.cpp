@@ -18,7 +18,6 @@ namespace cc = cmdcode;
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCommandSetSilent = 3;
 constexpr size_t kInternalSlots = 15;
 constexpr uint32_t kMaxBlockField = 65535;
 constexpr uint8_t kSelectedInkBits = 3;

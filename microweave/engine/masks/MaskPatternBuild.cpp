@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MaskState.h"
+#include "PositiveRemainder.h"
 #include "WeaveCodes.h"
 
 namespace weave {
@@ -13,11 +14,6 @@ namespace mc = maskcode;
 namespace {
 
 constexpr int32_t kChunkBytes = 64;
-
-int32_t PositiveRemainder(int64_t value, int64_t modulus) {
-  const int64_t r = value % modulus;
-  return static_cast<int32_t>(r < 0 ? r + modulus : r);
-}
 
 uint8_t* RowOf(MaskBuffer& b, int64_t row) { return b.data + row * b.width; }
 

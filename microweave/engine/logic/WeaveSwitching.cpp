@@ -813,6 +813,18 @@ void ResetSwitching(WeaveLogicState& s, bool full) {
   for (uint16_t i = 0; i < s.rowCount && s.endLines != nullptr; ++i) s.endLines[i] = 0;
 }
 
+namespace {
+
+// A scan that found the page done leaves the switching to start afresh on the next page.
+bool PageFoundDone(WeaveLogicState& s, uint8_t& code) {
+  if (s.state != kLogicPageDone) return false;
+  ResetSwitching(s, true);
+  code = kStepPassesExhausted;
+  return true;
+}
+
+} // namespace
+
 uint32_t EvaluateSwitching(WeaveLogicState& s, uint8_t& code) {
   if (s.switching == 0) return s.state == kLogicRegisteredStored ? lc::kSwitchingOff : kOk;
   if (s.endsWithSwitch == 1) {
@@ -868,11 +880,7 @@ uint32_t EvaluateSwitching(WeaveLogicState& s, uint8_t& code) {
           s.state = kLogicReady;
           return kOk;
         }
-        if (s.state == kLogicPageDone) {
-          ResetSwitching(s, true);
-          code = kStepPassesExhausted;
-          return kOk;
-        }
+        if (PageFoundDone(s, code)) return kOk;
         if (r.wait == 0) {
           s.phase = 3;
           ResetScan(s);
@@ -886,11 +894,7 @@ uint32_t EvaluateSwitching(WeaveLogicState& s, uint8_t& code) {
         } else if (uint32_t c = ScanSwitchList(s, kScanCaseStart, r)) {
           return c;
         }
-        if (s.state == kLogicPageDone) {
-          ResetSwitching(s, true);
-          code = kStepPassesExhausted;
-          return kOk;
-        }
+        if (PageFoundDone(s, code)) return kOk;
         if (r.applied == 1) {
           s.phase = s.followMode == 1 ? 7 : 4;
           ResetScan(s);

@@ -903,19 +903,7 @@ struct Layout {
     if ((kind >= 3 && kind <= 5) || (kind >= 9 && kind <= 11)) {
       const int32_t which = (kind == 3 || kind == 9) ? k : ((kind == 4 || kind == 10) ? e.prevRunning : e.nextRunning);
       if (which < 0) { line = fallback; return kOk; }
-      const bool list0 = kind <= 5;
-      const int64_t first = list0 ? slot.entries[which].firstLine : slot.phases[which].firstLine;
-      const int64_t end = list0 ? slot.entries[which].endLine : slot.phases[which].lastPassLine;
-      const int64_t top = int64_t{row.pitch} * (row.nozzles - 1);
-      switch (mode) {
-        case 0: line = first; break;
-        case 1: line = first + top; break;
-        case 2: line = end; break;
-        case 3: line = end + top; break;
-        default: return lc::kMarkLineKind;
-      }
-      line += value;
-      return kOk;
+      return SpanLine(slot, which, kind <= 5, mode, int64_t{row.pitch} * (row.nozzles - 1), value, line);
     }
     // Kind 0 and kinds from 12 on: the slot's own lines.
     line = fallback;
@@ -982,6 +970,19 @@ struct Layout {
       if (target == kNoPosition) target = kSkipLimit;
     }
     return kOk;
+  }
+
+  // The tables that finish a laid-out slot once its running entries are linked: open limits,
+  // every entry's member and phase tables, then the line limits drawn from them.
+  uint32_t Tables() {
+    OpenLimits();
+    for (int32_t k = 0; k < slot.passCount; ++k) {
+      if (uint32_t code = MemberTables(k)) return code;
+    }
+    for (int32_t k = 0; k < slot.passCount; ++k) {
+      if (uint32_t code = PhaseTables(k)) return code;
+    }
+    return LineLimits();
   }
 
   uint32_t LineLimits() {
@@ -1188,14 +1189,7 @@ uint32_t LayOut(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot, uint8_
   if (slot.laidOut != 1 || kind == 1) return kOk;
   layout.LinkRunning();
   if (kind == 2) return kOk;
-  layout.OpenLimits();
-  for (int32_t k = 0; k < slot.passCount; ++k) {
-    if (uint32_t code = layout.MemberTables(k)) return code;
-  }
-  for (int32_t k = 0; k < slot.passCount; ++k) {
-    if (uint32_t code = layout.PhaseTables(k)) return code;
-  }
-  return layout.LineLimits();
+  return layout.Tables();
 }
 
 // The switching's summaries of a new instance: its layout in mode 0 (and in its own mode) taken
@@ -1250,14 +1244,7 @@ uint32_t CloseAtEndOf(WeaveLogicState& s, uint16_t rowIndex, PatternSlot& slot) 
   if (uint32_t code = layout.CloseAtEnd()) return code;
   if (slot.laidOut != 1) return kOk;
   layout.LinkRunning();
-  layout.OpenLimits();
-  for (int32_t k = 0; k < slot.passCount; ++k) {
-    if (uint32_t code = layout.MemberTables(k)) return code;
-  }
-  for (int32_t k = 0; k < slot.passCount; ++k) {
-    if (uint32_t code = layout.PhaseTables(k)) return code;
-  }
-  return layout.LineLimits();
+  return layout.Tables();
 }
 
 uint32_t PlannerStartJob(EngineRecord* engine, void*, void*) {

@@ -64,6 +64,9 @@ struct CommonRecord {
   uint8_t noPageRecordsFlag;
 };
 
+// Command set 3 (job mode 8, the second job of a two-job creation) sends no printer bytes.
+inline constexpr uint8_t kCommandSetSilent = 3;
+
 struct EngineRecord {
   ModuleSlots* slots;
   SystemRecord* system;
