@@ -54,7 +54,8 @@ end_step() {
   [ -n "$step_name" ] || return 0
   local cpu
   cpu=$(cpu_seconds)
-  summary+=("$(printf '%6.1f %7.1f  %s' "$(((SECONDS - step_start) * 10 / 60))e-1" "$(((cpu - step_cpu) * 10 / 60))e-1" "$step_name")")
+  summary+=("$(awk -v w=$((SECONDS - step_start)) -v c=$((cpu - step_cpu)) -v n="$step_name" \
+    'BEGIN { printf "%6.1f %8.1f  %s", w / 60, c / 60, n }')")
   step_name=""
 }
 step() {
@@ -66,7 +67,8 @@ step() {
 }
 print_summary() {
   end_step
-  echo "== minutes per step (wall clock, CPU):"
+  echo "== minutes per step:"
+  echo "   wall clock  CPU (user + system)"
   printf '   %s\n' "${summary[@]}"
 }
 
@@ -148,7 +150,8 @@ tree32() {
     echo "-- this kernel cannot run 32-bit programs: the 32-bit libraries are built, their tests are not"
     CC=cc CXX=c++ configure_and_build build-32 -DBUILD32=ON -DTROV_TESTS=OFF
   fi
-  echo "-- 32-bit tree: $(((SECONDS - start) * 10 / 60))e-1 minutes, $(($(cpu_seconds) * 10 / 60))e-1 CPU minutes"
+  awk -v w=$((SECONDS - start)) -v c="$(cpu_seconds)" \
+    'BEGIN { printf "-- 32-bit tree: %.1f minutes, %.1f CPU minutes (in the background)\n", w / 60, c / 60 }'
 }
 pid32=""
 start_tree32() {
