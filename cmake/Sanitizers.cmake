@@ -28,3 +28,27 @@ if(FUZZ)
   # sanitizer runtime's empty coverage hooks.
   add_compile_options("$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-fsanitize=fuzzer-no-link>")
 endif()
+
+# trov_sanitized_sources_at_tree_level(): in a sanitized tree, sources that ask for a higher
+# optimisation level of their own (the kernel tables' -O3, for speed) build at the tree's -O1 too:
+# sanitized, -O3 takes several times as long on them and finds nothing that -O1 does not.
+function(trov_sanitized_sources_at_tree_level dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    foreach(src IN LISTS sources)
+      get_source_file_property(options ${src} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      if(options MATCHES "(^|;)-O[2-3s]($|;)")
+        list(FILTER options EXCLUDE REGEX "^-O[2-3s]$")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    trov_sanitized_sources_at_tree_level(${sub})
+  endforeach()
+endfunction()
