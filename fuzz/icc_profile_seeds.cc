@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
 #ifdef TROV_ICC_TESTDATA
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(TROV_ICC_TESTDATA, ec)) {
+    if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ok = ok && WriteSeed(folder, "debian-" + entry.path().filename().string(), bytes);

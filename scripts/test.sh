@@ -2,11 +2,13 @@
 # Installs what the build needs (only when missing), configures, builds and runs every test.
 #
 #   scripts/test.sh            RelWithDebInfo build, all tests, the 32-bit tree's tests
-#   scripts/test.sh --asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer,
-#                              then the ThreadSanitizer run of the threaded tests and a short
-#                              run of every fuzzer (what CI runs)
+#   scripts/test.sh --asan     what CI runs: every test under AddressSanitizer + UndefinedBehavior-
+#                              Sanitizer in a clang tree that holds the fuzzers too, a short run of
+#                              every fuzzer, a GCC tree under ThreadSanitizer (every program built,
+#                              the threaded tests run) and the 32-bit tree
 # Options: --no-32 (skip the 32-bit tree), --no-fuzz, --no-tsan, --jobs N.
-# FUZZ_SECONDS (default 20) is the time each fuzzer runs.
+# FUZZ_SECONDS (default 20) is the time each fuzzer runs; as many run side by side as there are jobs.
+# The 32-bit tree builds beside the sanitizer steps at the lowest priority, on the cores they leave.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,8 +37,43 @@ while [ $# -gt 0 ]; do
 done
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
-# A step banner with the time spent so far, so that a slow step shows in the log.
-step() { printf '== %s (%dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+# CPU seconds (user + system) of this shell and the children it has waited for.
+cpu_seconds() {
+  local t
+  t=$(times)
+  awk '{ for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } } END { printf "%d", s }' <<<"$t"
+}
+
+# A step banner with the time spent so far, so that a slow step shows in the log; each step's
+# minutes (wall clock and CPU) are listed again at the end.
+summary=()
+step_name=""
+step_start=0
+step_cpu=0
+end_step() {
+  [ -n "$step_name" ] || return 0
+  local cpu
+  cpu=$(cpu_seconds)
+  summary+=("$(awk -v w=$((SECONDS - step_start)) -v c=$((cpu - step_cpu)) -v n="$step_name" \
+    'BEGIN { printf "%6.1f %8.1f  %s", w / 60, c / 60, n }')")
+  step_name=""
+}
+step() {
+  end_step
+  printf '== %s (%dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60))
+  step_name=$1
+  step_start=$SECONDS
+  step_cpu=$(cpu_seconds)
+}
+print_summary() {
+  end_step
+  echo "== minutes per step:"
+  echo "   wall clock  CPU (user + system)"
+  printf '   %s\n' "${summary[@]}"
+}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # Debian packages the build, the tests and the sample set need.
 packages=(
@@ -47,102 +84,146 @@ packages=(
   g++-multilib clang libclang-rt-14-dev
 )
 
+step "packages"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  step "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "-- installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-# The ICC tests read Debian's colord profiles from .testdata/icc (git-ignored). The packages are
-# downloaded and unpacked, never installed (colord-tests would bring the colour daemon).
-icc_data="$root/.testdata/icc"
-if [ -z "$(ls -A "$icc_data" 2>/dev/null)" ]; then
-  step "fetching the colord profiles into .testdata/icc"
-  icc_tmp=$(mktemp -d)
-  ( cd "$icc_tmp" && { apt-get download colord-data colord-tests >/dev/null 2>&1 ||
-      { sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"; $sudo apt-get update -qq && apt-get download colord-data colord-tests; }; } &&
-    for deb in ./*.deb; do dpkg-deb -x "$deb" x; done ) &&
-    mkdir -p "$icc_data" && find "$icc_tmp/x" -name '*.icc' -exec cp {} "$icc_data/" \;
-  rm -rf "$icc_tmp"
+# libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the 32-bit
+# tree builds without that library.
+if [ "$run32" -eq 1 ] &&
+  ! dpkg-query -W -f='${Status}' libssl-dev:i386 2>/dev/null | grep -q "install ok installed"; then
+  { $sudo dpkg --add-architecture i386 && $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libssl-dev:i386; } ||
+    echo "-- no 32-bit libcrypto: libinkmeterw32 is not built"
+fi
+# The ICC tests' colord profiles are fetched into .testdata/icc by the first configure
+# (cmake/IccTestData.cmake); a machine whose package lists are not there yet gets them first.
+if [ -z "$(ls -A .testdata/icc 2>/dev/null)" ] && ! apt-get download --print-uris colord-data >/dev/null 2>&1; then
+  $sudo apt-get update -qq || true
 fi
 
-configure_and_build() { # dir, cmake options...
+configure() { # dir, cmake options...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs"
+  grep -A3 "CMake Warning" "$dir.configure.log" || true
+}
+configure_and_build() { # dir, cmake options...
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 case "$mode" in
-  release) build=build; opts=() ;;
-  asan) build=build-asan; opts=(-DASAN=ON) ;;
-  tsan) build=build-tsan; opts=(-DTSAN=ON) ;;
+  release) build=build; opts=(); label="release" ;;
+  # clang: the fuzz harnesses build in the same tree, on the same sanitized libraries.
+  asan) build=build-asan; label="AddressSanitizer + UBSan, clang"
+    if [ "$runfuzz" -eq 1 ]; then opts=(-DFUZZ=ON); else opts=(-DASAN=ON); fi
+    export CC=clang CXX=clang++
+    # A tree configured with GCC before cannot change its compiler.
+    if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build-asan/CMakeCache.txt; then
+      rm -rf build-asan
+    fi ;;
+  tsan) build=build-tsan; opts=(-DTSAN=ON); label="ThreadSanitizer" ;;
 esac
 
-step "build ($mode)"
-configure_and_build "$build" "${opts[@]}"
-step "tests ($mode)"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
-
-# Test programs that hold threaded code; their tests named *Thread* or *Concurren* run under TSan.
-tsan_targets=(common_tests pipeline_tests inkmeter_tests resfile_tests chartgen_tests)
-if [ "$runtsan" -eq 1 ]; then
-  step "threaded tests under ThreadSanitizer"
-  cmake -S . -B build-tsan -G Ninja -DTSAN=ON -DTROV_BENCH=OFF >build-tsan.configure.log 2>&1 ||
-    { cat build-tsan.configure.log; exit 1; }
-  cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren'
-fi
-
-if [ "$run32" -eq 1 ]; then
-  step "32-bit tree"
-  # libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the tree
-  # builds without that library.
-  if ! dpkg-query -W -f='${Status}' libssl-dev:i386 2>/dev/null | grep -q "install ok installed"; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    { $sudo dpkg --add-architecture i386 && $sudo apt-get update -qq &&
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libssl-dev:i386; } ||
-      echo "-- no 32-bit libcrypto: libinkmeterw32 is not built"
-  fi
-  # Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at all; there
-  # the tree builds its libraries only.
+# The 32-bit tree, run in the background from the first tree's tests on; its output goes to
+# build-32.log. Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at
+# all; there the tree builds its libraries only.
+tree32() {
+  local start=$SECONDS
   mkdir -p build-32
-  probe=build-32/run32-probe
+  local probe=build-32/run32-probe
   echo 'int main(void) { return 0; }' | cc -m32 -x c - -o "$probe"
   if "$probe" 2>/dev/null; then
-    configure_and_build build-32 -DBUILD32=ON
+    CC=cc CXX=c++ configure_and_build build-32 -DBUILD32=ON
     ctest --test-dir build-32 --output-on-failure -j "$jobs"
   else
     echo "-- this kernel cannot run 32-bit programs: the 32-bit libraries are built, their tests are not"
-    configure_and_build build-32 -DBUILD32=ON -DTROV_TESTS=OFF
+    CC=cc CXX=c++ configure_and_build build-32 -DBUILD32=ON -DTROV_TESTS=OFF
+  fi
+  awk -v w=$((SECONDS - start)) -v c="$(cpu_seconds)" \
+    'BEGIN { printf "-- 32-bit tree: %.1f minutes, %.1f CPU minutes (in the background)\n", w / 60, c / 60 }'
+}
+pid32=""
+start_tree32() {
+  [ "$run32" -eq 1 ] || return 0
+  echo "-- the 32-bit tree builds in the background (build-32.log)"
+  # A process group of its own (set -m), so that an early exit can end it whole.
+  set -m
+  (trap - EXIT; renice -n 19 -p "$BASHPID" >/dev/null; tree32 </dev/null >build-32.log 2>&1) &
+  pid32=$!
+  set +m
+}
+trap '[ -z "$pid32" ] || kill -- "-$pid32" 2>/dev/null || true' EXIT
+
+step "build ($label)"
+configure_and_build "$build" "${opts[@]}"
+step "tests ($label)"
+start_tree32
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+if [ "$runfuzz" -eq 1 ]; then
+  step "fuzzers, ${fuzz_seconds} s each, ${jobs} side by side"
+  run_fuzzer() { # build folder, seconds, harness path
+    local name
+    name=$(basename "$3")
+    local corpus="$1/corpus/$name"
+    mkdir -p "$corpus"
+    # Harness fuzz_X may come with a seed writer seeds_X that fills its corpus folder.
+    : >"$1/$name.log"
+    if [ -x "$1/fuzz/seeds_${name#fuzz_}" ]; then
+      "$1/fuzz/seeds_${name#fuzz_}" "$corpus" >>"$1/$name.log" 2>&1 ||
+        { echo "-- $name: its seed writer failed"; touch "$1/$name.failed"; return 1; }
+    fi
+    "$3" -max_total_time="$2" -print_final_stats=1 -artifact_prefix="$1/$name-" "$corpus" >>"$1/$name.log" 2>&1 ||
+      { echo "-- $name failed"; touch "$1/$name.failed"; return 1; }
+    echo "-- $name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$1/$name.log" | grep -o '[0-9]*$') inputs"
+  }
+  export -f run_fuzzer
+  rm -f "$build"/fuzz_*.failed
+  fuzzers=()
+  for fuzzer in "$build"/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
+  done
+  [ ${#fuzzers[@]} -gt 0 ] || { echo "no fuzzers in $build/fuzz" >&2; exit 1; }
+  if ! printf '%s\n' "${fuzzers[@]}" | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$@"' _ "$build" "$fuzz_seconds" {}; then
+    for failed in "$build"/fuzz_*.failed; do
+      echo "== ${failed%.failed}.log"
+      tail -50 "${failed%.failed}.log"
+    done
+    exit 1
   fi
 fi
 
-if [ "$runfuzz" -eq 1 ] && command -v clang++ >/dev/null; then
-  step "fuzzers, ${fuzz_seconds} s each"
-  CC=clang CXX=clang++ configure_and_build build-fuzz -DFUZZ=ON -DTROV_BENCH=OFF -DTROV_TESTS=OFF
-  for fuzzer in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    name=$(basename "$fuzzer")
-    corpus="build-fuzz/corpus/$name"
-    mkdir -p "$corpus"
-    # Harness fuzz_X may come with a seed writer seeds_X that fills its corpus folder.
-    [ -x "build-fuzz/fuzz/seeds_${name#fuzz_}" ] && "build-fuzz/fuzz/seeds_${name#fuzz_}" "$corpus"
-    echo "-- $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" "$corpus" >"build-fuzz/$name.log" 2>&1 ||
-      { tail -50 "build-fuzz/$name.log"; exit 1; }
-  done
+if [ "$runtsan" -eq 1 ]; then
+  # GCC: every program is built here, so GCC's warnings cover the test and benchmark code too.
+  step "build (ThreadSanitizer, GCC)"
+  CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON
+  # The threaded tests: those named *Thread* or *Concurren* of the programs that hold threaded code.
+  step "threaded tests under ThreadSanitizer"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren' \
+    -L '^(common|pipeline|inkmeter|resfile|chartgen)$'
 fi
 
+if [ "$run32" -eq 1 ]; then
+  step "32-bit tree (waiting for its background build)"
+  if [ -z "$pid32" ]; then start_tree32; fi
+  status=0
+  wait "$pid32" || status=$?
+  pid32=""
+  grep -v '^\[[0-9]*/[0-9]*\] ' build-32.log || true
+  [ "$status" -eq 0 ] || { tail -80 build-32.log; exit 1; }
+fi
+
+print_summary
 step "all tests passed"

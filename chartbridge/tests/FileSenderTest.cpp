@@ -19,7 +19,7 @@ using bridgetest::FakePrinterConfig;
 using bridgetest::PrinterRecord;
 using chartbridge::kCopyBufferSize;
 
-constexpr size_t kMiB = kCopyBufferSize;
+constexpr size_t kBufferMiB = kCopyBufferSize;
 
 chartbridge::PrinterOpener OpenerFor(PrinterRecord& record, const FakePrinterConfig& config) {
   return [&record, config](const std::string&) { return std::make_unique<FakePrinter>(record, config); };
@@ -49,11 +49,11 @@ TEST_P(CopyLoop, SendsTheWholeFileInOrderInPiecesOfAtMostOneMiB) {
   EXPECT_TRUE(record.finished);
   EXPECT_FALSE(record.cancelled);
   EXPECT_TRUE(record.data == content) << "received " << record.data.size() << " of " << content.size();
-  for (size_t offer : record.offers) EXPECT_LE(offer, kMiB);
+  for (size_t offer : record.offers) EXPECT_LE(offer, kBufferMiB);
   if (c.maxTake == SIZE_MAX) {
     // A printer that takes everything sees each piece once: full pieces, then the rest.
-    std::vector<size_t> pieces(c.fileSize / kMiB, kMiB);
-    if (c.fileSize % kMiB != 0) pieces.push_back(c.fileSize % kMiB);
+    std::vector<size_t> pieces(c.fileSize / kBufferMiB, kBufferMiB);
+    if (c.fileSize % kBufferMiB != 0) pieces.push_back(c.fileSize % kBufferMiB);
     EXPECT_EQ(record.offers, pieces);
   }
 }
@@ -61,13 +61,13 @@ TEST_P(CopyLoop, SendsTheWholeFileInOrderInPiecesOfAtMostOneMiB) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CopyLoop,
     ::testing::Values(CopyCase{"EmptyFile", 0, SIZE_MAX}, CopyCase{"OneByte", 1, SIZE_MAX},
-                      CopyCase{"JustUnderOnePiece", kMiB - 1, SIZE_MAX}, CopyCase{"OnePiece", kMiB, SIZE_MAX},
-                      CopyCase{"OnePieceAndOneByte", kMiB + 1, SIZE_MAX},
-                      CopyCase{"TwoAndAHalfPieces", kMiB * 5 / 2, SIZE_MAX},
+                      CopyCase{"JustUnderOnePiece", kBufferMiB - 1, SIZE_MAX}, CopyCase{"OnePiece", kBufferMiB, SIZE_MAX},
+                      CopyCase{"OnePieceAndOneByte", kBufferMiB + 1, SIZE_MAX},
+                      CopyCase{"TwoAndAHalfPieces", kBufferMiB * 5 / 2, SIZE_MAX},
                       // Printers that take fewer bytes than offered get the rest in further calls.
-                      CopyCase{"PartialWritesOf1000", kMiB + 4321, 1000},
+                      CopyCase{"PartialWritesOf1000", kBufferMiB + 4321, 1000},
                       CopyCase{"PartialWritesOfOneByte", 3000, 1},
-                      CopyCase{"PartialWritesOfHalfAPiece", kMiB * 2 + 7, kMiB / 2 + 3}),
+                      CopyCase{"PartialWritesOfHalfAPiece", kBufferMiB * 2 + 7, kBufferMiB / 2 + 3}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -84,7 +84,7 @@ class SendFailure : public testkit::TempDirTest, public ::testing::WithParamInte
 
 TEST_P(SendFailure, GivesItsCodeAndCancelsAStartedJob) {
   const FailureCase& c = GetParam();
-  std::string path = c.fileMissing ? temp_.File("missing.prn") : temp_.Write("chart.prn", bridgetest::PatternBytes(kMiB + 10));
+  std::string path = c.fileMissing ? temp_.File("missing.prn") : temp_.Write("chart.prn", bridgetest::PatternBytes(kBufferMiB + 10));
   PrinterRecord record;
   EXPECT_EQ(chartbridge::SendFile(OpenerFor(record, c.config), "plotter", path, "doc"), c.expected);
   EXPECT_EQ(record.started, c.expectStarted);
@@ -135,11 +135,11 @@ TEST_F(SendFileTest, FolderOrFifoInPlaceOfTheFileIsAFileError) {
 }
 
 TEST_F(SendFileTest, FileThatShrinksWhileSentEndsTheCopyAndCancels) {
-  const std::string path = temp_.Write("chart.prn", bridgetest::PatternBytes(kMiB * 2));
+  const std::string path = temp_.Write("chart.prn", bridgetest::PatternBytes(kBufferMiB * 2));
   PrinterRecord record;
   FakePrinterConfig config;
   config.beforeWrite = [&](int call) {
-    if (call == 0) std::filesystem::resize_file(path, kMiB + 100);
+    if (call == 0) std::filesystem::resize_file(path, kBufferMiB + 100);
   };
   EXPECT_EQ(chartbridge::SendFile(OpenerFor(record, config), "plotter", path, "doc"), BRIDGE_ERR_FILE);
   EXPECT_TRUE(record.cancelled);
@@ -147,12 +147,12 @@ TEST_F(SendFileTest, FileThatShrinksWhileSentEndsTheCopyAndCancels) {
 }
 
 TEST_F(SendFileTest, FileThatGrowsWhileSentIsSentAtItsOpeningSize) {
-  const std::string content = bridgetest::PatternBytes(kMiB + 50);
+  const std::string content = bridgetest::PatternBytes(kBufferMiB + 50);
   const std::string path = temp_.Write("chart.prn", content);
   PrinterRecord record;
   FakePrinterConfig config;
   config.beforeWrite = [&](int call) {
-    if (call == 0) std::ofstream(path, std::ios::binary | std::ios::app) << std::string(kMiB * 2, 'x');
+    if (call == 0) std::ofstream(path, std::ios::binary | std::ios::app) << std::string(kBufferMiB * 2, 'x');
   };
   EXPECT_EQ(chartbridge::SendFile(OpenerFor(record, config), "plotter", path, "doc"), BRIDGE_OK);
   EXPECT_TRUE(record.data == content);

@@ -49,8 +49,8 @@ ModeInts LayerMode(int32_t layers) {
   return mode;
 }
 
-struct Chart {
-  Chart() {
+struct InkChart {
+  InkChart() {
     chart.chartId = 2;
     tiff.colorTiff = Canvas(kWidth, kHeight, 4, 1);
     tiff.whmsTiff = Canvas(kWidth, kHeight, 1, 2);
@@ -90,7 +90,7 @@ struct ValueCall {
   bool operator==(const ValueCall&) const = default;
 };
 
-std::vector<ValueCall> ValueCalls(const fakebp::Log& log) {
+std::vector<ValueCall> InkValueCalls(const fakebp::Log& log) {
   std::vector<ValueCall> calls;
   for (const fakebp::Call& call : log.calls) {
     if (call.name == "TROV_SetValue" || call.name == "TROV_PrvSetValue") calls.push_back({call.name, call.args});
@@ -111,7 +111,7 @@ protected:
     return controller_->Open(fake_.Path().c_str(), fake_.Settings(settings).c_str(), fake_.Dir().File("out.prn").c_str());
   }
   // Open, parameters and page, as the main flow makes them.
-  void Ready(Chart& chart, const std::string& settings = kInks, bool amount = false) {
+  void Ready(InkChart& chart, const std::string& settings = kInks, bool amount = false) {
     ASSERT_EQ(Open(settings, amount), 0u);
     ASSERT_EQ(controller_->SetParameters({7, 200, 1, -1, -1, -1, -1}), 0u);
     ASSERT_EQ(controller_->StartPage(chart.Page()), 0u);
@@ -130,7 +130,7 @@ protected:
 
 // The colour canvas as the fake converts it (ink k of a pixel is sample k mod 4), each ink scaled
 // by its table: 80 % outside the patches, the patch's IDF inside them.
-std::vector<uint8_t> ScaledColour(const Chart& chart, bool amount, size_t inks = 4) {
+std::vector<uint8_t> ScaledColour(const InkChart& chart, bool amount, size_t inks = 4) {
   std::map<std::pair<int32_t, size_t>, std::vector<uint8_t>> luts;
   const auto table = [&](int32_t ratio, size_t k, uint8_t v) {
     std::vector<uint8_t>& lut = luts[{ratio, k}];
@@ -240,7 +240,7 @@ TEST(InkControllerParametersTest, EachValueInOrder) {
                 0u);
       FakePipeline reset; // leaves out the job value of Open
       EXPECT_EQ(controller->SetParameters(c.request), c.code) << c.what;
-      EXPECT_EQ(ValueCalls(fake.Log()), c.calls) << c.what << (amount ? " (amount)" : "");
+      EXPECT_EQ(InkValueCalls(fake.Log()), c.calls) << c.what << (amount ? " (amount)" : "");
     }
   }
 }
@@ -256,36 +256,36 @@ TEST_F(InkControllerTest, LayeringsGiveTheirImagesConversionsAndGroups) {
   const std::vector<int32_t> w = {218};
   const struct {
     const char* what;
-    std::function<void(Chart&)> setUp;
+    std::function<void(InkChart&)> setUp;
     std::vector<std::vector<int32_t>> imageCodes; // per image; each image's conversion prints these too
     std::vector<GroupShape> groups;
   } cases[] = {
-      {"colour only", [](Chart&) {}, {out}, {{out, {0}}}},
+      {"colour only", [](InkChart&) {}, {out}, {{out, {0}}}},
       {"colour then white on one layer",
-       [](Chart& c) {
+       [](InkChart& c) {
          c.mode.whiteFlag = 1;
          c.mode.whiteLayers[0] = 1;
        },
        {out, w}, {{out, {0, 1}}}},
-      {"white layer 2 of 3", [](Chart& c) { c.WhiteAsLayer2Of3(); }, {out, w, out}, {{out, {0}}, {w, {1}}, {out, {2}}}},
-      {"white under colour", [](Chart& c) {
+      {"white layer 2 of 3", [](InkChart& c) { c.WhiteAsLayer2Of3(); }, {out, w, out}, {{out, {0}}, {w, {1}}, {out, {2}}}},
+      {"white under colour", [](InkChart& c) {
          c.mode = LayerMode(2);
          c.mode.colorLayers[0] = 2;
          c.mode.whiteFlag = 1;
          c.mode.whiteLayers[0] = 1;
        },
        {w, out}, {{w, {0}}, {out, {1}}}},
-      {"white over colour", [](Chart& c) {
+      {"white over colour", [](InkChart& c) {
          c.mode = LayerMode(2);
          c.mode.whiteFlag = 1;
          c.mode.whiteLayers[0] = 2;
        },
        {out, w}, {{out, {0}}, {w, {1}}}},
-      {"two layers, white layer unlisted", [](Chart& c) { c.mode = LayerMode(2); }, {out}, {{{}, {}}, {{}, {}}}},
+      {"two layers, white layer unlisted", [](InkChart& c) { c.mode = LayerMode(2); }, {out}, {{{}, {}}, {{}, {}}}},
   };
   ASSERT_EQ(Open(), 0u);
   for (const auto& c : cases) {
-    Chart chart;
+    InkChart chart;
     c.setUp(chart);
     FakePipeline reset;
     ASSERT_EQ(controller_->StartPage(chart.Page()), 0u) << c.what;
@@ -316,7 +316,7 @@ TEST_F(InkControllerTest, LayeringsGiveTheirImagesConversionsAndGroups) {
 }
 
 TEST_F(InkControllerTest, AFluorescentChartConvertsEveryImageToTheOutputInks) {
-  Chart chart;
+  InkChart chart;
   chart.chart.fluorescentFlag = 1;
   chart.ini.min_paper_size_y = 500; // above height + 142
   ASSERT_EQ(Open("value.315=1,2,228,227\nvalue.206=1,2,228,227\n"), 0u);
@@ -334,35 +334,35 @@ TEST_F(InkControllerTest, PagesTheControllerCannotDescribeAreRefused) {
   const struct {
     const char* what;
     const char* settings;
-    std::function<void(Chart&)> setUp;
+    std::function<void(InkChart&)> setUp;
     uint32_t code;
     const char* stderrText;
     int startPages;
   } cases[] = {
-      {"metallic ink", kInks, [](Chart& c) { c.mode.metallicFlag = 1; }, kCtlNotSupported,
+      {"metallic ink", kInks, [](InkChart& c) { c.mode.metallicFlag = 1; }, kCtlNotSupported,
        "Metallic ink is not supported yet.\n", 0},
-      {"output inks not counted first", "value.206=1\n", [](Chart&) {}, kCtlNotSupported, "", 0},
-      {"more list inks than output inks", "value.315=1,2\nvalue.206=1,2,3\n", [](Chart&) {}, kCtlNotSupported, "", 0},
-      {"a refused value read", "value.315=1,2\nvalue.206=1,2\nfail.TROV_GetValue=0x04000000\n", [](Chart&) {},
+      {"output inks not counted first", "value.206=1\n", [](InkChart&) {}, kCtlNotSupported, "", 0},
+      {"more list inks than output inks", "value.315=1,2\nvalue.206=1,2,3\n", [](InkChart&) {}, kCtlNotSupported, "", 0},
+      {"a refused value read", "value.315=1,2\nvalue.206=1,2\nfail.TROV_GetValue=0x04000000\n", [](InkChart&) {},
        kCtlNotSupported, "", 0},
       {"more output inks than a list holds", "value.315=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\n",
-       [](Chart&) {}, kCtlNotSupported, "", 0},
+       [](InkChart&) {}, kCtlNotSupported, "", 0},
       {"fluorescent chart with colour as layer 2", kInks,
-       [](Chart& c) {
+       [](InkChart& c) {
          c.chart.fluorescentFlag = 1;
          c.mode.colorLayers[0] = 2;
        },
        kCtlNotSupported, "", 0},
-      {"four layers", kInks, [](Chart& c) { c.mode.layerCount = 4; }, kCtlStartPage, "", 0},
-      {"three layers without white as layer 2", kInks, [](Chart& c) { c.mode = LayerMode(3); }, kCtlStartPage, "", 0},
-      {"the pipeline refuses the page", "value.315=1\nvalue.206=1\nfail.TROV_StartPage=0x03000000\n", [](Chart&) {},
+      {"four layers", kInks, [](InkChart& c) { c.mode.layerCount = 4; }, kCtlStartPage, "", 0},
+      {"three layers without white as layer 2", kInks, [](InkChart& c) { c.mode = LayerMode(3); }, kCtlStartPage, "", 0},
+      {"the pipeline refuses the page", "value.315=1\nvalue.206=1\nfail.TROV_StartPage=0x03000000\n", [](InkChart&) {},
        kCtlStartPage, "", 1},
   };
   for (const auto& c : cases) {
     FakePipeline fake;
     CInkDovricController controller;
     ASSERT_EQ(controller.Open(fake.Path().c_str(), fake.Settings(c.settings).c_str(), fake.Dir().File("o.prn").c_str()), 0u);
-    Chart chart;
+    InkChart chart;
     c.setUp(chart);
     uint32_t code = 0;
     EXPECT_EQ(charttest::StderrOf([&] { code = controller.StartPage(chart.Page()); }), c.stderrText) << c.what;
@@ -373,7 +373,7 @@ TEST_F(InkControllerTest, PagesTheControllerCannotDescribeAreRefused) {
 
 TEST_F(InkControllerTest, ColourChartGoesThroughTheSecondInstanceAndOutInScaledBands) {
   for (bool amount : {false, true}) {
-    Chart chart;
+    InkChart chart;
     Ready(chart, std::string(kInks) + "copy_band_bytes=1\nspool_bytes=100\n", amount);
     FakePipeline reset;
     ASSERT_EQ(controller_->OutputBands(chart.Page()), 0u);
@@ -422,7 +422,7 @@ TEST_F(InkControllerTest, ColourChartGoesThroughTheSecondInstanceAndOutInScaledB
 }
 
 TEST_F(InkControllerTest, ThreeLayersSendTheColourImageTwiceScaledOnceAndWhiteWithMarginTablesOnly) {
-  Chart chart;
+  InkChart chart;
   chart.WhiteAsLayer2Of3();
   Ready(chart, "value.315=1,2,218,4\nvalue.206=1,2,218,4\nidf2.sml0=0,30,5,100\nidf2.sml255=0,5,30,0\ncopy_band_bytes=1\n");
   FakePipeline reset;
@@ -454,7 +454,7 @@ TEST_F(InkControllerTest, ThreeLayersSendTheColourImageTwiceScaledOnceAndWhiteWi
 }
 
 TEST_F(InkControllerTest, FluorescentCanvasesBecomeTheirInksImages) {
-  Chart chart;
+  InkChart chart;
   chart.chart.fluorescentFlag = 1;
   Ready(chart, "value.315=1,2,228,227\nvalue.206=1,2,228,227\ncopy_band_bytes=1\n");
   FakePipeline reset;
@@ -476,7 +476,7 @@ TEST_F(InkControllerTest, FluorescentCanvasesBecomeTheirInksImages) {
 
 TEST_F(InkControllerTest, ALongerOutputInkListFitsThePairArrays) {
   // The pipeline writes a pair per output ink (six) while the tables read four.
-  Chart chart;
+  InkChart chart;
   Ready(chart, "value.315=1,2,3,4,5,6\nvalue.206=1,2,3,4\nidf2.sml0=0,30,5,100,9,9\nidf2.sml255=0,5,30,0,9,9\n"
                "copy_band_bytes=1\n");
   ASSERT_EQ(controller_->OutputBands(chart.Page()), 0u);
@@ -487,7 +487,7 @@ TEST_F(InkControllerTest, FailuresDeleteTheSecondInstanceOnceAndSendNoBand) {
   const struct {
     const char* what;
     std::string settings;
-    std::function<void(Chart&)> spoil;
+    std::function<void(InkChart&)> spoil;
     uint32_t code;
     int deletes; // of the second instance
   } cases[] = {
@@ -503,16 +503,16 @@ TEST_F(InkControllerTest, FailuresDeleteTheSecondInstanceOnceAndSendNoBand) {
       // a = -1, b = 0 divides by zero at level 254.
       {"a pair the curve cannot take", "idf2.sml0=0,-1\nidf2.sml255=0,0", nullptr, kCtlNotSupported, 1},
       {"a colour canvas over 2^31 - 1 bytes", "",
-       [](Chart& c) {
+       [](InkChart& c) {
          c.tiff.colorTiff.width = 40000;
          c.tiff.colorTiff.height = 13422;
        },
        kCtlNotSupported, 1},
-      {"a colour canvas short of its size", "", [](Chart& c) { c.tiff.colorTiff.stripSize -= 1; }, kCtlNotSupported, 1},
-      {"patches past the canvas", "", [](Chart& c) { c.idf.push_back(50); c.idf.push_back(60); }, kCtlNotSupported, 1},
+      {"a colour canvas short of its size", "", [](InkChart& c) { c.tiff.colorTiff.stripSize -= 1; }, kCtlNotSupported, 1},
+      {"patches past the canvas", "", [](InkChart& c) { c.idf.push_back(50); c.idf.push_back(60); }, kCtlNotSupported, 1},
   };
   for (const auto& c : cases) {
-    Chart chart;
+    InkChart chart;
     FakePipeline fake;
     CInkDovricController controller;
     controller.SetTopOffset(0.05);
@@ -532,7 +532,7 @@ TEST_F(InkControllerTest, FailuresDeleteTheSecondInstanceOnceAndSendNoBand) {
 
 TEST_F(InkControllerTest, AFluorescentChartWhoseConversionWritesOtherThanTheListIsRefused) {
   // Five output inks per pixel into a buffer of four per pixel: refused before the conversion.
-  Chart chart;
+  InkChart chart;
   chart.chart.fluorescentFlag = 1;
   Ready(chart, "value.315=1,2,228,227,5\nvalue.206=1,2,228,227\n");
   EXPECT_EQ(controller_->OutputBands(chart.Page()), kCtlNotSupported);
@@ -541,7 +541,7 @@ TEST_F(InkControllerTest, AFluorescentChartWhoseConversionWritesOtherThanTheList
 }
 
 TEST_F(InkControllerTest, AFailedBandStopsTheBands) {
-  Chart chart;
+  InkChart chart;
   Ready(chart, std::string(kInks) + "fail.TROV_BandOut=0x0D000000\n");
   EXPECT_EQ(controller_->OutputBands(chart.Page()), kCtlInkBandOut);
   EXPECT_EQ(fake_.Count("TROV_BandOut"), 1);
@@ -551,18 +551,18 @@ TEST_F(InkControllerTest, CanvasAssertionsStopTheRun) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   const struct {
     const char* expression;
-    std::function<void(Chart&)> spoil;
+    std::function<void(InkChart&)> spoil;
   } cases[] = {
-      {"tiffInfo\\.colorTiff\\.bitsPerSample == 8", [](Chart& c) { c.tiff.colorTiff.bitsPerSample = 16; }},
-      {"channelCount == 4", [](Chart& c) { c.tiff.colorTiff.samplesPerPixel = 3; }},
-      {"tiffInfo\\.whmsTiff\\.height >= height", [](Chart& c) {
+      {"tiffInfo\\.colorTiff\\.bitsPerSample == 8", [](InkChart& c) { c.tiff.colorTiff.bitsPerSample = 16; }},
+      {"channelCount == 4", [](InkChart& c) { c.tiff.colorTiff.samplesPerPixel = 3; }},
+      {"tiffInfo\\.whmsTiff\\.height >= height", [](InkChart& c) {
          c.WhiteAsLayer2Of3();
          c.tiff.whmsTiff.height = 39;
        }},
-      {"0 <= whInkIndex && whInkIndex < m_inInkSets\\.size\\(\\)", [](Chart& c) { c.WhiteAsLayer2Of3(); }},
+      {"0 <= whInkIndex && whInkIndex < m_inInkSets\\.size\\(\\)", [](InkChart& c) { c.WhiteAsLayer2Of3(); }},
   };
   for (const auto& c : cases) {
-    Chart chart;
+    InkChart chart;
     c.spoil(chart);
     EXPECT_EXIT(
         {

@@ -28,14 +28,14 @@ namespace fs = std::filesystem;
 using testkit::RasterCommand;
 using testkit::RasterCommandKind;
 
-constexpr int32_t kDpi = 720;
+constexpr int32_t kStackedDpi = 720;
 constexpr double kPaperWidth = 25;
 constexpr size_t kCanvasHeight = 900;
 // The sample's command groups ahead of the raster (0, 2, 3, 4, 14) and after it (7, 8, 9, 10) at
 // 720 x 720 dpi; both modes send the same.
 constexpr size_t kHeadBytes = 9 + 9 + 9 + 7 + 13;
 constexpr size_t kTailBytes = 9 + 6 + 6 + 6;
-constexpr std::array<uint8_t, 4> kInkCodes = {1, 2, 3, 0}; // C, M, Y, K as passweave64 prints them
+constexpr std::array<uint8_t, 4> kStackedInkCodes = {1, 2, 3, 0}; // C, M, Y, K as passweave64 prints them
 constexpr int kLayers = 2;
 constexpr int32_t kStackedMode = 6; // the sample set's stacked print mode
 
@@ -79,9 +79,9 @@ std::vector<RasterCommand> LayerCommands(const std::vector<RasterCommand>& comma
 std::vector<testkit::RasterPlane> Replay(const std::vector<RasterCommand>& commands) {
   testkit::RasterReplaySetup setup;
   setup.columnUnit = setup.positionUnit = 20; // 14400ths of an inch: one 720 dpi dot
-  for (size_t i = 0; i < kInkCodes.size(); ++i) setup.routes.push_back({kInkCodes[i], -1, i, 0, 2});
-  setup.planeCount = kInkCodes.size();
-  setup.planeWidth = static_cast<size_t>(kPaperWidth * kDpi) + 64;
+  for (size_t i = 0; i < kStackedInkCodes.size(); ++i) setup.routes.push_back({kStackedInkCodes[i], -1, i, 0, 2});
+  setup.planeCount = kStackedInkCodes.size();
+  setup.planeWidth = static_cast<size_t>(kPaperWidth * kStackedDpi) + 64;
   setup.planeHeight = kCanvasHeight + 64;
   const testkit::RasterReplayResult replay = testkit::ReplayRasterStream(commands, setup);
   EXPECT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error) << " at " << replay.errorOffset << ", row "
@@ -146,7 +146,7 @@ TEST_F(StackedModeRoad, EachLayerOfTheStackedRoughChartPrintsAsTheOneLayerMode) 
   const std::vector<RasterCommand> both = Decode(stacked);
   size_t oneBlocks = 0;
   const std::vector<testkit::RasterPlane> expected = Replay(LayerCommands(one, 0, oneBlocks));
-  ASSERT_EQ(expected.size(), kInkCodes.size());
+  ASSERT_EQ(expected.size(), kStackedInkCodes.size());
   ASSERT_GT(Dots(expected[0]), 0u) << "the chart's cyan patches";
   ASSERT_GT(Dots(expected[3]), 0u) << "the chart's black labels";
   size_t allBlocks = 0;
@@ -164,7 +164,7 @@ TEST_F(StackedModeRoad, EachLayerOfTheStackedRoughChartPrintsAsTheOneLayerMode) 
     // first, so their dots may fall elsewhere, but as many of them and where the one-layer mode
     // prints.
     for (size_t i = 0; i < planes.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "ink " << int(kInkCodes[i]));
+      SCOPED_TRACE(testing::Message() << "ink " << int(kStackedInkCodes[i]));
       const size_t dots = Dots(planes[i]), want = Dots(expected[i]);
       EXPECT_LE(std::max(dots, want) - std::min(dots, want), want / 100);
       const Box box = BoxOf(expected[i]);
@@ -256,14 +256,14 @@ TEST_F(StackedModeRoad, AColourConversionChannelImageMasksEveryLayer) {
     EXPECT_GT(blocks, 0u);
     const std::vector<testkit::RasterPlane> half = Replay(LayerCommands(maskedCommands, layer, blocks));
     EXPECT_GT(blocks, 0u);
-    ASSERT_EQ(whole.size(), kInkCodes.size());
-    ASSERT_EQ(half.size(), kInkCodes.size());
+    ASSERT_EQ(whole.size(), kStackedInkCodes.size());
+    ASSERT_EQ(half.size(), kStackedInkCodes.size());
     const testkit::RasterPlane& cyan = whole[0];
     EXPECT_GT(DotsIn(cyan, 0, 360), 0u);
     EXPECT_GT(DotsIn(cyan, 360, 720), 0u);
     EXPECT_EQ(DotsIn(half[0], 0, 360), DotsIn(cyan, 0, 360)) << "the selected half prints as without the mask";
     EXPECT_EQ(DotsIn(half[0], 360, cyan.width), 0u) << "the other half prints nothing";
-    for (size_t i = 1; i < kInkCodes.size(); ++i) EXPECT_EQ(Dots(half[i]), 0u) << "ink " << int(kInkCodes[i]);
+    for (size_t i = 1; i < kStackedInkCodes.size(); ++i) EXPECT_EQ(Dots(half[i]), 0u) << "ink " << int(kStackedInkCodes[i]);
   }
 }
 

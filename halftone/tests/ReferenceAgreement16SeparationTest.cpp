@@ -9,7 +9,7 @@
 namespace halftone::agreement {
 namespace {
 
-constexpr int kTrialsPerMember = 50;
+constexpr int kTrialsPerMember16 = 50;
 
 class Separation16Agreement : public ::testing::TestWithParam<std::tuple<Input16, int32_t>> {};
 
@@ -29,7 +29,7 @@ TEST_P(Separation16Agreement, EveryMemberOfTheInkCountMatchesTheModel) {
       continue;
     }
     ++members;
-    for (int trialIndex = 0; trialIndex < kTrialsPerMember; ++trialIndex) {
+    for (int trialIndex = 0; trialIndex < kTrialsPerMember16; ++trialIndex) {
       Trial16 trial(rng, family, n, member.kind);
       if (trialIndex % 10 == 9) {
         Randomise16(general, rng); // new curves now and then

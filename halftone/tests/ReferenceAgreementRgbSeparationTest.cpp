@@ -7,7 +7,7 @@
 namespace halftone::agreement {
 namespace {
 
-constexpr int kTrialsPerMember = 50;
+constexpr int kRgbTrialsPerMember = 50;
 
 reference::SeparationTables ModelTables(const testing::RgbLutFixture& lut) {
   return {lut.nodes.data(), lut.lut->preTable, reinterpret_cast<const uint32_t*>(lut.lut->doubleGammaCurve),
@@ -31,7 +31,7 @@ TEST_P(RgbSeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       continue;
     }
     ++members;
-    for (int trialIndex = 0; trialIndex < kTrialsPerMember; ++trialIndex) {
+    for (int trialIndex = 0; trialIndex < kRgbTrialsPerMember; ++trialIndex) {
       RandomiseThresholds(general, rng);
       RandomiseThresholds(class1, rng);
       RgbTrial trial(rng, n, member.kind);

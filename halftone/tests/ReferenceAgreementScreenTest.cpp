@@ -33,7 +33,7 @@ std::string Describe(const reference::ScreenVariant& variant) {
 }
 
 // Every kernel of both tables with the member the reference picks for the same row.
-std::vector<ScreenMember> TableMembers() {
+std::vector<ScreenMember> ScreenTableMembers() {
   std::map<ScreenKernel, ScreenMember> members;
   const struct {
     const ScreenKernelTableRow* rows;
@@ -69,7 +69,7 @@ TEST(ScreenKernelAgreement, TablesHoldTheEightMembersUnderKeys1_2And34) {
     }
     EXPECT_EQ(keys, (std::vector<int32_t>{1, 2, 34}));
   }
-  EXPECT_EQ(TableMembers().size(), 8u);
+  EXPECT_EQ(ScreenTableMembers().size(), 8u);
 }
 
 // One random row screened span by span through both; the first differing byte is reported.
@@ -121,7 +121,7 @@ void CompareOnRandomRow(const ScreenMember& member, Rng& rng, const std::vector<
 TEST(ScreenKernelAgreement, EveryMemberMatchesTheReferenceOnRandomRows) {
   constexpr int32_t kTableSets = 5;
   constexpr int32_t kRowsPerTableSet = 100;
-  for (const ScreenMember& member : TableMembers()) {
+  for (const ScreenMember& member : ScreenTableMembers()) {
     Rng rng(0x5C12EE00u +
             uint32_t(member.variant.outputBits * 4 + member.variant.levelBytes * 2 + member.variant.mono));
     const int32_t levelCount = member.variant.levelBytes == 2 ? kLevelCount16 : kLevelCount8;

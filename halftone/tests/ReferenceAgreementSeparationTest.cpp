@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTrialsPerMember = 60;
 
-reference::SeparationTables ModelTables(const testing::LutFixture& lut) {
+reference::SeparationTables SeparationModelTables(const testing::LutFixture& lut) {
   return {lut.nodes.data(), lut.lut->preTable, reinterpret_cast<const uint32_t*>(lut.lut->doubleGammaCurve),
           reinterpret_cast<const uint32_t*>(lut.lut->inverseDoubleGammaCurve)};
 }
@@ -53,8 +53,8 @@ TEST_P(SeparationAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       call.kind = member.kind;
       call.blankRule = member.blank;
       call.inkCount = n;
-      call.tables[0] = ModelTables(general);
-      call.tables[1] = ModelTables(trial.sameLut ? general : class1);
+      call.tables[0] = SeparationModelTables(general);
+      call.tables[1] = SeparationModelTables(trial.sameLut ? general : class1);
       call.auxTable = aux.data();
       call.seed = trial.seed;
       call.pixelStep = trial.input->PixelOffset();

@@ -7,7 +7,7 @@
 namespace halftone::agreement {
 namespace {
 
-constexpr int kTrialsPerMember = 70;
+constexpr int kThresholdTrialsPerMember = 70;
 
 class ThresholdAgreement : public ::testing::TestWithParam<int32_t> {};
 
@@ -26,7 +26,7 @@ TEST_P(ThresholdAgreement, EveryMemberOfTheInkCountMatchesTheModel) {
       continue;
     }
     ++members;
-    for (int trialIndex = 0; trialIndex < kTrialsPerMember; ++trialIndex) {
+    for (int trialIndex = 0; trialIndex < kThresholdTrialsPerMember; ++trialIndex) {
       Trial trial(rng, n, member.kind);
       if (Chance(rng, 60)) {
         ShapeRuns(trial, rng);

@@ -15,15 +15,15 @@ using testing::LutFixture;
 
 // Ink m of a node: 20 + 2m + tag below grid node 16 of channel 0, 200 + 2m + tag from it on.
 // Channel-0 values below 100 and from 160 on stay on one side whatever the jitter.
-uint8_t Low(int m, int tag = 0) { return static_cast<uint8_t>(20 + 2 * m + tag); }
-uint8_t High(int m, int tag = 0) { return static_cast<uint8_t>(200 + 2 * m + tag); }
+uint8_t KernelLow(int m, int tag = 0) { return static_cast<uint8_t>(20 + 2 * m + tag); }
+uint8_t KernelHigh(int m, int tag = 0) { return static_cast<uint8_t>(200 + 2 * m + tag); }
 
 class SeparationKernels : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     for (int tag = 0; tag < 2; ++tag) {
       coarse_[tag] = new LutFixture(4);
-      coarse_[tag]->Fill([tag](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? High(m, tag) : Low(m, tag); });
+      coarse_[tag]->Fill([tag](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? KernelHigh(m, tag) : KernelLow(m, tag); });
     }
     ramp_ = new LutFixture(4); // ink 0: 8 x the channel-0 node
     ramp_->Fill([](uint32_t node, int32_t m) { return static_cast<uint8_t>(m == 0 ? (node >> 15) * 8 : 0); });
@@ -102,8 +102,8 @@ TEST_F(SeparationKernels, AttributeClassPicksTheClass1NodeTable) {
     call.Run(Cmyk8(4).singleRow, band, input, 0, 8);
     for (int x = 0; x < 8; ++x) {
       for (int m = 0; m < 4; ++m) {
-        EXPECT_EQ(band.At(m, 0, 2 * x), High(m, oneLut ? 0 : tags[x])) << int(attributes[x]);
-        EXPECT_EQ(band.At(m, 0, 2 * x + 1), High(m, oneLut ? 0 : tags[x]));
+        EXPECT_EQ(band.At(m, 0, 2 * x), KernelHigh(m, oneLut ? 0 : tags[x])) << int(attributes[x]);
+        EXPECT_EQ(band.At(m, 0, 2 * x + 1), KernelHigh(m, oneLut ? 0 : tags[x]));
       }
       EXPECT_EQ(band.Attribute(0, 2 * x), attributes[x]);
     }
@@ -163,7 +163,7 @@ TEST_F(SeparationKernels, ARangeEndingAtTheStrideIsRecordedAndOneBeyondWritesNot
   KernelCall call(*coarse_[0]);
   call.Run(Cmyk8(4).twoRow, band, input, 0, 8);
   EXPECT_EQ(band.band.spanEnd, 16);
-  EXPECT_EQ(band.At(3, 1, 15), Low(3));
+  EXPECT_EQ(band.At(3, 1, 15), KernelLow(3));
   BandFixture beyond(4, 15, true);
   const std::vector<uint8_t> before = beyond.memory;
   call.Run(Cmyk8(4).twoRow, beyond, input, 0, 9);
@@ -175,7 +175,7 @@ TEST_F(SeparationKernels, ARangeEndingAtTheStrideIsRecordedAndOneBeyondWritesNot
   call.factor = 1;
   call.Run(Cmyk8(4).twoRow, odd, wide, 1, 16);
   EXPECT_EQ(odd.band.spanEnd, 16);
-  EXPECT_EQ(odd.At(0, 0, 15), Low(0));
+  EXPECT_EQ(odd.At(0, 0, 15), KernelLow(0));
   EXPECT_EQ(odd.At(0, 1, 0), testing::kSentinel); // where column 16 of row 0 would land
   EXPECT_EQ(odd.At(0, 0, 0), testing::kSentinel);
 }
@@ -288,7 +288,7 @@ TEST_F(SeparationKernels, OddFactorsGiveEachInputPixelExactlyItsColumns) {
     for (int32_t p = 0; p < end; ++p) {
       const int32_t x = p / factor;
       for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(band.At(2, row, p), x % 2 ? High(2) : Low(2)) << factor << " " << p;
+        EXPECT_EQ(band.At(2, row, p), x % 2 ? KernelHigh(2) : KernelLow(2)) << factor << " " << p;
         EXPECT_EQ(band.Attribute(row, p), x + 0x40 * row);
       }
     }
@@ -351,7 +351,7 @@ TEST_F(SeparationKernels, ASingleRowBandKeepsRowBsValues) {
     call.factor = kernel == Cmyk8(4).scaled ? 0x20001 : 2;
     call.rowsIdentical = 1;
     call.Run(kernel, band, input, 0, 2);
-    EXPECT_EQ(band.At(1, 0, 0), High(1));
+    EXPECT_EQ(band.At(1, 0, 0), KernelHigh(1));
     EXPECT_EQ(band.Attribute(0, 0), 0x22);
     EXPECT_EQ(band.memory[static_cast<size_t>(3 * band.band.stride)], testing::kSentinel); // plane 1 row 1
   }
@@ -361,9 +361,9 @@ TEST_F(SeparationKernels, ASingleRowBandKeepsRowBsValues) {
 TEST_F(SeparationKernels, AuxiliaryPixelsTakeTheirChannel3Entry) {
   const std::vector<uint32_t> aux = testing::MakeAuxTable(5, [](int32_t k, int32_t m) { return uint8_t(k + m); });
   LutFixture coarse5(5);
-  coarse5.Fill([](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? High(m) : Low(m); });
+  coarse5.Fill([](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? KernelHigh(m) : KernelLow(m); });
   LutFixture class1(5);
-  class1.Fill([](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? High(m, 1) : Low(m, 1); });
+  class1.Fill([](uint32_t node, int32_t m) { return (node >> 15) >= 16 ? KernelHigh(m, 1) : KernelLow(m, 1); });
   for (SeparationKernel kernel : {Cmyk8Aux(5).twoRow, BlankAux(5).twoRow}) {
     for (int32_t size : {1, 2}) {
       BandFixture band(5, 16, true);
@@ -379,10 +379,10 @@ TEST_F(SeparationKernels, AuxiliaryPixelsTakeTheirChannel3Entry) {
       call.factor = 1;
       call.Run(kernel, band, input, 0, 2);
       for (int m = 0; m < 5; ++m) {
-        EXPECT_EQ(band.At(m, 0, 0), High(m));
-        EXPECT_EQ(band.At(m, 0, 1), High(m, 1));
+        EXPECT_EQ(band.At(m, 0, 0), KernelHigh(m));
+        EXPECT_EQ(band.At(m, 0, 1), KernelHigh(m, 1));
         EXPECT_EQ(band.At(m, 1, 0), 7 + m);
-        EXPECT_EQ(band.At(m, 1, 1), High(m));
+        EXPECT_EQ(band.At(m, 1, 1), KernelHigh(m));
       }
       EXPECT_EQ(band.Attribute(1, 0), 4); // copied with the auxiliary bit
       // Even factor, the bit on a_A(x) only (0x05: class 1 and auxiliary): row 0 holds the entry.
@@ -394,8 +394,8 @@ TEST_F(SeparationKernels, AuxiliaryPixelsTakeTheirChannel3Entry) {
       for (int m = 0; m < 5; ++m) {
         EXPECT_EQ(band.At(m, 0, 0), 9 + m);
         EXPECT_EQ(band.At(m, 0, 1), 9 + m);
-        EXPECT_EQ(band.At(m, 1, 0), High(m));
-        EXPECT_EQ(band.At(m, 1, 1), High(m));
+        EXPECT_EQ(band.At(m, 1, 0), KernelHigh(m));
+        EXPECT_EQ(band.At(m, 1, 1), KernelHigh(m));
       }
     }
   }
@@ -451,8 +451,8 @@ TEST_F(SeparationKernels, WithoutAttributeDataNoPixelIsAuxiliaryAndNoByteIsCopie
   call.auxTable = aux.data();
   call.Run(Cmyk8Aux(4).twoRow, band, input, 0, 4);
   for (int p = 0; p < 8; ++p) {
-    EXPECT_EQ(band.At(0, 0, p), Low(0));
-    EXPECT_EQ(band.At(0, 1, p), High(0));
+    EXPECT_EQ(band.At(0, 0, p), KernelLow(0));
+    EXPECT_EQ(band.At(0, 1, p), KernelHigh(0));
   }
   EXPECT_EQ(band.memory.size(), static_cast<size_t>(8 * band.band.stride));
 }

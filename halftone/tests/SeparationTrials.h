@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KernelDispatch.h"
+#include "ReferenceAgreementInputs.h"
 #include "SeparationFixtures.h"
 #include "halftone_reference/Separation.h"
 
@@ -16,7 +17,6 @@ using Rng = std::mt19937;
 using reference::SeparationKind;
 
 inline int32_t Pick(Rng& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
-inline bool Chance(Rng& rng, int32_t percent) { return Pick(rng, 0, 99) < percent; }
 
 // Random nodes, a random non-decreasing input curve up to 7936, random non-decreasing pair
 // curves below 65536 and an inverse up to 8160.

@@ -97,14 +97,14 @@ Block WithAuxPixel(const Pixel& p) { return {{p, p, p, p}, {0, ATTR_AUX_BIT, 0, 
 // at factor 1 and Scaled (two input pixels per evaluation).
 enum class Walk { SingleRowF2, TwoRowF2, TwoRowF1, Scaled };
 
-struct Member {
+struct ThresholdMember {
   const char* name;
   SeparationKernel kernel;
   SeparationKernel plain; // the same kind without the threshold step
   Walk walk;
 };
 
-const Member kThresh[] = {
+const ThresholdMember kThresh[] = {
     {"SingleRow", kSepCmyk8ThreshMainTable[2].singleRow, kSepCmyk8MainTable[2].singleRow, Walk::SingleRowF2},
     {"TwoRow f2", kSepCmyk8ThreshMainTable[2].twoRow, kSepCmyk8MainTable[2].twoRow, Walk::TwoRowF2},
     {"TwoRow f1", kSepCmyk8ThreshMainTable[2].twoRow, kSepCmyk8MainTable[2].twoRow, Walk::TwoRowF1},
@@ -198,7 +198,7 @@ TEST_F(ThresholdStep, SecondLookupsUseOffsets16_4_1_0AndAReuseSpendsNone) {
   const std::vector<Block> blocks = {Uniform(kP), Uniform(kP), Uniform(kQ), Uniform(kP), Uniform(kP), Uniform(kQ),
                                      Uniform(kP), Uniform(kQ), Uniform(kP), Uniform(kQ), Uniform(kP)};
   const std::vector<uint8_t> expected = {15, 15, 150, 7, 7, 150, 3, 150, 1, 150, 1};
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     bool plainDiffers = false;
     for (uint32_t seed : kSeeds) {
       SCOPED_TRACE(::testing::Message() << m.name << " seed " << seed);
@@ -216,13 +216,13 @@ TEST_F(ThresholdStep, SecondLookupsUseOffsets16_4_1_0AndAReuseSpendsNone) {
 
 TEST_F(ThresholdStep, ZeroInksAndZeroThresholdsNeverTrigger) {
   general_->SetInkThresholds({255, 0, 255});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     const Output out = Run(m.kernel, m.walk, {Uniform(kZ), Uniform(kZ), Uniform(kP)}, 7);
     EXPECT_EQ(out.ink0, (std::vector<uint8_t>{0, 0, 15})) << m.name; // Z spent no offset
     EXPECT_EQ(out.ink2, (std::vector<uint8_t>{0, 0, 115})) << m.name;
   }
   general_->SetInkThresholds({0, 0, 0});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     const std::vector<Block> blocks = {Uniform(kP), Uniform(kQ), Uniform(kP)};
     EXPECT_EQ(Run(m.kernel, m.walk, blocks, 7).memory, Run(m.plain, m.walk, blocks, 7).memory) << m.name;
   }
@@ -231,7 +231,7 @@ TEST_F(ThresholdStep, ZeroInksAndZeroThresholdsNeverTrigger) {
 TEST_F(ThresholdStep, ANegativeThresholdWordTriggersEveryNonZeroValue) {
   general_->SetInkThresholds({0, 0, -1});
   const std::vector<Block> blocks = {Uniform(kP), Uniform(kP), Uniform(kQ), Uniform(kP)};
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     const Output out = Run(m.kernel, m.walk, blocks, 99);
     // Q triggers too (150 is at or below 0xFFFFFFFF): its lookup spends offset 4, so P's is at 1.
     EXPECT_EQ(out.ink2, (std::vector<uint8_t>{115, 115, 150, 103})) << m.name;
@@ -242,7 +242,7 @@ TEST_F(ThresholdStep, ANegativeThresholdWordTriggersEveryNonZeroValue) {
 TEST_F(ThresholdStep, OnlyInks0And2AreReplaced) {
   std::fill(std::begin(general_->lut->inkThresholds), std::end(general_->lut->inkThresholds), 255);
   const std::vector<Block> blocks = {Uniform(kP), Uniform(kQ), Uniform(kP)};
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     const Output out = Run(m.kernel, m.walk, blocks, 5);
     const Output plain = Run(m.plain, m.walk, blocks, 5);
     // Q triggers too and spends offset 4.
@@ -262,14 +262,14 @@ TEST_F(ThresholdStep, OnlyInks0And2AreReplaced) {
 TEST_F(ThresholdStep, AClass1PixelUsesEntry1sLutAndThresholdsButEntry0sCurve) {
   class1_->SetInkThresholds({30});
   const std::vector<Block> blocks = {Uniform(kP, 1), Uniform(kP, 1), Uniform(kP, 0), Uniform(kP, 1)};
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     const Output out = Run(m.kernel, m.walk, blocks, 11);
     const Output plain = Run(m.plain, m.walk, blocks, 11);
     // Class 1 nodes read one more; class 0 (threshold 0) keeps its first value and ends the reuse.
     EXPECT_EQ(out.ink0, (std::vector<uint8_t>{16, 16, plain.ink0[2], 8})) << m.name;
   }
   general_->SetInkThresholds({20});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     // Both classes trigger; a change of class alone ends the reuse.
     EXPECT_EQ(Run(m.kernel, m.walk, {Uniform(kP, 1), Uniform(kP, 0), Uniform(kP, 0x41)}, 3).ink0,
               (std::vector<uint8_t>{16, 7, 4}))
@@ -279,7 +279,7 @@ TEST_F(ThresholdStep, AClass1PixelUsesEntry1sLutAndThresholdsButEntry0sCurve) {
 
 TEST_F(ThresholdStep, AReuseNeedsAUniformPreviousBlock) {
   general_->SetInkThresholds({20});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     if (!TwoColumn(m.walk)) {
       continue;
     }
@@ -292,7 +292,7 @@ TEST_F(ThresholdStep, AReuseNeedsAUniformPreviousBlock) {
 
 TEST_F(ThresholdStep, EdgeBlocksKeepTheirValuesAndEndTheReuse) {
   general_->SetInkThresholds({255, 0, 255});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     if (!TwoColumn(m.walk)) {
       continue;
     }
@@ -314,7 +314,7 @@ TEST_F(ThresholdStep, EdgeBlocksKeepTheirValuesAndEndTheReuse) {
 
 TEST_F(ThresholdStep, TheBlankInkIsWrittenAs0ButItsSecondLookupIsSaved) {
   general_->SetInkThresholds({20});
-  for (const Member& m : kThresh) {
+  for (const ThresholdMember& m : kThresh) {
     if (m.plain != kSepCmyk8BlankMainTable[2].singleRow && m.plain != kSepCmyk8BlankMainTable[2].twoRow &&
         m.plain != kSepCmyk8BlankAuxTable[2].twoRow) {
       continue;

@@ -20,20 +20,20 @@ using agreement::Rng;
 using agreement::SeparationKind;
 using agreement::Trial;
 
-struct TableShape {
+struct ThresholdTableShape {
   KernelDispatchTable table;
   bool aux;
   bool hasScaled;
 };
 
-const TableShape kShapes[] = {{kSepCmyk8ThreshMainTable, false, true},
+const ThresholdTableShape kThresholdShapes[] = {{kSepCmyk8ThreshMainTable, false, true},
                               {kSepCmyk8ThreshAuxTable, true, false},
                               {kSepCmyk8ThreshBlankMainTable, false, false},
                               {kSepCmyk8ThreshBlankAuxTable, true, false}};
 
 TEST(ThresholdTables, RowsRunFromFourToTwelveAndEndWithAnEmptyRow) {
   std::set<SeparationKernel> members;
-  for (const TableShape& shape : kShapes) {
+  for (const ThresholdTableShape& shape : kThresholdShapes) {
     const KernelDispatchRow* row = shape.table;
     for (int32_t n = 4; n <= 12; ++n, ++row) {
       ASSERT_EQ(row->inkCount, n);
@@ -66,7 +66,7 @@ TEST(ThresholdTables, RowsRunFromFourToTwelveAndEndWithAnEmptyRow) {
 
 TEST(ThresholdTables, PickKernelRowFollowsTheFactorRule) {
   const int32_t kFactors[] = {1, 2, 3, 8, 65536, 65537, 0x20001};
-  for (const TableShape& shape : kShapes) {
+  for (const ThresholdTableShape& shape : kThresholdShapes) {
     for (int32_t n = 4; n <= 12; ++n) {
       const KernelDispatchRow& row = shape.table[n - 4];
       for (int32_t factor : kFactors) {
@@ -91,7 +91,7 @@ TEST(ThresholdTables, PickKernelRowFollowsTheFactorRule) {
 }
 
 TEST(ThresholdTables, InkCountsOutsideFourToTwelveFailThePick) {
-  for (const TableShape& shape : kShapes) {
+  for (const ThresholdTableShape& shape : kThresholdShapes) {
     for (int32_t n : {3, 13, 16, 0, -1}) {
       SeparationKernel pair[2] = {&KernelNoOp, &KernelNoOp};
       EXPECT_EQ(PickKernelRow(pair, n, 2, shape.table), 1) << n;
@@ -102,13 +102,13 @@ TEST(ThresholdTables, InkCountsOutsideFourToTwelveFailThePick) {
 }
 
 // Random LUTs of both classes with thresholds that trigger, and a user colour table.
-struct RandomLuts {
+struct ThresholdRandomLuts {
   Rng rng;
   testing::LutFixture general;
   testing::LutFixture class1;
   std::vector<uint32_t> aux;
 
-  explicit RandomLuts(int32_t n) : rng(static_cast<uint32_t>(53 * n)), general(n), class1(n) {
+  explicit ThresholdRandomLuts(int32_t n) : rng(static_cast<uint32_t>(53 * n)), general(n), class1(n) {
     agreement::Randomise(general, rng);
     agreement::Randomise(class1, rng);
     aux = testing::MakeAuxTable(n, [&](int32_t, int32_t) { return uint8_t(rng()); });
@@ -117,8 +117,8 @@ struct RandomLuts {
 
 // Runs `first` and `second` on the same random trials (runs of equal pixels in most) and expects
 // the same bytes, span and row table advance. `prepare` shapes each trial and its thresholds.
-void ExpectSameOutput(RandomLuts& luts, SeparationKind kind, SeparationKernel first, SeparationKernel second,
-                      const std::function<void(Trial&, RandomLuts&)>& prepare, int trials = 30) {
+void ExpectSameOutput(ThresholdRandomLuts& luts, SeparationKind kind, SeparationKernel first, SeparationKernel second,
+                      const std::function<void(Trial&, ThresholdRandomLuts&)>& prepare, int trials = 30) {
   for (int i = 0; i < trials; ++i) {
     Trial trial(luts.rng, luts.general.inkCount, kind);
     if (agreement::Chance(luts.rng, 70)) {
@@ -155,14 +155,14 @@ const KindSlot kKinds[] = {{SeparationKind::SingleRow, &KernelDispatchRow::singl
                            {SeparationKind::Scaled, &KernelDispatchRow::scaled, false},
                            {SeparationKind::TwoRowAux, &KernelDispatchRow::twoRow, true}};
 
-void ClearThresholds(Trial&, RandomLuts& luts) {
+void ClearThresholds(Trial&, ThresholdRandomLuts& luts) {
   luts.general.SetInkThresholds({});
   luts.class1.SetInkThresholds({});
 }
 
 TEST(ThresholdTables, AllThresholdsZeroWriteWhatThePlainFamiliesWrite) {
   for (int32_t n = 4; n <= 12; ++n) {
-    RandomLuts luts(n);
+    ThresholdRandomLuts luts(n);
     for (const KindSlot& k : kKinds) {
       const int i = n - 4;
       const KernelDispatchRow& plain = (k.aux ? kSepCmyk8AuxTable : kSepCmyk8MainTable)[i];
@@ -179,7 +179,7 @@ TEST(ThresholdTables, AllThresholdsZeroWriteWhatThePlainFamiliesWrite) {
 }
 
 TEST(ThresholdTables, ThresholdsAtOtherPositionsThanInks0And2NeverResample) {
-  const auto otherPositions = [](Trial&, RandomLuts& luts) {
+  const auto otherPositions = [](Trial&, ThresholdRandomLuts& luts) {
     for (testing::LutFixture* lut : {&luts.general, &luts.class1}) {
       for (int32_t p = 0; p < kInkThresholdCount; ++p) {
         lut->lut->inkThresholds[p] = p == 0 || p == 2 ? 0 : (p % 2 == 1 ? 255 : -1);
@@ -187,7 +187,7 @@ TEST(ThresholdTables, ThresholdsAtOtherPositionsThanInks0And2NeverResample) {
     }
   };
   for (int32_t n = 4; n <= 12; ++n) {
-    RandomLuts luts(n);
+    ThresholdRandomLuts luts(n);
     for (const KindSlot& k : kKinds) {
       const KernelDispatchRow& plain = (k.aux ? kSepCmyk8AuxTable : kSepCmyk8MainTable)[n - 4];
       const KernelDispatchRow& thresh = (k.aux ? kSepCmyk8ThreshAuxTable : kSepCmyk8ThreshMainTable)[n - 4];
@@ -197,9 +197,9 @@ TEST(ThresholdTables, ThresholdsAtOtherPositionsThanInks0And2NeverResample) {
 }
 
 TEST(ThresholdTables, BlankMembersWithoutADesignatedInkWriteWhatThreshWrites) {
-  const auto noInk = [](Trial& t, RandomLuts&) { t.band->band.ink10Index = -1; };
+  const auto noInk = [](Trial& t, ThresholdRandomLuts&) { t.band->band.ink10Index = -1; };
   for (int32_t n = 4; n <= 12; ++n) {
-    RandomLuts luts(n);
+    ThresholdRandomLuts luts(n);
     for (const KindSlot& k : kKinds) {
       if (k.kind == SeparationKind::Scaled) {
         continue;
@@ -212,7 +212,7 @@ TEST(ThresholdTables, BlankMembersWithoutADesignatedInkWriteWhatThreshWrites) {
 }
 
 TEST(ThresholdTables, TwoRowAuxWithoutAuxiliaryBitsWritesWhatTwoRowWrites) {
-  const auto clearAuxBits = [](Trial& t, RandomLuts&) {
+  const auto clearAuxBits = [](Trial& t, ThresholdRandomLuts&) {
     for (auto& row : t.input->attributes) {
       for (auto& a : row) {
         a &= static_cast<uint8_t>(~ATTR_AUX_BIT);
@@ -220,7 +220,7 @@ TEST(ThresholdTables, TwoRowAuxWithoutAuxiliaryBitsWritesWhatTwoRowWrites) {
     }
   };
   for (int32_t n = 4; n <= 12; ++n) {
-    RandomLuts luts(n);
+    ThresholdRandomLuts luts(n);
     ExpectSameOutput(luts, SeparationKind::TwoRowAux, kSepCmyk8ThreshMainTable[n - 4].twoRow,
                      kSepCmyk8ThreshAuxTable[n - 4].twoRow, clearAuxBits);
     ExpectSameOutput(luts, SeparationKind::TwoRowAux, kSepCmyk8ThreshBlankMainTable[n - 4].twoRow,

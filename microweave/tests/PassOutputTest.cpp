@@ -165,9 +165,9 @@ TEST(PassOutputReposition, ANoticeUndoesWhatComesAfterIt) {
 
 // ---- the sample's pass sequence -----------------------------------------------------------------
 
-const Bytes kInks = {1, 2, 3, 0};
+const Bytes kPassInks = {1, 2, 3, 0};
 
-weavetest::PageImage Page(int32_t lines, int32_t width, bool blankMagenta) {
+weavetest::PageImage WeavePage(int32_t lines, int32_t width, bool blankMagenta) {
   weavetest::PageImage page{lines, width, 4, Bytes(size_t(lines) * 4 * width)};
   uint32_t x = 12345;
   for (uint8_t& b : page.bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
@@ -185,7 +185,7 @@ std::vector<testkit::RasterCommand> PrintPage(const weavetest::PageImage& page, 
   std::vector<weave::Exparam> values;
   if (blankDataOut) values.push_back({weave::kValueBlankDataOut, &on, 0});
   EXPECT_EQ(job.StartJob(page.width, page.lines, values), 0u);
-  EXPECT_EQ(job.StartPage(kInks), 0u);
+  EXPECT_EQ(job.StartPage(kPassInks), 0u);
   EXPECT_EQ(job.Draw(page, 64), 0u);
   EXPECT_EQ(job.EndPage(), 0u);
   const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(job.sink.bytes);
@@ -194,7 +194,7 @@ std::vector<testkit::RasterCommand> PrintPage(const weavetest::PageImage& page, 
 }
 
 TEST(SamplePassSequence, EachPassSetFollowsOneFeedAndEndsWithACarriageReturn) {
-  const auto commands = PrintPage(Page(400, 16, false), 0);
+  const auto commands = PrintPage(WeavePage(400, 16, false), 0);
   size_t feeds = 0, blocks = 0;
   for (size_t i = 3; i < commands.size(); ++i) {
     const RasterCommandKind kind = commands[i].kind;
@@ -214,7 +214,7 @@ TEST(SamplePassSequence, EachPassSetFollowsOneFeedAndEndsWithACarriageReturn) {
 
 TEST(SamplePassSequence, BlankRowsTakePartOnlyWithBlankDataOut) {
   for (bool out : {false, true}) {
-    const auto commands = PrintPage(Page(200, 16, true), 0, out);
+    const auto commands = PrintPage(WeavePage(200, 16, true), 0, out);
     const long magenta = std::count_if(commands.begin(), commands.end(), [](const testkit::RasterCommand& c) {
       return c.kind == RasterCommandKind::kRasterData && c.block.ink == 2;
     });
@@ -223,7 +223,7 @@ TEST(SamplePassSequence, BlankRowsTakePartOnlyWithBlankDataOut) {
 }
 
 TEST(SamplePassSequence, BlankRowsGetTwoZeroBytesPerLineAndRandomDataGoesPlain) {
-  const auto commands = PrintPage(Page(1000, 16, true), 0, true);
+  const auto commands = PrintPage(WeavePage(1000, 16, true), 0, true);
   int blank = 0, data = 0, plain = 0, packed = 0;
   for (const auto& c : commands) {
     if (c.kind != RasterCommandKind::kRasterData) continue;
@@ -249,7 +249,7 @@ TEST(SamplePassSequence, JobModeFourCutsTheLastPassesAtTheLastLine) {
   // Job mode 4 prints with the resource module's defaults: 16 nozzles at pitch 1, passes 16
   // lines apart. The page's last line 378 lies 10 lines below the last pass's nozzle 0 (368):
   // that pass prints 11 nozzles, the one before all 16.
-  const auto commands = PrintPage(Page(379, 8, false), 2);
+  const auto commands = PrintPage(WeavePage(379, 8, false), 2);
   std::vector<uint16_t> counts;
   for (const auto& c : commands) {
     if (c.kind == RasterCommandKind::kRasterData && c.block.ink == 1) counts.push_back(c.block.lineCount);

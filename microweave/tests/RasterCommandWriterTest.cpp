@@ -22,7 +22,7 @@ namespace cc = weave::cmdcode;
 struct WriterItems {
   uint8_t escIForm = 0, escMForm = 0;
   int32_t escMValue = 0, base = 14400;
-  std::vector<uint16_t> selection; // item 42's indexes into item 11, enabled when not empty
+  std::vector<uint16_t> selection{}; // item 42's indexes into item 11, enabled when not empty
 };
 
 Bytes WriterResource(const WriterItems& items) {
@@ -50,7 +50,7 @@ protected:
   ~CommandWriter() override { weave::CommandWriterEntry(weave::kSlotEndJob, harness_.Engine(), nullptr, nullptr); }
 
   uint32_t Call(uint32_t call, void* in) { return weave::CommandWriterEntry(call, harness_.Engine(), in, nullptr); }
-  uint32_t Setup(int32_t x, int32_t y, uint8_t dot) {
+  uint32_t PageSetup(int32_t x, int32_t y, uint8_t dot) {
     weave::PageSetupParams p{x, y, dot};
     return Call(weave::kWriterPageSetup, &p);
   }
@@ -77,7 +77,7 @@ weave::RasterBlock PlainBlock(const Bytes& data, uint32_t n, uint32_t m, int32_t
 
 TEST_F(CommandWriter, PageSetupSendsRasterUnitEscMAndDotSize) {
   Start({});
-  ASSERT_EQ(Setup(720, 1440, 3), 0u);
+  ASSERT_EQ(PageSetup(720, 1440, 3), 0u);
   EXPECT_EQ(sink.bytes, (Bytes{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x0A, 0x14, 0x1B, 0x28, 0x6D, 0x01, 0x00,
                                0x00, 0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x03}));
   EXPECT_EQ(sink.chunkSizes, (std::vector<size_t>{9, 6, 7}));
@@ -86,7 +86,7 @@ TEST_F(CommandWriter, PageSetupSendsRasterUnitEscMAndDotSize) {
 TEST_F(CommandWriter, LongEscMCarriesItsFourBytes) {
   Start({0, 1, 0x04030201});
   weavetest::ByteSink& s = sink;
-  ASSERT_EQ(Setup(720, 720, 1), 0u);
+  ASSERT_EQ(PageSetup(720, 720, 1), 0u);
   EXPECT_EQ(Bytes(s.bytes.begin() + 9, s.bytes.begin() + 18), (Bytes{0x1B, 0x28, 0x6D, 0x04, 0x00, 1, 2, 3, 4}));
 }
 
@@ -99,7 +99,7 @@ class NoOutputMask : public CommandWriter, public ::testing::WithParamInterface<
 
 TEST_P(NoOutputMask, SuppressesItsCommands) {
   Start({}, GetParam().mask);
-  ASSERT_EQ(Setup(720, 720, 1), 0u);
+  ASSERT_EQ(PageSetup(720, 720, 1), 0u);
   ASSERT_EQ(Feed(5), 0u);
   ASSERT_EQ(Feed(5, true), 0u);
   EXPECT_EQ(sink.chunkSizes, GetParam().chunks);
@@ -162,7 +162,7 @@ TEST_F(CommandWriter, RefusesBadBlocksBeforeSendingAnything) {
 
 TEST_F(CommandWriter, ZeroResolutionAndBadFormAreRefused) {
   Start({2});
-  EXPECT_EQ(Setup(0, 720, 1), cc::kZeroResolution);
+  EXPECT_EQ(PageSetup(0, 720, 1), cc::kZeroResolution);
   EXPECT_EQ(Block(PlainBlock({0, 0}, 2, 1)), cc::kBadEsciForm);
 }
 
@@ -175,7 +175,7 @@ TEST_F(CommandWriter, EachRefusedSendGivesItsCommandsCode) {
   for (size_t refuse = 0; refuse < codes.size(); ++refuse) {
     sink = weavetest::ByteSink{};
     sink.refuseChunk = refuse;
-    uint32_t code = Setup(720, 720, 1);
+    uint32_t code = PageSetup(720, 720, 1);
     if (code == 0) code = Feed(3, true);
     if (code == 0) code = Block(PlainBlock(data, 2, 1, 8));
     if (code == 0) code = Call(weave::kWriterCarriageReturn, nullptr);

@@ -113,7 +113,7 @@ TrovResult Spooler::StartRing(int32_t* sizeMiB) {
   return TROV_OK;
 }
 
-int32_t RasterOutFunc(void* rasterOutParam, const void* bytes, int32_t length) {
+int32_t RasterOutFunc(void* rasterOutParam, const uint8_t* bytes, int32_t length) {
   if (rasterOutParam == nullptr || length < 0) return 0;
   return static_cast<Spooler*>(rasterOutParam)->Output(bytes, static_cast<uint32_t>(length));
 }

@@ -75,8 +75,9 @@ private:
   bool rasterSeen_ = false;
 };
 
-// The byte-output callback given to passweave64, context the Spooler; 0 for a NULL context or a
+// The byte-output callback given to passweave64 (its RasterOutFunc type exactly: a call through a
+// pointer of another type is undefined), context the Spooler; 0 for a NULL context or a
 // negative length.
-int32_t RasterOutFunc(void* rasterOutParam, const void* bytes, int32_t length);
+int32_t RasterOutFunc(void* rasterOutParam, const uint8_t* bytes, int32_t length);
 
 } // namespace pipeline

@@ -14,7 +14,6 @@ using testkit::CommandResourceBuilder;
 using testkit::ComresItemOptions;
 
 constexpr ComresItemOptions kByte{1, 0, 0};
-constexpr ComresItemOptions kU16{2, 0, 0};
 constexpr ComresItemOptions kString{6, 0, 0};
 constexpr ComresItemOptions kOptionalString{6, 1, 0};
 const Bytes kMark = {0xEE};

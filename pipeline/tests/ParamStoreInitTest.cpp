@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ParamStoreInit, ResourceWithoutDeclarationsIsRefused) {
   pmi_.PrintMode(1, 0, 0);
   EXPECT_EQ(Create(), TROV_ERR_PMI);
-  EXPECT_STREQ(store_.Message(), msg::kInitEnumParamIdInfo);
+  EXPECT_STREQ(store_.Message(), ::msg::kInitEnumParamIdInfo);
 }
 
 TEST_F(ParamStoreInit, UndeclaredIdBoundFailsCreation) {

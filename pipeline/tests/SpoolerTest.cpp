@@ -16,8 +16,8 @@ namespace {
 
 using testkit::RecordingSpool;
 
-AnySpoolFunction Plain() { return reinterpret_cast<AnySpoolFunction>(&RecordingSpool::Plain); }
-AnySpoolFunction Extended() { return reinterpret_cast<AnySpoolFunction>(&RecordingSpool::Extended); }
+AnySpoolFunction PlainSpool() { return reinterpret_cast<AnySpoolFunction>(&RecordingSpool::Plain); }
+AnySpoolFunction ExtendedSpool() { return reinterpret_cast<AnySpoolFunction>(&RecordingSpool::Extended); }
 
 class SpoolerFixture : public ParamStoreFixture {
 protected:
@@ -36,8 +36,8 @@ protected:
 };
 
 TEST_F(SpoolerFixture, EachSpoolTypeCallsItsForm) {
-  Spooler plain(0, Plain(), &spool_);
-  Spooler extended(1, Extended(), &spool_);
+  Spooler plain(0, PlainSpool(), &spool_);
+  Spooler extended(1, ExtendedSpool(), &spool_);
   const uint8_t bytes[] = {1, 2, 3};
   EXPECT_EQ(plain.Send(bytes, 3), 1);
   ASSERT_EQ(extended.SetDataKind(221), TROV_OK);
@@ -48,15 +48,15 @@ TEST_F(SpoolerFixture, EachSpoolTypeCallsItsForm) {
   EXPECT_EQ(blocks[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(blocks[1].kind, 221);
   // The band types have no byte form.
-  Spooler band(3, Plain(), &spool_);
+  Spooler band(3, PlainSpool(), &spool_);
   EXPECT_EQ(band.Send(bytes, 3), 0);
-  EXPECT_EQ(band.BandFunction(), reinterpret_cast<TROV_BAND_FUNC>(Plain()));
+  EXPECT_EQ(band.BandFunction(), reinterpret_cast<TROV_BAND_FUNC>(PlainSpool()));
   Spooler none(0, nullptr, nullptr);
   EXPECT_EQ(none.Send(bytes, 3), 0);
 }
 
 TEST_F(SpoolerFixture, RasterCommandIsSeenFromTwoBytesOnAlsoWhileHeld) {
-  Spooler spooler(0, Plain(), &spool_);
+  Spooler spooler(0, PlainSpool(), &spool_);
   spooler.SetParamStore(&store_);
   spooler.SetHold(true);
   const uint8_t escape[] = {0x1B};
@@ -74,7 +74,7 @@ TEST_F(SpoolerFixture, RasterCommandIsSeenFromTwoBytesOnAlsoWhileHeld) {
 }
 
 TEST_F(SpoolerFixture, ResultTwoAcceptsButStopsTheHeldChunks) {
-  Spooler spooler(0, Plain(), &spool_);
+  Spooler spooler(0, PlainSpool(), &spool_);
   spool_.AnswerAt(0, 2);
   const uint8_t a[] = {1}, b[] = {2}, c[] = {3};
   EXPECT_EQ(spooler.Send(a, 1), 2);
@@ -94,7 +94,7 @@ TEST_F(SpoolerFixture, FirstSendsAreMarked) {
   testkit::TempDir dir;
   const std::string log = dir.File("time.log");
   profiler.Start(log.c_str());
-  Spooler spooler(0, Plain(), &spool_);
+  Spooler spooler(0, PlainSpool(), &spool_);
   spooler.SetProfiler(&profiler);
   const uint8_t raster[] = {0x1B, 0x69, 0};
   spooler.Send(raster + 2, 1);
@@ -109,10 +109,10 @@ TEST_F(SpoolerFixture, FirstSendsAreMarked) {
 }
 
 TEST_F(SpoolerFixture, RingStartsOnlyForByteTypesAndASize) {
-  Spooler band(2, Plain(), &spool_);
+  Spooler band(2, PlainSpool(), &spool_);
   EXPECT_EQ(band.StartRing(SpoolSize(4)), TROV_OK);
   EXPECT_FALSE(band.Ring().IsRunning());
-  Spooler plain(0, Plain(), &spool_);
+  Spooler plain(0, PlainSpool(), &spool_);
   EXPECT_EQ(plain.StartRing(nullptr), TROV_OK);
   EXPECT_EQ(plain.StartRing(SpoolSize(0)), TROV_OK);
   EXPECT_FALSE(plain.Ring().IsRunning());
@@ -123,7 +123,7 @@ TEST_F(SpoolerFixture, RingStartsOnlyForByteTypesAndASize) {
 }
 
 TEST_F(SpoolerFixture, SizesOf2GiBOrMoreAreNotPositiveAndAreLowered) {
-  Spooler spooler(0, Plain(), &spool_);
+  Spooler spooler(0, PlainSpool(), &spool_);
   int32_t* size = SpoolSize(2048);
   ASSERT_EQ(spooler.StartRing(size), TROV_OK);
   const int32_t kept = Int(paramid::kMwSpoolBufferSize);

@@ -28,7 +28,6 @@ template <typename T> std::string Value(T v, ListForm form) {
 
 uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 template <typename T> auto AsNumber(T v) { return v; }
-inline uint32_t AsNumber(const void* p) { return Low32(p); }
 inline uint32_t AsNumber(void* p) { return Low32(p); }
 inline uint32_t AsNumber(const uint8_t* p) { return Low32(p); }
 inline uint32_t AsNumber(uint8_t* p) { return Low32(p); }

@@ -48,12 +48,12 @@ Bytes CoordinateLut(bool wide, int inputs) {
                             {"rstp", lutfix::Tagged("rstp", {1})}});
 }
 
-struct Converter {
+struct RouteConverter {
   ColorConverter* c = nullptr;
-  explicit Converter(const Bytes& lut) {
+  explicit RouteConverter(const Bytes& lut) {
     EXPECT_EQ(CreateColorConverter(&c, static_cast<int32_t>(lut.size()), lut.data(), nullptr), CNV_OK);
   }
-  ~Converter() { DestroyColorConverter(&c); }
+  ~RouteConverter() { DestroyColorConverter(&c); }
   Bytes Item(int32_t id) {
     uint32_t size = 0;
     if (CcGetItem(c, id, &size, nullptr) != CNV_OK) return {};
@@ -73,7 +73,7 @@ TEST(ProfileRouteTest, IdentityLinksMoveCoordinatesByTheirReductionOnly) {
     int worst; // largest move of a coordinate, in the LUT's own units
   } cases[] = {{3, false, 1}, {4, false, 1}, {3, true, 256}, {4, true, 4}};
   for (const Case& c : cases) {
-    Converter cv(CoordinateLut(c.wide, c.inputs));
+    RouteConverter cv(CoordinateLut(c.wide, c.inputs));
     ASSERT_EQ(cv.SetProfile(IdentityLink(c.inputs == 3 ? "RGB " : "CMYK", c.inputs)), CNV_OK);
     ASSERT_EQ(CcBuild(cv.c, kBuildProfileRoute), CNV_OK) << c.inputs << c.wide;
     ByteBlock plain;
@@ -101,7 +101,7 @@ TEST(ProfileRouteTest, IdentityLinksMoveCoordinatesByTheirReductionOnly) {
 }
 
 TEST(ProfileRouteTest, FailuresKeepTheLastConvertedBlock) {
-  Converter cv(CoordinateLut(false, 4));
+  RouteConverter cv(CoordinateLut(false, 4));
   ASSERT_EQ(CcBuild(cv.c, 0), CNV_OK);
   const Bytes last = cv.Item(CNV_ITEM_CONVERTED);
   Bytes truncated = IdentityLink("CMYK", 4);

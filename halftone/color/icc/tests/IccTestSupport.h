@@ -13,21 +13,14 @@
 
 #include "icc/IccProfile.h"
 #include "icc/IccTagTypes.h"
+#include "testkit/ColordProfiles.h"
 
 namespace icctest {
 
-inline std::filesystem::path DebianProfiles() { return TROV_ICC_TESTDATA; }
+inline std::filesystem::path DebianProfiles() { return testkit::icc::ColordProfileFolder(); }
 
-// Fails the test when the folder is empty: the profiles come from the test script.
-inline bool HaveDebianProfiles() {
-  std::error_code ec;
-  const bool any = std::filesystem::is_directory(DebianProfiles(), ec) &&
-                   !std::filesystem::is_empty(DebianProfiles(), ec);
-  if (!any)
-    ADD_FAILURE() << "no profiles in " << DebianProfiles()
-                  << ": run scripts/test.sh, which fetches Debian's colord profiles into .testdata/icc";
-  return any;
-}
+// Skips the test when no profile folder was configured, fails it when the folder is empty.
+inline bool HaveDebianProfiles() { return testkit::icc::HaveColordProfiles(); }
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

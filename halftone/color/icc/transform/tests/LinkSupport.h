@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "icc/transform/IccTransformApi.h"
+#include "testkit/ColordProfiles.h"
 #include "testkit/IccWriter.h"
 
 namespace icc::test {
 
 namespace tw = testkit::icc;
 
-inline tw::Bytes ColordProfile(const std::string& name) {
-  std::ifstream file(std::string(TROV_ICC_TESTDATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+inline tw::Bytes ColordProfile(const std::string& name) { return tw::ReadColordProfile(name); }
 
 class OpenedProfile {
  public:
