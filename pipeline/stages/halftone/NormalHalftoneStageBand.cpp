@@ -15,22 +15,9 @@ namespace pipeline {
 
 namespace {
 
-constexpr int32_t kMinRowsForWorkers = 16;
-constexpr int32_t kAttributeCode = 3;
-
 int64_t CeilDiv(int64_t a, int64_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 
 } // namespace
-
-void NormalHalftoneStage::ClearBandSize() {
-  outputWidth_ = 0;
-  bufferLines_ = 0;
-}
-
-TrovResult NormalHalftoneStage::BufferSize(void* handle, uint32_t* size, int32_t lines, int32_t inks) const {
-  return spoolType_ == 2 ? Ht().HTIF_GetInkBufferSize()(handle, size, lines, inks)
-                         : Ht().HTIF_GetOutputBufferSize()(handle, size, lines, inks);
-}
 
 TrovResult NormalHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t imageResX, int32_t imageResY,
                                                int32_t convNum) {
@@ -46,24 +33,9 @@ TrovResult NormalHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t im
     h = static_cast<int64_t>(std::ceil(static_cast<double>(h) * resY / imageResY));
   }
   if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX / 2) return TROV_ERR_PARAM_OUTRANGE;
-  // No band uses more workers than its page initialised instances for.
-  workerCount_ = std::min(pageWorkers_, GetThreadCount());
-  if (h < kMinRowsForWorkers) workerCount_ = 1;
+  SetBandWorkers(h);
   const int32_t lines = static_cast<int32_t>(CeilDiv(h, processLine_) * processLine_);
-  for (int32_t c = 0; c < convNum; ++c)
-    if (TrovResult r = AllocConvBuffer(records_->convs.data(), convNum, c, lines); r != TROV_OK) {
-      ClearBandSize();
-      return r;
-    }
-  outputWidth_ = static_cast<int32_t>(w);
-  bufferLines_ = lines;
-  uint32_t size = 0, held = 0;
-  if (TrovResult r = Ht().HTIF_GetOutBufSizeInHtBuf()(Handle(0, 0), &size, &held); r != TROV_OK) {
-    Report(msg::kOutputBufSize, 0);
-    ClearBandSize();
-    return r;
-  }
-  heldLines_ = static_cast<int32_t>(std::min<uint32_t>(held, INT32_MAX));
+  if (TrovResult r = SizeBandBuffers(convNum, static_cast<int32_t>(w), lines, Handle(0, 0)); r != TROV_OK) return r;
   uint32_t perGroup = 0;
   const TrovResult sized = BufferSize(Handle(0, 0), &perGroup, bufferLines_, outputInkCount_);
   // A failed query leaves no size to allocate by.
@@ -73,17 +45,7 @@ TrovResult NormalHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t im
   }
   bytesPerGroup_ = perGroup;
   const int64_t need = static_cast<int64_t>(PageGroupCount()) * bytesPerGroup_;
-  if (groupCapacity_ < need) {
-    groupBlock_.reset();
-    groupCapacity_ = 0;
-    groupBlock_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(need)]);
-    if (groupBlock_ == nullptr) {
-      Report(msg::kGroupBufferNew);
-      ClearBandSize();
-      return TROV_ERR_MEMORY | TROV_MODULE_HALFTONE;
-    }
-    groupCapacity_ = need;
-  }
+  if (TrovResult r = GrowGroupBlock(groupBlock_, groupCapacity_, need); r != TROV_OK) return r;
   for (int32_t g = 0; g < kStageGroupMax; ++g)
     groupBuffers_[static_cast<size_t>(g)] = g < PageGroupCount() ? groupBlock_.get() + g * bytesPerGroup_ : nullptr;
   return sized;
@@ -113,60 +75,24 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
 }
 
 void NormalHalftoneStage::ResetBandOutputs() {
-  for (size_t c = 0; c < convOutputs_.size(); ++c) {
-    HTIF_DO_OUTPUT& out = convOutputs_[c];
-    out = HTIF_DO_OUTPUT{};
-    ConvBuffer& buffer = convBuffers_[c];
-    out.outputData = buffer.data.get();
-    out.bufferHeight = bufferLines_;
-    if (buffer.data != nullptr && buffer.size > 0) std::memset(buffer.data.get(), 0, static_cast<size_t>(buffer.size));
-  }
+  for (size_t c = 0; c < convOutputs_.size(); ++c)
+    ClearOutput(convOutputs_[c], convBuffers_[c].data.get(), convBuffers_[c].size);
   for (int32_t g = 0; g < kStageGroupMax; ++g) {
     HTIF_DO_OUTPUT& out = groupOutputs_[static_cast<size_t>(g)];
-    out = HTIF_DO_OUTPUT{};
-    if (g >= PageGroupCount()) continue;
-    out.outputData = groupBuffers_[static_cast<size_t>(g)];
-    out.bufferHeight = bufferLines_;
-    if (out.outputData != nullptr) std::memset(out.outputData, 0, static_cast<size_t>(bytesPerGroup_));
+    if (g < PageGroupCount())
+      ClearOutput(out, groupBuffers_[static_cast<size_t>(g)], bytesPerGroup_);
+    else
+      out = HTIF_DO_OUTPUT{};
   }
 }
 
 TrovResult NormalHalftoneStage::PrepareSlices(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum,
                                               const BandBmpInfo2* bitmaps, int32_t imageNum, const IMAGE_INFO* images,
                                               int32_t convNum) {
-  if (areas == nullptr || bitmaps == nullptr || images == nullptr) return TROV_ERR_PARAM;
-  bandTop_ = areas[0].band_rect.top;
+  if (TrovResult r = StartSlices(areas, bitmapNum, bitmaps, imageNum, images); r != TROV_OK) return r;
   int32_t resY = 0;
   ReadStageInt(store_, paramid::kHalftoneResY, &resY);
-  unprocessedLines_ = 0;
-  firstInstanceIndex_ = 0;
-  for (int32_t j = 0; j < kMaxHalftoneWorkers; ++j) {
-    void* h = Handle(0, j);
-    if (h == nullptr) continue;
-    uint32_t n = 0;
-    Ht().HTIF_GetUnprocessedLineNum()(h, &n);
-    if (n != 0) {
-      firstInstanceIndex_ = j;
-      unprocessedLines_ = static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX));
-      break;
-    }
-  }
-  attrPlane_ = nullptr;
-  for (int32_t i = 0; i < imageNum && i < bitmapNum; ++i)
-    if (images[i].data_type == kDataMono && images[i].data_ch_num > 0 && images[i].p_data_ch_code != nullptr &&
-        images[i].p_data_ch_code[0] == kAttributeCode && bitmaps[i].pp_bits != nullptr) {
-      attrPlane_ = bitmaps[i].pp_bits[0];
-      attrBpl_ = bitmaps[i].bytes_for_next_line;
-      attrBpp_ = images[i].bytes_for_next_pixel;
-      break;
-    }
-  // The planes of the colour-convert-channel and code-18 images of this band.
-  for (size_t k = 0; k < cccPlanes_.size(); ++k) {
-    const int32_t image = cccImageIndexes_[k];
-    cccPlanes_[k] = HTIF_IMAGE_ROWS{};
-    if (image >= 0 && image < bitmapNum && bitmaps[image].pp_bits != nullptr)
-      cccPlanes_[k] = {bitmaps[image].pp_bits[0], bitmaps[image].bytes_for_next_line, 0};
-  }
+  // The planes of the code-18 images of this band.
   for (size_t k = 0; k < ch18Planes_.size() && k < records_->ch18Images.size(); ++k) {
     const int32_t image = records_->ch18Images[k];
     ch18Planes_[k] = HTIF_IMAGE_ROWS{};
@@ -175,18 +101,12 @@ TrovResult NormalHalftoneStage::PrepareSlices(int32_t areaNum, const AreaInfo* a
   }
   const int32_t offset = Continues() ? runningOffset_ : 0;
   for (int32_t c = 0; c < convNum; ++c) {
-    const TROV_CONVERT_INFO& conv = records_->convs[static_cast<size_t>(c)];
-    const int32_t imageIndex = conv.image_index;
-    if (imageIndex < 0 || imageIndex >= imageNum || imageIndex >= bitmapNum) return TROV_ERR_PARAM;
-    const IMAGE_INFO& image = images[imageIndex];
-    const BandBmpInfo2& bitmap = bitmaps[imageIndex];
-    const int32_t areaIndex = bitmap.area_info_index;
-    if (areaIndex < 0 || areaIndex >= areaNum) return TROV_ERR_PARAM;
+    const std::optional<SliceSource> source = FindSliceSource(c, areaNum, areas, bitmapNum, bitmaps, imageNum, images);
+    if (!source) return TROV_ERR_PARAM;
+    const auto& [image, bitmap, area, top, bottom] = *source;
     if (image.image_res_y == 0) return TROV_ERR_PARAM_OUTRANGE;
-    const AreaInfo& area = areas[areaIndex];
     clipOffset_ = area.clip_rect.top - area.band_rect.top;
     const int32_t left = area.band_rect.left, right = area.band_rect.right;
-    const int32_t top = area.clip_rect.top + offset, bottom = area.clip_rect.bottom + offset;
     const int32_t rows = bottom - top;
     const int32_t yExpand =
         spoolType_ == 2 ? 100 : static_cast<int32_t>(static_cast<double>(resY) / image.image_res_y * 100.0);
@@ -256,24 +176,7 @@ TrovResult NormalHalftoneStage::PrepareSlices(int32_t areaNum, const AreaInfo* a
         uint8_t* plane = bitmap.pp_bits != nullptr ? bitmap.pp_bits[ch] : nullptr;
         p.inputData[ch] = plane != nullptr ? plane + p.bpl * rowOffset : nullptr;
       }
-      if (attrPlane_ != nullptr) {
-        p.attrPlane = attrPlane_ + attrBpl_ * rowOffset;
-        p.attrPlaneBpl = attrBpl_;
-        p.attrPlaneBpp = attrBpp_;
-      } else if (image.p_data_ch_code != nullptr) {
-        for (int32_t ch = 0; ch < p.inputChNum; ++ch)
-          if (image.p_data_ch_code[ch] == kAttributeCode) {
-            p.attrPlane = p.inputData[ch];
-            p.attrPlaneBpl = p.bpl;
-            p.attrPlaneBpp = image.bytes_for_next_pixel;
-            break;
-          }
-      }
-      if (!cccPlanes_.empty()) {
-        p.cccImages = cccPlanes_.data();
-        p.cccImageNum = static_cast<int32_t>(cccPlanes_.size());
-        p.ccc_yOffset = bandTop_;
-      }
+      PointSlicePlanes(p, image, rowOffset);
       if (!ch18Planes_.empty()) {
         p.ch18Images = ch18Planes_.data();
         p.ch18ImageNum = static_cast<int32_t>(ch18Planes_.size());
@@ -298,42 +201,16 @@ TrovResult NormalHalftoneStage::ProcessBand() {
   // A band on fewer workers than the one before must not report that band's lines again.
   firstRows_.fill(-1);
   producedLines_.fill(0);
+  std::array<int32_t, kMaxHalftoneWorkers> rows{};
   if (workerCount_ == 1) {
-    const int32_t slot = firstInstanceIndex_;
-    const TrovResult r = ProcessSlice(slot, SliceFirstRow(slot, false), nullptr);
-    if (r != TROV_OK) Report(msg::kHalftoneProcess);
-    return r;
-  }
-  if (workerCount_ <= 0) {
-    Report(msg::kThreadNumZero);
-    return TROV_ERR_PARAM;
-  }
-  const int32_t workers = std::min(workerCount_, kMaxHalftoneWorkers);
-  recordsRow_ = -1;
-  CriticalSection lock;
-  std::array<SliceTask, kMaxHalftoneWorkers> tasks{};
-  std::array<ThreadDesc, kMaxHalftoneWorkers> threads;
-  int32_t started = 0;
-  TrovResult startFailure = TROV_OK;
-  for (int32_t w = 0; w < workers; ++w) {
+    rows[static_cast<size_t>(firstInstanceIndex_)] = SliceFirstRow(firstInstanceIndex_, false);
+  } else {
     // The slot that holds the previous band's lines puts them first; the others start after them.
-    tasks[static_cast<size_t>(w)] = {this, w, SliceFirstRow(w, w != firstInstanceIndex_), &lock, TROV_OK};
-    threads[static_cast<size_t>(w)].routine = &HalftoneStage::SliceThreadProc;
-    threads[static_cast<size_t>(w)].argument = &tasks[static_cast<size_t>(w)];
-    startFailure = StartThread(&threads[static_cast<size_t>(w)]);
-    if (startFailure != TROV_OK) break;
-    ++started;
+    for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
+      rows[static_cast<size_t>(w)] = SliceFirstRow(w, w != firstInstanceIndex_);
   }
-  if (started > 0) JoinThreads(threads.data(), started);
-  const TrovResult closed = started > 0 ? CloseThreads(threads.data(), started) : TROV_OK;
-  if (startFailure != TROV_OK) return startFailure;
-  if (closed != TROV_OK) return closed;
-  for (int32_t w = 0; w < workers; ++w)
-    if (tasks[static_cast<size_t>(w)].result != TROV_OK) {
-      Report(msg::kHalftoneProcess);
-      return tasks[static_cast<size_t>(w)].result;
-    }
-  return TROV_OK;
+  recordsRow_ = -1;
+  return RunSlices(rows);
 }
 
 TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, CriticalSection* lock) {
@@ -408,19 +285,16 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
   const bool keep = lock == nullptr || (producedLines_[static_cast<size_t>(w)] > 0 && row >= recordsRow_);
   if (keep) {
     recordsRow_ = row;
-    for (size_t c = 0; c < convNum; ++c) {
-      uint8_t* data = convOutputs_[c].outputData;
-      convOutputs_[c] = outputs[c];
-      convOutputs_[c].outputData = data;
-    }
-    for (int32_t g = 0; g < kStageGroupMax; ++g) {
-      uint8_t* data = groupOutputs_[static_cast<size_t>(g)].outputData;
-      groupOutputs_[static_cast<size_t>(g)] = groups[static_cast<size_t>(g)];
-      groupOutputs_[static_cast<size_t>(g)].outputData = data;
-    }
+    StoreOutputs(outputs, groups);
   }
   LeaveLock(lock);
   return TROV_OK;
+}
+
+void NormalHalftoneStage::StoreOutputs(const std::vector<HTIF_DO_OUTPUT>& outputs,
+                                       const std::array<HTIF_DO_OUTPUT, kStageGroupMax>& groups) {
+  for (size_t c = 0; c < outputs.size() && c < convOutputs_.size(); ++c) KeepBuffer(convOutputs_[c], outputs[c]);
+  for (size_t g = 0; g < groups.size(); ++g) KeepBuffer(groupOutputs_[g], groups[g]);
 }
 
 TrovResult NormalHalftoneStage::ConvertSlice(int32_t w, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs,
@@ -472,11 +346,10 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
   for (int32_t c = 0; c < convNum; ++c) {
     HTIF_DO_OUTPUT& out = outputs[c];
     TrovResult r = TROV_OK;
-    const TROV_CONVERT_INFO& conv = records_->convs[static_cast<size_t>(c)];
     if (IsHalftoneDirect(c)) {
-      const int32_t inks = std::max(conv.out_ink_num, 1);
-      r = CopyDirectSlice(w, params[c], out, firstRow, convBuffers_[static_cast<size_t>(c)].bytesPerLine / inks,
-                          imageCodes_[static_cast<size_t>(c)].data(), conv.out_ink_num, conv.p_out_ink_code);
+      // The heads are asked of the worker's own instance; a failed query shows once the slice is done.
+      r = CopyDirectLines(Handle(0, w), w, c, params[c], out, convBuffers_[static_cast<size_t>(c)].bytesPerLine,
+                          convOutputs_.empty() ? nullptr : &convOutputs_[0], true);
     } else {
       void* h = Handle(c, w);
       if (h == nullptr) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
@@ -488,39 +361,6 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
   return TROV_OK;
 }
 
-TrovResult NormalHalftoneStage::CopyDirectSlice(int32_t w, const HTIF_DO_PARAM& param, HTIF_DO_OUTPUT& out,
-                                                int32_t, int32_t bytesPerInkLine, const int32_t* sourceCodes,
-                                                int32_t outInkNum, const int32_t* outInkCodes) {
-  uint32_t heads = 1, mssht = 0;
-  TrovResult remembered = Ht().HTIF_GetMsshtInfo()(Handle(0, w), &mssht, &heads);
-  if (remembered != TROV_OK) mssht = 1;
-  if (heads == 0) heads = 1;
-  bytesPerInkLine /= static_cast<int32_t>(heads);
-  if (producedLines_[static_cast<size_t>(w)] >= param.height) {
-    out.inkNum = out.inkOffset = out.outputHeadNum = out.outputLineNum = out.outputLineSize = out.vPos = 0;
-    return remembered;
-  }
-  const int32_t inks = std::clamp(outInkNum, 0, kHtifMaxInks);
-  const TROV_RECT area{param.clipRect[0], param.clipRect[1], param.clipRect[2], param.clipRect[3]};
-  const int32_t planeStride = bufferLines_ * bytesPerInkLine;
-  const TrovResult r = copiers_[static_cast<size_t>(w)].Copy(
-      const_cast<uint8_t* const*>(param.inputData), out.outputData, sourceCodes, param.inputChNum, param.xOffset, 0,
-      param.width, param.height, param.bpl, bytesPerInkLine, planeStride, static_cast<int32_t>(heads), area,
-      outInkCodes, inks);
-  if (r != TROV_OK) {
-    if (log_ != nullptr) log_->SetErrorMessage(workerTexts_[static_cast<size_t>(w)].data());
-    return r;
-  }
-  out.inkNum = inks;
-  for (int32_t i = 0; i < inks; ++i) out.inkCode[i] = outInkCodes[i];
-  out.inkOffset = (convOutputs_.empty() ? 0 : convOutputs_[0].bufferHeight) * bytesPerInkLine;
-  out.outputHeadNum = static_cast<int32_t>(heads);
-  out.outputLineSize = bytesPerInkLine * inks;
-  out.outputLineNum = param.height;
-  out.vPos = param.yOffset;
-  return TROV_OK;
-}
-
 TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs) {
   if (convOutputs == nullptr || groupOutputs == nullptr || convOutputs_.empty()) return TROV_ERR_PARAM;
   const HTIF_DO_OUTPUT& first = convOutputs[0];
@@ -529,17 +369,7 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
     Report(msg::kOutputInkNumZero);
     return TROV_ERR_INTERNAL;
   }
-  for (int32_t j = 0; j < groupCount; ++j) {
-    HTIF_DO_OUTPUT& g = groupOutputs[j];
-    g.outputLineNum = first.outputLineNum;
-    g.vPos = first.vPos;
-    g.outputHeadNum = first.outputHeadNum;
-    g.bufferHeight = first.bufferHeight;
-    g.inkOffset = first.inkOffset;
-    g.inkNum = outputInkCount_;
-    for (int32_t i = 0; i < kHtifMaxInks; ++i) g.inkCode[i] = i < outputInkCount_ ? outputInks_[static_cast<size_t>(i)] : 0;
-    g.outputLineSize = first.outputLineSize * outputInkCount_ / first.inkNum;
-  }
+  FillGroupRecords(first, groupOutputs, groupCount);
   const int64_t planeBytes = static_cast<int64_t>(first.outputLineSize / first.inkNum) * first.outputLineNum;
   const uint8_t* groupEnd = groupBlock_.get() + groupCapacity_;
   for (int32_t j = 0; j < groupCount; ++j) {
@@ -564,9 +394,8 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
       const int64_t srcHeadBlock = static_cast<int64_t>(src.bufferHeight) * src.outputLineSize;
       const ConvBuffer& buffer = convBuffers_[static_cast<size_t>(x)];
       for (int32_t k = 0; k < src.inkNum && k < kHtifMaxInks; ++k) {
-        const int32_t m = static_cast<int32_t>(
-            std::find(outputInks_.begin(), outputInks_.begin() + outputInkCount_, src.inkCode[k]) - outputInks_.begin());
-        if (m >= outputInkCount_) continue;
+        const int32_t m = OutputInkIndex(src.inkCode[k]);
+        if (m < 0) continue;
         const bool used = groupInkFlags_[static_cast<size_t>(G)][static_cast<size_t>(m)] != 0;
         if (u > 0 && !used) continue;
         // Planes that a module placed outside the stage's buffers are refused, not copied.
@@ -578,16 +407,7 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
           Report(msg::kPlanesOutside, x);
           return TROV_ERR_INTERNAL;
         }
-        for (int32_t hd = 0; hd < heads; ++hd) {
-          uint8_t* d = to + hd * dstHeadBlock;
-          const uint8_t* s = from + hd * srcHeadBlock;
-          if (u == 0 && used)
-            CopyLines(d, 0, 0, s, 0, 0, planeBytes, 1);
-          else if (u == 0)
-            ClearLines(d, 0, 0, planeBytes, 1);
-          else
-            OrLines(d, 0, 0, s, 0, 0, planeBytes, 1);
-        }
+        MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
       }
     }
   }
@@ -601,25 +421,10 @@ HalftoneBandResult& NormalHalftoneStage::GetBandResult() {
   HalftoneOutputSet& set = bandResult_.sets[0];
   std::copy(groupOutputs_.begin(), groupOutputs_.begin() + groups, set.groupOutputs.begin());
   std::copy(convOutputs_.begin(), convOutputs_.end(), set.conversionOutputs.begin());
-  const size_t first = static_cast<size_t>(std::clamp(firstInstanceIndex_, 0, kMaxHalftoneWorkers - 1));
-  int32_t vPos = firstRows_[first];
-  int32_t lines = producedLines_[first];
-  for (int32_t i = 1; i < kMaxHalftoneWorkers; ++i) {
-    const size_t slot = (first + static_cast<size_t>(i)) % kMaxHalftoneWorkers;
-    if (firstRows_[slot] < 0) continue;
-    vPos = vPos < 0 ? firstRows_[slot] : std::min(vPos, firstRows_[slot]);
-    lines += producedLines_[slot];
-  }
-  bandResult_.vPos = vPos;
-  bandResult_.lineNum = lines;
-  for (HTIF_DO_OUTPUT& out : set.groupOutputs) {
-    out.vPos = vPos;
-    out.outputLineNum = lines;
-  }
-  for (HTIF_DO_OUTPUT& out : set.conversionOutputs) {
-    out.vPos = vPos;
-    out.outputLineNum = lines;
-  }
+  const SliceLines sum = SumSlices(kMaxHalftoneWorkers);
+  bandResult_.vPos = sum.vPos;
+  bandResult_.lineNum = sum.lines;
+  StampLines(set, sum.vPos, sum.lines);
   return bandResult_;
 }
 
@@ -627,14 +432,7 @@ TrovResult NormalHalftoneStage::FlushPage() {
   if (convBuffers_.empty() || convBuffers_[0].data == nullptr || groupBlock_ == nullptr) return TROV_OK;
   firstRows_.fill(-1);
   producedLines_.fill(0);
-  int32_t slot = -1;
-  for (int32_t j = 0; j < kMaxHalftoneWorkers && slot < 0; ++j) {
-    void* h = Handle(0, j);
-    if (h == nullptr) continue;
-    uint32_t n = 0;
-    Ht().HTIF_GetUnprocessedLineNum()(h, &n);
-    if (n != 0) slot = j;
-  }
+  const int32_t slot = FindHeldLines().worker;
   if (slot < 0) return TROV_OK;
   firstInstanceIndex_ = slot;
   ResetBandOutputs();
@@ -659,16 +457,7 @@ TrovResult NormalHalftoneStage::FlushPage() {
     if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
     firstRows_[static_cast<size_t>(slot)] = outputs[0].vPos;
     producedLines_[static_cast<size_t>(slot)] += outputs[0].outputLineNum;
-    for (size_t c = 0; c < convNum; ++c) {
-      uint8_t* data = convOutputs_[c].outputData;
-      convOutputs_[c] = outputs[c];
-      convOutputs_[c].outputData = data;
-    }
-    for (int32_t g = 0; g < kStageGroupMax; ++g) {
-      uint8_t* data = groupOutputs_[static_cast<size_t>(g)].outputData;
-      groupOutputs_[static_cast<size_t>(g)] = groups[static_cast<size_t>(g)];
-      groupOutputs_[static_cast<size_t>(g)].outputData = data;
-    }
+    StoreOutputs(outputs, groups);
   }
   return TROV_OK;
 }

@@ -40,8 +40,6 @@ public:
   TrovResult EndJob() override;
   TrovResult FlushPage() override;
   TrovResult ProcessBand() override;
-  TrovResult GetIDFData1(uint8_t* outBitmap, const uint8_t* inBitmap) override;
-  TrovResult GetIDFData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255, int32_t count) override;
   void* GetInstance(int32_t conversion, int32_t worker) const override;
   TrovResult GetInkOrder(int32_t* outCount, int32_t* outCodes, uint8_t* outBytes, int32_t count,
                          const int32_t* codes) override;
@@ -53,6 +51,8 @@ public:
   TrovResult PrepareSlices(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum, const BandBmpInfo2* bitmaps,
                            int32_t imageNum, const IMAGE_INFO* images, int32_t convNum) override;
   TrovResult StartJob() override;
+  TrovResult ResetVPositions(int32_t convNum) override;
+  TrovResult AllocConvBuffer(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c, int32_t lines) override;
 
   // Slot 21: tones an ink-direct band image through the page's tone tables. Bits the caller owns
   // are not changed: the band is toned in place only when the controller made it.
@@ -66,7 +66,6 @@ public:
   TrovResult RunEngine2Pass(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
                             int32_t convNum);
   TrovResult TerminateInstances();
-  TrovResult ResetVPositions(int32_t convNum);
   TrovResult SplitToGroups(HalftoneBandResult& result);
   // Asks worker's own base-0 instance: the module's instances are not shared between threads.
   TrovResult GetLineBytes(int32_t* lines, int32_t convNum, int32_t* groupLines, int32_t groupNum, int32_t worker = 0);
@@ -91,6 +90,10 @@ public:
   int64_t GroupAreaLength() const { return areaLength_; }
   tone::ToneLutBuilder* ToneBuilder() const { return tones_.get(); }
 
+protected:
+  void* ConvertingInstance(int32_t conversion) const override;
+  void* HoldingInstance(int32_t worker) const override;
+
 private:
   using SlotRow = std::array<void*, kStackSlots>;
   struct ConvSlots {
@@ -110,17 +113,13 @@ private:
   // A worker's private copies of its records and of the band result.
   struct WorkerState;
 
-  const HalftoneModuleBinding& Ht() const { return *binding_; }
   HTIF_DO_PARAM& Rec(int32_t c, int32_t w, int32_t k);
   void*& Slot(int32_t c, int32_t w, int32_t k);
-  bool Continues() const { return pageContinuation_ != 0; }
   TrovResult InitializeHandles(bool engine2, BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum,
                                TROV_CONVERT_INFO* convs, int32_t convNum);
   TrovResult StartInstances(int32_t c, int32_t w);
   TrovResult AllocSubBuffers(void* handle, HTIF_DO_PARAM& record, HTIF_DO_PARAM& old);
   void ReleasePageBuffers();
-  void ClearBandSize();
-  TrovResult AllocConvBuffers(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c, int32_t lines);
   int32_t SliceFirstRow(int32_t worker, bool withPending) const;
   // Lines the first base (in worker order) of conversion 0 holds back, as the slices ask them.
   int32_t HeldBackLines() const;
@@ -130,8 +129,6 @@ private:
   TrovResult HalftoneLayers(int32_t c, int32_t w, WorkerState& state, int32_t firstRow, int32_t flushLines);
   void PointLayerInputs(int32_t w, WorkerState& state) const;
   TrovResult ConvertAndHalftoneSlice(int32_t w, WorkerState& state, int32_t firstRow);
-  TrovResult CopyDirectSlice(int32_t w, const HTIF_DO_PARAM& record, HTIF_DO_OUTPUT& out, int32_t bytesPerInkLine,
-                             const int32_t* codes, int32_t outInkNum, const int32_t* outInkCodes);
   void StoreWorkerState(int32_t w, WorkerState& state, CriticalSection* lock);
   TrovResult EnsureValueBytes(int32_t id, int64_t elements, uint8_t** data, bool* created = nullptr);
   bool IsHalftoneDirect(int32_t conversion) const;
@@ -145,8 +142,6 @@ private:
   bool stackFlagUsed_ = false;
   int32_t previousStackCount_ = 1;
   int32_t engine2Bases_ = 1;
-  int32_t spoolType_ = 0;
-  int32_t pageWorkers_ = 1;
   int32_t blankInkIndex_ = -1;
   std::vector<ConvSlots> slots_;
   std::array<SlutPackage, kStackSlots> sluts_{};
@@ -159,9 +154,6 @@ private:
   std::vector<std::array<int32_t, kStageInkMax>> baseCodes_;
   std::vector<int32_t> srcInks_;
   int32_t htInCount_ = 0;
-  uint8_t* attrPlane_ = nullptr;
-  int32_t attrBpl_ = 0;
-  int32_t attrBpp_ = 0;
   std::unique_ptr<tone::ToneLutBuilder> tones_;
   std::vector<uint8_t> toneCopy_;
   bool dumpsOn_ = false;

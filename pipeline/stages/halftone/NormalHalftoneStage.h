@@ -26,8 +26,6 @@ public:
   TrovResult EndJob() override;
   TrovResult FlushPage() override;
   TrovResult ProcessBand() override;
-  TrovResult GetIDFData1(uint8_t* outBitmap, const uint8_t* inBitmap) override;
-  TrovResult GetIDFData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255, int32_t count) override;
   void* GetInstance(int32_t conversion, int32_t worker) const override;
   TrovResult GetInkOrder(int32_t* outCount, int32_t* outCodes, uint8_t* outBytes, int32_t count,
                          const int32_t* codes) override;
@@ -39,19 +37,16 @@ public:
   TrovResult PrepareSlices(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum, const BandBmpInfo2* bitmaps,
                            int32_t imageNum, const IMAGE_INFO* images, int32_t convNum) override;
   TrovResult StartJob() override;
+  TrovResult ResetVPositions(int32_t convNum) override;
+  TrovResult AllocConvBuffer(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t index, int32_t lines) override;
 
   TrovResult InitializeHandles(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
                                int32_t convNum);
-  TrovResult ResetVPositions(int32_t convNum);
   TrovResult OpenConvDumps(const IMAGE_INFO* images, int32_t convNum, const TROV_CONVERT_INFO* convs);
-  TrovResult AllocConvBuffer(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t index, int32_t lines);
   TrovResult ConvertSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
                           int32_t* stop, CriticalSection* lock);
   TrovResult HalftoneSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
                            int32_t* lineStrides);
-  TrovResult CopyDirectSlice(int32_t worker, const HTIF_DO_PARAM& param, HTIF_DO_OUTPUT& output, int32_t firstRow,
-                             int32_t bytesPerInkLine, const int32_t* sourceCodes, int32_t outInkNum,
-                             const int32_t* outInkCodes);
   TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs);
 
   // The slice record of a conversion and worker (tests and benchmarks read the geometry).
@@ -62,22 +57,23 @@ public:
   int64_t BytesPerGroup() const { return bytesPerGroup_; }
   int32_t BufferLines() const { return bufferLines_; }
 
+protected:
+  void* ConvertingInstance(int32_t conversion) const override;
+  void* HoldingInstance(int32_t worker) const override;
+
 private:
   using InstanceRow = std::array<void*, kMaxHalftoneWorkers>;
   using ParamRow = std::array<HTIF_DO_PARAM, kMaxHalftoneWorkers>;
 
-  const HalftoneModuleBinding& Ht() const { return *binding_; }
   void* Handle(int32_t c, int32_t w) const;
-  bool Continues() const { return pageContinuation_ != 0; }
   // The output-line row a worker's slice starts at in the band's buffers.
   int32_t SliceFirstRow(int32_t worker, bool afterHeldLines) const;
   bool IsHalftoneDirect(int32_t conversion) const;
   void TerminateInstances();
-  void ClearBandSize();
-  TrovResult BufferSize(void* handle, uint32_t* size, int32_t lines, int32_t inks) const;
+  // A worker's records over the stage's, each keeping the stage's buffer.
+  void StoreOutputs(const std::vector<HTIF_DO_OUTPUT>& outputs,
+                    const std::array<HTIF_DO_OUTPUT, kStageGroupMax>& groups);
 
-  int32_t spoolType_ = 0;
-  int32_t pageWorkers_ = 1;
   // The first row of the slice whose records a band's workers last wrote back.
   int32_t recordsRow_ = -1;
   bool dumpsOn_ = false;
@@ -90,10 +86,6 @@ private:
   std::array<uint8_t*, kStageGroupMax> groupBuffers_{};
   std::vector<HTIF_DO_OUTPUT> convOutputs_;
   std::array<HTIF_DO_OUTPUT, kStageGroupMax> groupOutputs_{};
-  // The attribute plane of the band: an image of data type 4 whose first code is 3.
-  uint8_t* attrPlane_ = nullptr;
-  int32_t attrBpl_ = 0;
-  int32_t attrBpp_ = 0;
 };
 
 } // namespace pipeline

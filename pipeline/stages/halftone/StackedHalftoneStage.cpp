@@ -17,11 +17,7 @@
 namespace pipeline {
 
 namespace {
-constexpr int32_t kModeConvertOnly = 0x10000001;
-constexpr int32_t kModeHalftone = 3;
 constexpr int32_t kInkDirectType = 3;
-
-bool IsColour(int32_t type) { return type == 1 || type == 2 || type == -1 || type == -2; }
 
 void FreeBuffer(uint8_t*& p) {
   delete[] p;
@@ -74,6 +70,10 @@ void* StackedHalftoneStage::GetInstance(int32_t c, int32_t w) const {
   if (c >= PageConvCount()) return nullptr;
   return Handle(c, w, 0);
 }
+
+void* StackedHalftoneStage::ConvertingInstance(int32_t c) const { return Handle(c, 0, stackCount_); }
+
+void* StackedHalftoneStage::HoldingInstance(int32_t w) const { return Handle(0, w, stackCount_); }
 
 TrovResult StackedHalftoneStage::StartJob() {
   // The dumps are opened at each page start; no image rows go into them.
@@ -142,38 +142,11 @@ TrovResult StackedHalftoneStage::StartPage(CPRTInfoSet* records, int32_t continu
   }
   previousStackCount_ = stackCount_;
   if (TrovResult r = BuildToneTables(); r != TROV_OK) return r;
-  uint32_t line = 0;
-  if (binding_->HTIF_GetProcessLine() == nullptr) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
-  if (TrovResult r = Ht().HTIF_GetProcessLine()(Handle(0, 0, 0), &line); r != TROV_OK) return r;
-  // The process line divides the band's lines: a module that reports none cannot be driven.
-  if (line == 0 || line > 0x7FFFFFFFu) {
-    Report(msg::kProcessLineZero);
-    return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
-  }
-  processLine_ = static_cast<int32_t>(line);
-  if (!Continues()) {
-    runningOffset_ = 0;
-    largestBandBottom_ = 0;
-    if (TrovResult r = ResetVPositions(convNum); r != TROV_OK) return r;
-  }
+  if (TrovResult r = TakeProcessLine(Handle(0, 0, 0), convNum); r != TROV_OK) return r;
   int32_t bits = 0;
   if (ReadStageInt(store_, paramid::IDS32_H_PRT_BIT_P_COLOR, &bits) != TROV_OK) return TROV_ERR_INTERNAL;
   if (records->images.empty()) return TROV_ERR_PARAM;
-  if (records->halftoneDirect != 0)
-    for (int32_t w = 0; w < pageWorkers_; ++w)
-      copiers_[static_cast<size_t>(w)].Init(bits, workerTexts_[static_cast<size_t>(w)].data(), kStageTextCapacity);
-  if (repeatActive_ == 0) {
-    const int32_t zero = 0;
-    if (TrovResult r = store_->SetValue(stageid::kConvValueStart, &zero, 1, false); r != TROV_OK) return r;
-  }
-  try {
-    const int32_t ccc = base->p_color_conv_ch_info != nullptr ? std::max(base->color_conv_ch_info_num, 0) : 0;
-    cccImageIndexes_.resize(static_cast<size_t>(ccc));
-    for (int32_t k = 0; k < ccc; ++k) cccImageIndexes_[static_cast<size_t>(k)] = base->p_color_conv_ch_info[k].image_index;
-    cccPlanes_.assign(cccImageIndexes_.size(), HTIF_IMAGE_ROWS{});
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
+  if (TrovResult r = PreparePageTables(bits, pageWorkers_); r != TROV_OK) return r;
   firstRows_.fill(-1);
   producedLines_.fill(0);
   stackFlagUsed_ = false;
@@ -331,11 +304,8 @@ TrovResult StackedHalftoneStage::InitializeHandles(bool engine2, BASE_INFO* base
     }
   for (int32_t c = 0; c < convNum; ++c) {
     HTIF_INIT_PARAM conv;
-    if (TrovResult r = FillHtInitParam(base, images, imageNum, convs, convNum, &conv); r != TROV_OK) return r;
-    conv.ht_conv_index = c;
-    conv.ht_input_img_is_white =
-        static_cast<size_t>(c) < records_->whiteInput.size() ? records_->whiteInput[static_cast<size_t>(c)] : 0;
-    conv.cmm_subtype_proper = values[static_cast<size_t>(c)];
+    if (TrovResult r = FillConvInitParam(c, values, base, images, imageNum, convs, convNum, &conv); r != TROV_OK)
+      return r;
     conv.ht_dual_engine = 1;
     conv.ht_engine2_enable = engine2 ? engine2_ : 0;
     conv.ht_engine1_enable = engine2 ? 0 : engine1_;
@@ -399,11 +369,7 @@ TrovResult StackedHalftoneStage::TerminateInstances() {
     for (SlotRow& row : conv.handles)
       for (void*& h : row) {
         if (h == nullptr) continue;
-        if (Continues()) {
-          const TrovResult r = Ht().HTIF_SetVPosition()(h, 0);
-          if (r != TROV_OK && remembered == TROV_OK) remembered = r | TROV_MODULE_HALFTONE;
-        }
-        const TrovResult r = Ht().HTIF_Terminate()(h);
+        const TrovResult r = EndInstance(h, remembered);
         h = nullptr;
         if (r != TROV_OK && remembered == TROV_OK) return r | TROV_MODULE_HALFTONE;
       }
@@ -418,11 +384,7 @@ TrovResult StackedHalftoneStage::EndJob() {
       for (SlotRow& row : conv.handles)
         for (void*& h : row) {
           if (h == nullptr || terminateFailed) continue;
-          if (Continues()) {
-            const TrovResult r = Ht().HTIF_SetVPosition()(h, 0);
-            if (r != TROV_OK && result == TROV_OK) result = r | TROV_MODULE_HALFTONE;
-          }
-          const TrovResult r = Ht().HTIF_Terminate()(h);
+          const TrovResult r = EndInstance(h, result);
           h = nullptr;
           if (r != TROV_OK && result == TROV_OK) {
             result = r | TROV_MODULE_HALFTONE;
@@ -471,72 +433,8 @@ void StackedHalftoneStage::ReleaseAll() {
 
 TrovResult StackedHalftoneStage::GetInkOrder(int32_t* outCount, int32_t* outCodes, uint8_t* outBytes, int32_t count,
                                              const int32_t* codes) {
-  if (outCount == nullptr || outCodes == nullptr || outBytes == nullptr) return TROV_ERR_PARAM;
-  if (count == 0 || codes == nullptr) {
-    count = outputInkCount_;
-    codes = outputInks_.data();
-  }
-  if (count <= 0) return TROV_ERR_INTERNAL;
-  count = std::min(count, kStageInkMax);
-  uint32_t moduleCount = 0;
-  uint8_t* moduleBytes = nullptr;
-  if (binding_ == nullptr || binding_->HTIF_GetInkOrder() == nullptr) {
-    Report(msg::kInkOrder);
-    return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
-  }
-  if (TrovResult r = binding_->HTIF_GetInkOrder()(Handle(0, 0, 0), &moduleCount, &moduleBytes); r != TROV_OK) {
-    Report(msg::kInkOrder);
-    return r;
-  }
-  std::vector<int32_t> list;
-  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, list);
-  if (list.empty()) ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, list);
-  int32_t codesCopy[kStageInkMax];
-  std::copy(codes, codes + count, codesCopy);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto found = std::find(list.begin(), list.end(), codesCopy[i]);
-    const int64_t position = found - list.begin();
-    // Only the bytes the module reported are read; unmatched codes keep the caller's byte.
-    if (found != list.end() && moduleBytes != nullptr && position < static_cast<int64_t>(moduleCount))
-      outBytes[i] = moduleBytes[position];
-  }
-  *outCount = count;
-  std::copy(codesCopy, codesCopy + count, outCodes);
-  return TROV_OK;
-}
-
-TrovResult StackedHalftoneStage::GetIDFData1(uint8_t* outBitmap, const uint8_t* inBitmap) {
-  if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_SEQUENCE;
-  int32_t chosen = 0;
-  for (int32_t c = 0; c < PageConvCount(); ++c) {
-    const int32_t image = records_->convs[static_cast<size_t>(c)].image_index;
-    if (image >= 0 && image < PageImageCount() && IsColour(records_->images[static_cast<size_t>(image)].data_type)) {
-      chosen = c;
-      break;
-    }
-  }
-  return Ht().HTIF_GetColorConvertData()(Handle(chosen, 0, stackCount_), outBitmap, inBitmap, chosen);
-}
-
-TrovResult StackedHalftoneStage::GetIDFData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255,
-                                             int32_t count) {
-  if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_SEQUENCE;
-  std::vector<int32_t> outSet;
-  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, outSet);
-  const int32_t n = static_cast<int32_t>(outSet.size());
-  if (n == 0) return TROV_ERR_INTERNAL;
-  std::vector<int32_t> a, b;
-  try {
-    a.assign(static_cast<size_t>(n), 0);
-    b.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  if (TrovResult r = Ht().HTIF_GetDoubleGammaOrg()(Handle(0, 0, stackCount_), lut0, lut255, a.data(), b.data(), n);
-      r != TROV_OK)
-    return r;
-  if (sml0 == nullptr) return TROV_ERR_INTERNAL;
-  return MapDoubleGamma(a.data(), b.data(), n, sml0, sml255, count);
+  // Without an output ink set the printer's is taken; codes found in neither keep the caller's byte.
+  return LookUpInkOrder(Handle(0, 0, 0), InkOrderRules{true, true}, outCount, outCodes, outBytes, count, codes);
 }
 
 bool StackedHalftoneStage::IsHalftoneDirect(int32_t c) const {

@@ -83,6 +83,128 @@ int32_t HalftoneStage::GetThreadCount() const {
   return std::clamp(count, 1, kMaxHalftoneWorkers);
 }
 
+TrovResult HalftoneStage::TakeProcessLine(void* instance, int32_t convNum) {
+  uint32_t line = 0;
+  if (binding_->HTIF_GetProcessLine() == nullptr) return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
+  if (TrovResult r = Ht().HTIF_GetProcessLine()(instance, &line); r != TROV_OK) return r;
+  // The process line divides the band's lines: a module that reports none cannot be driven.
+  if (line == 0 || line > 0x7FFFFFFFu) {
+    Report(msg::kProcessLineZero);
+    return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
+  }
+  processLine_ = static_cast<int32_t>(line);
+  if (!Continues()) {
+    runningOffset_ = 0;
+    largestBandBottom_ = 0;
+    if (TrovResult r = ResetVPositions(convNum); r != TROV_OK) return r;
+  }
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::PreparePageTables(int32_t bits, int32_t workers) {
+  if (records_->halftoneDirect != 0)
+    for (int32_t w = 0; w < workers; ++w)
+      copiers_[static_cast<size_t>(w)].Init(bits, workerTexts_[static_cast<size_t>(w)].data(), kStageTextCapacity);
+  if (repeatActive_ == 0) {
+    const int32_t zero = 0;
+    if (TrovResult r = store_->SetValue(stageid::kConvValueStart, &zero, 1, false); r != TROV_OK) return r;
+  }
+  const BASE_INFO& base = records_->base;
+  try {
+    const int32_t ccc = base.p_color_conv_ch_info != nullptr ? std::max(base.color_conv_ch_info_num, 0) : 0;
+    cccImageIndexes_.resize(static_cast<size_t>(ccc));
+    for (int32_t k = 0; k < ccc; ++k)
+      cccImageIndexes_[static_cast<size_t>(k)] = base.p_color_conv_ch_info[k].image_index;
+    cccPlanes_.assign(cccImageIndexes_.size(), HTIF_IMAGE_ROWS{});
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::EndInstance(void* instance, TrovResult& remembered) const {
+  if (Continues()) {
+    const TrovResult r = Ht().HTIF_SetVPosition()(instance, 0);
+    if (r != TROV_OK && remembered == TROV_OK) remembered = r | TROV_MODULE_HALFTONE;
+  }
+  return Ht().HTIF_Terminate()(instance);
+}
+
+TrovResult HalftoneStage::LookUpInkOrder(void* instance, const InkOrderRules& rules, int32_t* outCount,
+                                         int32_t* outCodes, uint8_t* outBytes, int32_t count, const int32_t* codes) {
+  if (outCount == nullptr || outCodes == nullptr || outBytes == nullptr) return TROV_ERR_PARAM;
+  if (count == 0 || codes == nullptr) {
+    count = outputInkCount_;
+    codes = outputInks_.data();
+  }
+  if (count <= 0) return TROV_ERR_INTERNAL;
+  count = std::min(count, kStageInkMax);
+  uint32_t moduleCount = 0;
+  uint8_t* moduleBytes = nullptr;
+  // The module may lack the export; without it there is no ink order.
+  if (binding_ == nullptr || binding_->HTIF_GetInkOrder() == nullptr) {
+    Report(msg::kInkOrder);
+    return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
+  }
+  if (TrovResult r = binding_->HTIF_GetInkOrder()(instance, &moduleCount, &moduleBytes); r != TROV_OK) {
+    Report(msg::kInkOrder);
+    return r;
+  }
+  std::vector<int32_t> list;
+  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, list);
+  if (list.empty() && rules.printerSetFallback) ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, list);
+  int32_t codesCopy[kStageInkMax];
+  std::copy(codes, codes + count, codesCopy);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!rules.keepUnmatchedBytes) outBytes[i] = 0;
+    const auto found = std::find(list.begin(), list.end(), codesCopy[i]);
+    const int64_t position = found - list.begin();
+    // Only the bytes the module reported are read.
+    if (found != list.end() && moduleBytes != nullptr && position < static_cast<int64_t>(moduleCount))
+      outBytes[i] = moduleBytes[position];
+  }
+  *outCount = count;
+  std::copy(codesCopy, codesCopy + count, outCodes);
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::GetIDFData1(uint8_t* outBitmap, const uint8_t* inBitmap) {
+  if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_SEQUENCE;
+  int32_t chosen = 0;
+  for (int32_t c = 0; c < PageConvCount(); ++c) {
+    const int32_t image = records_->convs[static_cast<size_t>(c)].image_index;
+    if (image < 0 || image >= PageImageCount()) continue;
+    const int32_t type = records_->images[static_cast<size_t>(image)].data_type;
+    if (type == 1 || type == 2 || type == -1 || type == -2) {
+      chosen = c;
+      break;
+    }
+  }
+  return Ht().HTIF_GetColorConvertData()(ConvertingInstance(chosen), outBitmap, inBitmap, chosen);
+}
+
+TrovResult HalftoneStage::GetIDFData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255,
+                                      int32_t count) {
+  if (binding_ == nullptr || !binding_->IsLoaded()) return TROV_ERR_SEQUENCE;
+  std::vector<int32_t> outSet;
+  ReadStageInts(store_, paramid::IDS32_H_OUT_INKSET_ALL, outSet);
+  const int32_t n = static_cast<int32_t>(outSet.size());
+  if (n == 0) return TROV_ERR_INTERNAL;
+  std::vector<int32_t> a, b;
+  try {
+    a.assign(static_cast<size_t>(n), 0);
+    b.assign(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    return TROV_ERR_MEMORY;
+  }
+  if (TrovResult r = Ht().HTIF_GetDoubleGammaOrg()(ConvertingInstance(0), lut0, lut255, a.data(), b.data(), n);
+      r != TROV_OK)
+    return r;
+  if (sml0 == nullptr) return TROV_ERR_INTERNAL;
+  // The caller's count bounds the writes into its tables.
+  return MapDoubleGamma(a.data(), b.data(), n, sml0, sml255, count);
+}
+
 TrovResult HalftoneStage::FillHtInitParam(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum,
                                           TROV_CONVERT_INFO* convs, int32_t convNum, HTIF_INIT_PARAM* out) {
   if (out == nullptr || base == nullptr || convs == nullptr || imageNum == 0) return TROV_ERR_PARAM;
@@ -107,6 +229,17 @@ TrovResult HalftoneStage::FillHtInitParam(BASE_INFO* base, IMAGE_INFO* images, i
   out->log = log_ != nullptr ? log_->Record() : nullptr;
   out->ht_dual_engine = 0;
   out->reserved3[0] = out->reserved3[1] = 0;
+  return TROV_OK;
+}
+
+TrovResult HalftoneStage::FillConvInitParam(int32_t c, const std::vector<int32_t>& values, BASE_INFO* base,
+                                            IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
+                                            int32_t convNum, HTIF_INIT_PARAM* out) {
+  if (TrovResult r = FillHtInitParam(base, images, imageNum, convs, convNum, out); r != TROV_OK) return r;
+  out->ht_conv_index = c;
+  out->ht_input_img_is_white =
+      static_cast<size_t>(c) < records_->whiteInput.size() ? records_->whiteInput[static_cast<size_t>(c)] : 0;
+  out->cmm_subtype_proper = values[static_cast<size_t>(c)];
   return TROV_OK;
 }
 

@@ -115,8 +115,7 @@ TrovResult OutputStageBase::Initialize(int32_t spoolType, void (*spoolFunction)(
   return CreateInkConsumptionClient();
 }
 
-TrovResult OutputStageBase::StartJob() {
-  TrovResult remembered = TROV_OK;
+TrovResult OutputStageBase::StartJobCommands(TrovResult& waited) {
   ResetInkAmountData(0, 1);
   if (CommandsEnabled()) {
     int32_t ringMiB = 0;
@@ -124,8 +123,14 @@ TrovResult OutputStageBase::StartJob() {
       Report(msg::kRingThread);
     if (TrovResult r = EndMark(); r != TROV_OK) return r;
     if (TrovResult r = SendGroup(2, kKindJobGroups); r != TROV_OK) return r;
-    if (WaitEmpty() != TROV_OK) remembered = TROV_ERR_SPOOL;
+    if (WaitEmpty() != TROV_OK) waited = TROV_ERR_SPOOL;
   }
+  return TROV_OK;
+}
+
+TrovResult OutputStageBase::StartJob() {
+  TrovResult remembered = TROV_OK;
+  if (TrovResult r = StartJobCommands(remembered); r != TROV_OK) return r;
   if (client_ != nullptr && InkConsumptionEnabled())
     if (TrovResult r = client_->StartJob(); r != TROV_OK) return r;
   firstPage_ = 1;
@@ -198,8 +203,7 @@ TrovResult OutputStageBase::SendCommandGroup1() {
   return SendGroup(1, kKindJobGroups);
 }
 
-TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
-  const bool commands = CommandsEnabled();
+TrovResult OutputStageBase::EndPageCounts(int32_t terminate, int32_t& pageMode) {
   if (DotCountingEnabled()) {
     FinishPageDotCounts();
     if (InkConsumptionEnabled())
@@ -208,6 +212,27 @@ TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
   pageEndedInRepeat_ = repeatActive_;
   if (repeatActive_ != 0) pageMode = 0;
   if (terminate == 0 && spooler_ != nullptr && spooler_->Drain() == 0) return TROV_ERR_SPOOL;
+  return TROV_OK;
+}
+
+TrovResult OutputStageBase::SendPageEndGroups(int32_t terminate, int32_t pageMode) {
+  if (terminate == 0) {
+    if (TrovResult r = SendGroup(6, kKindPageGroups); r != TROV_OK) return r;
+    pageOpen_ = 0;
+  }
+  switch (pageMode) {
+    case 0:
+      if (TrovResult r = SendGroup(7, kKindPageGroups); r != TROV_OK) return r;
+      return SendGroup(8, kKindPageGroups);
+    case 1: return TROV_OK;
+    case 2: return SendGroup(8, kKindPageGroups);
+    default: return TROV_ERR_PARAM_OUTRANGE;
+  }
+}
+
+TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
+  const bool commands = CommandsEnabled();
+  if (TrovResult r = EndPageCounts(terminate, pageMode); r != TROV_OK) return r;
   if (store_ != nullptr) {
     if (TrovResult r = store_->UpdateInternalParameters(); r != TROV_OK) {
       Report(msg::kInternalParameters);
@@ -218,23 +243,8 @@ TrovResult OutputStageBase::EndPage(int32_t terminate, int32_t pageMode) {
       store_->SetValue(outid::kPageEndMarker, &marker, 1, false);
     }
   }
-  if (commands && resource_ != nullptr) {
-    if (terminate == 0) {
-      if (TrovResult r = SendGroup(6, kKindPageGroups); r != TROV_OK) return r;
-      pageOpen_ = 0;
-    }
-    switch (pageMode) {
-      case 0:
-        if (TrovResult r = SendGroup(7, kKindPageGroups); r != TROV_OK) return r;
-        if (TrovResult r = SendGroup(8, kKindPageGroups); r != TROV_OK) return r;
-        break;
-      case 1: break;
-      case 2:
-        if (TrovResult r = SendGroup(8, kKindPageGroups); r != TROV_OK) return r;
-        break;
-      default: return TROV_ERR_PARAM_OUTRANGE;
-    }
-  }
+  if (commands && resource_ != nullptr)
+    if (TrovResult r = SendPageEndGroups(terminate, pageMode); r != TROV_OK) return r;
   return WaitEmpty();
 }
 

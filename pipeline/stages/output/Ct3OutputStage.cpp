@@ -86,17 +86,10 @@ TrovResult Ct3OutputStage::Initialize(int32_t spoolType, void (*spoolFunction)()
   return TROV_OK;
 }
 
+// The job start of the base without the ink consumption client's.
 TrovResult Ct3OutputStage::StartJob() {
   TrovResult remembered = TROV_OK;
-  ResetInkAmountData(0, 1);
-  if (CommandsEnabled()) {
-    int32_t ringMiB = 0;
-    if (ReadStageInt(store_, outid::kRingSize, &ringMiB) == TROV_OK && spooler_->StartRing(&ringMiB) != TROV_OK)
-      Report(msg::kRingThread);
-    if (TrovResult r = EndMark(); r != TROV_OK) return r;
-    if (TrovResult r = SendGroup(2, kKindJobGroups); r != TROV_OK) return r;
-    if (WaitEmpty() != TROV_OK) remembered = TROV_ERR_SPOOL;
-  }
+  if (TrovResult r = StartJobCommands(remembered); r != TROV_OK) return r;
   firstPage_ = 1;
   pageOpen_ = 1;
   return remembered;
@@ -295,47 +288,19 @@ TrovResult Ct3OutputStage::FlushSender() {
 
 TrovResult Ct3OutputStage::EndPage(int32_t terminate, int32_t pageMode) {
   const TrovResult flushed = FlushSender();
-  if (DotCountingEnabled()) {
-    FinishPageDotCounts();
-    if (InkConsumptionEnabled())
-      if (TrovResult r = HandOverPageDotCounts(); r != TROV_OK) return r;
-  }
-  pageEndedInRepeat_ = repeatActive_;
-  if (repeatActive_ != 0) pageMode = 0;
-  if (terminate == 0 && spooler_ != nullptr && spooler_->Drain() == 0) return TROV_ERR_SPOOL;
+  if (TrovResult r = EndPageCounts(terminate, pageMode); r != TROV_OK) return r;
   if (TrovResult r = EndMark(); r != TROV_OK) return r;
-  if (flushed == TROV_OK && CommandsEnabled() && resource_ != nullptr) {
-    if (terminate == 0) {
-      if (TrovResult r = SendGroup(6, kKindPageGroups); r != TROV_OK) return r;
-      pageOpen_ = 0;
-    }
-    switch (pageMode) {
-      case 0:
-        if (TrovResult r = SendGroup(7, kKindPageGroups); r != TROV_OK) return r;
-        if (TrovResult r = SendGroup(8, kKindPageGroups); r != TROV_OK) return r;
-        break;
-      case 1: break;
-      case 2:
-        if (TrovResult r = SendGroup(8, kKindPageGroups); r != TROV_OK) return r;
-        break;
-      default: return TROV_ERR_PARAM_OUTRANGE;
-    }
-  }
+  // A page whose packets did not all leave gets no page-end groups.
+  if (flushed == TROV_OK && CommandsEnabled() && resource_ != nullptr)
+    if (TrovResult r = SendPageEndGroups(terminate, pageMode); r != TROV_OK) return r;
   const TrovResult waited = WaitEmpty();
   return flushed != TROV_OK ? flushed : waited;
 }
 
-TrovResult Ct3OutputStage::EndJob() { return OutputStageBase::EndJob(); }
-
 TrovResult Ct3OutputStage::Terminate() {
   if (sender_ != nullptr)
     if (TrovResult r = FlushSender(); r != TROV_OK) return r;
-  if (CommandsEnabled() && resource_ != nullptr)
-    if (TrovResult r = SendGroup(10, kKindJobGroups); r != TROV_OK) return r;
-  if (client_ != nullptr)
-    if (TrovResult r = client_->Delete(); r != TROV_OK) return r;
-  ReleaseResources();
-  return TROV_OK;
+  return OutputStageBase::Terminate();
 }
 
 // The repeat framing of the base, without the ink consumption client.

@@ -14,9 +14,6 @@
 namespace pipeline {
 
 namespace {
-constexpr int32_t kMinRowsForWorkers = 16;
-constexpr int32_t kAttributeCode = 3;
-
 int64_t CeilDiv(int64_t a, int64_t b) { return b <= 0 ? 0 : (a + b - 1) / b; }
 
 int32_t PerInk(const HTIF_DO_OUTPUT& out) { return out.inkNum != 0 ? out.outputLineSize / out.inkNum : 0; }
@@ -33,11 +30,6 @@ struct StackedHalftoneStage::WorkerState {
   std::vector<int32_t> lineBytes;
   std::array<int32_t, kStageGroupMax> groupLines{};
 };
-
-void StackedHalftoneStage::ClearBandSize() {
-  outputWidth_ = 0;
-  bufferLines_ = 0;
-}
 
 const uint8_t* StackedHalftoneStage::LayerOutput(int32_t c, int32_t l) const {
   if (c < 0 || static_cast<size_t>(c) >= buffers_.size() || l < 0 || l >= stackCount_) return nullptr;
@@ -68,8 +60,7 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
     w = w * resX / imageResX;
   }
   if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX / 2) return TROV_ERR_PARAM_OUTRANGE;
-  workerCount_ = std::min(pageWorkers_, GetThreadCount());
-  if (h < kMinRowsForWorkers) workerCount_ = 1;
+  SetBandWorkers(h);
   areaLength_ = 0;
   // One worker delivers the lines its base held back on top of the band's own: the buffers hold
   // both (with more workers the start worker's slice is shortened by them instead).
@@ -80,24 +71,10 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
   ReadStageInts(store_, paramid::kInksetAllHtIn, htIn);
   htInCount_ = std::min(static_cast<int32_t>(htIn.size()), kHtifMaxInputChannels);
   if (static_cast<size_t>(convNum) > buffers_.size() || convNum > PageConvCount()) return TROV_ERR_PARAM;
-  for (int32_t c = 0; c < convNum; ++c)
-    if (TrovResult r = AllocConvBuffers(records_->convs.data(), convNum, c, lines); r != TROV_OK) {
-      ClearBandSize();
-      return r;
-    }
-  outputWidth_ = static_cast<int32_t>(w);
-  bufferLines_ = lines;
-  uint32_t size = 0, held = 0;
-  if (TrovResult r = Ht().HTIF_GetOutBufSizeInHtBuf()(Handle(0, 0, 0), &size, &held); r != TROV_OK) {
-    Report(msg::kOutputBufSize, 0);
-    ClearBandSize();
+  if (TrovResult r = SizeBandBuffers(convNum, static_cast<int32_t>(w), lines, Handle(0, 0, 0)); r != TROV_OK)
     return r;
-  }
-  heldLines_ = static_cast<int32_t>(std::min<uint32_t>(held, INT32_MAX));
   uint32_t area = 0;
-  const TrovResult sized = spoolType_ == 2
-                               ? Ht().HTIF_GetInkBufferSize()(Handle(0, 0, 0), &area, lines, outputInkCount_)
-                               : Ht().HTIF_GetOutputBufferSize()(Handle(0, 0, 0), &area, lines, outputInkCount_);
+  const TrovResult sized = BufferSize(Handle(0, 0, 0), &area, lines, outputInkCount_);
   if (sized == TROV_OK) areaLength_ = area;
   const int32_t n = stackCount_;
   const int32_t groups = PageGroupCount();
@@ -106,17 +83,7 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
     return TROV_ERR_MEMORY;
   }
   const int64_t need = static_cast<int64_t>(groups) * n * areaLength_;
-  if (groupAreaHeld_ < need) {
-    groupAreas_.reset();
-    groupAreaHeld_ = 0;
-    groupAreas_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(need)]);
-    if (groupAreas_ == nullptr) {
-      Report(msg::kGroupBufferNew);
-      ClearBandSize();
-      return TROV_ERR_MEMORY | TROV_MODULE_HALFTONE;
-    }
-    groupAreaHeld_ = need;
-  }
+  if (TrovResult r = GrowGroupBlock(groupAreas_, groupAreaHeld_, need); r != TROV_OK) return r;
   for (int32_t l = 0; l < n; ++l) {
     std::vector<uint64_t>& addresses = bandResult_.sets[static_cast<size_t>(l)].extraValues;
     addresses.assign(static_cast<size_t>(groups), 0);
@@ -127,17 +94,10 @@ TrovResult StackedHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t i
 }
 
 int32_t StackedHalftoneStage::HeldBackLines() const {
-  for (int32_t w = 0; w < kMaxHalftoneWorkers; ++w) {
-    void* h = Handle(0, w, stackCount_);
-    if (h == nullptr) continue;
-    uint32_t pending = 0;
-    Ht().HTIF_GetUnprocessedLineNum()(h, &pending);
-    if (pending != 0) return static_cast<int32_t>(std::min<uint32_t>(pending, INT32_MAX / 2));
-  }
-  return 0;
+  return static_cast<int32_t>(std::min<uint32_t>(FindHeldLines().lines, INT32_MAX / 2));
 }
 
-TrovResult StackedHalftoneStage::AllocConvBuffers(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c,
+TrovResult StackedHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, int32_t convNum, int32_t c,
                                                   int32_t lines) {
   if (convs == nullptr || convNum < 0) return TROV_ERR_PARAM_NOT_SUPPORT;
   uint32_t outSize = 0, inkSize = 0;
@@ -194,21 +154,18 @@ void StackedHalftoneStage::ResetBandOutputs() {
     HalftoneOutputSet& set = bandResult_.sets[static_cast<size_t>(l)];
     for (size_t c = 0; c < set.conversionOutputs.size() && c < buffers_.size(); ++c) {
       HTIF_DO_OUTPUT& out = set.conversionOutputs[c];
-      out = HTIF_DO_OUTPUT{};
       StackBuffers& b = buffers_[c];
-      if (b.output == nullptr) continue;
-      out.outputData = b.output.get() + l * b.areaCapacity;
-      out.bufferHeight = bufferLines_;
+      if (b.output == nullptr) {
+        out = HTIF_DO_OUTPUT{};
+        continue;
+      }
+      ClearOutput(out, b.output.get() + l * b.areaCapacity, b.areaCapacity);
       out.inkNum = inkSetCount_;
-      std::memset(out.outputData, 0, static_cast<size_t>(b.areaCapacity));
     }
     for (int32_t g = 0; g < PageGroupCount() && static_cast<size_t>(g) < set.groupOutputs.size(); ++g) {
       HTIF_DO_OUTPUT& out = set.groupOutputs[static_cast<size_t>(g)];
-      out = HTIF_DO_OUTPUT{};
-      out.outputData = const_cast<uint8_t*>(GroupArea(g, l));
-      out.bufferHeight = bufferLines_;
+      ClearOutput(out, const_cast<uint8_t*>(GroupArea(g, l)), areaLength_);
       out.inkNum = inkSetCount_;
-      if (out.outputData != nullptr) std::memset(out.outputData, 0, static_cast<size_t>(areaLength_));
     }
   }
 }
@@ -216,51 +173,17 @@ void StackedHalftoneStage::ResetBandOutputs() {
 TrovResult StackedHalftoneStage::PrepareSlices(int32_t areaNum, const AreaInfo* areas, int32_t bitmapNum,
                                                const BandBmpInfo2* bitmaps, int32_t imageNum, const IMAGE_INFO* images,
                                                int32_t convNum) {
-  if (areas == nullptr || bitmaps == nullptr || images == nullptr) return TROV_ERR_PARAM;
-  bandTop_ = areas[0].band_rect.top;
+  if (TrovResult r = StartSlices(areas, bitmapNum, bitmaps, imageNum, images); r != TROV_OK) return r;
   int32_t resY = 0;
   ReadStageInt(store_, paramid::IDS32_PRT_RES_Y, &resY);
   const int32_t n = stackCount_;
-  unprocessedLines_ = 0;
-  firstInstanceIndex_ = 0;
-  for (int32_t w = 0; w < kMaxHalftoneWorkers; ++w) {
-    void* h = Handle(0, w, n);
-    if (h == nullptr) continue;
-    uint32_t pending = 0;
-    Ht().HTIF_GetUnprocessedLineNum()(h, &pending);
-    if (pending != 0) {
-      firstInstanceIndex_ = w;
-      unprocessedLines_ = static_cast<int32_t>(std::min<uint32_t>(pending, INT32_MAX));
-      break;
-    }
-  }
-  attrPlane_ = nullptr;
-  for (int32_t i = 0; i < imageNum && i < bitmapNum; ++i)
-    if (images[i].data_type == kDataMono && images[i].data_ch_num > 0 && images[i].p_data_ch_code != nullptr &&
-        images[i].p_data_ch_code[0] == kAttributeCode && bitmaps[i].pp_bits != nullptr) {
-      attrPlane_ = bitmaps[i].pp_bits[0];
-      attrBpl_ = bitmaps[i].bytes_for_next_line;
-      attrBpp_ = images[i].bytes_for_next_pixel;
-      break;
-    }
-  for (size_t k = 0; k < cccPlanes_.size(); ++k) {
-    const int32_t image = cccImageIndexes_[k];
-    cccPlanes_[k] = HTIF_IMAGE_ROWS{};
-    if (image >= 0 && image < bitmapNum && bitmaps[image].pp_bits != nullptr)
-      cccPlanes_[k] = {bitmaps[image].pp_bits[0], bitmaps[image].bytes_for_next_line, 0};
-  }
   const int32_t offset = Continues() ? runningOffset_ : 0;
   const int32_t workers = std::max(workerCount_, 1);
   for (int32_t c = 0; c < convNum && c < PageConvCount(); ++c) {
-    const int32_t imageIndex = records_->convs[static_cast<size_t>(c)].image_index;
-    if (imageIndex < 0 || imageIndex >= imageNum || imageIndex >= bitmapNum) return TROV_ERR_PARAM;
-    const IMAGE_INFO& image = images[imageIndex];
-    const BandBmpInfo2& bitmap = bitmaps[imageIndex];
-    const int32_t areaIndex = bitmap.area_info_index;
-    if (areaIndex < 0 || areaIndex >= areaNum) return TROV_ERR_PARAM;
-    const AreaInfo& area = areas[areaIndex];
+    const std::optional<SliceSource> source = FindSliceSource(c, areaNum, areas, bitmapNum, bitmaps, imageNum, images);
+    if (!source) return TROV_ERR_PARAM;
+    const auto& [image, bitmap, area, top, bottom] = *source;
     clipOffset_ = area.clip_rect.top - area.band_rect.top;
-    const int32_t top = area.clip_rect.top + offset, bottom = area.clip_rect.bottom + offset;
     const int64_t slice = CeilDiv(CeilDiv(std::max(bottom - top, 0), workers), processLine_) * processLine_;
     if (image.image_res_y <= 0 || resY < image.image_res_y) return TROV_ERR_PARAM_OUTRANGE;
     const int32_t yExpand = spoolType_ == 2 ? 1 : resY / image.image_res_y;
@@ -288,27 +211,8 @@ TrovResult StackedHalftoneStage::PrepareSlices(int32_t areaNum, const AreaInfo* 
         uint8_t* plane = ch < base.inputChNum && bitmap.pp_bits != nullptr ? bitmap.pp_bits[ch] : nullptr;
         base.inputData[ch] = plane != nullptr ? plane + base.bpl * row : nullptr;
       }
-      base.attrPlane = nullptr;
-      base.attrPlaneBpl = base.attrPlaneBpp = 0;
-      if (attrPlane_ != nullptr) {
-        base.attrPlane = attrPlane_ + attrBpl_ * row;
-        base.attrPlaneBpl = attrBpl_;
-        base.attrPlaneBpp = attrBpp_;
-      } else if (image.p_data_ch_code != nullptr) {
-        for (int32_t ch = 0; ch < base.inputChNum; ++ch)
-          if (image.p_data_ch_code[ch] == kAttributeCode) {
-            base.attrPlane = base.inputData[ch];
-            base.attrPlaneBpl = base.bpl;
-            base.attrPlaneBpp = image.bytes_for_next_pixel;
-            break;
-          }
-      }
+      PointSlicePlanes(base, image, row);
       base.yExpand = yExpand;
-      if (!cccPlanes_.empty()) {
-        base.cccImages = cccPlanes_.data();
-        base.ccc_yOffset = bandTop_;
-        base.cccImageNum = static_cast<int32_t>(cccPlanes_.size());
-      }
       base.clipRect[0] = area.clip_rect.left;
       base.clipRect[1] = static_cast<int32_t>(start);
       base.clipRect[2] = area.clip_rect.right;
@@ -373,39 +277,15 @@ int32_t StackedHalftoneStage::SliceFirstRow(int32_t w, bool withPending) const {
 TrovResult StackedHalftoneStage::ProcessBand() {
   firstRows_.fill(-1);
   producedLines_.fill(0);
-  TrovResult result = TROV_OK;
-  if (workerCount_ == 1) {
-    const int32_t w = firstInstanceIndex_;
-    result = ProcessSlice(w, SliceFirstRow(w, false), nullptr);
-    if (result != TROV_OK) Report(msg::kHalftoneProcess);
-  } else if (workerCount_ < 1) {
-    Report(msg::kThreadNumZero);
-    result = TROV_ERR_PARAM;
-  } else {
-    const int32_t workers = std::min(workerCount_, kMaxHalftoneWorkers);
-    CriticalSection lock;
-    std::array<SliceTask, kMaxHalftoneWorkers> tasks{};
-    std::array<ThreadDesc, kMaxHalftoneWorkers> threads;
-    int32_t started = 0;
-    TrovResult startFailure = TROV_OK;
-    for (int32_t w = 0; w < workers; ++w) {
-      tasks[static_cast<size_t>(w)] = {this, w, SliceFirstRow(w, true), &lock, TROV_OK};
-      threads[static_cast<size_t>(w)].routine = &HalftoneStage::SliceThreadProc;
-      threads[static_cast<size_t>(w)].argument = &tasks[static_cast<size_t>(w)];
-      startFailure = StartThread(&threads[static_cast<size_t>(w)]);
-      if (startFailure != TROV_OK) break;
-      ++started;
-    }
-    if (started > 0) JoinThreads(threads.data(), started);
-    const TrovResult closed = started > 0 ? CloseThreads(threads.data(), started) : TROV_OK;
-    if (startFailure != TROV_OK) return startFailure;
-    if (closed != TROV_OK) return closed;
-    for (int32_t w = 0; w < workers; ++w)
-      if (tasks[static_cast<size_t>(w)].result != TROV_OK) {
-        Report(msg::kHalftoneProcess);
-        return tasks[static_cast<size_t>(w)].result;
-      }
-  }
+  std::array<int32_t, kMaxHalftoneWorkers> rows{};
+  if (workerCount_ == 1)
+    rows[static_cast<size_t>(firstInstanceIndex_)] = SliceFirstRow(firstInstanceIndex_, false);
+  else
+    for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
+      rows[static_cast<size_t>(w)] = SliceFirstRow(w, true);
+  const TrovResult result = RunSlices(rows);
+  // Workers that failed leave the band's records as they wrote them.
+  if (result != TROV_OK && workerCount_ > 1) return result;
   if (!bandResult_.sets.empty() && !bandResult_.sets[0].conversionOutputs.empty())
     bandResult_.sets[0].conversionOutputs[0].outputLineNum = 0;
   return result;
@@ -528,11 +408,13 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
     HTIF_DO_PARAM& base = state.params[static_cast<size_t>(c)][static_cast<size_t>(n)];
     HTIF_DO_OUTPUT& set0 = state.result.sets[0].conversionOutputs[static_cast<size_t>(c)];
     base.pendingLines = 0;
-    const TROV_CONVERT_INFO& conv = records_->convs[static_cast<size_t>(c)];
     if (IsHalftoneDirect(c)) {
-      const int32_t inks = std::max(conv.out_ink_num, 1);
-      if (TrovResult r = CopyDirectSlice(w, base, set0, buffers_[static_cast<size_t>(c)].outputBytesPerLine / inks,
-                                         imageCodes_[static_cast<size_t>(c)].data(), conv.out_ink_num, conv.p_out_ink_code);
+      // The heads are asked of the first instance; a failed query counts one head.
+      const std::vector<HalftoneOutputSet>& sets = bandResult_.sets;
+      const HTIF_DO_OUTPUT* planes =
+          !sets.empty() && !sets[0].conversionOutputs.empty() ? &sets[0].conversionOutputs[0] : nullptr;
+      if (TrovResult r = CopyDirectLines(Handle(0, 0, 0), w, c, base, set0,
+                                         buffers_[static_cast<size_t>(c)].outputBytesPerLine, planes, false);
           r != TROV_OK)
         return r | TROV_MODULE_HALFTONE;
       state.lineBytes[static_cast<size_t>(c)] = PerInk(set0);
@@ -553,39 +435,6 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
   return TROV_OK;
 }
 
-TrovResult StackedHalftoneStage::CopyDirectSlice(int32_t w, const HTIF_DO_PARAM& record, HTIF_DO_OUTPUT& out,
-                                                 int32_t bytesPerInkLine, const int32_t* codes, int32_t outInkNum,
-                                                 const int32_t* outInkCodes) {
-  uint32_t heads = 1, mssht = 0;
-  if (Ht().HTIF_GetMsshtInfo()(Handle(0, 0, 0), &mssht, &heads) != TROV_OK) mssht = 1;
-  if (heads == 0) heads = 1;
-  bytesPerInkLine /= static_cast<int32_t>(heads);
-  if (producedLines_[static_cast<size_t>(w)] >= record.height) {
-    out.inkNum = out.inkOffset = out.outputHeadNum = out.outputLineNum = out.outputLineSize = out.vPos = 0;
-    return TROV_OK;
-  }
-  const int32_t inks = std::clamp(outInkNum, 0, kHtifMaxInks);
-  const TROV_RECT area{record.clipRect[0], record.clipRect[1], record.clipRect[2], record.clipRect[3]};
-  const HTIF_DO_OUTPUT& set0 = bandResult_.sets[0].conversionOutputs[0];
-  const int32_t planeStride = bufferLines_ * bytesPerInkLine;
-  const TrovResult r = copiers_[static_cast<size_t>(w)].Copy(
-      const_cast<uint8_t* const*>(record.inputData), out.outputData, codes, record.inputChNum, record.xOffset, 0,
-      record.width, record.height, record.bpl, bytesPerInkLine, planeStride, static_cast<int32_t>(heads), area,
-      outInkCodes, inks);
-  if (r != TROV_OK) {
-    if (log_ != nullptr) log_->SetErrorMessage(workerTexts_[static_cast<size_t>(w)].data());
-    return r;
-  }
-  out.inkNum = inks;
-  for (int32_t i = 0; i < inks; ++i) out.inkCode[i] = outInkCodes[i];
-  out.inkOffset = set0.bufferHeight * bytesPerInkLine;
-  out.outputLineSize = bytesPerInkLine * inks;
-  out.outputHeadNum = static_cast<int32_t>(heads);
-  out.outputLineNum = record.height;
-  out.vPos = record.yOffset;
-  return TROV_OK;
-}
-
 void StackedHalftoneStage::StoreWorkerState(int32_t w, WorkerState& state, CriticalSection* lock) {
   for (int32_t c = 0; c < PageConvCount(); ++c)
     for (int32_t k = 0; k <= stackCount_; ++k) Rec(c, w, k) = state.params[static_cast<size_t>(c)][static_cast<size_t>(k)];
@@ -594,16 +443,10 @@ void StackedHalftoneStage::StoreWorkerState(int32_t w, WorkerState& state, Criti
   for (size_t s = 0; s < state.result.sets.size() && s < bandResult_.sets.size(); ++s) {
     const HalftoneOutputSet& mine = state.result.sets[s];
     HalftoneOutputSet& stage = bandResult_.sets[s];
-    for (size_t i = 0; i < mine.conversionOutputs.size() && i < stage.conversionOutputs.size(); ++i) {
-      uint8_t* data = stage.conversionOutputs[i].outputData;
-      stage.conversionOutputs[i] = mine.conversionOutputs[i];
-      stage.conversionOutputs[i].outputData = data;
-    }
-    for (size_t i = 0; i < mine.groupOutputs.size() && i < stage.groupOutputs.size(); ++i) {
-      uint8_t* data = stage.groupOutputs[i].outputData;
-      stage.groupOutputs[i] = mine.groupOutputs[i];
-      stage.groupOutputs[i].outputData = data;
-    }
+    for (size_t i = 0; i < mine.conversionOutputs.size() && i < stage.conversionOutputs.size(); ++i)
+      KeepBuffer(stage.conversionOutputs[i], mine.conversionOutputs[i]);
+    for (size_t i = 0; i < mine.groupOutputs.size() && i < stage.groupOutputs.size(); ++i)
+      KeepBuffer(stage.groupOutputs[i], mine.groupOutputs[i]);
   }
   LeaveLock(lock);
 }
@@ -653,17 +496,7 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
       Report(msg::kOutputInkNumZero);
       return TROV_ERR_INTERNAL;
     }
-    for (int32_t g = 0; g < groups; ++g) {
-      HTIF_DO_OUTPUT& out = group[static_cast<size_t>(g)];
-      out.outputLineNum = c0.outputLineNum;
-      out.vPos = c0.vPos;
-      out.outputHeadNum = c0.outputHeadNum;
-      out.bufferHeight = c0.bufferHeight;
-      out.inkOffset = c0.inkOffset;
-      out.inkNum = outputInkCount_;
-      for (int32_t i = 0; i < kHtifMaxInks; ++i) out.inkCode[i] = i < outputInkCount_ ? outputInks_[static_cast<size_t>(i)] : 0;
-      out.outputLineSize = c0.outputLineSize * outputInkCount_ / c0.inkNum;
-    }
+    FillGroupRecords(c0, group.data(), groups);
     if (groups == 0) continue;
     const int64_t groupArea = static_cast<int64_t>(group[0].outputLineSize) * group[0].bufferHeight;
     for (int32_t g = 0; g < groups; ++g) {
@@ -683,9 +516,8 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
         const int64_t length = static_cast<int64_t>(c0.outputLineNum) * (src.outputLineSize / src.inkNum);
         const StackBuffers& b = buffers_[static_cast<size_t>(c)];
         for (int32_t k = 0; k < src.inkNum && k < kHtifMaxInks; ++k) {
-          const int32_t j = static_cast<int32_t>(
-              std::find(outputInks_.begin(), outputInks_.begin() + outputInkCount_, src.inkCode[k]) - outputInks_.begin());
-          if (j >= outputInkCount_) continue;
+          const int32_t j = OutputInkIndex(src.inkCode[k]);
+          if (j < 0) continue;
           const bool used = groupInkFlags_[static_cast<size_t>(G)][static_cast<size_t>(j)] != 0;
           if (u > 0 && !used) continue;
           if (length <= 0) continue;
@@ -698,12 +530,7 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
             Report(msg::kPlanesOutside, c);
             return TROV_ERR_INTERNAL;
           }
-          if (u == 0 && used)
-            CopyLines(to, 0, groupArea, from, 0, area, length, heads);
-          else if (u == 0)
-            ClearLines(to, 0, groupArea, length, heads);
-          else
-            OrLines(to, 0, groupArea, from, 0, area, length, heads);
+          MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
         }
       }
     }
@@ -712,17 +539,9 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
 }
 
 HalftoneBandResult& StackedHalftoneStage::GetBandResult() {
-  const size_t start = static_cast<size_t>(std::clamp(firstInstanceIndex_, 0, kMaxHalftoneWorkers - 1));
-  int32_t vPos = firstRows_[start];
-  int32_t lines = producedLines_[start];
-  for (int32_t i = 1; i < std::max(workerCount_, 1); ++i) {
-    const size_t w = (start + static_cast<size_t>(i)) % static_cast<size_t>(std::max(workerCount_, 1));
-    if (w == start || firstRows_[w] < 0) continue;
-    vPos = vPos < 0 ? firstRows_[w] : std::min(vPos, firstRows_[w]);
-    lines += producedLines_[w];
-  }
-  bandResult_.vPos = vPos;
-  bandResult_.lineNum = lines;
+  const SliceLines sum = SumSlices(std::max(workerCount_, 1));
+  bandResult_.vPos = sum.vPos;
+  bandResult_.lineNum = sum.lines;
   const int32_t groups = PageGroupCount();
   if (bandResult_.sets.size() >= static_cast<size_t>(stackCount_))
     for (int32_t l = 0; l < stackCount_; ++l) {
@@ -730,16 +549,11 @@ HalftoneBandResult& StackedHalftoneStage::GetBandResult() {
       if (set.conversionOutputs.size() < static_cast<size_t>(groups) || set.groupOutputs.size() < static_cast<size_t>(groups) ||
           set.conversionOutputs.empty())
         continue;
+      StampLines(set, sum.vPos, sum.lines);
       const HTIF_DO_OUTPUT& c0 = set.conversionOutputs[0];
       for (HTIF_DO_OUTPUT& out : set.groupOutputs) {
-        out.vPos = vPos;
-        out.outputLineNum = lines;
         out.inkOffset = c0.inkOffset;
         out.outputHeadNum = c0.outputHeadNum;
-      }
-      for (HTIF_DO_OUTPUT& out : set.conversionOutputs) {
-        out.vPos = vPos;
-        out.outputLineNum = lines;
       }
     }
   return bandResult_;
@@ -750,17 +564,9 @@ TrovResult StackedHalftoneStage::FlushPage() {
   firstRows_.fill(-1);
   producedLines_.fill(0);
   const int32_t n = stackCount_;
-  int32_t w = -1, pending = 0;
-  for (int32_t k = 0; k < kMaxHalftoneWorkers && w < 0; ++k) {
-    void* h = Handle(0, k, n);
-    if (h == nullptr) continue;
-    uint32_t lines = 0;
-    Ht().HTIF_GetUnprocessedLineNum()(h, &lines);
-    if (lines != 0) {
-      w = k;
-      pending = static_cast<int32_t>(std::min<uint32_t>(lines, INT32_MAX));
-    }
-  }
+  const HeldLines held = FindHeldLines();
+  const int32_t w = held.worker;
+  const int32_t pending = static_cast<int32_t>(std::min<uint32_t>(held.lines, INT32_MAX));
   if (w < 0) return TROV_OK;
   firstInstanceIndex_ = w;
   ResetBandOutputs();

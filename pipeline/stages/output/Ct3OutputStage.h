@@ -27,7 +27,6 @@ public:
   TrovResult StartPage(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                        const uint8_t* halftoneInkCodes, int32_t unused, int32_t pageMode) override;
   TrovResult EndPage(int32_t terminate, int32_t pageMode) override;
-  TrovResult EndJob() override;
   TrovResult Terminate() override;
   TrovResult StartRepeatMode() override;
   TrovResult DoRepeat() override;

@@ -111,12 +111,20 @@ protected:
   int32_t OutputMode() const;
   // The page mode of value 777, 0 in repeat; TROV_ERR_PARAM when absent.
   TrovResult ReadPageMode(int32_t* mode) const;
+  // The job start every stage shares: the ink amounts reset and, with commands on, the ring
+  // started and group 2 sent. A refused wait for the empty ring is left in waited.
+  TrovResult StartJobCommands(TrovResult& waited);
   // The page start every stage shares: records and page mode checked, the page's inks kept, the
   // ink amounts reset and dot counting (and the ink client's job values) set up.
   TrovResult TakePageInks(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                           const uint8_t* halftoneInkCodes, int32_t& pageMode);
   // Page end of the dot counts: scaled into the page counts and stored in 1296 (and 1305).
   TrovResult FinishPageDotCounts();
+  // The page end every stage shares: the page's dot counts handed over, the repeat's page mode
+  // (0), and the ring drained unless the page is ended by a terminate.
+  TrovResult EndPageCounts(int32_t terminate, int32_t& pageMode);
+  // The page-end groups of the page mode (6 first unless terminating).
+  TrovResult SendPageEndGroups(int32_t terminate, int32_t pageMode);
   TrovResult CountSetDots(const HalftoneBandResult& result);
 
   ParamStore* store_ = nullptr;
