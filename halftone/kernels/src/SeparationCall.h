@@ -87,10 +87,6 @@ struct RowCursor {
   }
 };
 
-// The 4-channel walks' cursor: Channels entries, four per input row.
-template <int Channels>
-using InputCursor = RowCursor<Channels, Channels / 4>;
-
 // Columns p and p + 1 of a row, with one store when both lie inside it.
 inline void StorePair(uint8_t* row, int32_t column, uint8_t first, uint8_t second, bool pairFits) {
   if (pairFits) {
