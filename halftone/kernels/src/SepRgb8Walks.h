@@ -65,7 +65,7 @@ struct FamilyState<Rgb8Family::Special> {
         special(settings->specialInkIndex) {}
 
   template <int N>
-  void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
+  SEP8_INLINE void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
                  uint32_t rounding, uint32_t lanes[InkLayout<N>::kLanes]) const {
     if (settings->flags == 0) {
       TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
@@ -85,7 +85,8 @@ struct FamilyState<Rgb8Family::Special> {
   }
 
   template <int N>
-  void SingleLanes(const uint32_t* node, int cls, uint64_t colour, uint32_t lanes[InkLayout<N>::kLanes]) const {
+  SEP8_INLINE void SingleLanes(const uint32_t* node, int cls, uint64_t colour,
+                               uint32_t lanes[InkLayout<N>::kLanes]) const {
     if (settings->flags == 0) {
       EntryLanes<N>(node, lanes);
       return;
@@ -126,7 +127,7 @@ bool FamilyCanRun(const uint32_t* aux) {
 // Plane m of the pair's two columns: the special-ink family's mode picks which planes get the
 // values, which get 0 and (an unknown mode) which are not written.
 template <int N, Rgb8Family F>
-inline void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int32_t p, const uint32_t* first,
+SEP8_INLINE void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int32_t p, const uint32_t* first,
                       const uint32_t* second, bool pairFits) {
   for (int m = 0; m < N; ++m) {
     uint8_t a = InkOf(first, m);
@@ -177,11 +178,11 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
       rgb3::Positions at;
       int cls;
     };
-    const auto read = [&](uint8_t attribute) {
+    const auto read = [&](uint8_t attribute) SEP8_STEP {
       const uint64_t colour = in.Colour(0, 0);
       return Pixel{colour, PositionsOf(curve, colour), ClassOf(attribute)};
     };
-    const auto pair = [&](const Pixel& pixel, int32_t p, uint32_t s, uint32_t jitter, bool pairFits) {
+    const auto pair = [&](const Pixel& pixel, int32_t p, uint32_t s, uint32_t jitter, bool pairFits) SEP8_STEP {
       const int cls = pixel.cls;
       uint32_t lanes[InkLayout<N>::kLanes];
       if constexpr (F == Rgb8Family::Special) {
@@ -227,7 +228,7 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     FamilyState<F> family = MakeFamilyState<F>(luts, auxTable);
-    const auto body = [&](const BlockStep& step, const StepJitter<25>&) {
+    const auto body = [&](const BlockStep& step, const StepJitter<25>&) SEP8_STEP {
       const uint64_t* pixel = step.pixel;
       const uint32_t t = step.t;
       if (step.shared) {
@@ -304,7 +305,7 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
     const PairCurves pairs(luts);
     const bool pairMean = band->halfWidthEdge != 0;
     FamilyState<F> family(luts); // the special-ink family has no Scaled member
-    const auto body = [&](const BlockStep& step, const StepJitter<25>&) {
+    const auto body = [&](const BlockStep& step, const StepJitter<25>&) SEP8_STEP {
       const uint64_t* pixel = step.pixel;
       if (step.shared) {
         const uint64_t mean = BlockMean(pixel, (step.s >> 23) & 3u);
@@ -326,8 +327,8 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
       }
       uint32_t lanes[4][InkLayout<N>::kLanes];
       for (int i = 0; i < 4; ++i) {
-        const uint32_t* node = SingleNode<N>(nodes[ClassOf(step.attribute[i])], PositionsOf(curve, pixel[i]), 2 * step.t);
-        EntryLanes<N>(node, lanes[i]);
+        const int cls = ClassOf(step.attribute[i]);
+        EntryLanes<N>(SingleNode<N>(nodes[cls], PositionsOf(curve, pixel[i]), 2 * step.t), lanes[i]);
       }
       MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };

@@ -8,6 +8,7 @@
 
 #include "BandBuffer.h"
 #include "BandPlanes.h"
+#include "Sep8Inline.h"
 
 namespace halftone::sepcmyk8 {
 
@@ -69,9 +70,9 @@ struct RowCursor {
     }
   }
 
-  void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
+  SEP8_INLINE void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
 
-  void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
+  SEP8_INLINE void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
     for (auto& entry : channel) {
       entry += channelBytes;
     }

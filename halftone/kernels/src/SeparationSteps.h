@@ -9,6 +9,7 @@
 
 #include "LutPacking.h"
 #include "PreparedLut.h"
+#include "Sep8Inline.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
 
@@ -22,7 +23,7 @@ struct InputCursor : RowCursor<Channels, Channels / 4> {
   using RowCursor<Channels, Channels / 4>::RowCursor;
 
   // The colour of row r's pixel `offset` bytes past the cursor (the high byte added here).
-  uint64_t Colour(int row, ptrdiff_t offset) const {
+  SEP8_INLINE uint64_t Colour(int row, ptrdiff_t offset) const {
     return PixelLanes(this->channel + 4 * row, offset + this->highByte);
   }
 };
@@ -35,7 +36,7 @@ struct WalkOutput : OutputRows<N, Rows> {
 
   // Fetches the rows and records [start, end) as the band's span; false, with nothing touched,
   // when a plane row is missing.
-  bool Open(BandBuffer* band, int64_t start, int64_t end) {
+  SEP8_INLINE bool Open(BandBuffer* band, int64_t start, int64_t end) {
     if (!this->Fetch(band)) {
       return false;
     }
@@ -45,7 +46,7 @@ struct WalkOutput : OutputRows<N, Rows> {
 
   // The scaled walks' span [firstPixel / 2, endPixel / 2): only the engine's one ratio, on even
   // ends, keeps the pixels read in step with it; false, with nothing touched, for any other.
-  bool OpenScaled(BandBuffer* band, int32_t factor, int32_t firstPixel, int32_t endPixel) {
+  SEP8_INLINE bool OpenScaled(BandBuffer* band, int32_t factor, int32_t firstPixel, int32_t endPixel) {
     if (factor != kHalvingFactor || (firstPixel & 1) != 0 || (endPixel & 1) != 0) {
       return false;
     }
@@ -55,7 +56,7 @@ struct WalkOutput : OutputRows<N, Rows> {
 
 // A walk's cursor over the call's rows, at its first pixel.
 template <class Cursor>
-inline Cursor CursorAt(const uint8_t** rows, const uint8_t* const* attributeRows, int32_t pixelOffset,
+SEP8_INLINE Cursor CursorAt(const uint8_t** rows, const uint8_t* const* attributeRows, int32_t pixelOffset,
                        int32_t elementSize, int32_t intentOffset, int32_t firstPixel) {
   Cursor in(rows, attributeRows, pixelOffset, elementSize, intentOffset);
   if (firstPixel > 0) {
@@ -73,7 +74,7 @@ struct StepJitter {
 
   explicit StepJitter(uint32_t s) : last(s >> Shift) {}
 
-  uint32_t Draw(bool second, uint32_t s) {
+  SEP8_INLINE uint32_t Draw(bool second, uint32_t s) {
     if (second) {
       return last ^ kFlip;
     }
@@ -90,7 +91,7 @@ struct StepJitter {
 // keeps of the pixel at the cursor; pair(pixel, p, s, jitter, pairFits) makes the lookup of the
 // pair at column p and stores its planes; the frame stores the pair's attributes.
 template <int Shift, int N, class Cursor, class Read, class Pair>
-inline void SingleRowSteps(Cursor& in, const OutputRows<N, 1>& out, int32_t factor, int32_t firstPixel,
+SEP8_INLINE void SingleRowSteps(Cursor& in, const OutputRows<N, 1>& out, int32_t factor, int32_t firstPixel,
                            int32_t endPixel, int32_t stride, uint32_t seed, Read&& read, Pair&& pair) {
   uint32_t s = seed;
   StepJitter<Shift> jitters(s);
@@ -126,7 +127,7 @@ struct BlockStep {
 
 // Reads the block `next` (and `nextAttribute`) bytes wide; 0 reads one input column twice.
 template <class Cursor>
-inline void ReadBlock(BlockStep& step, const Cursor& in, ptrdiff_t next, ptrdiff_t nextAttribute) {
+SEP8_INLINE void ReadBlock(BlockStep& step, const Cursor& in, ptrdiff_t next, ptrdiff_t nextAttribute) {
   step.pixel[0] = in.Colour(0, 0);
   step.pixel[1] = in.Colour(0, next);
   step.pixel[2] = in.Colour(1, 0);
@@ -140,7 +141,7 @@ inline void ReadBlock(BlockStep& step, const Cursor& in, ptrdiff_t next, ptrdiff
 // One lookup serves the block: its colours are close, its pixels are of one class and (Aux) none
 // takes its user colour table entry.
 template <bool Aux>
-inline bool BlockShared(const BlockStep& step) {
+SEP8_INLINE bool BlockShared(const BlockStep& step) {
   const uint8_t* a = step.attribute;
   const int class1 = ClassOf(a[0]) + ClassOf(a[1]) + ClassOf(a[2]) + ClassOf(a[3]);
   bool shared = BlockIsClose(step.pixel) && (class1 == 0 || class1 == 4);
@@ -155,7 +156,7 @@ inline bool BlockShared(const BlockStep& step) {
 // owed to it are written. body(step, jitters) makes the step's lookups and stores its planes;
 // the frame stores the block's attributes.
 template <bool Aux, int N, class Cursor, class Body>
-inline void TwoRowSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t factor, int32_t start, int32_t last,
+SEP8_INLINE void TwoRowSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t factor, int32_t start, int32_t last,
                         int32_t stride, uint32_t seed, Body&& body) {
   const int32_t unit = factor == 1 ? 2 : 1;
   const ptrdiff_t unitBytes = unit * in.pixelBytes;
@@ -190,7 +191,7 @@ inline void TwoRowSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t factor,
 // from two input pixels per row. body(step, jitters) makes the column's lookups and stores its
 // planes; the frame stores each row's first attribute.
 template <int N, class Cursor, class Body>
-inline void ScaledSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t start, int32_t end, uint32_t seed,
+SEP8_INLINE void ScaledSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t start, int32_t end, uint32_t seed,
                         Body&& body) {
   uint32_t s = seed;
   StepJitter<25> jitters(s);
@@ -216,7 +217,7 @@ inline void ScaledSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t start, 
 // A step of one input column repeats lanes i - 1 in the odd lanes i; true when lanes i were so
 // filled.
 template <int kLanes>
-inline bool RepeatsColumn(uint32_t (&lanes)[4][kLanes], int i, bool straddle) {
+SEP8_INLINE bool RepeatsColumn(uint32_t (&lanes)[4][kLanes], int i, bool straddle) {
   if ((i & 1) == 0 || straddle) {
     return false;
   }
@@ -228,7 +229,7 @@ inline bool RepeatsColumn(uint32_t (&lanes)[4][kLanes], int i, bool straddle) {
 
 // The user colour table entry of `value`, as lanes.
 template <int N>
-inline void AuxLanes(const uint32_t* auxTable, uint32_t value, uint32_t lanes[InkLayout<N>::kLanes]) {
+SEP8_INLINE void AuxLanes(const uint32_t* auxTable, uint32_t value, uint32_t lanes[InkLayout<N>::kLanes]) {
   EntryLanes<N>(auxTable + static_cast<size_t>(value) * InkLayout<N>::kWords, lanes);
 }
 
@@ -247,7 +248,7 @@ struct PairCurves {
 
 // Both rows of scaled column p take one block's lanes.
 template <int N>
-inline void StoreColumn(const OutputRows<N, 2>& out, int32_t p, const uint32_t* lanes) {
+SEP8_INLINE void StoreColumn(const OutputRows<N, 2>& out, int32_t p, const uint32_t* lanes) {
   for (int m = 0; m < N; ++m) {
     out.plane[0][m][p] = InkOf(lanes, m);
     out.plane[1][m][p] = InkOf(lanes, m);
@@ -257,7 +258,7 @@ inline void StoreColumn(const OutputRows<N, 2>& out, int32_t p, const uint32_t* 
 // Scaled column p from its four pixels' lanes: each row's two values merged by their truncated
 // mean, or through the pair curves of their classes when the band asks for the pair mean.
 template <int N>
-inline void MergeColumn(const OutputRows<N, 2>& out, int32_t p, const uint32_t (&lanes)[4][InkLayout<N>::kLanes],
+SEP8_INLINE void MergeColumn(const OutputRows<N, 2>& out, int32_t p, const uint32_t (&lanes)[4][InkLayout<N>::kLanes],
                         const uint8_t attribute[4], bool pairMean, const PairCurves& pairs) {
   for (int r = 0; r < 2; ++r) {
     const uint32_t* first = lanes[2 * r];

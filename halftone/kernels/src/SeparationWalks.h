@@ -25,10 +25,27 @@ inline int BlankInk(const BandBuffer* band) {
 }
 
 // The four grid positions of a colour through the pre-table, each moved by the jitter.
-inline void GridOf(const uint32_t* curve, uint64_t colour, uint32_t jitter, uint32_t grid[4]) {
+SEP8_INLINE void GridOf(const uint32_t* curve, uint64_t colour, uint32_t jitter, uint32_t grid[4]) {
   for (int c = 0; c < 4; ++c) {
     grid[c] = curve[LaneValue(colour, c)] + jitter;
   }
+}
+
+// The four-sample lookup of a block one lookup serves: at its mean with half the step's jitter,
+// then the threshold step. Gives the mean.
+template <int N, class Threshold>
+SEP8_INLINE uint64_t MeanLanes(const BlockStep& step, const uint32_t* curve, const uint32_t* const* nodes,
+                          Threshold& resample, uint32_t lanes[InkLayout<N>::kLanes]) {
+  const uint64_t* pixel = step.pixel;
+  const uint32_t jitter = step.t >> 1;
+  const uint64_t mean = BlockMean(pixel, (step.s >> 23) & 3u);
+  uint32_t grid[4];
+  GridOf(curve, mean, jitter, grid);
+  const int lutClass = ClassOf(step.attribute[0]);
+  LookupLanes<N, 4>(nodes[lutClass], grid, (step.s >> 21) & 3u, lanes);
+  const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
+  resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
+  return mean;
 }
 
 // Both input rows are one row and the factor is even: one four-sample lookup per output pixel
@@ -55,7 +72,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
       int lutClass;
       const uint32_t* table;
     };
-    const auto read = [&](uint8_t attribute) {
+    const auto read = [&](uint8_t attribute) SEP8_STEP {
       Pixel pixel{};
       uint32_t any = 0;
       for (int c = 0; c < 4; ++c) {
@@ -69,7 +86,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
       pixel.table = nodes[pixel.lutClass];
       return pixel;
     };
-    const auto pair = [&](const Pixel& pixel, int32_t p, uint32_t s, uint32_t jitter, bool pairFits) {
+    const auto pair = [&](const Pixel& pixel, int32_t p, uint32_t s, uint32_t jitter, bool pairFits) SEP8_STEP {
       const uint32_t* table = pixel.table;
       const uint32_t grid[4] = {pixel.base[0] + jitter, pixel.base[1] + jitter, pixel.base[2] + jitter,
                                 pixel.base[3] + jitter};
@@ -107,21 +124,14 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     const int32_t last = static_cast<int32_t>(end);
-    const auto body = [&](const BlockStep& step, const StepJitter<25>& jitters) {
+    const auto body = [&](const BlockStep& step, const StepJitter<25>& jitters) SEP8_STEP {
       const int32_t p = step.p;
       const uint32_t s = step.s;
       const uint64_t* pixel = step.pixel;
       const uint8_t* attribute = step.attribute;
       if (step.shared) {
-        const uint32_t jitter = step.t >> 1;
-        const uint64_t mean = BlockMean(pixel, (s >> 23) & 3u);
-        uint32_t grid[4];
-        GridOf(curve, mean, jitter, grid);
         uint32_t lanes[kLanes];
-        const int lutClass = ClassOf(attribute[0]);
-        LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
-        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
-        resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
+        const uint64_t mean = MeanLanes<N>(step, curve, nodes, resample, lanes);
         const bool blank = blankInk >= 0 && mean == 0 && (attribute[0] & kBlankStopBits) == 0;
         for (int m = 0; m < N; ++m) {
           const uint8_t ink = blank && m == blankInk ? 0 : InkOf(lanes, m);
@@ -198,28 +208,17 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     const PairCurves pairs(luts);
-    const auto body = [&](const BlockStep& step, const StepJitter<25>& jitters) {
-      const int32_t p = step.p;
-      const uint32_t s = step.s;
-      const uint64_t* pixel = step.pixel;
-      const uint8_t* attribute = step.attribute;
+    const auto body = [&](const BlockStep& step, const StepJitter<25>& jitters) SEP8_STEP {
       if (step.shared) {
-        const uint32_t jitter = step.t >> 1;
-        const uint64_t mean = BlockMean(pixel, (s >> 23) & 3u);
-        uint32_t grid[4];
-        GridOf(curve, mean, jitter, grid);
         uint32_t lanes[kLanes];
-        const int lutClass = ClassOf(attribute[0]);
-        LookupLanes<N, 4>(nodes[lutClass], grid, (s >> 21) & 3u, lanes);
-        const auto uniform = [&] { return pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3]; };
-        resample.template Smooth<N>(nodes[lutClass], grid, jitter, mean, lutClass, uniform, lanes);
-        StoreColumn(out, p, lanes);
+        MeanLanes<N>(step, curve, nodes, resample, lanes);
+        StoreColumn(out, step.p, lanes);
         return;
       }
       resample.Edge();
       // As in the two-row walk: fetch ahead the nodes of the next column's four pixels.
-      if (p + 1 < end) {
-        const uint32_t nextT = jitters.Peek(((p + 1) & 1) != 0, s);
+      if (step.p + 1 < end) {
+        const uint32_t nextT = jitters.Peek(((step.p + 1) & 1) != 0, step.s);
         for (int i = 0; i < 4; ++i) {
           const ptrdiff_t offset = (i & 1) ? in.pixelBytes : 0;
           uint32_t grid[4];
@@ -229,14 +228,14 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
           __builtin_prefetch(table + static_cast<size_t>(NodeIndex(grid, 128)) * InkLayout<N>::kWords);
         }
       }
-      const uint32_t rounding = (s >> 22) & 1u;
+      const uint32_t rounding = (step.s >> 22) & 1u;
       uint32_t lanes[4][kLanes];
       for (int i = 0; i < 4; ++i) {
         uint32_t grid[4];
-        GridOf(curve, pixel[i], step.t, grid);
-        LookupLanes<N, 2>(nodes[ClassOf(attribute[i])], grid, rounding, lanes[i]);
+        GridOf(curve, step.pixel[i], step.t, grid);
+        LookupLanes<N, 2>(nodes[ClassOf(step.attribute[i])], grid, rounding, lanes[i]);
       }
-      MergeColumn(out, p, lanes, attribute, pairMean, pairs);
+      MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };
     ScaledSteps(in, out, firstPixel / 2, end, seed, body);
   }
