@@ -4,6 +4,7 @@
 // engines and computes the row geometry; the variants add the page and band operations.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ public:
   virtual TrovResult GetColorConvertData(uint8_t* out, const void* colour);
   virtual TrovResult GetInputBufferSize(uint32_t* size, int32_t rows) = 0;
   virtual TrovResult GetInputBufferExpansion(uint32_t* out) = 0;
-  virtual TrovResult GetIntentBufferSize(uint32_t* size, int32_t rows) = 0;
+  virtual TrovResult GetIntentBufferSize(uint32_t* size, int32_t rows);
   virtual TrovResult GetCCCBufferSize(uint32_t* size, int32_t rows) = 0;
   virtual void CreateEngines();
   virtual void DestroyEngines();
@@ -178,6 +179,30 @@ protected:
   TrovResult CopyConversion();
   const IMAGE_INFO* Image() const { return record_.image; }
 
+  // The steps the variants' page and band operations share.
+  // A buffer of `rows` rows (rounded up to a pair; 2 when none) of `rowBytes` bytes each.
+  static TrovResult StoreRowsSize(uint32_t* size, int32_t rows, int64_t rowBytes);
+  // The checks that open DoConvertColor and DoHalftone: a result when the call ends with them.
+  std::optional<TrovResult> OpenConvertCall(const HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output);
+  std::optional<TrovResult> OpenHalftoneCall(const HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, int32_t remainder);
+  // Logs "HT: <call> error(e:detail)" and gives the engine's code as the call's result.
+  TrovResult EngineCallFailure(const char* call, int32_t e, int32_t detail);
+  // What a gathering call reads of the image: bytes per source pixel, the byte step between a
+  // gathered row's samples and the value of a blank sample.
+  struct GatherFormat {
+    int32_t pixelBytes = 0;
+    int32_t sampleStep = 0;
+    uint8_t blank = 0;
+  };
+  // Checks a gathering call's record, points the rows of up to `rows` rows and gives the format.
+  TrovResult OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format);
+  // The plane-mask lines of gathered row `row`, from band row `sourceRow` of each mask image.
+  void CopyPlaneMaskLines(const HTIF_DO_PARAM* param, int64_t sourceRow, int32_t row);
+  // The output record of `rows` halftoned rows: count, position, line size and ink codes.
+  void PublishHalftoneRows(HTIF_DO_OUTPUT* output, int32_t rows);
+  // Masks the produced rows by each colour-conversion entry's channel values.
+  TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
+
   std::unique_ptr<EngineApi> engines_[2];
   bool enabled_[2];
   int32_t jobStarted_[2] = {};
@@ -214,6 +239,7 @@ protected:
   int32_t* maxTotal_ = nullptr; // value 1665's i32
   CccState ccc_;
   int64_t cccRowEntries_ = 0; // entries of one CCC row as the variant lays them out
+  std::vector<int32_t*> cccRows_; // two per entry; own table: the caller's slots are not written
 
   int32_t width_ = 0, inputRowBytes_ = 0, bits_ = 8, scale_ = 100;
   bool halfWidth_ = false, interleaved_ = false;
@@ -231,7 +257,6 @@ public:
   TrovResult EndPage() override;
   TrovResult GetInputBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GetInputBufferExpansion(uint32_t*) override { return TROV_OK; }
-  TrovResult GetIntentBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GetCCCBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) override;
   void SetRowPointers(int32_t rows) override;
@@ -247,9 +272,7 @@ private:
   int64_t ScaledRowBytes() const { return static_cast<int64_t>(scale_) * inputRowBytes_ / 100; }
   int64_t CccRowEntries() const { return static_cast<int64_t>(scale_) * ccc_.width / 100; }
   void GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside);
-  TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
   std::vector<int32_t> ccc_buffer_;
-  std::vector<int32_t*> cccRows_;
 
   std::vector<uint8_t> input_, intent_;
   std::vector<const uint8_t*> inputRows_;
@@ -275,7 +298,6 @@ public:
   TrovResult EndPage() override;
   TrovResult GetInputBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GetInputBufferExpansion(uint32_t* out) override;
-  TrovResult GetIntentBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GetCCCBufferSize(uint32_t* size, int32_t rows) override;
   TrovResult GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) override;
   void SetRowPointers(int32_t rows) override;
@@ -291,7 +313,6 @@ private:
   // The row at `at` of `length` bytes inside a caller buffer of `size` bytes, or null.
   static uint8_t* RowIn(uint8_t* buffer, int64_t size, int64_t at, int64_t length);
   int64_t CccRowEntries() const { return ccc_.width; }
-  TrovResult MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows);
   // Points the channel-value rows of each colour-conversion entry into the record's buffer.
   void PointCccRows(int32_t rows);
   int32_t FilteredChannels(int32_t (&codes)[16]) const;
@@ -301,7 +322,6 @@ private:
   uint8_t* intent_ = nullptr;
   uint8_t* ccc_buffer_ = nullptr;
   int64_t inputSize_ = 0, intentSize_ = 0, cccSize_ = 0;
-  std::vector<int32_t*> cccRows_; // own table: the caller's slots are not written
   int32_t clipLeft_ = 0, clipWidth_ = 0;
   bool generate239_ = false;
 };

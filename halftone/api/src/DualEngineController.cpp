@@ -1,6 +1,5 @@
 // The dual-engine controller's page and band operations on the caller's buffers.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "HalftoneController.h"
@@ -12,24 +11,12 @@ namespace {
 constexpr int32_t kAttributeChannel = 3;
 constexpr int32_t kLayerInk239 = 239;
 
-int64_t StepRows(int32_t rows) { return rows > 0 ? (static_cast<int64_t>(rows) + 1) / 2 * 2 : 2; }
-
-TrovResult StoreSize(uint32_t* size, int64_t bytes) {
-  if (size == nullptr) return TROV_ERR_PARAM;
-  if (bytes < 0 || bytes > UINT32_MAX) {
-    *size = 0;
-    return TROV_ERR_MEMORY;
-  }
-  *size = static_cast<uint32_t>(bytes);
-  return TROV_OK;
-}
-
 bool InkDirect(int32_t type) { return type == 3 || type == -3; }
 
 } // namespace
 
 TrovResult DualEngineController::GetInputBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * inputRowBytes_);
+  return StoreRowsSize(size, rows, inputRowBytes_);
 }
 
 TrovResult DualEngineController::GetInputBufferExpansion(uint32_t* out) {
@@ -38,12 +25,8 @@ TrovResult DualEngineController::GetInputBufferExpansion(uint32_t* out) {
   return TROV_OK;
 }
 
-TrovResult DualEngineController::GetIntentBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * image_.h_size_max);
-}
-
 TrovResult DualEngineController::GetCCCBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * CccRowEntries() * 4);
+  return StoreRowsSize(size, rows, CccRowEntries() * 4);
 }
 
 void DualEngineController::Take(HTIF_DO_PARAM* param) {
@@ -133,13 +116,9 @@ void DualEngineController::PointCccRows(int32_t rows) {
 }
 
 TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
-  if (param == nullptr) return TROV_ERR_PARAM;
-  if (param->yExpand < 1) return TROV_ERR_PARAM;
-  SetRowPointers(rows);
-  const int32_t b = Image()->bytes_for_next_pixel;
-  const int32_t s = channelCount_ > 0 ? b * mappedCount_ / channelCount_ : b;
-  const int32_t type = Image()->data_type;
-  const uint8_t pad = type == 1 || type == -1 ? 0xFF : 0;
+  GatherFormat format;
+  if (const TrovResult r = OpenGather(param, rows, format); r != TROV_OK) return r;
+  const int32_t b = format.pixelBytes, s = format.sampleStep;
   const int64_t ye = param->yExpand;
   const int64_t top = static_cast<int64_t>(param->clipRect[1]) * ye, bottom = static_cast<int64_t>(param->clipRect[3]) * ye;
   if (gathered == 0) vPosition = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(vPosition, top), 0, INT32_MAX));
@@ -163,11 +142,11 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
       if (row == nullptr) continue;
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       if (outside || src == nullptr || !rowInBand) {
-        for (int64_t x = 0; x < image_.h_size_max && x * s < inputSize_; ++x) row[x * s] = pad;
+        for (int64_t x = 0; x < image_.h_size_max && x * s < inputSize_; ++x) row[x * s] = format.blank;
         continue;
       }
       ExpandRow8(maps_, row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset,
-                 pad);
+                 format.blank);
     }
     if (applyInkLimit != 0 && !outside && rowInBand)
       ApplyInkLimitLine(htInputInks_.count, planes, inputChannels_.count * i, param->clipRect[0], param->clipRect[2], s);
@@ -184,14 +163,7 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
       ExpandRowCcc(maps_, cccRow, src->firstRow + cr * src->bytesPerRow, image->image_size_x, param->clipRect[0],
                    param->clipRect[2], ccc_.width * 100 / std::max(scale_, 1), param->xOffset);
     }
-    if (planeMask_.IsActive() != 0)
-      for (int32_t m = 0; m < param->ch18ImageNum && param->ch18Images != nullptr; ++m) {
-        const HTIF_IMAGE_ROWS& rowsOf = param->ch18Images[m];
-        if (rowsOf.firstRow == nullptr) continue;
-        const int64_t mr = std::max<int64_t>(y / ye - param->ch18BandTop, 0);
-        planeMask_.CopyLine(m, rowsOf.firstRow + mr * rowsOf.bytesPerRow, param->clipRect[0], param->clipRect[2],
-                            width_, i, param->xOffset);
-      }
+    CopyPlaneMaskLines(param, y / ye, i);
     ++gathered;
   }
   return TROV_OK;
@@ -209,28 +181,10 @@ TrovResult DualEngineController::StartPage(void*) {
   return TROV_OK;
 }
 
-TrovResult DualEngineController::MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows) {
-  if (ccc_.active == 0) return TROV_OK;
-  for (int32_t e = 0; e < ccc_.count; ++e) {
-    // Rows never pointed (no buffer taken yet) mask nothing.
-    if (cccRows_.size() < static_cast<size_t>(e) * 2 + 2) return TROV_OK;
-    const int32_t* values[2] = {cccRows_[static_cast<size_t>(e) * 2], cccRows_[static_cast<size_t>(e) * 2 + 1]};
-    if (const TrovResult r = MaskOutputByCcc(output, e, values, rows); r != TROV_OK) return r;
-  }
-  return TROV_OK;
-}
-
 TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) {
-  if (!engines_[0]) return TROV_OK;
-  if (param == nullptr || output == nullptr) {
-    ErrorLog("HT: halftone parameter error\n");
-    return TROV_ERR_PARAM;
-  }
-  if (output->bufferHeight == 0) output->bufferHeight = 2;
+  if (const std::optional<TrovResult> r = OpenConvertCall(param, output)) return *r;
   Take(param);
   ClearTables();
-  output->outputLineNum = 0;
-  output->outputLineSize = 0;
   if (const TrovResult r = GatherRows(param, kRowsPerStep, 0); r != TROV_OK) return r;
   param->pendingLines = gathered;
   const bool convertOnly = mode_ == kModeConvertOnly;
@@ -266,10 +220,7 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
     gathered -= count;
     int32_t detail = 0;
     engines_[0]->GetDetailError(&detail);
-    char text[96];
-    std::snprintf(text, sizeof text, "HT: convertcolor error(%d:%d)\n", e, detail);
-    ErrorLog(text);
-    return EngineFailure(e);
+    return EngineCallFailure("convertcolor", e, detail);
   }
   output->outputLineSize = convertOnly && outputInkCount > 0
                                ? static_cast<int32_t>(static_cast<int64_t>(outputRowBytes) * output->inkNum / outputInkCount)
@@ -287,17 +238,7 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
 }
 
 TrovResult DualEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, int32_t remainder) {
-  if (!engines_[0]) return TROV_OK;
-  if (output == nullptr || (remainder == 0 && param == nullptr)) {
-    ErrorLog("HT: halftone parameter error\n");
-    return TROV_ERR_PARAM;
-  }
-  if (output->bufferHeight == 0) output->bufferHeight = 2;
-  if (param != nullptr && param->bpl == 0) {
-    output->outputLineNum = 0;
-    output->outputLineSize = 0;
-    return TROV_OK;
-  }
+  if (const std::optional<TrovResult> r = OpenHalftoneCall(param, output, remainder)) return *r;
   if (param != nullptr) {
     if (param->yExpand < 1) return TROV_ERR_PARAM;
     Take(param);
@@ -345,18 +286,9 @@ TrovResult DualEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT
     gathered -= n;
     int32_t detail = 0;
     engines_[0]->GetDetailError(&detail);
-    char text[96];
-    std::snprintf(text, sizeof text, "HT: halftone error(%d:%d)\n", e, detail);
-    ErrorLog(text);
-    return EngineFailure(e);
+    return EngineCallFailure("halftone", e, detail);
   }
-  output->outputLineNum = n;
-  output->vPos = vPosition;
-  output->outputLineSize = outputInkCount > 0 ? static_cast<int32_t>(static_cast<int64_t>(outputRowBytes) *
-                                                                     output->inkNum / outputInkCount)
-                                              : 0;
-  for (int32_t i = 0; i < conversionInks_.count; ++i) output->inkCode[i] = conversionInks_.codes[i];
-  vPosition += n;
+  PublishHalftoneRows(output, n);
   if (const TrovResult r = MaskByCcc(output, n); r != TROV_OK) return r;
   gathered = 0;
   if (param != nullptr) param->pendingLines = 0;

@@ -1,6 +1,5 @@
 // The single-engine controller's page and band operations.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -12,32 +11,16 @@ namespace {
 constexpr int32_t kAttributeChannel = 3;
 constexpr int32_t kDataTypeInkPlanes = 3;
 
-int64_t StepRows(int32_t rows) { return rows > 0 ? (static_cast<int64_t>(rows) + 1) / 2 * 2 : 2; }
-
-TrovResult StoreSize(uint32_t* size, int64_t bytes) {
-  if (size == nullptr) return TROV_ERR_PARAM;
-  if (bytes < 0 || bytes > UINT32_MAX) {
-    *size = 0;
-    return TROV_ERR_MEMORY;
-  }
-  *size = static_cast<uint32_t>(bytes);
-  return TROV_OK;
-}
-
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
 
 } // namespace
 
 TrovResult SingleEngineController::GetInputBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * ScaledRowBytes());
-}
-
-TrovResult SingleEngineController::GetIntentBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * image_.h_size_max);
+  return StoreRowsSize(size, rows, ScaledRowBytes());
 }
 
 TrovResult SingleEngineController::GetCCCBufferSize(uint32_t* size, int32_t rows) {
-  return StoreSize(size, StepRows(rows) * CccRowEntries() * 4);
+  return StoreRowsSize(size, rows, CccRowEntries() * 4);
 }
 
 TrovResult SingleEngineController::StartPage(void*) {
@@ -173,13 +156,9 @@ void SingleEngineController::GatherCccRow(const HTIF_DO_PARAM* param, int64_t y,
 }
 
 TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
-  if (param == nullptr) return TROV_ERR_PARAM;
-  if (param->yExpand < 1) return TROV_ERR_PARAM;
-  SetRowPointers(rows);
-  const int32_t b = Image()->bytes_for_next_pixel;
-  const int32_t s = channelCount_ > 0 ? b * mappedCount_ / channelCount_ : b;
-  const int32_t type = Image()->data_type;
-  const uint8_t blank = type == 1 || type == -1 ? 0xFF : 0;
+  GatherFormat format;
+  if (const TrovResult r = OpenGather(param, rows, format); r != TROV_OK) return r;
+  const int32_t b = format.pixelBytes, s = format.sampleStep;
   const int64_t ye = param->yExpand;
   const int64_t top = param->clipRect[1], bottom = param->clipRect[3];
   if (gathered == 0) vPosition = static_cast<int32_t>(std::max<int64_t>(vPosition, CeilDiv(top * ye, 100)));
@@ -204,23 +183,17 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       if (outside || src == nullptr || !rowInBand) {
         // Rows outside the clip and rows off the band take the blank.
-        for (int64_t x = 0; x < static_cast<int64_t>(image_.h_size_max); ++x) row[x * s] = blank;
+        for (int64_t x = 0; x < static_cast<int64_t>(image_.h_size_max); ++x) row[x * s] = format.blank;
         continue;
       }
-      ExpandRow8(row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset, blank);
+      ExpandRow8(row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset,
+                 format.blank);
     }
     if (applyInkLimit != 0 && !outside && rowInBand)
       ApplyInkLimitLine(htInputInks_.count, inputRows_.data(), inputChannels_.count * i, param->clipRect[0],
                         param->clipRect[2], s);
     GatherCccRow(param, y, i, outside);
-    if (planeMask_.IsActive() != 0)
-      for (int32_t m = 0; m < param->ch18ImageNum && param->ch18Images != nullptr; ++m) {
-        const int64_t mr = std::max<int64_t>(y * 100 / ye - param->ch18BandTop, 0);
-        const HTIF_IMAGE_ROWS& rowsOf = param->ch18Images[m];
-        if (rowsOf.firstRow == nullptr) continue;
-        planeMask_.CopyLine(m, rowsOf.firstRow + mr * rowsOf.bytesPerRow, param->clipRect[0], param->clipRect[2],
-                            width_, i, param->xOffset);
-      }
+    CopyPlaneMaskLines(param, y * 100 / ye, i);
     ++gathered;
   }
   return TROV_OK;
@@ -240,14 +213,7 @@ TrovResult SingleEngineController::SetOutputLinePointers(HTIF_DO_OUTPUT* output,
 }
 
 TrovResult SingleEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) {
-  if (!engines_[0]) return TROV_OK;
-  if (param == nullptr || output == nullptr) {
-    ErrorLog("HT: halftone parameter error\n");
-    return TROV_ERR_PARAM;
-  }
-  if (output->bufferHeight == 0) output->bufferHeight = 2;
-  output->outputLineNum = 0;
-  output->outputLineSize = 0;
+  if (const std::optional<TrovResult> r = OpenConvertCall(param, output)) return *r;
   if (const TrovResult r = GatherRows(param, 2, 0); r != TROV_OK) return r;
   output->inkNum = mode_ == kModeConvertOnly ? conversionInks_.count : outputInkCount;
   const int64_t f = halftone_.h_expansion == kHalfExpansion ? width_ : static_cast<int64_t>(width_) * halftone_.h_expansion;
@@ -265,10 +231,7 @@ TrovResult SingleEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_
   }
   if (e != 0) {
     gathered -= rows;
-    char text[96];
-    std::snprintf(text, sizeof text, "HT: convertcolor error(%d:%d)\n", e, 0);
-    ErrorLog(text);
-    return EngineFailure(e);
+    return EngineCallFailure("convertcolor", e, 0);
   }
   output->outputLineSize = mode_ == kModeConvertOnly && outputInkCount > 0
                                ? outputRowBytes * output->inkNum / outputInkCount
@@ -287,27 +250,8 @@ TrovResult SingleEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_
   return MaskByCcc(output, rows);
 }
 
-TrovResult SingleEngineController::MaskByCcc(HTIF_DO_OUTPUT* output, int32_t rows) {
-  if (ccc_.active == 0) return TROV_OK;
-  for (int32_t e = 0; e < ccc_.count; ++e) {
-    const int32_t* values[2] = {cccRows_[static_cast<size_t>(e) * 2], cccRows_[static_cast<size_t>(e) * 2 + 1]};
-    if (const TrovResult r = MaskOutputByCcc(output, e, values, rows); r != TROV_OK) return r;
-  }
-  return TROV_OK;
-}
-
 TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, int32_t remainder) {
-  if (!engines_[0]) return TROV_OK;
-  if (output == nullptr || (remainder == 0 && param == nullptr)) {
-    ErrorLog("HT: halftone parameter error\n");
-    return TROV_ERR_PARAM;
-  }
-  if (output->bufferHeight == 0) output->bufferHeight = 2;
-  if (param != nullptr && param->bpl == 0) {
-    output->outputLineNum = 0;
-    output->outputLineSize = 0;
-    return TROV_OK;
-  }
+  if (const std::optional<TrovResult> r = OpenHalftoneCall(param, output, remainder)) return *r;
   if (param != nullptr) {
     clipLeft_ = param->clipRect[0];
     clipWidth_ = param->clipRect[2] - param->clipRect[0];
@@ -347,16 +291,9 @@ TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTP
                                                    static_cast<int32_t>(hOffset), g, vPosition);
   if (e != 0) {
     gathered -= g;
-    char text[96];
-    std::snprintf(text, sizeof text, "HT: halftone error(%d:%d)\n", e, 0);
-    ErrorLog(text);
-    return EngineFailure(e);
+    return EngineCallFailure("halftone", e, 0);
   }
-  output->outputLineNum = produced;
-  output->vPos = vPosition;
-  output->outputLineSize = outputInkCount > 0 ? outputRowBytes * output->inkNum / outputInkCount : 0;
-  for (int32_t i = 0; i < conversionInks_.count; ++i) output->inkCode[i] = conversionInks_.codes[i];
-  vPosition += produced;
+  PublishHalftoneRows(output, produced);
   gathered = 0;
   if (const TrovResult r = MaskByCcc(output, produced); r != TROV_OK) return r;
   if (planeMask_.IsActive() != 0) return planeMask_.Apply(output);

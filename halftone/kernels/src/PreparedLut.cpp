@@ -1,31 +1,40 @@
 #include "PreparedLut.h"
 
+#include "PreparedLut3.h"
+
 namespace halftone {
 
 namespace {
 
-constexpr int32_t kKernelGridCount = 32;
-constexpr int32_t kKernelInputDimension = 4;
-constexpr uint32_t kLastGridCoordinate = 31 * 256;
 constexpr int32_t kPairCurveLimit = 65536;
-constexpr uint32_t kLastGridPosition16 = 31u << 16; // 16.16 positions of a 16-bit LUT
+constexpr int32_t kLargestInkValue32 = 255 * 32;
 
-} // namespace
+// The dense grid a family of kernels indexes: its input channels and points per axis.
+struct DenseGridShape {
+  int32_t inputDimension;
+  int32_t gridCount;
+};
 
-int32_t CheckPreparedLut(const PreparedLut* lut, int32_t inkCount) {
+constexpr DenseGridShape kCmykGrid{4, 32};
+constexpr DenseGridShape kRgbGrid{3, 64};
+
+// The checks both record shapes share: the grid, the words per point, the pre-table within the
+// last grid coordinate and, for 8-bit values, the pair curve within its table.
+int32_t CheckDenseLut(const PreparedLut* lut, int32_t inkCount, DenseGridShape shape) {
   if (lut == nullptr || lut->denseLut == nullptr || inkCount < 1 || inkCount > 32) {
     return kPreparedLutRefused;
   }
-  if (lut->inputDimension != kKernelInputDimension || lut->denseGridCount != kKernelGridCount) {
+  if (lut->inputDimension != shape.inputDimension || lut->denseGridCount != shape.gridCount) {
     return kPreparedLutRefused;
   }
+  const uint32_t lastNode = static_cast<uint32_t>(shape.gridCount - 1);
   if (lut->elementSize == 2) {
     // 16-bit inks two to a word, positions in 16.16: the kernels read no pair curve.
     if (lut->wordsPerPoint != (inkCount + 1) / 2) {
       return kPreparedLutRefused;
     }
     for (uint32_t position : lut->preTable) {
-      if (position > kLastGridPosition16) {
+      if (position > lastNode << 16) {
         return kPreparedLutRefused;
       }
     }
@@ -35,7 +44,7 @@ int32_t CheckPreparedLut(const PreparedLut* lut, int32_t inkCount) {
     return kPreparedLutRefused;
   }
   for (uint32_t coordinate : lut->preTable) {
-    if (coordinate > kLastGridCoordinate) {
+    if (coordinate > lastNode * 256) {
       return kPreparedLutRefused;
     }
   }
@@ -45,6 +54,32 @@ int32_t CheckPreparedLut(const PreparedLut* lut, int32_t inkCount) {
     }
   }
   return kPreparedLutOk;
+}
+
+// Curve V of an 8-bit record: never falling, entry 256 repeating entry 255, at most 255 x 32.
+bool InverseCurveSound(const PreparedLut* lut) {
+  const int32_t* inverse = lut->inverseDoubleGammaCurve;
+  if (inverse[0] < 0 || inverse[kInverseDoubleGammaCurveSize - 1] != inverse[kInverseDoubleGammaCurveSize - 2]) {
+    return false;
+  }
+  for (int32_t i = 1; i < kInverseDoubleGammaCurveSize; ++i) {
+    if (inverse[i] < inverse[i - 1] || inverse[i] > kLargestInkValue32) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int32_t CheckPreparedLut(const PreparedLut* lut, int32_t inkCount) { return CheckDenseLut(lut, inkCount, kCmykGrid); }
+
+int32_t CheckPreparedLut3(const PreparedLut* lut, int32_t inkCount) {
+  const int32_t result = CheckDenseLut(lut, inkCount, kRgbGrid);
+  if (result != kPreparedLutOk || lut->elementSize == 2) {
+    return result;
+  }
+  return InverseCurveSound(lut) ? kPreparedLutOk : kPreparedLutRefused;
 }
 
 } // namespace halftone

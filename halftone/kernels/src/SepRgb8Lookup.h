@@ -6,6 +6,7 @@
 
 #include "PreparedLut.h"
 #include "Rgb3Input.h"
+#include "Sep8Inline.h"
 #include "SeparationLookup.h"
 
 namespace halftone::seprgb8 {
@@ -73,7 +74,7 @@ struct ThresholdState {
   // Planes 0 and 2 (the low halves of lanes 0 and 1) at or below their limits take the values
   // of an unjittered, unrounded two-node lookup at the colour, or the cached ones on a reuse.
   template <int N>
-  void Substitute(uint32_t lanes[InkLayout<N>::kLanes], int cls, const Positions& at, const uint32_t* nodes,
+  SEP8_INLINE void Substitute(uint32_t lanes[InkLayout<N>::kLanes], int cls, const Positions& at, const uint32_t* nodes,
                   bool reuse) {
     const uint32_t v0 = lanes[0] & 0xFFu;
     const uint32_t v2 = lanes[1] & 0xFFu;

@@ -2,7 +2,8 @@
 // One body per member kind of the RGB 8-bit separation families, over the ink count N and the
 // family (plain, with the threshold substitution of planes 0 and 2, or with the special ink). Each is instantiated
 // into the dispatch tables; nothing tests N or the family at run time. The walks share the
-// 4-channel walks' output rows, span rule and closeness test (colours in 16-bit lanes).
+// 4-channel walks' output rows, span rule, closeness test (colours in 16-bit lanes) and frames
+// (SeparationSteps.h); the lookups here are the three-channel ones.
 #include <cstdint>
 
 #include "LutPacking.h"
@@ -12,6 +13,7 @@
 #include "SepRgb8Special.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
+#include "SeparationSteps.h"
 
 namespace halftone::seprgb8 {
 
@@ -19,18 +21,24 @@ enum class Rgb8Family { Plain, Thresh, Special };
 
 using rgb3::PositionsOf;
 using rgb3::Rgb3Cursor;
-using sepcmyk8::BlockIsClose;
+using sepcmyk8::AuxLanes;
 using sepcmyk8::BlockMean;
+using sepcmyk8::BlockStep;
 using sepcmyk8::ClassOf;
+using sepcmyk8::CursorAt;
 using sepcmyk8::EntryLanes;
 using sepcmyk8::InkOf;
 using sepcmyk8::kAuxBit;
-using sepcmyk8::NextState;
-using sepcmyk8::OutputRows;
-using sepcmyk8::RecordSpan;
+using sepcmyk8::MergeColumn;
+using sepcmyk8::PairCurves;
+using sepcmyk8::RepeatsColumn;
+using sepcmyk8::ScaledSteps;
+using sepcmyk8::SingleRowSteps;
+using sepcmyk8::StepJitter;
+using sepcmyk8::StoreColumn;
 using sepcmyk8::StorePair;
-
-inline constexpr int32_t kHalvingFactor = 0x20001; // one output column from two input pixels
+using sepcmyk8::TwoRowSteps;
+using sepcmyk8::WalkOutput;
 
 // Keeps threshold state only where the family has it.
 template <Rgb8Family F>
@@ -57,7 +65,7 @@ struct FamilyState<Rgb8Family::Special> {
         special(settings->specialInkIndex) {}
 
   template <int N>
-  void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
+  SEP8_INLINE void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
                  uint32_t rounding, uint32_t lanes[InkLayout<N>::kLanes]) const {
     if (settings->flags == 0) {
       TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
@@ -77,7 +85,8 @@ struct FamilyState<Rgb8Family::Special> {
   }
 
   template <int N>
-  void SingleLanes(const uint32_t* node, int cls, uint64_t colour, uint32_t lanes[InkLayout<N>::kLanes]) const {
+  SEP8_INLINE void SingleLanes(const uint32_t* node, int cls, uint64_t colour,
+                               uint32_t lanes[InkLayout<N>::kLanes]) const {
     if (settings->flags == 0) {
       EntryLanes<N>(node, lanes);
       return;
@@ -118,7 +127,7 @@ bool FamilyCanRun(const uint32_t* aux) {
 // Plane m of the pair's two columns: the special-ink family's mode picks which planes get the
 // values, which get 0 and (an unknown mode) which are not written.
 template <int N, Rgb8Family F>
-inline void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int32_t p, const uint32_t* first,
+SEP8_INLINE void StoreInks(const FamilyState<F>& family, uint8_t* const plane[N], int32_t p, const uint32_t* first,
                       const uint32_t* second, bool pairFits) {
   for (int m = 0; m < N; ++m) {
     uint8_t a = InkOf(first, m);
@@ -155,56 +164,40 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
       return;
     }
   }
-  OutputRows<N, 1> out;
-  if (!FamilyCanRun<N, F>(aux) || !out.Fetch(band)) {
+  WalkOutput<N, 1> out;
+  if (!FamilyCanRun<N, F>(aux) || !out.Open(band, int64_t{factor} * firstPixel, int64_t{factor} * endPixel)) {
     return;
   }
-  const bool fits = RecordSpan(band, int64_t{factor} * firstPixel, int64_t{factor} * endPixel);
-  Rgb3Cursor<1> in(*rows, attributeRows, pixelOffset, elementSize, intentOffset);
-  if (firstPixel > 0) {
-    in.Advance(firstPixel);
-  }
-  if (fits && factor > 0) { // a pixel is read on its first pair, so without pairs nothing is read
+  auto in = CursorAt<Rgb3Cursor<1>>(*rows, attributeRows, pixelOffset, elementSize, intentOffset, firstPixel);
+  if (out.fits && factor > 0) { // a pixel is read on its first pair, so without pairs nothing is read
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
-    const int32_t stride = band->stride;
     FamilyState<F> family = MakeFamilyState<F>(luts, aux);
-    uint32_t s = seed;
-    uint32_t lastJitter = s >> 25;
-    for (int32_t x = firstPixel; x < endPixel; ++x) {
+    struct Pixel {
+      uint64_t colour;
+      rgb3::Positions at;
+      int cls;
+    };
+    const auto read = [&](uint8_t attribute) SEP8_STEP {
       const uint64_t colour = in.Colour(0, 0);
-      const uint8_t attribute = *in.attribute[0];
-      in.AdvanceBytes(in.pixelBytes, in.attributeBytes);
-      const rgb3::Positions at = PositionsOf(curve, colour);
-      const int cls = ClassOf(attribute);
-      for (int32_t i = 0; i < factor; i += 2) {
-        const int32_t p = factor * x + i;
-        uint32_t jitter;
-        if (p & 2) {
-          jitter = lastJitter ^ 64u;
-        } else {
-          jitter = s >> 25;
-          lastJitter = jitter;
-        }
-        uint32_t lanes[InkLayout<N>::kLanes];
-        if constexpr (F == Rgb8Family::Special) {
-          family.template PairLanes<N>(nodes[cls], cls, at, colour, jitter, (s >> 22) & 1u, lanes);
-        } else {
-          TwoNodeLanes<N>(nodes[cls], at, jitter, (s >> 22) & 1u, lanes);
-        }
-        if constexpr (F == Rgb8Family::Thresh) {
-          family.template Substitute<N>(lanes, cls, at, nodes[cls], family.Matches(colour, cls));
-          family.colour = colour;
-          family.colourClass = cls;
-        }
-        const bool pairFits = p + 1 < stride;
-        StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
-        if (out.attribute[0] != nullptr) {
-          StorePair(out.attribute[0], p, attribute, attribute, pairFits);
-        }
-        s = NextState(s);
+      return Pixel{colour, PositionsOf(curve, colour), ClassOf(attribute)};
+    };
+    const auto pair = [&](const Pixel& pixel, int32_t p, uint32_t s, uint32_t jitter, bool pairFits) SEP8_STEP {
+      const int cls = pixel.cls;
+      uint32_t lanes[InkLayout<N>::kLanes];
+      if constexpr (F == Rgb8Family::Special) {
+        family.template PairLanes<N>(nodes[cls], cls, pixel.at, pixel.colour, jitter, (s >> 22) & 1u, lanes);
+      } else {
+        TwoNodeLanes<N>(nodes[cls], pixel.at, jitter, (s >> 22) & 1u, lanes);
       }
-    }
+      if constexpr (F == Rgb8Family::Thresh) {
+        family.template Substitute<N>(lanes, cls, pixel.at, nodes[cls], family.Matches(pixel.colour, cls));
+        family.colour = pixel.colour;
+        family.colourClass = cls;
+      }
+      StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
+    };
+    SingleRowSteps<25>(in, out, factor, firstPixel, endPixel, band->stride, seed, read, pair);
   }
   in.StoreBack(*rows);
 }
@@ -225,66 +218,28 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
     }
   }
   constexpr int kLanes = InkLayout<N>::kLanes;
-  OutputRows<N, 2> out;
-  if (!FamilyCanRun<N, F>(auxTable) || !out.Fetch(band)) {
+  WalkOutput<N, 2> out;
+  const int64_t start = int64_t{factor} * firstPixel;
+  if (!FamilyCanRun<N, F>(auxTable) || !out.Open(band, start, int64_t{factor} * endPixel)) {
     return;
   }
-  const int64_t start = int64_t{factor} * firstPixel;
-  const int64_t end = int64_t{factor} * endPixel;
-  const bool fits = RecordSpan(band, start, end);
-  Rgb3Cursor<2> in(*rows, attributeRows, pixelOffset, elementSize, intentOffset);
-  if (firstPixel > 0) {
-    in.Advance(firstPixel);
-  }
-  if (fits) {
+  auto in = CursorAt<Rgb3Cursor<2>>(*rows, attributeRows, pixelOffset, elementSize, intentOffset, firstPixel);
+  if (out.fits) {
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
-    const int32_t stride = band->stride;
-    const int32_t last = static_cast<int32_t>(end);
-    const int32_t unit = factor == 1 ? 2 : 1;
-    const ptrdiff_t unitBytes = unit * in.pixelBytes;
-    const ptrdiff_t unitAttributeBytes = unit * in.attributeBytes;
     FamilyState<F> family = MakeFamilyState<F>(luts, auxTable);
-    int32_t owed = factor;
-    uint32_t s = seed;
-    uint32_t lastDrawn = s >> 25;
-    for (int32_t p = static_cast<int32_t>(start); p < last; p += 2) {
-      uint32_t t;
-      if (p & 2) {
-        t = lastDrawn ^ 64u;
-      } else {
-        t = s >> 25;
-        lastDrawn = t;
-      }
-      // A straddling step takes column p + 1 from the next input pixel.
-      const bool straddle = owed < 2 && p != last - 1;
-      const ptrdiff_t next = straddle ? in.pixelBytes : 0;
-      const ptrdiff_t nextAttribute = straddle ? in.attributeBytes : 0;
-      // Samples in the order row 0 (col, col + 1), row 1 (col, col + 1).
-      const uint64_t pixel[4] = {in.Colour(0, 0), in.Colour(0, next), in.Colour(1, 0), in.Colour(1, next)};
-      const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
-                                    in.attribute[1][nextAttribute]};
-      bool shared = BlockIsClose(pixel);
-      const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
-      shared = shared && (class1 == 0 || class1 == 4);
-      if constexpr (Aux) {
-        shared = shared && ((attribute[0] | attribute[1] | attribute[2] | attribute[3]) & kAuxBit) == 0;
-      }
-      owed -= 2;
-      if (owed <= 0) {
-        in.AdvanceBytes(unitBytes, unitAttributeBytes);
-        owed += unit * factor;
-      }
-      const bool pairFits = p + 1 < stride;
-      if (shared) {
-        const uint64_t mean = BlockMean(pixel, (s >> 23) & 3u);
+    const auto body = [&](const BlockStep& step, const StepJitter<25>&) SEP8_STEP {
+      const uint64_t* pixel = step.pixel;
+      const uint32_t t = step.t;
+      if (step.shared) {
+        const uint64_t mean = BlockMean(pixel, (step.s >> 23) & 3u);
         const rgb3::Positions at = PositionsOf(curve, mean);
-        const int cls = ClassOf(attribute[0]);
+        const int cls = ClassOf(step.attribute[0]);
         uint32_t lanes[kLanes];
         if constexpr (F == Rgb8Family::Special) {
-          family.template PairLanes<N>(nodes[cls], cls, at, mean, t, (s >> 22) & 1u, lanes);
+          family.template PairLanes<N>(nodes[cls], cls, at, mean, t, (step.s >> 22) & 1u, lanes);
         } else {
-          TwoNodeLanes<N>(nodes[cls], at, t, (s >> 22) & 1u, lanes);
+          TwoNodeLanes<N>(nodes[cls], at, t, (step.s >> 22) & 1u, lanes);
         }
         if constexpr (F == Rgb8Family::Thresh) {
           family.template Substitute<N>(lanes, cls, at, nodes[cls], family.uniform && family.Matches(mean, cls));
@@ -292,43 +247,35 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
           family.colourClass = cls;
           family.uniform = pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3];
         }
-        StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
-        StoreInks<N, F>(family, out.plane[1], p, lanes, lanes, pairFits);
-      } else {
-        if constexpr (F == Rgb8Family::Thresh) {
-          family.Forget();
-        }
-        const uint32_t j = 2 * t;
-        uint32_t lanes[4][kLanes];
-        for (int i = 0; i < 4; ++i) {
-          if ((i & 1) && !straddle) { // a one-pixel block repeats its column
-            for (int k = 0; k < kLanes; ++k) {
-              lanes[i][k] = lanes[i - 1][k];
-            }
-            continue;
-          }
-          if (Aux && (attribute[i] & kAuxBit)) {
-            EntryLanes<N>(auxTable + static_cast<size_t>(sepcmyk8::LaneValue(pixel[i], 2)) * InkLayout<N>::kWords,
-                          lanes[i]);
-          } else {
-            const int cls = ClassOf(attribute[i]);
-            const uint32_t* node = SingleNode<N>(nodes[cls], PositionsOf(curve, pixel[i]), j);
-            if constexpr (F == Rgb8Family::Special) {
-              family.template SingleLanes<N>(node, cls, pixel[i], lanes[i]);
-            } else {
-              EntryLanes<N>(node, lanes[i]);
-            }
-          }
-        }
-        StoreInks<N, F>(family, out.plane[0], p, lanes[0], lanes[1], pairFits);
-        StoreInks<N, F>(family, out.plane[1], p, lanes[2], lanes[3], pairFits);
+        StoreInks<N, F>(family, out.plane[0], step.p, lanes, lanes, step.pairFits);
+        StoreInks<N, F>(family, out.plane[1], step.p, lanes, lanes, step.pairFits);
+        return;
       }
-      if (out.attribute[0] != nullptr) {
-        StorePair(out.attribute[0], p, attribute[0], attribute[1], pairFits);
-        StorePair(out.attribute[1], p, attribute[2], attribute[3], pairFits);
+      if constexpr (F == Rgb8Family::Thresh) {
+        family.Forget();
       }
-      s = NextState(s);
-    }
+      uint32_t lanes[4][kLanes];
+      for (int i = 0; i < 4; ++i) {
+        if (RepeatsColumn(lanes, i, step.straddle)) { // a one-pixel block repeats its column
+          continue;
+        }
+        if (Aux && (step.attribute[i] & kAuxBit)) {
+          AuxLanes<N>(auxTable, sepcmyk8::LaneValue(pixel[i], 2), lanes[i]);
+          continue;
+        }
+        const int cls = ClassOf(step.attribute[i]);
+        const uint32_t* node = SingleNode<N>(nodes[cls], PositionsOf(curve, pixel[i]), 2 * t);
+        if constexpr (F == Rgb8Family::Special) {
+          family.template SingleLanes<N>(node, cls, pixel[i], lanes[i]);
+        } else {
+          EntryLanes<N>(node, lanes[i]);
+        }
+      }
+      StoreInks<N, F>(family, out.plane[0], step.p, lanes[0], lanes[1], step.pairFits);
+      StoreInks<N, F>(family, out.plane[1], step.p, lanes[2], lanes[3], step.pairFits);
+    };
+    TwoRowSteps<Aux>(in, out, factor, static_cast<int32_t>(start), static_cast<int32_t>(int64_t{factor} * endPixel),
+                     band->stride, seed, body);
   }
   in.StoreBack(*rows);
 }
@@ -347,99 +294,45 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
       return;
     }
   }
-  constexpr int kLanes = InkLayout<N>::kLanes;
-  // Only the engine's one ratio, on even ends, keeps the pixels read in step with the span.
-  if (factor != kHalvingFactor || (firstPixel & 1) != 0 || (endPixel & 1) != 0) {
+  WalkOutput<N, 2> out;
+  if (!out.OpenScaled(band, factor, firstPixel, endPixel)) {
     return;
   }
-  OutputRows<N, 2> out;
-  if (!out.Fetch(band)) {
-    return;
-  }
-  const int32_t start = firstPixel / 2;
-  const int32_t end = endPixel / 2;
-  const bool fits = RecordSpan(band, start, end);
-  Rgb3Cursor<2> in(*rows, attributeRows, pixelOffset, elementSize, intentOffset);
-  if (firstPixel > 0) {
-    in.Advance(firstPixel);
-  }
-  if (fits) {
-    const bool pairMean = band->halfWidthEdge != 0;
+  auto in = CursorAt<Rgb3Cursor<2>>(*rows, attributeRows, pixelOffset, elementSize, intentOffset, firstPixel);
+  if (out.fits) {
     const uint32_t* curve = luts[0]->preTable;
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
-    // The curves are i32 in the record and read as the u32 tables the pair lookup takes.
-    const uint32_t* pairCurve[2] = {reinterpret_cast<const uint32_t*>(luts[0]->doubleGammaCurve),
-                                    reinterpret_cast<const uint32_t*>(luts[1]->doubleGammaCurve)};
-    const uint32_t* pairInverse[2] = {reinterpret_cast<const uint32_t*>(luts[0]->inverseDoubleGammaCurve),
-                                      reinterpret_cast<const uint32_t*>(luts[1]->inverseDoubleGammaCurve)};
+    const PairCurves pairs(luts);
+    const bool pairMean = band->halfWidthEdge != 0;
     FamilyState<F> family(luts); // the special-ink family has no Scaled member
-    uint32_t s = seed;
-    uint32_t lastDrawn = s >> 25;
-    for (int32_t p = start; p < end; ++p) {
-      uint32_t t;
-      if (p & 1) {
-        t = lastDrawn ^ 64u;
-      } else {
-        t = s >> 25;
-        lastDrawn = t;
-      }
-      const ptrdiff_t next = in.pixelBytes;
-      const ptrdiff_t nextAttribute = in.attributeBytes;
-      const uint64_t pixel[4] = {in.Colour(0, 0), in.Colour(0, next), in.Colour(1, 0), in.Colour(1, next)};
-      const uint8_t attribute[4] = {in.attribute[0][0], in.attribute[0][nextAttribute], in.attribute[1][0],
-                                    in.attribute[1][nextAttribute]};
-      bool shared = BlockIsClose(pixel);
-      const int class1 = ClassOf(attribute[0]) + ClassOf(attribute[1]) + ClassOf(attribute[2]) + ClassOf(attribute[3]);
-      shared = shared && (class1 == 0 || class1 == 4);
-      in.AdvanceBytes(2 * next, 2 * nextAttribute);
-      if (shared) {
-        const uint64_t mean = BlockMean(pixel, (s >> 23) & 3u);
+    const auto body = [&](const BlockStep& step, const StepJitter<25>&) SEP8_STEP {
+      const uint64_t* pixel = step.pixel;
+      if (step.shared) {
+        const uint64_t mean = BlockMean(pixel, (step.s >> 23) & 3u);
         const rgb3::Positions at = PositionsOf(curve, mean);
-        const int cls = ClassOf(attribute[0]);
-        uint32_t lanes[kLanes];
-        TwoNodeLanes<N>(nodes[cls], at, t, (s >> 22) & 1u, lanes);
+        const int cls = ClassOf(step.attribute[0]);
+        uint32_t lanes[InkLayout<N>::kLanes];
+        TwoNodeLanes<N>(nodes[cls], at, step.t, (step.s >> 22) & 1u, lanes);
         if constexpr (F == Rgb8Family::Thresh) {
           family.template Substitute<N>(lanes, cls, at, nodes[cls], family.uniform && family.Matches(mean, cls));
           family.colour = mean;
           family.colourClass = cls;
           family.uniform = pixel[0] == pixel[1] && pixel[0] == pixel[2] && pixel[0] == pixel[3];
         }
-        for (int m = 0; m < N; ++m) {
-          out.plane[0][m][p] = InkOf(lanes, m);
-          out.plane[1][m][p] = InkOf(lanes, m);
-        }
-      } else {
-        if constexpr (F == Rgb8Family::Thresh) {
-          family.Forget();
-        }
-        const uint32_t j = 2 * t;
-        uint32_t lanes[4][kLanes];
-        for (int i = 0; i < 4; ++i) {
-          EntryLanes<N>(SingleNode<N>(nodes[ClassOf(attribute[i])], PositionsOf(curve, pixel[i]), j), lanes[i]);
-        }
-        for (int r = 0; r < 2; ++r) {
-          const uint32_t* first = lanes[2 * r];
-          const uint32_t* second = lanes[2 * r + 1];
-          if (!pairMean) {
-            for (int m = 0; m < N; ++m) {
-              out.plane[r][m][p] = static_cast<uint8_t>((InkOf(first, m) + InkOf(second, m)) >> 1);
-            }
-          } else {
-            const int firstClass = ClassOf(attribute[2 * r]);
-            const uint32_t* const tables[2] = {pairCurve[firstClass], pairCurve[ClassOf(attribute[2 * r + 1])]};
-            for (int m = 0; m < N; ++m) {
-              const uint32_t pair[2] = {InkOf(first, m), InkOf(second, m)};
-              out.plane[r][m][p] = static_cast<uint8_t>(InterpolatePairLookup(pair, tables, pairInverse[firstClass]));
-            }
-          }
-        }
+        StoreColumn(out, step.p, lanes);
+        return;
       }
-      if (out.attribute[0] != nullptr) {
-        out.attribute[0][p] = attribute[0];
-        out.attribute[1][p] = attribute[2];
+      if constexpr (F == Rgb8Family::Thresh) {
+        family.Forget();
       }
-      s = NextState(s);
-    }
+      uint32_t lanes[4][InkLayout<N>::kLanes];
+      for (int i = 0; i < 4; ++i) {
+        const int cls = ClassOf(step.attribute[i]);
+        EntryLanes<N>(SingleNode<N>(nodes[cls], PositionsOf(curve, pixel[i]), 2 * step.t), lanes[i]);
+      }
+      MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
+    };
+    ScaledSteps(in, out, firstPixel / 2, endPixel / 2, seed, body);
   }
   in.StoreBack(*rows);
 }

@@ -8,6 +8,7 @@
 
 #include "BandBuffer.h"
 #include "BandPlanes.h"
+#include "Sep8Inline.h"
 
 namespace halftone::sepcmyk8 {
 
@@ -69,9 +70,9 @@ struct RowCursor {
     }
   }
 
-  void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
+  SEP8_INLINE void Advance(int64_t pixels) { AdvanceBytes(pixels * pixelBytes, pixels * attributeBytes); }
 
-  void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
+  SEP8_INLINE void AdvanceBytes(ptrdiff_t channelBytes, ptrdiff_t attributeStep) {
     for (auto& entry : channel) {
       entry += channelBytes;
     }
@@ -86,10 +87,6 @@ struct RowCursor {
     }
   }
 };
-
-// The 4-channel walks' cursor: Channels entries, four per input row.
-template <int Channels>
-using InputCursor = RowCursor<Channels, Channels / 4>;
 
 // Columns p and p + 1 of a row, with one store when both lie inside it.
 inline void StorePair(uint8_t* row, int32_t column, uint8_t first, uint8_t second, bool pairFits) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "AttributeBits.h"
+#include "Sep8Inline.h"
 
 namespace halftone::sepcmyk8 {
 
@@ -48,7 +49,7 @@ inline uint64_t CloseLanes(uint64_t y, uint64_t z) {
 
 // The sharing test's three comparisons over the block (A, x), (A, x'), (B, x), (B, x'):
 // A(x) with B(x'), A(x') with A(x) and A(x') with B(x), in every channel.
-inline bool BlockIsClose(const uint64_t pixel[4]) {
+SEP8_INLINE bool BlockIsClose(const uint64_t pixel[4]) {
   return (CloseLanes(pixel[0], pixel[3]) & CloseLanes(pixel[1], pixel[0]) & CloseLanes(pixel[1], pixel[2])) ==
          kTopBits16;
 }
