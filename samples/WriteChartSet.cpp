@@ -59,8 +59,9 @@ struct ChartMode {
   bool allCharts; // Rough, RoughS and Detail; else the Rough chart alone
 };
 
-// Mode numbers are the print modes' indexes. Not offered: the 1440 x 720 mode (2), whose charts
-// would be 1440 dpi, and the raster-line mode (9), whose lines go to a host of their own.
+// Mode numbers are the print modes' indexes; a mode's row gives its line in its settings file's
+// table. Not offered: the 1440 x 720 mode (2), whose charts would be 1440 dpi, and the
+// raster-line mode (9), whose output is bare raster lines and records, no printer stream.
 constexpr ChartMode kChartModes[] = {
     {1, k720, {"720x720dpi", "2pass", "Bi-D", "Plain paper"}, 400, Layers::kColour, -1, true},
     {3, k720, {"720x720dpi", "2pass", "Uni-D", "Glossy film"}, 300, Layers::kColour, 1, true},

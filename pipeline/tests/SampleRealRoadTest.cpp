@@ -2,7 +2,7 @@
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
 // geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
 // (1102, layer modes 2 and 4). Each page completes and its output decodes. A page repeated in
-// repeat mode prints twice; flat tints spread their dots over every row and column.
+// repeat mode prints twice; flat tints spread their dots over rows and columns alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,7 +186,7 @@ TEST_F(SampleRealRoad, APageRepeatedInRepeatModeIsInTheStreamTwice) {
 // its share of the dots. (The recursive order's lightest levels put their dots on every eighth
 // row and column, some six times their share at 2 %; an order that follows the columns first
 // fills whole columns, fifty times their share.)
-TEST_F(SampleRealRoad, FlatTintsSpreadTheirDotsOverEveryRowAndColumn) {
+TEST_F(SampleRealRoad, FlatTintsSpreadTheirDotsOverRowsAndColumnsAlike) {
   constexpr int32_t kSide = 128;
   constexpr double kSmallFactor = 8;
   for (const int32_t percent : {2, 10, 50}) {
