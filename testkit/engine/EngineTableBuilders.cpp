@@ -124,8 +124,8 @@ Bytes TiledMatrixBytes(const TiledMatrixSpec& s, const std::vector<uint16_t>& ra
 }
 
 std::vector<uint16_t> Ranks64() {
-  // The recursive Bayer order: each doubling of the dots fills the holes of the pattern before it
-  // half way in both directions, so a light tint prints a grid of lone dots, never lines.
+  // The recursive Bayer order: each doubling of the dots puts the new ones midway between the old,
+  // along the diagonals and then along the axes, so a light tint prints a grid of lone dots.
   std::vector<uint16_t> ranks(64 * 64);
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x) {
