@@ -11,7 +11,7 @@ const std::vector<SampleWriter>& AllSampleWriters() {
       {"chartgen settings, mode table and chart patches", WriteChartSet},
       {"commands.res", WriteCommandResource},
       {"halftone.tdf", WriteHalftoneResource},
-      {"bandpipe64.ini", WriteBandpipeSettings},
+      {"bandpipe64.ini, bandpipe64_cl.ini", WriteBandpipeSettings},
   };
   return writers;
 }

@@ -48,10 +48,10 @@ inline constexpr int32_t kStackedLayers = 2;
 inline constexpr int32_t kInkDirectPrintMode = 7;
 inline constexpr int32_t kInkDirectCodeBase = 200;
 // The print modes of the other output kinds (their values: OutputModeValues.h): the command
-// language (spool type 5); raster lines (6, 7) with colour edges on every page and geometric
-// edges on 360 dpi one-image pages of spool type 6; pass images (two heads of 300 dpi over a
-// 600 dpi halftone, weave key 260); white multi-layer pages of three out-groups (colour, white,
-// colour) over the white-layer inks.
+// language (spool type 5, the ink-direct mode's inks); raster lines (6, 7) with colour edges on
+// every page and geometric edges on 360 dpi one-image pages of spool type 6; pass images (two
+// heads of 300 dpi over a 600 dpi halftone, weave key 260); white multi-layer pages of three
+// out-groups (colour, white, colour) over the white-layer inks.
 inline constexpr int32_t kCommandLanguagePrintMode = 8;
 inline constexpr int32_t kRasterLinePrintMode = 9;
 inline constexpr int32_t kPassImagePrintMode = 10;
@@ -67,7 +67,8 @@ bool WriteCommandResource(const std::string& outDir, std::string& error);
 // mode table with the stacked mode's layer rows.
 bool WriteHalftoneResource(const std::string& outDir, std::string& error);
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> SampleHalftoneItems();
-// "bandpipe64.ini"; kBandpipeSettings is its text.
+// "bandpipe64.ini" (kBandpipeSettings is its text) and "bandpipe64_cl.ini", the same with spool
+// type 5 (the command language) for instances that ask for none.
 bool WriteBandpipeSettings(const std::string& outDir, std::string& error);
 extern const char* const kBandpipeSettings;
 

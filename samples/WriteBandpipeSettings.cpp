@@ -2,6 +2,7 @@
 // as a Windows installation names them (".\" paths, ".dll" modules mapped to the ".so" beside).
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "SampleWriters.h"
 #include "platform/FileSystem.h"
@@ -21,11 +22,21 @@ const char* const kBandpipeSettings =
     "AR=.\\inkmeter.res\n";
 
 bool WriteBandpipeSettings(const std::string& outDir, std::string& error) {
-  const std::string path = platform::JoinPath(outDir, "bandpipe64.ini");
-  std::ofstream out(path, std::ios::binary);
-  out << kBandpipeSettings;
-  if (!out) error = "cannot write " + path;
-  return static_cast<bool>(out);
+  // The same printer through its command language: instances take spool type 5 by default.
+  const std::pair<const char*, std::string> files[] = {
+      {"bandpipe64.ini", kBandpipeSettings},
+      {"bandpipe64_cl.ini", std::string(kBandpipeSettings) + "DefSpoolType=5\n"},
+  };
+  for (const auto& [name, text] : files) {
+    const std::string path = platform::JoinPath(outDir, name);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+      error = "cannot write " + path;
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace samples

@@ -4,7 +4,7 @@
 // link, mode 5 adds the white ink in a second out-group for white multi-layer pages, mode 6
 // halftones each conversion in layers (a stacked mode), mode 7 is mode 1 with ink codes that
 // ink-direct images may name, and modes 8-11 print through the other output kinds
-// (OutputModeValues.h).
+// (OutputModeValues.h); mode 8, the command language, has mode 7's inks.
 #include <exception>
 #include <functional>
 #include <string>
@@ -55,7 +55,8 @@ constexpr SampleMode kModes[] = {
     {kWhiteLayerPrintMode, 720, 720, 1, kWhiteLayerValueSet},
     {kStackedPrintMode, 720, 720, 1, kCmykValueSet}, // halftones each conversion as kStackedLayers layers
     {kInkDirectPrintMode, 720, 720, 1, kInkDirectValueSet},
-    {kCommandLanguagePrintMode, 720, 720, 1, kCmykValueSet},
+    // One image a page: charts come from the ink controllers, whose images name the inks' codes.
+    {kCommandLanguagePrintMode, 720, 720, 1, kInkDirectValueSet},
     {kRasterLinePrintMode, 720, 720, 1, kCmykValueSet},
     {kPassImagePrintMode, kPassImageHeadRes, kPassImageHeadRes, 1, kCmykValueSet},
     {kWhiteSandwichPrintMode, 720, 720, 1, kWhiteLayerValueSet},
@@ -108,6 +109,10 @@ PmiDeclaration ReadOnly(PmiDeclaration d) {
 // The print mode's output inks reach callers as public value 315: one double-gamma pair per ink
 // comes back from the IDF query, in this list's order.
 constexpr int32_t kPublicOutputInks = 315;
+// chartgen's /RL (public 339, the mode table's default or the option): kept for the modules, no
+// stage of the pipeline reads it. Internal 807 follows the public numbering of its group.
+constexpr int32_t kPublicRl = 339;
+constexpr int32_t kRlValue = 807;
 
 PmiDeclaration WithPublicId(PmiDeclaration d, int32_t publicId) {
   d.publicId = publicId;
@@ -195,6 +200,19 @@ bool WritePrimaryPmi(const std::string& outDir, std::string& error,
     PmiDeclaration stackedDeclaration = PmiDeclaration::Int32Array(paramid::kStackedSubInstances, "STACKED", {});
     stackedDeclaration.allowEmpty = 1;
     b.Declare(stackedDeclaration);
+    // Repeat printing: the printer repeats a page on command (288), and the instance records
+    // whether repeat mode is on (795).
+    b.Declare(ReadOnly(PmiDeclaration::Int32(paramid::kRepeatSupported, "REPEAT_SUPPORTED", 1)))
+        .Declare(PmiDeclaration::Int32(paramid::kRepeatMode, "REPEAT_MODE", 0))
+        .Declare(WithPublicId(PmiDeclaration::Int32(kRlValue, "RL", 0), kPublicRl));
+    // chartgen asks every mode for both ways (public 306); a one-way mode keeps its direction.
+    for (const SampleMode& m : kModes) {
+      testkit::PmiOverride direction;
+      direction.id = paramid::kBidirectional;
+      direction.valueCheck = 1;
+      direction.valueRanges = {{0, m.bidirectional}};
+      b.Override(m.index, direction);
+    }
     DeclareStoreParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclarePageParameters(b, {std::begin(kCmykInks), std::end(kCmykInks)});
     DeclareMicroweaveParameters(b);

@@ -1,7 +1,8 @@
 // Pages of the sample printer's output modes on the real modules of the sample set (dotscreen64,
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
 // geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
-// (1102, layer modes 2 and 4). Each page completes and its output decodes.
+// (1102, layer modes 2 and 4). Each page completes and its output decodes. A page repeated in
+// repeat mode prints twice; flat tints spread their dots over rows and columns alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "StageValues.h"
 #include "TrovParamIds.h"
 #include "testkit/PacketStreamDecoder.h"
+#include "testkit/RasterStreamReplay.h"
 #include "testkit/SampleWhiteInk.h"
 
 namespace pipeline::test {
@@ -28,17 +30,24 @@ protected:
   // A CMYK page of kLines lines at the resolution given, in bands of 16 lines of a ramp.
   // cyanOnly: every channel but cyan 0.
   void PrintPage(int32_t resolution = 720, int32_t lines = kLines, bool cyanOnly = false) {
+    PageOut(resolution, lines, cyanOnly);
+    ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+  }
+  // The page of PrintPage, or, with a tint, a page of that cyan level alone.
+  void PageOut(int32_t resolution = 720, int32_t lines = kLines, bool cyanOnly = false, int32_t width = kWidth,
+               int32_t tint = -1) {
     testkit::PageBuilder b;
-    b.Paper(0, 100, 100).Image(2, {51}, kWidth, lines, resolution, resolution).Conversion(0, {100}, 0);
+    b.Paper(0, 100, 100).Image(2, {51}, width, lines, resolution, resolution).Conversion(0, {100}, 0);
     testkit::Page page = b.Build();
     ASSERT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
-    Bands(kWidth, lines, 16, [cyanOnly](testkit::Band& band, int32_t top) {
+    Bands(width, lines, 16, [cyanOnly, tint](testkit::Band& band, int32_t top) {
       auto& px = *band.pixels[0];
       for (size_t i = 0; i < px.size(); ++i)
-        px[i] = cyanOnly && i % 4 != 0 ? 0 : static_cast<uint8_t>(i / 4 * 3 + size_t(top) + i % 4 * 40);
+        px[i] = tint >= 0                 ? static_cast<uint8_t>(i % 4 == 0 ? tint : 0)
+                : cyanOnly && i % 4 != 0 ? 0
+                                         : static_cast<uint8_t>(i / 4 * 3 + size_t(top) + i % 4 * 40);
     });
     ASSERT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
-    ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
   }
   // The ink codes of the nozzle rows whose raster blocks received set bits.
   std::set<uint8_t> InkedRows() {
@@ -127,6 +136,91 @@ TEST_F(SampleRealRoad, APassImageCyanPageInksOnlyTheCyanRows) {
     OpenJob(1, mode);
     PrintPage(mode == 1 ? 720 : 600, kLines, true);
     EXPECT_EQ(InkedRows(), std::set<uint8_t>{1});
+    DeleteLibrary();
+  }
+}
+
+// The sample printer repeats pages (value 288): a page printed in repeat mode, then again after
+// TROV_DoRepeat, reaches the stream twice, dot for dot, with the repeat commands around it.
+TEST_F(SampleRealRoad, APageRepeatedInRepeatModeIsInTheStreamTwice) {
+  OpenJob(1, 1);
+  ASSERT_EQ(TROV_StartRepeatMode(handle_), TROV_OK) << Details();
+  PageOut();
+  ASSERT_EQ(TROV_DoRepeat(handle_), TROV_OK) << Details();
+  PageOut();
+  ASSERT_EQ(TROV_EndRepeatMode(handle_), TROV_OK) << Details();
+  ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+
+  // Every group of the command resource, each as a byte string of its own.
+  constexpr int32_t kGroups[] = {0, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  std::vector<std::vector<uint8_t>> named;
+  for (int32_t g : kGroups) named.push_back(GroupBytes({g}));
+  const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder(named).Decode(spool_.Bytes());
+  ASSERT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
+  // The groups in the order they came, and each copy's raster blocks.
+  std::vector<int32_t> groups;
+  std::vector<std::vector<testkit::RasterDataBlock>> copies(1);
+  for (const auto& c : decoded.commands) {
+    if (c.kind == testkit::RasterCommandKind::kNamed) {
+      groups.push_back(kGroups[c.value]);
+      if (kGroups[c.value] == 12) copies.emplace_back();
+    } else if (c.kind == testkit::RasterCommandKind::kRasterData) {
+      copies.back().push_back(c.block);
+    }
+  }
+  ASSERT_EQ(copies.size(), 2u) << "one repeat";
+  ASSERT_FALSE(copies[0].empty());
+  ASSERT_EQ(copies[1].size(), copies[0].size());
+  for (size_t i = 0; i < copies[0].size(); ++i) {
+    EXPECT_EQ(copies[1][i].ink, copies[0][i].ink) << "block " << i;
+    EXPECT_EQ(copies[1][i].lines, copies[0][i].lines) << "block " << i;
+  }
+  const auto at = [&](int32_t group) { return std::find(groups.begin(), groups.end(), group) - groups.begin(); };
+  EXPECT_LT(at(11), at(12));
+  EXPECT_LT(at(12), at(13));
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), 12), 1);
+}
+
+// The sample's threshold matrix spreads a flat tint's dots over both axes: at 2, 10 and 50 % of
+// cyan no row and no column of a page of four matrix tiles holds more than a small multiple of
+// its share of the dots. (The recursive order's lightest levels put their dots on every eighth
+// row and column, some six times their share at 2 %; an order that follows the columns first
+// fills whole columns, fifty times their share.)
+TEST_F(SampleRealRoad, FlatTintsSpreadTheirDotsOverRowsAndColumnsAlike) {
+  constexpr int32_t kSide = 128;
+  constexpr double kSmallFactor = 8;
+  for (const int32_t percent : {2, 10, 50}) {
+    SCOPED_TRACE(testing::Message() << percent << " % cyan");
+    spool_.Reset();
+    OpenJob(1, 1);
+    PageOut(720, kSide, true, kSide, (255 * percent + 50) / 100);
+    ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+    testkit::RasterReplaySetup setup;
+    setup.columnUnit = setup.positionUnit = 20; // 14400ths of an inch: one 720 dpi dot
+    setup.routes.push_back({1, -1, 0, 0, 2});    // the cyan nozzle row
+    setup.planeWidth = setup.planeHeight = kSide + 64; // a dot off the page would show
+    testkit::RasterStreamDecodeResult decoded = DecodeWeave();
+    std::vector<testkit::RasterCommand> commands;
+    for (auto& c : decoded.commands)
+      if (c.kind != testkit::RasterCommandKind::kRasterData || c.block.ink == 1) commands.push_back(std::move(c));
+    const testkit::RasterReplayResult replay = testkit::ReplayRasterStream(commands, setup);
+    ASSERT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error) << " at " << replay.errorOffset;
+    const testkit::RasterPlane& cyan = replay.planes.at(0);
+    std::vector<size_t> rows(cyan.height, 0), columns(cyan.width, 0);
+    size_t dots = 0;
+    for (size_t y = 0; y < cyan.height; ++y)
+      for (size_t x = 0; x < cyan.width; ++x)
+        if (cyan.At(y, x) != 0) {
+          ++rows[y];
+          ++columns[x];
+          ++dots;
+        }
+    ASSERT_GT(dots, 0u);
+    const double share = static_cast<double>(dots) / kSide;
+    const size_t busiestRow = *std::max_element(rows.begin(), rows.end());
+    const size_t busiestColumn = *std::max_element(columns.begin(), columns.end());
+    EXPECT_LE(busiestRow, kSmallFactor * share) << dots << " dots";
+    EXPECT_LE(busiestColumn, kSmallFactor * share) << dots << " dots";
     DeleteLibrary();
   }
 }

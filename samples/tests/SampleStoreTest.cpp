@@ -12,7 +12,9 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
+#include "SampleCalibrationLink.h"
 #include "SampleWriters.h"
+#include "TrovErrors.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
 #include "platform/FileSystem.h"
@@ -171,6 +173,30 @@ TEST_F(SampleSet, OutputModesSetTheirValuesAndAPlainModeTakesThemBack) {
   const std::vector<int32_t> listed(modes, modes + count);
   EXPECT_NE(std::find(listed.begin(), listed.end(), samples::kCommandLanguagePrintMode), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), samples::kRasterLinePrintMode), listed.end());
+}
+
+// What chartgen sets after choosing a mode, as public values with their checks: the mode, both
+// ways (a one-way mode refuses and stays one way) and the mode table's /RL. Every mode also
+// prints repeated pages (288).
+TEST_F(SampleSet, EveryModeTakesWhatChartgenSetsAndAOneWayModeStaysOneWay) {
+  ASSERT_NO_FATAL_FAILURE(OpenStore());
+  ParamStore& store = *store_;
+  const auto set = [&](int32_t publicId, int32_t value) {
+    int32_t internal = 0;
+    const TrovResult converted = store.ConvertParamID(publicId, &internal);
+    return converted != TROV_OK ? converted : store.SetValue(internal, &value, 1, true);
+  };
+  for (int32_t mode : {1, 3, samples::kCalibrationPrintMode, samples::kWhiteLayerPrintMode, samples::kStackedPrintMode,
+                       samples::kInkDirectPrintMode, samples::kCommandLanguagePrintMode, samples::kPassImagePrintMode,
+                       samples::kWhiteSandwichPrintMode}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(set(102, mode), TROV_OK) << store.Message();
+    const bool oneWay = mode == 3;
+    EXPECT_EQ(TrovErrorClass(set(306, 1)), oneWay ? TROV_ERR_PARAM_OUTRANGE : TROV_OK);
+    EXPECT_EQ(Read(paramid::kBidirectional), std::vector<int32_t>{oneWay ? 0 : 1});
+    for (int32_t rl : {0, 1}) EXPECT_EQ(set(339, rl), TROV_OK) << store.Message();
+    EXPECT_EQ(Read(paramid::kRepeatSupported), std::vector<int32_t>{1});
+  }
 }
 
 } // namespace

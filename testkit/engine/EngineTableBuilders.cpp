@@ -124,13 +124,18 @@ Bytes TiledMatrixBytes(const TiledMatrixSpec& s, const std::vector<uint16_t>& ra
 }
 
 std::vector<uint16_t> Ranks64() {
-  // A bit-reversal order of the 4096 cells: every rank once, spread over the matrix.
+  // The recursive Bayer order: each doubling of the dots puts the new ones midway between the old,
+  // along the diagonals and then along the axes, so a light tint prints a grid of lone dots.
   std::vector<uint16_t> ranks(64 * 64);
-  for (uint32_t i = 0; i < ranks.size(); ++i) {
-    uint32_t r = 0;
-    for (int bit = 0; bit < 12; ++bit) r |= ((i >> bit) & 1u) << (11 - bit);
-    ranks[i] = static_cast<uint16_t>(r);
-  }
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      uint32_t r = 0;
+      for (int bit = 0; bit < 6; ++bit) {
+        const uint32_t xb = (x >> bit) & 1u, yb = (y >> bit) & 1u;
+        r |= ((xb ^ yb) << (11 - 2 * bit)) | (yb << (10 - 2 * bit));
+      }
+      ranks[y * 64 + x] = static_cast<uint16_t>(r);
+    }
   return ranks;
 }
 

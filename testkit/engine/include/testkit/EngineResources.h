@@ -89,7 +89,7 @@ struct TiledMatrixSpec {
 };
 // Every cell points at itself, so the threshold of (x, y) is its own low 12 bits.
 Bytes TiledMatrixBytes(const TiledMatrixSpec& spec, const std::vector<uint16_t>& ranks);
-// A 64 x 64 matrix of the ranks 0-4095, each once.
+// A 64 x 64 matrix of the ranks 0-4095, each once, row by row: a recursive Bayer order.
 std::vector<uint16_t> Ranks64();
 
 struct VinfoEntry {
