@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPaperWidth = 25;
+constexpr double kModePaperWidth = 25;
 // The nozzle rows' ink codes as passweave64 prints them.
-constexpr uint8_t kBlack = 0; // the labels
-constexpr uint8_t kCyan = 1;  // the Rough chart's patches
+constexpr uint8_t kLabelRow = 0; // the labels
+constexpr uint8_t kPatchRow = 1;  // the Rough chart's patches
 
 enum class Stream { kRaster, kPackets };
 
@@ -60,7 +60,7 @@ struct Groups {
 };
 constexpr Groups kRasterHead{"RUDSL", 9 + 9 + 9 + 7 + 13};
 constexpr Groups kPacketHead{"RUDS", 9 + 9 + 9 + 7};
-constexpr Groups kTail{"KFET", 9 + 6 + 6 + 6};
+constexpr Groups kPageAndJobEnd{"KFET", 9 + 6 + 6 + 6};
 
 // The letters of the ESC ( commands that fill `bytes` from `at`.
 std::string CommandLetters(const std::vector<uint8_t>& prn, size_t at, size_t bytes) {
@@ -74,13 +74,13 @@ std::string CommandLetters(const std::vector<uint8_t>& prn, size_t at, size_t by
 
 // The printer data between the groups, once the groups are where they belong.
 std::span<const uint8_t> Between(const std::vector<uint8_t>& prn, const Groups& head) {
-  if (prn.size() <= head.bytes + kTail.bytes) {
+  if (prn.size() <= head.bytes + kPageAndJobEnd.bytes) {
     ADD_FAILURE() << "no printer data between the command groups (" << prn.size() << " bytes)";
     return {};
   }
   EXPECT_EQ(CommandLetters(prn, 0, head.bytes), head.letters);
-  EXPECT_EQ(CommandLetters(prn, prn.size() - kTail.bytes, kTail.bytes), kTail.letters);
-  return {prn.data() + head.bytes, prn.size() - head.bytes - kTail.bytes};
+  EXPECT_EQ(CommandLetters(prn, prn.size() - kPageAndJobEnd.bytes, kPageAndJobEnd.bytes), kPageAndJobEnd.letters);
+  return {prn.data() + head.bytes, prn.size() - head.bytes - kPageAndJobEnd.bytes};
 }
 
 // The nozzle rows whose raster blocks received dots.
@@ -119,7 +119,7 @@ protected:
   static std::vector<uint8_t> Print(const ModeCase& c) {
     const std::string output = std::string(c.name) + ".prn";
     std::vector<std::string> arguments = {"/S", c.settings, "/M", std::to_string(c.mode), "/N", "Rough", "/W",
-                                          std::to_string(kPaperWidth), "/L", "0", "/I", "25", "/O", output};
+                                          std::to_string(kModePaperWidth), "/L", "0", "/I", "25", "/O", output};
     if (c.rl >= 0) arguments.insert(arguments.end(), {"/RL", std::to_string(c.rl)});
     if (c.white) arguments.insert(arguments.end(), {"/F", "80"}); // the white layer's IDF
     const platform::ProcessOutcome run = platform::RunProgram(CHARTGEN_PATH, arguments, dir_->Path());
@@ -139,7 +139,7 @@ TEST_P(SampleModesRoadTest, TheRoughChartPrintsAndItsBytesDecode) {
   ASSERT_FALSE(prn.empty());
   if (c.stream == Stream::kRaster) {
     // The patches are cyan, the labels black; a white mode's white image prints on its own row.
-    std::set<uint8_t> rows = {kBlack, kCyan};
+    std::set<uint8_t> rows = {kLabelRow, kPatchRow};
     if (c.white) rows.insert(testkit::kSampleWhiteInk);
     EXPECT_EQ(InkedRows(Between(prn, kRasterHead)), rows);
     return;
@@ -148,7 +148,7 @@ TEST_P(SampleModesRoadTest, TheRoughChartPrintsAndItsBytesDecode) {
   const testkit::DecodedStream decoded = testkit::DecodePacketStream(packets.data(), packets.size());
   ASSERT_TRUE(decoded.ok) << decoded.error;
   // The whole canvas, line by line, with ink on it.
-  const int32_t canvasWidth = static_cast<int32_t>(c.dpi * (kPaperWidth - 0.8));
+  const int32_t canvasWidth = static_cast<int32_t>(c.dpi * (kModePaperWidth - 0.8));
   size_t lines = 0, inked = 0;
   for (const testkit::DecodedChunk& chunk : decoded.chunks) {
     EXPECT_EQ(chunk.w, canvasWidth);
