@@ -87,6 +87,36 @@ function(trov_unity_sources target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# trov_built_paths(<target> <MACRO> <target-or-absolute-path> ...): defines each MACRO in <target>'s
+# sources as the absolute path of a built file (a target's file or a path in the build tree), found
+# when the program runs from a path relative to the program's folder. Compiled-in absolute paths
+# would differ between clones, and no compile of such a source would come from the cache.
+function(trov_built_paths target)
+  set(args ${ARGN})
+  list(LENGTH args count)
+  math(EXPR odd "${count} % 2")
+  if(count EQUAL 0 OR odd)
+    message(FATAL_ERROR "trov_built_paths(${target}): expected MACRO value pairs, got: ${args}")
+  endif()
+  while(args)
+    list(POP_FRONT args macro value)
+    if(IS_ABSOLUTE "${value}")
+      set(file "${value}")
+    else()
+      set(file "$<TARGET_FILE:${value}>")
+    endif()
+    target_compile_definitions(${target} PRIVATE
+      "${macro}=TrovBuiltPath(\"$<PATH:RELATIVE_PATH,${file},$<TARGET_FILE_DIR:${target}>>\")")
+  endwhile()
+  get_target_property(included ${target} TROV_BUILT_PATHS)
+  if(NOT included)
+    set_target_properties(${target} PROPERTIES TROV_BUILT_PATHS ON)
+    target_link_libraries(${target} PRIVATE testkit_builtpath)
+    target_compile_options(${target} PRIVATE
+      "SHELL:-include ${PROJECT_SOURCE_DIR}/testkit/include/testkit/BuiltPath.h")
+  endif()
+endfunction()
+
 # trov_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program under bench/.
 function(trov_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
