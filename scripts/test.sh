@@ -39,8 +39,12 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 # CPU seconds (user + system) of this shell and the children it has waited for.
 cpu_seconds() {
-  local t
-  t=$(times)
+  local t f
+  # times runs in this shell: in a command substitution it would report the subshell's.
+  f=$(mktemp)
+  times >"$f"
+  t=$(<"$f")
+  rm -f "$f"
   awk '{ for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } } END { printf "%d", s }' <<<"$t"
 }
 
