@@ -14,6 +14,12 @@ function(trov_add_tests module)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL trov_unity_sources [[${target}]])")
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # In the sanitized and 32-bit trees a test program's own sources build at -O0: they are set-up
+  # and assertions, their unity files build in well under half the time, and the code they test
+  # keeps its tree's level.
+  if(ASAN OR TSAN OR BUILD32)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(NOT TROV_TESTS)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()

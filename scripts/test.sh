@@ -212,11 +212,10 @@ if [ "$runtsan" -eq 1 ]; then
   # GCC: every program is built here, so GCC's warnings cover the test and benchmark code too.
   step "build (ThreadSanitizer, GCC)"
   CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON
-  # The threaded tests: those named *Thread* or *Concurren* of the programs that hold threaded code.
+  # The threaded tests: those named *Thread* or *Concurren*, in every program.
   step "threaded tests under ThreadSanitizer"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren' \
-    -L '^(common|pipeline|inkmeter|resfile|chartgen)$'
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren'
 fi
 
 if [ "$run32" -eq 1 ]; then
