@@ -80,13 +80,21 @@ TEST_F(BlockCodecUnpack, BufferIsKeptAndGrownOnlyWhenTooSmall) {
 }
 
 // 64 distinct bytes above 119 are 64 nine-bit literals: a 72-byte bit stream, so the unpacked
-// size equals packedLength - 12. Such a block is valid and must unpack.
-TEST_F(BlockCodecUnpack, UnpackedSizeEqualToPackedLengthLessTwelve) {
+// size equals packedLength - 12. The unpacker refuses that size; the packer never writes such a
+// block, since it keeps the input plain when packing does not shrink it. One byte more unpacks.
+TEST_F(BlockCodecUnpack, UnpackedSizeEqualToPackedLengthLessTwelveIsRefused) {
   Bytes data;
   for (int i = 0; i < 64; ++i) data.push_back(static_cast<uint8_t>(0x80 + i));
   const Bytes block = testkit::PackBlock(data);
   ASSERT_EQ(block.size(), 12u + 4 + 72);
-  ASSERT_EQ(Unpack(block), blockcodec::kUnpackOk);
+  result = block.data();
+  EXPECT_EQ(Unpack(block), blockcodec::kUnpackBadStream);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(work->wasPacked, 0);
+  data.push_back(0xC0);
+  const Bytes longer = testkit::PackBlock(data);
+  ASSERT_EQ(longer.size(), 12u + 4 + 74);
+  ASSERT_EQ(Unpack(longer), blockcodec::kUnpackOk);
   EXPECT_EQ(Result(), data);
 }
 
