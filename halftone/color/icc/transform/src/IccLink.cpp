@@ -214,8 +214,12 @@ int32_t SampleStage(IccTransform* t, IccStageList& records, int32_t count, int32
   std::fill(grids, grids + 15, 33);
   const SamplingPlan uniform{kGridUniform, 2, 16, grids, {}};
   SampledClut resampled{};
-  const uint32_t again = evaluator & ~uint32_t(kEvalSkipFirstCurve | kEvalSkipLastCurve | kEvalCornerTable);
-  const int32_t r = EvaluateStages(uniform, list, again, &resampled, 0);
+  // The same flags and split point, but for what the first table already holds: its nodes lie
+  // on the Lab grid (0x2000000 would turn them into XYZ a second time) and its values are the
+  // gamut distances (0x100 would measure a one-output table again). The curve and corner flags
+  // change nothing on one CLUT record.
+  const uint32_t again = evaluator & ~uint32_t(kEvalLabIn | kEvalNonNegative);
+  const int32_t r = EvaluateStages(uniform, list, again, &resampled, split);
   if (r != 0) return r;
   FreeStageData(&clut);
   clut = resampled;
