@@ -134,8 +134,16 @@ TEST_F(BlockCodecUnpack, BadBlocksAreRefused) {
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(work->wasPacked, 0);
   }
-  // The largest claim a one-byte stream can hold still unpacks (as zeros past its end).
-  EXPECT_EQ(Unpack(WithLengths(5, 8 * 257, 1)), blockcodec::kUnpackOk);
+  // A claim the stream's bits do not reach: the decoder would go on reading zeros past the end,
+  // a symbol per few zero bits up to the claim (the largest passes the head's own bound).
+  for (const Bytes& shortStream : {WithLengths(5, 8 * 257, 1), WithLengths(5, 2, 1)}) {
+    result = shortStream.data();
+    EXPECT_EQ(Unpack(shortStream), blockcodec::kUnpackBadStream);
+    EXPECT_EQ(result, nullptr);
+  }
+  Bytes oneMore = testkit::PackBlock({'A'});
+  oneMore[12] = 2; // unpackedLength 2 behind a stream that codes one literal
+  EXPECT_EQ(Unpack(oneMore), blockcodec::kUnpackBadStream);
 
   const Bytes good = testkit::PackBlock({1});
   EXPECT_EQ(blockcodec::UnpackBlock(nullptr, good.data(), good.size(), &result), blockcodec::kUnpackBadStream);
