@@ -13,11 +13,18 @@ namespace {
 
 constexpr int32_t kMaxSides = 8;
 
+// A CLUT counts with its first grid size only as far as its other inputs' grids reach: the
+// sampled table repeats that size on every input, so a CLUT of grids 65, 2, 2 (a few hundred
+// bytes) would otherwise have a table of 65^3 nodes sampled, or 55^4 for CMYK input. With equal
+// grids, as every lut8 and lut16 tag has, this is the first grid size.
 int32_t LargestClutGrid(const IccStageList& list) {
   int32_t grid = 17;
   for (int32_t i = 0; i < list.count; ++i) {
     const IccStageRecord& r = list.records[i];
-    if (r.type == kIccStageClut && r.gridSizes && r.gridSizes[0] > grid) grid = r.gridSizes[0];
+    if (r.type != kIccStageClut || !r.gridSizes || r.inputs < 1) continue;
+    int32_t backed = r.gridSizes[0];
+    for (int32_t k = 1; k < r.inputs; ++k) backed = std::min(backed, r.gridSizes[k]);
+    grid = std::max(grid, backed);
   }
   return std::min(grid, 65);
 }
