@@ -1,6 +1,8 @@
 // The block codec on arbitrary bytes: the input, behind the block signature, is unpacked; the
-// same bytes as a bare stream are decoded to a size taken from the first two bytes; and the
-// input is encoded and must decode back exactly.
+// same bytes as a bare stream are decoded to a size taken from the first two bytes (at most
+// eight bytes a stream byte: past its end a bare stream reads zeros, which only repeat one
+// symbol); and the input is encoded and must decode back exactly. One work object serves every
+// input, as it serves a reader's blocks one after another.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,7 @@
 #include "common/BlockCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto work = std::make_unique<blockcodec::BlockUnpackWork>();
+  static const auto work = std::make_unique<blockcodec::BlockUnpackWork>();
 
   std::vector<uint8_t> block(blockcodec::kBlockSignature, blockcodec::kBlockSignature + 8);
   block.insert(block.end(), data, data + size);
@@ -23,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 2) {
     // Exact bounds, so the sanitizers see any read or write past them.
     std::vector<uint8_t> stream(data + 2, data + size);
-    std::vector<uint8_t> out((size_t{data[0]} << 8 | data[1]) + 1);
+    std::vector<uint8_t> out((size_t{data[0]} << 8 | data[1]) % (8 * stream.size() + 1) + 1);
     size_t produced = 0;
     blockcodec::DecodeStream(work->decoder, stream.data(), stream.size(), out.data(), out.size(), produced);
     if (produced > out.size()) std::abort();

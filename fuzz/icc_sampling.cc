@@ -26,9 +26,11 @@ void Sample(IccStageList& stages, uint8_t selector) {
   if (stages.count < 1) return;
   const int32_t n = ChannelCountOfSpace(stages.records[0].inputSpace);
   if (n < 1) return;
-  static constexpr int32_t kGrids[4] = {9, 17, 33, 2};
+  // Small grids: the sampler's code is the same at every size, and a large grid only repeats the
+  // walk per node.
+  static constexpr int32_t kGrids[4] = {3, 5, 9, 2};
   int32_t grid = kGrids[selector & 3];
-  if (n == 4 && grid > 9) grid = 9;
+  if (n == 4 && grid > 5) grid = 5;
   if (n > 4) grid = 2 + (selector & 1);
   std::vector<int32_t> grids(size_t(n), grid);
   static constexpr uint32_t kOptions[8] = {kEvalLine,
@@ -45,8 +47,10 @@ void Sample(IccStageList& stages, uint8_t selector) {
   SampledClut clut{};
   if (EvaluateStages(plan, stages, options, &clut, row) == 0) {
     if (clut.data == nullptr) std::abort();
-    // A CMYK-to-CMYK table goes through the link steps, with itself as a stand-in proof.
-    if (clut.inputs == 4 && clut.outputs == 4) {
+    // A CMYK-to-CMYK table goes through the link steps, with itself as a stand-in proof, when it
+    // was sampled as the linker samples a CMYK pair (with the corner table): the last step
+    // resamples on a fixed 17^4 grid, the most costly thing a CMYK link does.
+    if (clut.inputs == 4 && clut.outputs == 4 && (options & kEvalCornerTable)) {
       const MaxInkNode limit{0, 0, 0, 0, 65535 * 2 + selector * 256};
       PrecomputeCmykLut(clut, clut, limit);
       SampledClut proof{};
@@ -61,7 +65,7 @@ void Sample(IccStageList& stages, uint8_t selector) {
   FindMaxInkNode(stages, &ink);
   // Tabled node positions, as the linker chooses them for RGB-to-RGB chains.
   InputTableSet tables{};
-  const int32_t nodes[3] = {17, 17, 17};
+  const int32_t nodes[3] = {5, 5, 5};
   if (n == 3 && BuildAdaptiveInputTables({2, 16, nodes}, stages, &tables) == 0) {
     SamplingPlan tabled{kGridTabled, 2, 16, nullptr, tables};
     if (EvaluateStages(tabled, stages, kEvalLine | kEvalGrayAxis, &clut, 0) == 0) FreeStageData(&clut);

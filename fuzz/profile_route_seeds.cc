@@ -1,9 +1,11 @@
 // Seeds for fuzz_profile_route: the writer's links and printer profiles behind a LUT selector
-// byte. Usage: seeds_profile_route FOLDER
+// byte, one link block-coded as a print mode's calibration carries it. Usage: seeds_profile_route
+// FOLDER
 #include <string>
 #include <vector>
 
 #include "SeedFolder.h"
+#include "testkit/BlockBuilder.h"
 #include "testkit/IccWriter.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
       {"cmyk-link-16", 3, tw::LinkProfile(4, "CMYK", "CMYK")},
       {"rgb-cmyk-link", 0, tw::LinkProfile(2, "RGB ", "CMYK")},
       {"abstract", 0, tw::AbstractProfile(2)},
+      {"cmyk-link-coded", 2, testkit::PackBlock(tw::LinkProfile(2, "CMYK", "CMYK"))},
   };
   bool ok = true;
   for (const Seed& s : seeds) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "SampleCalibrationLink.h"
 #include "platform/FileSystem.h"
 #include "testkit/ModeLine.h"
 #include "testkit/TiffWriter.h"
@@ -65,6 +66,8 @@ struct ChartMode {
 constexpr ChartMode kChartModes[] = {
     {1, k720, {"720x720dpi", "2pass", "Bi-D", "Plain paper"}, 400, Layers::kColour, -1, true},
     {3, k720, {"720x720dpi", "2pass", "Uni-D", "Glossy film"}, 300, Layers::kColour, 1, true},
+    {kCalibrationPrintMode, k720, {"720x720dpi", "2pass", "Bi-D", "Plain paper calibrated"}, 400, Layers::kColour, -1,
+     true},
     {kWhiteLayerPrintMode, k720, {"720x720dpi", "2pass", "Bi-D", "Clear film white under"}, 400, Layers::kWhiteUnder, -1,
      false},
     {kStackedPrintMode, k720, {"720x720dpi", "2pass", "Bi-D", "Plain paper stacked"}, 400, Layers::kColour, -1, true},

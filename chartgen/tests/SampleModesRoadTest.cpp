@@ -43,6 +43,7 @@ constexpr ModeCase kModeCases[] = {
     {"Mode1Rl0", "chartgen.ini", 1, 0, Stream::kRaster, 720, false},
     {"Mode3", "chartgen.ini", 3, -1, Stream::kRaster, 720, false}, // the table's /RL 1
     {"Mode3Rl0", "chartgen.ini", 3, 0, Stream::kRaster, 720, false},
+    {"Mode4", "chartgen.ini", 4, -1, Stream::kRaster, 720, false},
     {"Mode5", "chartgen.ini", 5, -1, Stream::kRaster, 720, true},
     {"Mode6", "chartgen.ini", 6, -1, Stream::kRaster, 720, false},
     {"Mode7", "chartgen.ini", 7, -1, Stream::kRaster, 720, false},

@@ -39,7 +39,11 @@ public:
   void Drop(unsigned count) {
     window_ <<= count;
     bits_ -= count;
+    consumed_ += count;
   }
+
+  // More bits taken than the stream holds: the rest was read as zeros.
+  bool PastEnd() const { return consumed_ > uint64_t{size_} * 8; }
 
   uint32_t Take(unsigned count) {
     if (count == 0) return 0;
@@ -54,6 +58,7 @@ private:
   size_t pos_ = 0;
   uint64_t window_ = 0;
   unsigned bits_ = 0;
+  uint64_t consumed_ = 0;
 };
 
 bool BuildLookup(BlockDecoderState& s) {
@@ -88,18 +93,29 @@ void CopyBack(uint8_t* out, size_t& pos, size_t distance, size_t length) {
   for (; length > 0; --length, ++pos) out[pos] = out[pos - distance];
 }
 
-} // namespace
+// Every decode starts from the same state: counts of 1 and their code. Built once and shared,
+// it spares each stream the code construction that costs more than a short stream's symbols.
+const BlockDecoderState& StartState() {
+  static const BlockDecoderState start = [] {
+    BlockDecoderState s;
+    std::memset(&s, 0, sizeof s);
+    ResetCounts(s);
+    [[maybe_unused]] const bool built = BuildLookup(s); // counts of 1 always build
+    s.symbolCounter = kFirstSymbolCounter;
+    return s;
+  }();
+  return start;
+}
 
-StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t inSize, uint8_t* out,
-                          size_t outSize, size_t& produced) {
+// With `withinStream` given, the decode ends (setting it to false) as soon as a symbol has taken
+// bits beyond the stream: an encoder's stream holds every bit its symbols use.
+StreamStatus DecodeSymbols(BlockDecoderState& state, const uint8_t* in, size_t inSize, uint8_t* out,
+                           size_t outSize, size_t& produced, bool* withinStream) {
   produced = 0;
   std::memset(&state, 0, sizeof state);
   if (outSize == 0) return StreamStatus::kNothingProduced;
   if (out == nullptr) return StreamStatus::kOutputOverrun;
-
-  ResetCounts(state);
-  if (!BuildLookup(state)) return StreamStatus::kBadTree;
-  state.symbolCounter = kFirstSymbolCounter;
+  state = StartState();
 
   BitReader reader(in, inSize);
   uint32_t previousDistance = 1;
@@ -112,6 +128,10 @@ StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t in
     const unsigned symbol = entry & kSymbolMask;
     reader.Drop(entry >> kLengthShift);
 
+    if (withinStream != nullptr && reader.PastEnd()) {
+      *withinStream = false;
+      break;
+    }
     ++state.count[symbol];
     if (++state.symbolCounter == kRebuildSymbolCounter) {
       if (!BuildLookup(state)) {
@@ -140,8 +160,16 @@ StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t in
     const size_t length = wanted < outSize - pos ? wanted : outSize - pos;
     CopyBack(out, pos, previousDistance, length);
   }
+  if (withinStream != nullptr && reader.PastEnd()) *withinStream = false;
   produced = pos;
   return status;
+}
+
+} // namespace
+
+StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t inSize, uint8_t* out,
+                          size_t outSize, size_t& produced) {
+  return DecodeSymbols(state, in, inSize, out, outSize, produced, nullptr);
 }
 
 size_t BlockDecodeWith(BlockDecoderState& state, const uint8_t* stream, size_t streamLength, uint8_t* output,
@@ -152,10 +180,13 @@ size_t BlockDecodeWith(BlockDecoderState& state, const uint8_t* stream, size_t s
   if (unpackedLength == 0) return streamLength;
   // Too small an output can only end in failure; refusing at once writes nothing.
   if (unpackedLength > capacity) return 0;
+  // A block's stream is stored whole: a decode that runs past its end is damaged data, refused
+  // before it spends a symbol per zero bit on the rest of a large claimed length.
   size_t produced = 0;
-  const StreamStatus status = DecodeStream(state, stream + kStreamPrefixSize, streamLength - kStreamPrefixSize,
-                                           output, unpackedLength, produced);
-  return status == StreamStatus::kOk ? produced : 0;
+  bool withinStream = true;
+  const StreamStatus status = DecodeSymbols(state, stream + kStreamPrefixSize, streamLength - kStreamPrefixSize,
+                                            output, unpackedLength, produced, &withinStream);
+  return status == StreamStatus::kOk && withinStream ? produced : 0;
 }
 
 size_t BlockDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, size_t capacity,

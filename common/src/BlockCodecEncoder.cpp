@@ -75,9 +75,24 @@ private:
     next_ = loaded;
     held_ = static_cast<int>(loaded);
     for (uint16_t& c : count_) c = 1;
-    Rebuild();
+    // Every stream starts from the code of counts 1: built once and shared.
+    static const StartingCode start = [] {
+      StartingCode code{};
+      uint16_t ones[kSymbolCount];
+      for (uint16_t& c : ones) c = 1;
+      CodeScratch scratch;
+      [[maybe_unused]] const bool built = BuildCode(ones, scratch, code.length, code.value);
+      return code;
+    }();
+    std::memcpy(codeLength_, start.length, sizeof codeLength_);
+    std::memcpy(codeValue_, start.value, sizeof codeValue_);
     counter_ = kFirstSymbolCounter;
   }
+
+  struct StartingCode {
+    uint8_t length[kSymbolCount];
+    uint16_t value[kSymbolCount];
+  };
 
   uint8_t At(uint32_t p) const { return ring_[p & kRingMask]; }
 

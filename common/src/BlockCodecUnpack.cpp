@@ -71,7 +71,11 @@ int32_t UnpackBlock(BlockUnpackWork* work, const uint8_t* block, size_t blockLen
 
   const size_t produced = BlockDecode(block + kBlockHeaderSize, packedLength, work->outputBuffer.get(),
                                       static_cast<size_t>(work->outputCapacity), work);
-  if (produced == 0) return Fail(work, result, kUnpackBadStream);
+  // A stream that yields exactly packedLength - 12 bytes is refused as well: the packer never
+  // writes one (it keeps a block plain unless packing makes it smaller), so stored data that
+  // claims it is taken as damaged.
+  if (produced == 0 || (packedLength >= kBlockHeaderSize && produced == packedLength - kBlockHeaderSize))
+    return Fail(work, result, kUnpackBadStream);
   if (head.planar) {
     ClutTablePlace place;
     if (LocateClutTable(work->outputBuffer.get(), unpackedLength, place) != kUnpackOk)

@@ -80,13 +80,21 @@ TEST_F(BlockCodecUnpack, BufferIsKeptAndGrownOnlyWhenTooSmall) {
 }
 
 // 64 distinct bytes above 119 are 64 nine-bit literals: a 72-byte bit stream, so the unpacked
-// size equals packedLength - 12. Such a block is valid and must unpack.
-TEST_F(BlockCodecUnpack, UnpackedSizeEqualToPackedLengthLessTwelve) {
+// size equals packedLength - 12. The unpacker refuses that size; the packer never writes such a
+// block, since it keeps the input plain when packing does not shrink it. One byte more unpacks.
+TEST_F(BlockCodecUnpack, UnpackedSizeEqualToPackedLengthLessTwelveIsRefused) {
   Bytes data;
   for (int i = 0; i < 64; ++i) data.push_back(static_cast<uint8_t>(0x80 + i));
   const Bytes block = testkit::PackBlock(data);
   ASSERT_EQ(block.size(), 12u + 4 + 72);
-  ASSERT_EQ(Unpack(block), blockcodec::kUnpackOk);
+  result = block.data();
+  EXPECT_EQ(Unpack(block), blockcodec::kUnpackBadStream);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(work->wasPacked, 0);
+  data.push_back(0xC0);
+  const Bytes longer = testkit::PackBlock(data);
+  ASSERT_EQ(longer.size(), 12u + 4 + 74);
+  ASSERT_EQ(Unpack(longer), blockcodec::kUnpackOk);
   EXPECT_EQ(Result(), data);
 }
 
@@ -126,8 +134,16 @@ TEST_F(BlockCodecUnpack, BadBlocksAreRefused) {
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(work->wasPacked, 0);
   }
-  // The largest claim a one-byte stream can hold still unpacks (as zeros past its end).
-  EXPECT_EQ(Unpack(WithLengths(5, 8 * 257, 1)), blockcodec::kUnpackOk);
+  // A claim the stream's bits do not reach: the decoder would go on reading zeros past the end,
+  // a symbol per few zero bits up to the claim (the largest passes the head's own bound).
+  for (const Bytes& shortStream : {WithLengths(5, 8 * 257, 1), WithLengths(5, 2, 1)}) {
+    result = shortStream.data();
+    EXPECT_EQ(Unpack(shortStream), blockcodec::kUnpackBadStream);
+    EXPECT_EQ(result, nullptr);
+  }
+  Bytes oneMore = testkit::PackBlock({'A'});
+  oneMore[12] = 2; // unpackedLength 2 behind a stream that codes one literal
+  EXPECT_EQ(Unpack(oneMore), blockcodec::kUnpackBadStream);
 
   const Bytes good = testkit::PackBlock({1});
   EXPECT_EQ(blockcodec::UnpackBlock(nullptr, good.data(), good.size(), &result), blockcodec::kUnpackBadStream);

@@ -4,6 +4,7 @@
 // file. The reference run is the engine's own band run on an instance made from the same records.
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../../tests/HalftoneValueStore.h"
@@ -101,8 +102,10 @@ private:
 // ink of the output order.
 class ReferenceEngine {
 public:
-  ReferenceEngine() {
+  // `replaced` stands in for sample resources of the same ids (a converted LUT, say).
+  explicit ReferenceEngine(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& replaced = {}) {
     for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host_.Put(id, bytes);
+    for (const auto& [id, bytes] : replaced) host_.Put(id, bytes);
     callbacks_ = host_.Callbacks();
     const halftone::EngineImageRecord image{4, 1, 4, 0, kSampleWidth, halftone::VEX_CPR_IMAGE_NOT_NORMALIZE};
     const halftone::EngineHalftoneRecord h{1, 0, 4, 0, 3, kSampleResolution, kSampleResolution, 2, 0, 1, 1};

@@ -165,12 +165,15 @@ void ColorConverter::ReadCurrentLut(lut::LutTableView& view) {
   LoadView(lutData_.data.get(), static_cast<int32_t>(lutData_.length), view);
 }
 
-// The table item holds the device-link profile; any failure of the route is one code, and the
-// previous converted block stays.
+// The table item holds the profile, plain or block-coded as a LUT block may be; any failure of
+// the route is one code, and the previous converted block stays.
 void ColorConverter::ApplyProfileRoute(lut::LutTableView& view) {
   if (tableData_.length == 0) Throw(CNV_ERR_EMPTY);
+  ByteBlock profile;
+  if (UnpackDataBlock(tableData_.data.get(), static_cast<int32_t>(tableData_.length), &profile) != kPackOk)
+    Throw(CNV_ERR_PROFILE);
   ProfileGrid grid;
-  if (grid.SetProfile(tableData_.data.get(), static_cast<uint32_t>(tableData_.length)) != 0) Throw(CNV_ERR_PROFILE);
+  if (grid.SetProfile(profile.data.get(), profile.length) != 0) Throw(CNV_ERR_PROFILE);
   if (grid.Run(view) != 0) Throw(CNV_ERR_PROFILE);
 }
 

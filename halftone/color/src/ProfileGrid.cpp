@@ -54,7 +54,20 @@ int32_t IccRouteSettings::Transform(const int32_t* in, int32_t* out, int32_t pix
     failed = icc::IccTransformLines(context, 1, lineIn, lineOut) != 0;
   }
   if (context && icc::IccDeleteContext(context) != 0) failed = 1;
-  if (transform && icc::IccDeleteTransform(transform) != 0) failed = 1;
+  if (transform) {
+    // The transform leaves its auxiliary transforms and curve sets to its caller.
+    for (icc::IccTransform** aux : {&transform->auxSaturation, &transform->auxAbsolute, &transform->auxLinkAbsolute})
+      if (*aux != nullptr) {
+        icc::IccDeleteTransform(*aux);
+        *aux = nullptr;
+      }
+    for (icc::IccCurveSet** curves : {&transform->inputCurves, &transform->outputCurves})
+      if (*curves != nullptr) {
+        icc::IccFreeAuxTable(*curves);
+        *curves = nullptr;
+      }
+    if (icc::IccDeleteTransform(transform) != 0) failed = 1;
+  }
   icc::IccFreeProfile(profile);
   if (failed) return 1;
   for (int64_t i = 0; i < samples; ++i) out[i] = depth == 1 ? out8[size_t(i)] : outSamples[size_t(i)];

@@ -9,6 +9,7 @@
 #include "LutFixtures.h"
 #include "color/ColorConverter.h"
 #include "lut/LutTableView.h"
+#include "testkit/BlockBuilder.h"
 #include "testkit/IccWriter.h"
 
 namespace {
@@ -98,6 +99,28 @@ TEST(ProfileRouteTest, IdentityLinksMoveCoordinatesByTheirReductionOnly) {
     EXPECT_LE(worst, c.worst) << c.inputs << " inputs, wide " << c.wide;
     EXPECT_EQ(keep, 0);
   }
+}
+
+// The option table data may come block-coded, as a LUT block may: it converts as its plain bytes
+// do, and a coded block that does not decode fails the route.
+TEST(ProfileRouteTest, BlockCodedProfileConvertsAsItsPlainBytes) {
+  const Bytes link = IdentityLink("CMYK", 4);
+  const Bytes coded = testkit::PackBlock(link);
+  ASSERT_LT(coded.size(), link.size());
+  RouteConverter plain(CoordinateLut(false, 4)), packed(CoordinateLut(false, 4));
+  ASSERT_EQ(plain.SetProfile(link), CNV_OK);
+  ASSERT_EQ(packed.SetProfile(coded), CNV_OK);
+  ASSERT_EQ(CcBuild(plain.c, kBuildProfileRoute), CNV_OK);
+  ASSERT_EQ(CcBuild(packed.c, kBuildProfileRoute), CNV_OK);
+  EXPECT_EQ(packed.Item(CNV_ITEM_CONVERTED), plain.Item(CNV_ITEM_CONVERTED));
+  EXPECT_EQ(packed.Item(CNV_ITEM_TABLE), coded) << "the item keeps the form it was given";
+
+  const Bytes last = packed.Item(CNV_ITEM_CONVERTED);
+  Bytes cut = coded;
+  cut.resize(cut.size() / 2);
+  ASSERT_EQ(packed.SetProfile(cut), CNV_OK);
+  EXPECT_EQ(CcBuild(packed.c, kBuildProfileRoute), CNV_ERR_PROFILE);
+  EXPECT_EQ(packed.Item(CNV_ITEM_CONVERTED), last);
 }
 
 TEST(ProfileRouteTest, FailuresKeepTheLastConvertedBlock) {

@@ -226,7 +226,8 @@ int32_t IccBuildProbeTransform(const IccProfileEntry& first, const IccProfileEnt
   int32_t grids[15];
   std::fill(grids, grids + 15, 17);
   const SamplingPlan plan{kGridUniform, 2, 16, grids, {}};
-  // The probe takes and gives Lab: an XYZ end is converted at the grid.
+  // The probe takes and gives Lab: an XYZ end is converted at the grid (line flags alone would
+  // sample an XYZ profile's probe in XYZ, which the Lab points then misread).
   uint32_t flags = kEvalLine;
   if (records.records[0].inputSpace == kIccSpaceXyz) flags |= kEvalLabIn;
   if (records.records[records.count - 1].outputSpace == kIccSpaceXyz) flags |= kEvalLabOut | kEvalEndsInXyz;

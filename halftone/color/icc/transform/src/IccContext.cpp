@@ -200,7 +200,9 @@ void SetupSampled(const IccTransform& t, EngineSetup* setup) {
 }
 
 // Engine lookup tables from a curve set at `bits` (8: 256 entries of 8 bits, else 65536 of 16).
-IccCurveTables* BuildCurveTables(const IccCurveSet* set, int32_t bits, bool wideAlways) {
+// Version-2 Lab puts L* 100 at 0xFF00, so with `versionTwoLab` channel 0's table is read over n
+// intervals: the last entry is reached at 0xFF00, not at 0xFFFF.
+IccCurveTables* BuildCurveTables(const IccCurveSet* set, int32_t bits, bool wideAlways, bool versionTwoLab = false) {
   if (!set || set->channels < 1 || !set->tables || !set->entryCounts) return nullptr;
   const bool wide = bits != 8 || wideAlways;
   const int32_t n = bits == 8 ? 256 : 65536;
@@ -222,7 +224,8 @@ IccCurveTables* BuildCurveTables(const IccCurveSet* set, int32_t bits, bool wide
       return nullptr;
     }
     for (int32_t j = 0; j < n; ++j) {
-      const uint16_t v = InterpolateCurveValue(set->entryCounts[c], set->tables[c], n, j, set->interpretation);
+      const int32_t interpretation = versionTwoLab && c == 0 ? kCurveValueOverN : set->interpretation;
+      const uint16_t v = InterpolateCurveValue(set->entryCounts[c], set->tables[c], n, j, interpretation);
       if (wide) static_cast<uint16_t*>(t->tables[c])[j] = v;
       else static_cast<uint8_t*>(t->tables[c])[j] = uint8_t(v >> 8);
     }
@@ -290,7 +293,8 @@ int32_t BuildContext(IccTransform* t, const IccLineFormat& format, int32_t flags
   }
   const bool shaper = t->stage->kind == kIccStageMatrixShaper;
   if ((options & kIccOptInputCurves) && (flags & kIccContextInputCurves) && t->inputCurves) {
-    setup.inCurves = BuildCurveTables(t->inputCurves, layout.input.bits > 8 ? 16 : 8, false);
+    const bool versionTwoLab = !shaper && layout.input.layout == kLayoutLab && t->majorVersion == 2;
+    setup.inCurves = BuildCurveTables(t->inputCurves, layout.input.bits > 8 ? 16 : 8, false, versionTwoLab);
     if (!setup.inCurves) return kIccNoMemory;
     engineFlags |= kEngineInCurves;
   }
@@ -352,7 +356,9 @@ int32_t IccTransformLines(IccContext* context, int32_t lines, const void* input,
     uint8_t* lineOut = out + int64_t(line) * f.outputStride;
     int32_t r = 0;
     if (IccTransform* direct = context->directTransform) {
-      const StageLineFormat lf{inInfo.bits, outInfo.bits, f.inputChannels, f.outputChannels};
+      // Samples per pixel come from the layouts: a padded or n-colour layout steps over all of them.
+      const StageLineFormat lf{inInfo.bits, outInfo.bits, IccChannelsOfLayout(inInfo.layout),
+                               IccChannelsOfLayout(outInfo.layout)};
       r = TransformLineByStages(direct->stage->records, lf, f.width, lineIn, lineOut);
     } else {
       r = TransformLine(context->engine, 1, lineIn, lineOut);

@@ -13,11 +13,18 @@ namespace {
 
 constexpr int32_t kMaxSides = 8;
 
+// A CLUT counts with its first grid size only as far as its other inputs' grids reach: the
+// sampled table repeats that size on every input, so a CLUT of grids 65, 2, 2 (a few hundred
+// bytes) would otherwise have a table of 65^3 nodes sampled, or 55^4 for CMYK input. With equal
+// grids, as every lut8 and lut16 tag has, this is the first grid size.
 int32_t LargestClutGrid(const IccStageList& list) {
   int32_t grid = 17;
   for (int32_t i = 0; i < list.count; ++i) {
     const IccStageRecord& r = list.records[i];
-    if (r.type == kIccStageClut && r.gridSizes && r.gridSizes[0] > grid) grid = r.gridSizes[0];
+    if (r.type != kIccStageClut || !r.gridSizes || r.inputs < 1) continue;
+    int32_t backed = r.gridSizes[0];
+    for (int32_t k = 1; k < r.inputs; ++k) backed = std::min(backed, r.gridSizes[k]);
+    grid = std::max(grid, backed);
   }
   return std::min(grid, 65);
 }
@@ -214,8 +221,12 @@ int32_t SampleStage(IccTransform* t, IccStageList& records, int32_t count, int32
   std::fill(grids, grids + 15, 33);
   const SamplingPlan uniform{kGridUniform, 2, 16, grids, {}};
   SampledClut resampled{};
-  const uint32_t again = evaluator & ~uint32_t(kEvalSkipFirstCurve | kEvalSkipLastCurve | kEvalCornerTable);
-  const int32_t r = EvaluateStages(uniform, list, again, &resampled, 0);
+  // The same flags and split point, but for what the first table already holds: its nodes lie
+  // on the Lab grid (0x2000000 would turn them into XYZ a second time) and its values are the
+  // gamut distances (0x100 would measure a one-output table again). The curve and corner flags
+  // change nothing on one CLUT record.
+  const uint32_t again = evaluator & ~uint32_t(kEvalLabIn | kEvalNonNegative);
+  const int32_t r = EvaluateStages(uniform, list, again, &resampled, split);
   if (r != 0) return r;
   FreeStageData(&clut);
   clut = resampled;

@@ -153,8 +153,9 @@ void EvalCurveTableStage(const IccStageRecord& r, StageWork& w, uint32_t flags) 
       const bool versionTwoL = i == 0 && r.interpretation == 0 && r.inputSpace == kIccSpaceLab &&
                                r.majorVersion == 2 && n >= 256;
       // Every table spreads its n entries over n - 1 intervals (a TRC's curv table, its inverse
-      // sampled at i / (m - 1), a lut's curves), so all read over n - 1; only version-2 L*, with
-      // 100 at 0xFF00, is stretched onto the last entry. The position is formed in 64 bits:
+      // sampled at i / (m - 1), a lut's curves), so all read over n - 1, interpretation 2 too:
+      // read over n, a 16-entry curv lands 2304 codes off its curve. Only version-2 L*, with 100
+      // at 0xFF00, is stretched onto the last entry. The position is formed in 64 bits:
       // input / 4096 x n passes 2^31 for long tables.
       const int64_t d = versionTwoL ? (input / 4096) * n : (input / 4096) * (n - 1);
       int64_t k = d / 65535, weight = (d % 65535) / 2;

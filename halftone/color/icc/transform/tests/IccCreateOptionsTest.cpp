@@ -185,6 +185,21 @@ TEST(IccCreateOptionsTest, BlackPointFitAndLabConversions) {
   EXPECT_NEAR(back[2], 128, 1e-6);
 }
 
+// The probe takes and gives Lab (0..1 per channel); a display profile's PCS is XYZ. Its round
+// trip (PCS to device and back) gives an in-gamut colour back, which it can only when the
+// probe's table is sampled on the Lab grid and gives Lab.
+TEST(IccCreateOptionsTest, BlackPointProbeOnAnXyzProfileGivesLabBack) {
+  OpenedProfile display(tw::MatrixTrcProfile(2, tw::ParaTag(0, {2.2})));
+  ASSERT_EQ(display.opened(), 0);
+  SampledClut probe{};
+  ASSERT_EQ(IccBuildProbeTransform({display.get(), 0}, {display.get(), 1}, &probe), 0);
+  const double lab[3] = {0.6, 0.6, 0.4}; // L* 60, a* 25, b* -26
+  double out[3] = {};
+  ASSERT_EQ(IccTransformPoint(&probe, 2, lab, out), 0);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], lab[c], 0.01) << c;
+  FreeStageData(&probe);
+}
+
 TEST(IccCreateOptionsTest, ContextChoices) {
   OpenedProfile rgb(tw::PrinterProfile(2, "RGB ", "Lab ")), cmyk(tw::PrinterProfile(2, "CMYK", "Lab "));
   OpenedProfile cmykLink(tw::LinkProfile(2, "CMYK", "CMYK"));

@@ -48,6 +48,19 @@ tw::Bytes AffineMft2(int inputs, int outputs, int grid, int seed) {
 
 int Channels(const std::string& space) { return space == "CMYK" ? 4 : space == "GRAY" ? 1 : 3; }
 
+// An RGB link through an mAB CLUT of the given grid sizes (one byte a value, all mid-grey).
+tw::Bytes MabGridLink(const std::vector<uint8_t>& grids) {
+  tw::LutAb lut;
+  tw::LutClut clut;
+  clut.grid = grids;
+  clut.precision = 1;
+  size_t nodes = 3;
+  for (uint8_t g : grids) nodes *= g;
+  clut.values.assign(nodes, 128);
+  lut.clut = clut;
+  return tw::IccProfileWriter(4, "link", "RGB ", "RGB ").Tag("A2B0", tw::LutAbTag(lut, true)).Build();
+}
+
 tw::Bytes AffinePrinter(const std::string& space, int seed) {
   const int n = Channels(space);
   return tw::IccProfileWriter(2, "prtr", space, "Lab ")
@@ -95,7 +108,9 @@ TEST(IccProfileChainTest, StageKindsFollowTheSidesAndTheLevel) {
   OpenedProfile link(tw::LinkProfile(2, "RGB ", "RGB "));
   OpenedProfile cmykLink(tw::LinkProfile(2, "CMYK", "CMYK"));
   OpenedProfile warm(MatrixTrcWithWhite(0.95, 1.0, 0.70));
-  for (const OpenedProfile* p : {&warm, &display, &display4, &gray, &rgbPrinter, &cmykPrinter, &link, &cmykLink})
+  OpenedProfile narrow(MabGridLink({60, 2, 2})), fine(MabGridLink({21, 21, 21}));
+  for (const OpenedProfile* p :
+       {&warm, &display, &display4, &gray, &rgbPrinter, &cmykPrinter, &link, &cmykLink, &narrow, &fine})
     ASSERT_EQ(p->opened(), 0);
   struct Case {
     const char* what;
@@ -115,6 +130,9 @@ TEST(IccProfileChainTest, StageKindsFollowTheSidesAndTheLevel) {
       {"RGB link at level 0", {{link.get(), 0}}, 0, kIccStageSampled, 0, 33},
       {"CMYK link at level 0", {{cmykLink.get(), 0}}, 0, kIccStageSampled, 0, 33},
       {"CMYK link at level 2", {{cmykLink.get(), 0}}, 2, kIccStageSampled, 2, 17},
+      // Level 4 samples on the profile's own grid: one backed by every input of its CLUT.
+      {"mAB grids 21 21 21 at level 4", {{fine.get(), 0}}, 4, kIccStageSampled, 4, 21},
+      {"mAB grids 60 2 2 at level 4", {{narrow.get(), 0}}, 4, kIccStageSampled, 4, 17},
   };
   for (const Case& c : cases) {
     int32_t result = -1;

@@ -25,21 +25,27 @@ double Affine(int o, const std::vector<double>& x) {
   return v;
 }
 
-std::vector<uint16_t> AffineClut(int inputs, int grid, int outputs) {
+// Nodes in the ICC order: the last input varies fastest.
+std::vector<uint16_t> AffineClut(const std::vector<int>& grids, int outputs) {
+  const size_t inputs = grids.size();
   std::vector<uint16_t> values;
-  std::vector<int> index(size_t(inputs), 0);
+  std::vector<int> index(inputs, 0);
   size_t nodes = 1;
-  for (int i = 0; i < inputs; ++i) nodes *= size_t(grid);
+  for (int g : grids) nodes *= size_t(g);
   for (size_t n = 0; n < nodes; ++n) {
-    std::vector<double> x(static_cast<size_t>(inputs));
-    for (int i = 0; i < inputs; ++i) x[size_t(i)] = index[size_t(i)] / double(grid - 1);
+    std::vector<double> x(inputs);
+    for (size_t i = 0; i < inputs; ++i) x[i] = index[i] / double(grids[i] - 1);
     for (int o = 0; o < outputs; ++o) values.push_back(uint16_t(std::lround(Affine(o, x) * 65535)));
-    for (int i = inputs - 1; i >= 0; --i) {
-      if (++index[size_t(i)] < grid) break;
-      index[size_t(i)] = 0;
+    for (size_t i = inputs; i-- > 0;) {
+      if (++index[i] < grids[i]) break;
+      index[i] = 0;
     }
   }
   return values;
+}
+
+std::vector<uint16_t> AffineClut(int inputs, int grid, int outputs) {
+  return AffineClut(std::vector<int>(size_t(inputs), grid), outputs);
 }
 
 std::vector<uint16_t> Ramp(int n, double gamma) {
@@ -63,7 +69,7 @@ tw::Bytes Mft2Link(const std::string& space, int channels, bool eightBit) {
   return tw::IccProfileWriter(2, "link", space, space).Tag("A2B0", eightBit ? tw::Mft1Tag(lut) : tw::Mft2Tag(lut)).Build();
 }
 
-tw::Bytes MabLink(const std::string& space, int channels, bool aToB = true) {
+tw::Bytes MabLink(const std::string& space, int channels, bool aToB = true, std::vector<int> grids = {}) {
   tw::LutAb lut;
   lut.inputs = lut.outputs = channels;
   std::vector<tw::Bytes> a, b, m;
@@ -77,8 +83,9 @@ tw::Bytes MabLink(const std::string& space, int channels, bool aToB = true) {
   // M curves only: the element builder leaves an mAB matrix between device spaces out.
   if (channels == 3) lut.m = m;
   tw::LutClut clut;
-  clut.grid.assign(size_t(channels), 5);
-  clut.values = AffineClut(channels, 5, channels);
+  if (grids.empty()) grids.assign(size_t(channels), 5);
+  clut.grid.assign(grids.begin(), grids.end());
+  clut.values = AffineClut(grids, channels);
   lut.clut = clut;
   return tw::IccProfileWriter(4, "link", space, space).Tag("A2B0", tw::LutAbTag(lut, aToB)).Build();
 }
@@ -142,6 +149,11 @@ TEST(ReferenceAgreement, FlattenedWriterProfilesMatchTheReference) {
   ExpectAgreement(MabLink("CMYK", 4), 4, "mAB CMYK");
   ExpectAgreement(Mft2Link("RGB ", 3, true), 3, "lut8 RGB");
   ExpectAgreement(MabLink("RGB ", 3, false), 3, "mBA RGB");
+  // Unequal grid sizes: a corner of input k steps over the grids of the inputs after it, so a
+  // stride built from the wrong end of the grid list reads other nodes than the reference.
+  ExpectAgreement(MabLink("RGB ", 3, true, {2, 3, 7}), 3, "mAB RGB, grids 2 3 7");
+  ExpectAgreement(MabLink("CMYK", 4, true, {3, 6, 4, 2}), 4, "mAB CMYK, grids 3 6 4 2");
+  ExpectAgreement(MabLink("RGB ", 3, false, {7, 2, 3}), 3, "mBA RGB, grids 7 2 3");
 }
 
 } // namespace
