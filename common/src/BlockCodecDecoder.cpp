@@ -56,8 +56,12 @@ private:
   unsigned bits_ = 0;
 };
 
-bool BuildLookup(BlockDecoderState& s) {
-  if (!BuildCode(s.count, s.scratch, s.codeLength, s.codeValue)) return false;
+StreamStatus BuildLookup(BlockDecoderState& s) {
+  switch (BuildCode(s.count, s.scratch, s.codeLength, s.codeValue)) {
+    case CodeStatus::kBuilt: break;
+    case CodeStatus::kBadNode: return StreamStatus::kBadTree;
+    case CodeStatus::kBadChild: return StreamStatus::kBadChild;
+  }
   for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
     const unsigned length = s.codeLength[symbol];
     const unsigned span = 1u << (kLookupBits - length);
@@ -65,7 +69,7 @@ bool BuildLookup(BlockDecoderState& s) {
     uint16_t* first = s.lookup + (size_t{s.codeValue[symbol]} << (kLookupBits - length));
     for (unsigned i = 0; i < span; ++i) first[i] = entry;
   }
-  return true;
+  return StreamStatus::kOk;
 }
 
 void ResetCounts(BlockDecoderState& s) {
@@ -98,7 +102,7 @@ StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t in
   if (out == nullptr) return StreamStatus::kOutputOverrun;
 
   ResetCounts(state);
-  if (!BuildLookup(state)) return StreamStatus::kBadTree;
+  if (StreamStatus built = BuildLookup(state); built != StreamStatus::kOk) return built;
   state.symbolCounter = kFirstSymbolCounter;
 
   BitReader reader(in, inSize);
@@ -114,8 +118,8 @@ StreamStatus DecodeStream(BlockDecoderState& state, const uint8_t* in, size_t in
 
     ++state.count[symbol];
     if (++state.symbolCounter == kRebuildSymbolCounter) {
-      if (!BuildLookup(state)) {
-        status = StreamStatus::kBadTree;
+      if (StreamStatus built = BuildLookup(state); built != StreamStatus::kOk) {
+        status = built;
         break;
       }
       ResetCounts(state);
