@@ -10,10 +10,10 @@ namespace samples {
 namespace {
 constexpr int32_t kHalftoneKindTag = 0x40000001;
 
-// The engine's mode table with the rows the stacked mode's layers select: layer k of a conversion
-// screens under sub-type k, at 720 x 720 dpi, matrix screening, colour reproduction; and the
-// 720 x 720 dpi rows again at the pass-image mode's 600 x 600 dpi (plain medium only: the white
-// modes print neither).
+// The engine's mode table with the rows stacked layers select: layer k of a conversion screens
+// under sub-type k, at 720 x 720 dpi, matrix screening, colour reproduction, on the plain and on
+// the white-ink medium (the white modes may be halftoned in layers too); and the 720 x 720 dpi
+// rows again at the pass-image mode's 600 x 600 dpi (plain medium only).
 testkit::Bytes ModeTableWithLayerRows() {
   testkit::ModeTableSpec spec = testkit::SampleModeTable();
   const std::vector<testkit::ModeRowSpec> rows = spec.rows;
@@ -25,8 +25,8 @@ testkit::Bytes ModeTableWithLayerRows() {
     }
   for (int32_t k = 1; k < kStackedLayers; ++k)
     for (testkit::ModeRowSpec row : rows)
-      if (row.media == "Plain" && row.halftone == "Dither" && row.docType == "ColorReproduction" && row.hRes == "720" &&
-          row.vRes == "720") {
+      if ((row.media == "Plain" || row.media == "Clear") && row.halftone == "Dither" &&
+          row.docType == "ColorReproduction" && row.hRes == "720" && row.vRes == "720") {
         row.subType = std::to_string(k);
         spec.rows.push_back(row);
       }

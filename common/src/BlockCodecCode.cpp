@@ -46,33 +46,6 @@ void BuildTree(CodeScratch& s) {
   }
 }
 
-// Leaves per depth, walking from the root. A tree of 392 leaves is at most 391 deep.
-bool CountDepths(const CodeScratch& s, uint16_t* leavesAtDepth) {
-  struct Visit {
-    uint16_t node;
-    uint16_t depth;
-  };
-  Visit stack[kTreeNodeCount + 1];
-  int top = 0;
-  int visits = 0;
-  stack[top++] = {kTreeNodeCount - 1, 0};
-  while (top > 0) {
-    const Visit v = stack[--top];
-    if (v.node >= kTreeNodeCount || ++visits > kTreeNodeCount) return false;
-    for (int c = 1; c >= 0; --c) {
-      const uint16_t child = s.nodes[v.node].child[c];
-      const uint16_t depth = static_cast<uint16_t>(v.depth + 1);
-      if (child < kSymbolCount) {
-        ++leavesAtDepth[depth];
-      } else {
-        if (top > kTreeNodeCount) return false;
-        stack[top++] = {static_cast<uint16_t>(child - kSymbolCount), depth};
-      }
-    }
-  }
-  return true;
-}
-
 // Moves codes up from the deepest level, two at a time, keeping the code complete.
 bool LimitDepths(uint16_t* leavesAtDepth, int deepest) {
   while (deepest > kMaxCodeLength) {
@@ -90,14 +63,42 @@ bool LimitDepths(uint16_t* leavesAtDepth, int deepest) {
 
 } // namespace
 
-bool BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength, uint16_t* codeValue) {
+// A tree of 392 leaves is at most 391 deep.
+CodeStatus CountTreeDepths(const CodeScratch& s, uint16_t* leavesAtDepth) {
+  struct Visit {
+    uint16_t node;
+    uint16_t depth;
+  };
+  Visit stack[kTreeNodeCount + 1];
+  int top = 0;
+  int visits = 0;
+  stack[top++] = {kTreeNodeCount - 1, 0};
+  while (top > 0) {
+    const Visit v = stack[--top];
+    if (v.node >= kTreeNodeCount || ++visits > kTreeNodeCount) return CodeStatus::kBadNode;
+    for (int c = 1; c >= 0; --c) {
+      const uint16_t child = s.nodes[v.node].child[c];
+      const uint16_t depth = static_cast<uint16_t>(v.depth + 1);
+      if (child < kSymbolCount) {
+        ++leavesAtDepth[depth];
+      } else {
+        if (child >= kSymbolCount + kTreeNodeCount) return CodeStatus::kBadChild;
+        if (top > kTreeNodeCount) return CodeStatus::kBadNode;
+        stack[top++] = {static_cast<uint16_t>(child - kSymbolCount), depth};
+      }
+    }
+  }
+  return CodeStatus::kBuilt;
+}
+
+CodeStatus BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength, uint16_t* codeValue) {
   SortByCount(count, scratch);
   BuildTree(scratch);
   uint16_t leavesAtDepth[kSymbolCount] = {};
-  if (!CountDepths(scratch, leavesAtDepth)) return false;
+  if (CodeStatus walked = CountTreeDepths(scratch, leavesAtDepth); walked != CodeStatus::kBuilt) return walked;
   int deepest = kSymbolCount - 1;
   while (leavesAtDepth[deepest] == 0) --deepest;
-  if (!LimitDepths(leavesAtDepth, deepest)) return false;
+  if (!LimitDepths(leavesAtDepth, deepest)) return CodeStatus::kBadNode;
 
   // Canonical codes in sorted order; the code doubles at every length step, empty lengths too.
   int length = 1;
@@ -105,7 +106,7 @@ bool BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength,
   int leftAtLength = leavesAtDepth[1];
   for (int i = 0; i < kSymbolCount; ++i) {
     while (leftAtLength == 0) {
-      if (++length > kMaxCodeLength) return false;
+      if (++length > kMaxCodeLength) return CodeStatus::kBadNode;
       code <<= 1;
       leftAtLength = leavesAtDepth[length];
     }
@@ -116,7 +117,7 @@ bool BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength,
     --leftAtLength;
   }
   // A complete code ends exactly at 2^length, so every lookup range lies inside the table.
-  return code == (uint32_t{1} << length);
+  return code == (uint32_t{1} << length) ? CodeStatus::kBuilt : CodeStatus::kBadNode;
 }
 
 } // namespace blockcodec

@@ -61,8 +61,12 @@ private:
   uint64_t consumed_ = 0;
 };
 
-bool BuildLookup(BlockDecoderState& s) {
-  if (!BuildCode(s.count, s.scratch, s.codeLength, s.codeValue)) return false;
+StreamStatus BuildLookup(BlockDecoderState& s) {
+  switch (BuildCode(s.count, s.scratch, s.codeLength, s.codeValue)) {
+    case CodeStatus::kBuilt: break;
+    case CodeStatus::kBadNode: return StreamStatus::kBadTree;
+    case CodeStatus::kBadChild: return StreamStatus::kBadChild;
+  }
   for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
     const unsigned length = s.codeLength[symbol];
     const unsigned span = 1u << (kLookupBits - length);
@@ -70,7 +74,7 @@ bool BuildLookup(BlockDecoderState& s) {
     uint16_t* first = s.lookup + (size_t{s.codeValue[symbol]} << (kLookupBits - length));
     for (unsigned i = 0; i < span; ++i) first[i] = entry;
   }
-  return true;
+  return StreamStatus::kOk;
 }
 
 void ResetCounts(BlockDecoderState& s) {
@@ -100,7 +104,7 @@ const BlockDecoderState& StartState() {
     BlockDecoderState s;
     std::memset(&s, 0, sizeof s);
     ResetCounts(s);
-    [[maybe_unused]] const bool built = BuildLookup(s); // counts of 1 always build
+    [[maybe_unused]] const StreamStatus built = BuildLookup(s); // counts of 1 always build
     s.symbolCounter = kFirstSymbolCounter;
     return s;
   }();
@@ -134,8 +138,8 @@ StreamStatus DecodeSymbols(BlockDecoderState& state, const uint8_t* in, size_t i
     }
     ++state.count[symbol];
     if (++state.symbolCounter == kRebuildSymbolCounter) {
-      if (!BuildLookup(state)) {
-        status = StreamStatus::kBadTree;
+      if (StreamStatus built = BuildLookup(state); built != StreamStatus::kOk) {
+        status = built;
         break;
       }
       ResetCounts(state);

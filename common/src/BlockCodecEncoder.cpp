@@ -186,8 +186,8 @@ private:
 
   // The model's counts never sum past 4096, for which the construction always succeeds.
   void Rebuild() {
-    [[maybe_unused]] const bool built = BuildCode(count_, scratch_, codeLength_, codeValue_);
-    assert(built);
+    [[maybe_unused]] const CodeStatus built = BuildCode(count_, scratch_, codeLength_, codeValue_);
+    assert(built == CodeStatus::kBuilt);
   }
 
   void WriteBits(uint32_t value, unsigned count) {

@@ -16,7 +16,7 @@ struct Code {
 Code Build(const uint16_t* count) {
   Code code{};
   blockcodec::CodeScratch scratch;
-  EXPECT_TRUE(blockcodec::BuildCode(count, scratch, code.length, code.value));
+  EXPECT_EQ(blockcodec::BuildCode(count, scratch, code.length, code.value), blockcodec::CodeStatus::kBuilt);
   return code;
 }
 
@@ -79,6 +79,30 @@ TEST(BlockCodecCode, DepthLimitKeepsTheCodeComplete) {
   }
   EXPECT_EQ(kraft, 4096u);
   EXPECT_EQ(longest, 12);
+}
+
+// The tree walk of the code construction: a child index beyond the nodes and a node reached a
+// second time (a loop back to the root) are told apart.
+TEST(BlockCodecCode, TreeWalkTellsABadChildFromABadNode) {
+  uint16_t count[kSymbolCount];
+  for (uint16_t& c : count) c = 1;
+  Code code{};
+  blockcodec::CodeScratch scratch;
+  ASSERT_EQ(blockcodec::BuildCode(count, scratch, code.length, code.value), blockcodec::CodeStatus::kBuilt);
+  constexpr int kRoot = blockcodec::kTreeNodeCount - 1;
+  struct Case {
+    uint16_t child;
+    blockcodec::CodeStatus status;
+  };
+  for (const Case& c : {Case{uint16_t(kSymbolCount + blockcodec::kTreeNodeCount), blockcodec::CodeStatus::kBadChild},
+                        Case{uint16_t(kSymbolCount + kRoot), blockcodec::CodeStatus::kBadNode},
+                        Case{0, blockcodec::CodeStatus::kBuilt}}) {
+    SCOPED_TRACE(c.child);
+    blockcodec::CodeScratch bent = scratch;
+    bent.nodes[kRoot].child[0] = c.child;
+    uint16_t leaves[kSymbolCount] = {};
+    EXPECT_EQ(blockcodec::CountTreeDepths(bent, leaves), c.status);
+  }
 }
 
 } // namespace

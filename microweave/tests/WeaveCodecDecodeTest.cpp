@@ -53,4 +53,13 @@ TEST(WeaveCodecDecode, ReportsTheDocumentedFailures) {
   EXPECT_EQ(weave::WeaveCodecEntry(weave::kCodecDecode, harness.Engine(), nullptr, &written), weave::codeccode::kDecodeNoRequest);
 }
 
+// A code-table build that meets a bad tree index tells a node (0xA0905) from a child (0xA0906).
+TEST(WeaveCodecDecode, TreeFailuresTellANodeFromAChild) {
+  using blockcodec::StreamStatus;
+  EXPECT_EQ(weave::CodecStatusCode(StreamStatus::kBadTree), 0xA0905u);
+  EXPECT_EQ(weave::CodecStatusCode(StreamStatus::kBadChild), 0xA0906u);
+  EXPECT_EQ(weave::CodecStatusCode(StreamStatus::kEndSymbol), 0xA0902u);
+  EXPECT_EQ(weave::CodecStatusCode(StreamStatus::kOk), 0u);
+}
+
 } // namespace

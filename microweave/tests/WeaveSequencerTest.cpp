@@ -2,6 +2,9 @@
 // sub-passes, geometry changes, layout and pass range, windows, and the tilted head's spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "LogicTestSupport.h"
 #include "PassOutput.h"
 #include "Planner.h"
@@ -425,9 +428,14 @@ TEST_F(SequencerTest, ExtendWindowSkipsBlankLinesAfterTheCompleteLine) {
   EXPECT_EQ(s.neededLine, 15 + 21);
 }
 
-// A head whose two rows start 100 position units apart, tilted: field 16 of the print mode
-// answer carries each row's tilt shift as its span.
-std::vector<uint8_t> TiltedHead() {
+// A head of two rows (channels 0 and 1) and of one head position per start position given; each
+// nozzle row is {block channel, row channel}.
+struct TiltedHeadDesc {
+  std::vector<int32_t> startPositions;
+  std::vector<std::pair<uint16_t, uint16_t>> nozzleRows;
+};
+
+std::vector<uint8_t> TiltedHead(const TiltedHeadDesc& d) {
   testkit::WeaveItemWriter w(5);
   testkit::PrintModeFields mode;
   mode.resolution2 = 2540;
@@ -441,23 +449,31 @@ std::vector<uint8_t> TiltedHead() {
   w.Offsets(0, 0, 0, 0);
   w.LineBuffer(64);
   w.LineSlots({{0, 0}, {1, 0}});
-  testkit::NozzleRowFields r0, r1;
-  r0.blocks[0].channel = 0;
-  r0.channel = 0;
-  r1.blocks[0].channel = 1;
-  r1.channel = 1;
-  w.NozzleRows(1, {r0, r1});
+  {
+    std::vector<testkit::NozzleRowFields> rows;
+    for (const auto& [blockChannel, rowChannel] : d.nozzleRows) {
+      testkit::NozzleRowFields r;
+      r.blocks[0].channel = blockChannel;
+      r.channel = rowChannel;
+      rows.push_back(r);
+    }
+    w.NozzleRows(1, rows);
+  }
   w.CodeList(10, {1, 2}).CodeList(12, {7, 8}).CodeList(13, {1, 2});
   w.InkMap(24, {0, 1}, {0, 1});
-  testkit::HeadPositionFields heads;
-  heads.channels = 2;
-  heads.startPositions = {0, 100};
-  heads.startValues2 = {0, 0};
-  heads.matrixOffsets = {0, 0};
-  heads.valuesA = {0, 0};
-  heads.codeIndexes = {0, 1};
-  heads.paramIndexes = {0, 1};
-  w.HeadPositions(heads);
+  {
+    const size_t n = d.startPositions.size();
+    testkit::HeadPositionFields heads;
+    heads.channels = static_cast<int16_t>(n);
+    heads.startPositions = d.startPositions;
+    heads.startValues2.assign(n, 0);
+    heads.matrixOffsets.assign(n, 0);
+    heads.valuesA.assign(n, 0);
+    heads.codeIndexes.assign(n, 0);
+    heads.paramIndexes.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) heads.codeIndexes[i] = heads.paramIndexes[i] = static_cast<uint16_t>(i % 2);
+    w.HeadPositions(heads);
+  }
   w.ByteItem(34, 1);
   testkit::WriteWeavePatterns(w, 1, {FeedPattern(16, {16})});
   w.PatternGroups({{{0, 0}}});
@@ -465,32 +481,80 @@ std::vector<uint8_t> TiltedHead() {
   return testkit::WeaveResourceBuilder(5).Items(w.Take()).Build();
 }
 
-TEST(TiltedHead, PrintModeSpansAreTheRowsTiltShifts) {
+// The print mode answer's spans of the first two head positions (the corrected position of the
+// row their nozzle row prints, 0 without one) and the head's span (highest less lowest row).
+struct TiltedSpans {
+  std::array<int32_t, 2> spans{-99, -99};
+  int32_t headSpan = -99;
+  bool operator==(const TiltedSpans&) const = default;
+};
+
+// The job started with the tilt value given; with `spans` the print mode answer is read before
+// the job ends.
+uint32_t StartTiltedJob(const TiltedHeadDesc& d, int32_t tilt, TiltedSpans* spans = nullptr) {
   weavetest::PassRecorder recorder;
-  const std::vector<uint8_t> blob = TiltedHead();
+  const std::vector<uint8_t> blob = TiltedHead(d);
   weave::OptionRecord none{0, nullptr};
   weave::CreateJobParam param{2, 5, 0, 0, 0, {0, nullptr, blob.data(), static_cast<uint32_t>(blob.size())}};
   weave::WeaveJob* job = nullptr;
   weave::CreateJobIn create{&job, &param, &none, &weavetest::kMemory, &weavetest::kCallbacks};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallCreateJob, nullptr, &create), 0u);
-  int32_t tilt = 20;
+  EXPECT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallCreateJob, nullptr, &create), 0u);
   weave::Exparam value{weave::kValueHeadTilt, &tilt, 0};
   weave::OptionRecord withTilt{1, &value};
   weave::StartJobParam start{8, 100};
   weave::StartJobIn startIn{&start, &withTilt};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallStartJob, job, &startIn), 0u);
-  EXPECT_EQ(value.result, 0);
-  weave::PrintModeAnswer answer{};
-  weave::ValueIn get{weave::kValuePrintMode, &answer};
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallGetValue, job, &get), 0u);
-  ASSERT_EQ(answer.head_positions.channels, 2);
-  // Row 0 (start 0 of 100) moves (20 x 100 x 10 / 100 x 2540 / 25400 + 5) / 10 = 2 lines;
-  // the highest corrected position is brought back to the uncorrected one.
-  EXPECT_EQ(answer.head_positions.spans[0][0], 0);
-  EXPECT_EQ(answer.head_positions.spans[1][0], -2);
-  EXPECT_EQ(answer.head_span, 2);
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallEndJob, job, nullptr), 0u);
-  ASSERT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallDestroyJob, job, nullptr), 0u);
+  const uint32_t started = weave::WeaveJobApiWith(recorder.Set(), weave::kCallStartJob, job, &startIn);
+  if (started == 0 && spans != nullptr) {
+    weave::PrintModeAnswer answer{};
+    weave::ValueIn get{weave::kValuePrintMode, &answer};
+    EXPECT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallGetValue, job, &get), 0u);
+    EXPECT_EQ(answer.head_positions.channels, int16_t(d.startPositions.size()));
+    spans->spans = {answer.head_positions.spans[0][0], answer.head_positions.spans[1][0]};
+    spans->headSpan = answer.head_span;
+  }
+  if (started == 0) {
+    EXPECT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallEndJob, job, nullptr), 0u);
+  }
+  EXPECT_EQ(weave::WeaveJobApiWith(recorder.Set(), weave::kCallDestroyJob, job, nullptr), 0u);
+  return started;
+}
+
+// A tilt of 20 at 2540 lines an inch moves a row by (20 x (c - t) x 10 / c x 2540 / 25400 + 5) / 10
+// lines, c the largest start position and t that of the head position of the first nozzle row
+// naming the row's channel, whatever its sign; the highest corrected position is brought back to
+// the uncorrected one. Field 16 of the print mode answer carries each row's shift as its span.
+TEST(TiltedHead, RowsMoveByTheFirstNamingNozzleRowsStartPosition) {
+  struct Case {
+    const char* name;
+    TiltedHeadDesc head;
+    TiltedSpans expected;
+  };
+  const Case cases[] = {
+      // Row 0 (t = 0 of c = 100) moves 2 lines, row 1 none.
+      {"both positive", {{0, 100}, {{0, 0}, {1, 1}}}, {{0, -2}, 2}},
+      // t = -100: 200 / 100 x 20 tenths, 4 lines.
+      {"negative start", {{-100, 100}, {{0, 0}, {1, 1}}}, {{0, -4}, 4}},
+      // No nozzle row names channel 0: it keeps its position; row 1 (t = 0 of c = 100) moves 2,
+      // and is brought back to 0 (row 0 to -2). Head position 0 prints no row.
+      {"channel not named", {{100, 0}, {{1, 1}}}, {{0, 0}, 2}},
+      // Channel 0 is named first with -100, later with 0: the first one counts.
+      {"mixed signs", {{-100, 100, 0}, {{0, 0}, {1, 1}, {0, 2}}}, {{0, -4}, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiltedSpans spans;
+    ASSERT_EQ(StartTiltedJob(c.head, 20, &spans), 0u);
+    EXPECT_EQ(spans.spans, c.expected.spans);
+    EXPECT_EQ(spans.headSpan, c.expected.headSpan);
+  }
+}
+
+// A tilt of 0 leaves the start positions and nozzle rows unread: rows whose head positions start
+// far apart keep their places.
+TEST(TiltedHead, ATiltOfZeroMovesNoRow) {
+  TiltedSpans spans;
+  ASSERT_EQ(StartTiltedJob({{-500, 100}, {{0, 0}, {1, 1}}}, 0, &spans), 0u);
+  EXPECT_EQ(spans, (TiltedSpans{{0, 0}, 0}));
 }
 
 } // namespace

@@ -29,6 +29,8 @@ public:
   void SetParamStore(ParamStore* store) { store_ = store; }
   void SetProfiler(Profiler* profiler) { profiler_ = profiler; }
   void SetHold(bool hold) { hold_ = hold; }
+  // A new page: its first command and first raster bytes are marked again.
+  void ClearFirstMarks() { firstCommandMarked_ = firstRasterMarked_ = rasterSeen_ = false; }
   bool IsHolding() const { return hold_; }
   size_t HeldCount() const { return held_.size(); }
 

@@ -16,7 +16,6 @@ inline constexpr char kDumpOpen[] = "Fail [Debug] file open()\n";
 inline constexpr char kDumpTerminate[] = "Fail [Debug] file terminate()\n";
 inline constexpr char kOutputStageNew[] = "new fail(Output Stage)\n";
 inline constexpr char kControllerNotBuilt[] = "spool type %d with %s is not supported\n";
-inline constexpr char kPageKindNotBuilt[] = "page kind not supported by this controller (value %d)\n";
 
 // Halftone stage base.
 inline constexpr char kHtModulePathNull[] = "HalftoneModule path = KX_NULL\n";

@@ -77,19 +77,25 @@ TEST_F(ControllerCreation, LibraryControllerEndsAtItsOutputStageAndAFailedStageF
   EXPECT_EQ(out_->made, 0);
 }
 
-TEST_F(ControllerCreation, CommandLanguageRowsAreNotSupportedYetAndTheStackedControllerBindsItsStage) {
-  for (int32_t type : {5}) {
-    TROV_HANDLE handle = nullptr;
-    InstanceHooks hooks{[this](int32_t t, const int32_t* v) {
-                          return CreateJobController(t, v, testkit::RecordingOutputStages(out_));
-                        },
-                        {}};
-    const uint32_t r = TrovCreate(&handle, ini_.c_str(), type, true, AnySpool(), nullptr, hooks, Folders());
-    // Spool type 5 is offered by the sample only when listed; either it is refused as a type or
-    // the command-language controller refuses it.
-    EXPECT_NE(r, TROV_OK);
-    if (handle != nullptr) TROV_DeleteInstance(handle);
-  }
+// Spool type 5 gets the command-language controller, which makes its own output stage (not the
+// output stage factory's); the stacked controller makes its stacked stage at Initialize.
+TEST_F(ControllerCreation, CommandLanguageControllerMakesItsOwnOutputStageAndTheStackedControllerBindsItsStage) {
+  bool madeCt3 = false;
+  InstanceHooks hooks{[this, &madeCt3](int32_t t, const int32_t* v) {
+                        std::unique_ptr<JobControllerInterface> made =
+                            CreateJobController(t, v, testkit::RecordingOutputStages(out_));
+                        madeCt3 = dynamic_cast<Ct3JobController*>(made.get()) != nullptr;
+                        return made;
+                      },
+                      {}};
+  TROV_HANDLE handle = nullptr;
+  const uint32_t r = TrovCreate(&handle, ini_.c_str(), 5, true, AnySpool(), nullptr, hooks, Folders());
+  EXPECT_TRUE(madeCt3);
+  EXPECT_EQ(out_->made, 0) << "the output stage factory is not asked";
+  // Its own stage opens the command resource, which this store does not name.
+  EXPECT_EQ(TrovErrorClass(r), TROV_ERR_FILE_OPEN);
+  EXPECT_EQ(handle, nullptr);
+  if (handle != nullptr) TROV_DeleteInstance(handle);
   std::unique_ptr<JobControllerInterface> stacked = CreateJobController(0, std::array<int32_t, 1>{2}.data(), {});
   EXPECT_EQ(stacked->CreateHalftoneStage(), TROV_OK);
   // Without a parameter store the stacked stage finds no module path.

@@ -1,6 +1,8 @@
 // The output stage's framing: which command groups reach the caller, under which data kind, for
 // jobs of cut-sheet, banner and colour-base pages, repeats, the band spool types and refusals.
 #include "Ct3OutputStage.h"
+#include "Profiler.h"
+#include "testkit/TempDir.h"
 #include "OutputStageFixture.h"
 #include "RasterLineStage.h"
 
@@ -49,6 +51,23 @@ TEST_F(OutputStageTest, JobsSendTheirGroupsInOrder) {
     RunJob(3, c.terminate, c.mode);
     EXPECT_EQ(SentGroups(), c.groups);
   }
+}
+
+// The call-timing profiler marks the first command of every page, not of the job's first only.
+TEST_F(OutputStageTest, EveryPageMarksItsFirstCommand) {
+  Profiler profiler;
+  const testkit::TempDir folder;
+  const std::string log = folder.File("time.log");
+  profiler.Start(log.c_str());
+  set_.SetProfiler(&profiler);
+  RunJob(3, 1, 0);
+  set_.SetProfiler(nullptr);
+  profiler.Flush();
+  const std::string text = testkit::ReadFileText(log);
+  size_t marks = 0;
+  for (size_t at = text.find("Send 1st Command"); at != std::string::npos; at = text.find("Send 1st Command", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 1u + 3u) << "the job start and each page";
 }
 
 TEST_F(OutputStageTest, GroupsCarryTheirDataKinds) {

@@ -17,6 +17,39 @@ namespace {
 
 using namespace pipeline;
 
+// The pass of each cell as the format lists them: rows by y phase, each row by x phase.
+struct SplitterCell {
+  int32_t kx, ky;
+  std::vector<std::vector<int32_t>> pass;
+};
+const std::vector<SplitterCell> kSplitterCells = {
+    {1, 2, {{0}, {1}}},
+    {1, 4, {{0}, {2}, {1}, {3}}},
+    {2, 2, {{0, 1}, {3, 2}}},
+    {2, 4, {{0, 2}, {4, 6}, {1, 3}, {5, 7}}},
+    {3, 2, {{0, 2, 4}, {1, 3, 5}}},
+    {3, 4, {{0, 2, 4}, {6, 8, 10}, {1, 3, 5}, {7, 9, 11}}},
+    {4, 2, {{0, 1, 4, 5}, {3, 2, 7, 6}}},
+    {4, 4, {{0, 2, 4, 6}, {8, 10, 12, 14}, {1, 3, 5, 7}, {9, 11, 13, 15}}},
+};
+
+// The listed pass of a cell; 0 for the one cell of 1 x 1, -1 for a cell the list lacks.
+int32_t ListedPass(int32_t kx, int32_t ky, int32_t x, int32_t y) {
+  for (const SplitterCell& c : kSplitterCells)
+    if (c.kx == kx && c.ky == ky) return c.pass[static_cast<size_t>(y)][static_cast<size_t>(x)];
+  return kx == 1 && ky == 1 ? 0 : -1;
+}
+
+TEST(PassOrderCells, EveryCellTableIsTheListedOne) {
+  for (const SplitterCell& c : kSplitterCells)
+    for (int32_t y = 0; y < c.ky; ++y)
+      for (int32_t x = 0; x < c.kx; ++x)
+        EXPECT_EQ(PassOfCell(c.kx, c.ky, x, y), ListedPass(c.kx, c.ky, x, y)) << c.kx << "x" << c.ky << " " << x << "," << y;
+  EXPECT_EQ(PassOfCell(1, 1, 0, 0), 0);
+  EXPECT_EQ(PassOfCell(2, 2, 2, 0), -1) << "a phase outside the cell";
+  EXPECT_EQ(PassOfCell(3, 3, 0, 0), -1) << "a cell without a table";
+}
+
 // A page of packed lines, one plane per ink, with its own plain model of the pass images.
 struct Page {
   int32_t width = 0, lines = 0, inks = 0, bits = 0, lineBytes = 0;
@@ -48,7 +81,7 @@ struct Page {
     int32_t xg = 0, yg = 0;
     for (int32_t y = 0; y < ky; ++y)
       for (int32_t x = 0; x < kx; ++x)
-        if (PassOfCell(kx, ky, x, y) == g) xg = x, yg = y;
+        if (ListedPass(kx, ky, x, y) == g) xg = x, yg = y;
     std::vector<uint8_t> out(static_cast<size_t>(bytes), 0);
     const int32_t perByte = 8 / bits;
     for (int32_t X = 0; X < bytes * perByte; ++X) {

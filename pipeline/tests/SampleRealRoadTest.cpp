@@ -34,10 +34,11 @@ protected:
     ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
   }
   // The page of PrintPage, or, with a tint, a page of that cyan level alone.
+  // colourReproduction: the conversion's (4 reproduces colours, as the stacked layers' rows do).
   void PageOut(int32_t resolution = 720, int32_t lines = kLines, bool cyanOnly = false, int32_t width = kWidth,
-               int32_t tint = -1) {
+               int32_t tint = -1, int32_t colourReproduction = 0) {
     testkit::PageBuilder b;
-    b.Paper(0, 100, 100).Image(2, {51}, width, lines, resolution, resolution).Conversion(0, {100}, 0);
+    b.Paper(0, 100, 100).Image(2, {51}, width, lines, resolution, resolution).Conversion(0, {100}, colourReproduction);
     testkit::Page page = b.Build();
     ASSERT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
     Bands(width, lines, 16, [cyanOnly, tint](testkit::Band& band, int32_t top) {
@@ -239,6 +240,32 @@ TEST_F(SampleRealRoad, ColourEdgePageDecodesAsThePlainPage) {
   EXPECT_EQ(blocks[1], blocks[0]);
 }
 
+// The stacked mode with colour edges (value 1101): the detector holds each band's last rows back
+// and the page end sends them before the stacked stage's own flush, so the page weaves into as
+// many blocks, and as many set bytes, as without the detector.
+TEST_F(SampleRealRoad, StackedColourEdgePageDecodesAsThePlainPage) {
+  struct Woven {
+    size_t blocks = 0, inkedBytes = 0;
+  } woven[2];
+  for (int32_t edge : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "value 1101 = " << edge);
+    spool_.Reset();
+    OpenJob(1, samples::kStackedPrintMode);
+    Set(paramid::kColorEdgeOn, edge);
+    PageOut(720, kLines, false, kWidth, -1, 4);
+    ASSERT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
+    for (const auto& c : DecodeWeave().commands)
+      if (c.kind == testkit::RasterCommandKind::kRasterData) {
+        ++woven[edge].blocks;
+        woven[edge].inkedBytes += size_t(std::count_if(c.block.lines.begin(), c.block.lines.end(), [](uint8_t v) { return v != 0; }));
+      }
+    DeleteLibrary();
+  }
+  EXPECT_GT(woven[0].inkedBytes, 0u);
+  EXPECT_EQ(woven[1].blocks, woven[0].blocks);
+  EXPECT_EQ(woven[1].inkedBytes, woven[0].inkedBytes);
+}
+
 // The sample store names an image-dump folder (value 299), but without diagnostics the log took
 // none: no dump may land in the current folder.
 TEST_F(SampleRealRoad, APageWithoutADumpFolderLeavesNothingInTheCurrentFolder) {
@@ -259,9 +286,14 @@ TEST_F(SampleRealRoad, APageWithoutADumpFolderLeavesNothingInTheCurrentFolder) {
 class SampleRealWhiteRoad : public SampleRealRoad {
 protected:
   // Nozzle rows (the raster blocks' ink bytes) that received set bits.
-  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page, bool whiteInked) {
+  // stackedLayers above 0: value 1610 asks for that many stacked layers (the stacked controller).
+  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page, bool whiteInked, int32_t stackedLayers) {
     OpenJob(1, mode);
+    if (stackedLayers > 0) {
+      EXPECT_EQ(Instance().Store().SetValue(paramid::kStackedSubInstances, &stackedLayers, 1, false), TROV_OK);
+    }
     EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
+    EXPECT_EQ(Instance().Controller()->StackCount(), stackedLayers);
     LayerBands(whiteInked);
     EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
     EXPECT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
@@ -273,7 +305,7 @@ protected:
       spool_.Reset();
       std::set<uint8_t> rows = {0, 1, 2, 3};
       if (white) rows.insert(testkit::kSampleWhiteInk);
-      EXPECT_EQ(PrintLayerPage(mode, page(), white), rows);
+      EXPECT_EQ(PrintLayerPage(mode, page(), white, 0), rows);
       DeleteLibrary();
     }
   }
@@ -285,6 +317,18 @@ TEST_F(SampleRealWhiteRoad, WhiteUnderColourPageWeavesBothLayers) {
 
 TEST_F(SampleRealWhiteRoad, ColourWhiteColourPageWeavesAllThreeLayers) {
   ExpectRows(samples::kWhiteSandwichPrintMode, &SampleRoadFixture::ColourWhiteColourPage);
+}
+
+// The same pages halftoned in two stacked layers each (value 1610 = 2): the stacked controller
+// derives the layer page too, its stream decodes and every ink's rows print, white included.
+TEST_F(SampleRealWhiteRoad, StackedWhitePagesWeaveEveryLayer) {
+  for (const int32_t mode : {samples::kWhiteLayerPrintMode, samples::kWhiteSandwichPrintMode}) {
+    SCOPED_TRACE(mode);
+    spool_.Reset();
+    testkit::Page page = mode == samples::kWhiteLayerPrintMode ? WhiteUnderColourPage() : ColourWhiteColourPage();
+    EXPECT_EQ(PrintLayerPage(mode, std::move(page), true, 2), (std::set<uint8_t>{0, 1, 2, 3, testkit::kSampleWhiteInk}));
+    DeleteLibrary();
+  }
 }
 
 } // namespace

@@ -75,13 +75,14 @@ void SampleRoadFixture::Bands(int32_t width, int32_t height, int32_t rows,
 namespace {
 
 // The white and the CMYK image of the layer pages, each converted as the groups give: a white
-// group takes the white image, a colour group the CMYK one.
+// group takes the white image, a colour group the CMYK one; colour reproduction (4), whose rows
+// stacked layers have too.
 testkit::Page LayerPage(std::initializer_list<bool> whiteGroups) {
   testkit::PageBuilder b;
   b.Paper(0, 100, 100)
       .Image(3, {samples::kWhiteInkCode}, 100, 64, 720, 720, 1)
       .Image(2, {51}, 100, 64, 720, 720, 4);
-  for (bool white : whiteGroups) b.Conversion(white ? 0 : 1, {100}, 0);
+  for (bool white : whiteGroups) b.Conversion(white ? 0 : 1, {100}, 4);
   int32_t conv = 0;
   for (bool white : whiteGroups) b.OutGroup({white ? samples::kWhiteInkCode : 101}, {conv++});
   return b.Build();

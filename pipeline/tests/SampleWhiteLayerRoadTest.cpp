@@ -21,10 +21,16 @@ protected:
 
   // The page through the print mode given, colour on the left half only; the inks of the raster
   // commands between the groups, which decode.
-  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page) {
+  // stackedLayers above 0: value 1610 asks for that many stacked layers, so the page runs on the
+  // stacked job controller.
+  std::set<uint8_t> PrintLayerPage(int32_t mode, testkit::Page page, int32_t stackedLayers = 0) {
     std::set<uint8_t> inks;
     OpenJob(1, mode);
+    if (stackedLayers > 0) {
+      EXPECT_EQ(Instance().Store().SetValue(paramid::kStackedSubInstances, &stackedLayers, 1, false), TROV_OK);
+    }
     EXPECT_EQ(StartPage(page), TROV_OK) << Details() << TraceFile("ErrStrInfo.log");
+    EXPECT_EQ(Instance().Controller()->StackCount(), stackedLayers);
     LayerBands();
     EXPECT_EQ(TROV_EndPage(handle_, 1), TROV_OK) << Details();
     EXPECT_EQ(TROV_EndJob(handle_), TROV_OK) << Details();
@@ -59,6 +65,29 @@ TEST_F(SampleWhiteLayerRoad, ColourWhiteColourPageCompletesAndItsStreamDecodes) 
   // Layer mode 4: a mask for each colour group, derived images 3 and 4.
   ExpectLeftHalfMask("WML_CCC_P1_IMG3.raw");
   ExpectLeftHalfMask("WML_CCC_P1_IMG4.raw");
+}
+
+// The same pages in two stacked layers (value 1610 = 2, the stacked job controller): the layer
+// builder derives the page as for the standard controller, every derived conversion is
+// converted, and the stream between the groups decodes. (The fake dotscreen64
+// returns no stacked halftone lines, so no raster block is expected.)
+TEST_F(SampleWhiteLayerRoad, StackedWhitePagesBuildTheirLayers) {
+  struct Case {
+    int32_t mode;
+    testkit::Page (*page)();
+    const char* mask;
+  };
+  for (const Case& c : {Case{samples::kWhiteLayerPrintMode, &SampleRoadFixture::WhiteUnderColourPage, "WML_CCC_P1_IMG2.raw"},
+                        Case{samples::kWhiteSandwichPrintMode, &SampleRoadFixture::ColourWhiteColourPage,
+                             "WML_CCC_P1_IMG3.raw"}}) {
+    SCOPED_TRACE(c.mode);
+    spool_.Reset();
+    const size_t before = halftone_->CallsOf("HTIF_DoConvertColor").size();
+    PrintLayerPage(c.mode, c.page(), 2);
+    ExpectLeftHalfMask(c.mask);
+    EXPECT_GT(halftone_->CallsOf("HTIF_DoConvertColor").size(), before);
+    DeleteLibrary();
+  }
 }
 
 } // namespace

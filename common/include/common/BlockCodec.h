@@ -62,10 +62,19 @@ struct CodeScratch {
   TreeNode nodes[kTreeNodeCount]; // node kTreeNodeCount - 1 is the root
 };
 
+// How a code construction ended. A tree walk tells a node index out of its range (or a node met
+// twice) from a child index beyond the nodes; a code that cannot be limited or completed counts
+// as a bad node.
+enum class CodeStatus { kBuilt, kBadNode, kBadChild };
+
 // Builds the canonical code of at most 12 bits per symbol from the symbol counts, exactly as
 // encoder and decoder must agree on it: Shell sort, two-queue tree, depth limit, canonical
-// assignment in sorted order. False when the tree walk meets an index out of its range.
-bool BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength, uint16_t* codeValue);
+// assignment in sorted order.
+CodeStatus BuildCode(const uint16_t* count, CodeScratch& scratch, uint8_t* codeLength, uint16_t* codeValue);
+
+// The leaves per depth of the tree in scratch.nodes, walked from the root (the last node);
+// leavesAtDepth holds kSymbolCount counters, cleared by the caller.
+CodeStatus CountTreeDepths(const CodeScratch& scratch, uint16_t* leavesAtDepth);
 
 // Everything a decode needs between two symbols. Plain data: it may be placed in memory that a
 // caller's allocator gave out; DecodeStream clears it before it starts. The output buffer itself
@@ -86,7 +95,8 @@ enum class StreamStatus {
   kEndSymbol,       // the stream holds symbol 256, which no encoder writes
   kOutputOverrun,   // a byte would have gone past the output (a null output with outSize > 0)
   kNothingProduced, // the stream produced no byte (outSize 0)
-  kBadTree,         // a node or child index left its range while a code was built
+  kBadTree,         // a node index left its range while a code was built
+  kBadChild,        // a child index left its range while a code was built
 };
 
 // Decodes a bare symbol stream (no signature, no length words) into `out` until `outSize` bytes

@@ -52,17 +52,6 @@ uint32_t Encode(EngineRecord* engine, void* in, void* out) {
   return kOk;
 }
 
-uint32_t StatusCode(blockcodec::StreamStatus status) {
-  switch (status) {
-    case blockcodec::StreamStatus::kOk: return kOk;
-    case blockcodec::StreamStatus::kEndSymbol: return codeccode::kEndSymbol;
-    case blockcodec::StreamStatus::kOutputOverrun: return codeccode::kOutputOverrun;
-    case blockcodec::StreamStatus::kNothingProduced: return codeccode::kNothingProduced;
-    case blockcodec::StreamStatus::kBadTree: return codeccode::kBadNode; // the decoder does not tell node from child
-  }
-  return codeccode::kBadNode;
-}
-
 uint32_t Decode(EngineRecord* engine, void* in, void* out) {
   if (engine->slots == nullptr) return codeccode::kDecodeNoSlot;
   const auto* request = static_cast<const DecodeRequest*>(in);
@@ -88,7 +77,7 @@ uint32_t Decode(EngineRecord* engine, void* in, void* out) {
   blockcodec::StreamStatus status = blockcodec::DecodeStream(*context->work, request->input, request->inputSize,
                                                              request->output, request->outputSize, produced);
   *written = static_cast<uint32_t>(produced);
-  return StatusCode(status);
+  return CodecStatusCode(status);
 }
 
 constexpr ModuleTables<2> kCodecTables = {
@@ -97,6 +86,18 @@ constexpr ModuleTables<2> kCodecTables = {
 };
 
 } // namespace
+
+uint32_t CodecStatusCode(blockcodec::StreamStatus status) {
+  switch (status) {
+    case blockcodec::StreamStatus::kOk: return kOk;
+    case blockcodec::StreamStatus::kEndSymbol: return codeccode::kEndSymbol;
+    case blockcodec::StreamStatus::kOutputOverrun: return codeccode::kOutputOverrun;
+    case blockcodec::StreamStatus::kNothingProduced: return codeccode::kNothingProduced;
+    case blockcodec::StreamStatus::kBadTree: return codeccode::kBadNode;
+    case blockcodec::StreamStatus::kBadChild: return codeccode::kBadChild;
+  }
+  return codeccode::kBadNode;
+}
 
 uint32_t WeaveCodecEntry(uint32_t call, EngineRecord* engine, void* in, void* out) {
   return Dispatch(kModuleCodec, kCodecTables, call, engine, in, out);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "EngineRecord.h"
+#include "common/BlockCodec.h"
 
 namespace weave {
 
@@ -33,6 +34,9 @@ struct DecodeRequest {
   uint32_t outputSize; // the exact unpacked size
   uint8_t* output;
 };
+
+// The module's code for how a block decode ended (0 when it produced the whole output).
+uint32_t CodecStatusCode(blockcodec::StreamStatus status);
 
 // Out: u32 bytes written.
 uint32_t WeaveCodecEntry(uint32_t call, EngineRecord* engine, void* in, void* out);

@@ -116,19 +116,21 @@ uint32_t RowPositions(WeaveLogicState& s, EngineRecord* engine, int32_t tilt) {
     const int64_t raw = -int64_t{s.channels->entries[j].base_position};
     int64_t e = raw;
     if (c > 0) {
-      int64_t t = -1;
-      for (uint16_t r = 0; r < nozzleRows->row_count && t < 0 && nozzleRows->rows != nullptr; ++r) {
+      // The first nozzle row with a block of this channel gives the start position, whatever
+      // its sign; a channel no nozzle row names keeps its position.
+      bool found = false;
+      int64_t t = 0;
+      for (uint16_t r = 0; r < nozzleRows->row_count && !found && nozzleRows->rows != nullptr; ++r) {
         const NozzleRow& nr = nozzleRows->rows[r];
         for (uint16_t b = 0; b < nr.block_count && nr.blocks != nullptr; ++b) {
           if (nr.blocks[b].block_channel != j) continue;
           if (nr.row_channel >= heads->channel_count) return lc::kRowTiltIndex;
           t = heads->start_position[nr.row_channel];
+          found = true;
           break;
         }
       }
-      if (t >= 0) {
-        e += TiltLines(tilt, c, t, mode->resolution_2);
-      }
+      if (found) e += TiltLines(tilt, c, t, mode->resolution_2);
     }
     if (raw < INT32_MIN || raw > INT32_MAX || e < INT32_MIN || e > INT32_MAX) return lc::kRowValueOverflow;
     row.rawPosition = static_cast<int32_t>(raw);

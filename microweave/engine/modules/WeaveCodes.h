@@ -312,7 +312,8 @@ inline constexpr uint32_t kDecodeNoSlot = 0xA010B, kDecodeNoRequest = 0xA010C, k
                           kDecodeNoContext = 0xA010E, kDecodeMethod = 0xA010F;
 inline constexpr uint32_t kContextMemory = 0xA0701, kWorkMemory = 0xA0702;
 inline constexpr uint32_t kNoOutputSize = 0xA0901, kEndSymbol = 0xA0902, kOutputOverrun = 0xA0903,
-                          kNothingProduced = 0xA0904, kBadNode = 0xA0905;
+                          kNothingProduced = 0xA0904, kBadNode = 0xA0905,
+                          kBadChild = 0xA0906;
 } // namespace codeccode
 
 namespace cmdcode {

@@ -247,6 +247,8 @@ struct RowEmission {
     block.x_position = 0;
     block.line_count = lines;
     block.bit_length = static_cast<uint8_t>(L.bits);
+    // A run parameter of 0 makes the codec copy: such data marked packed would be read as
+    // PackBits by the printer, so the block goes plain.
     block.packed = option.position_enable == 1 && option.position_step == 0 && run != 0 ? 1 : 0;
     block.plain_size = lines * kBlankBytesPerLine;
     std::memset(s.plainData, 0, block.plain_size);
@@ -371,7 +373,7 @@ struct RowEmission {
     block.bit_length = static_cast<uint8_t>(L.bits);
     block.bytes_per_line = static_cast<uint32_t>(bpl);
     block.x_position = static_cast<int32_t>(position);
-    block.packed = option.position_enable == 1 && run != 0 ? 1 : 0;
+    block.packed = option.position_enable == 1 && run != 0 ? 1 : 0; // run 0: plain, as in BlankBlock
     block.plain_data = s.plainData;
     block.packed_data = s.packedData;
     block.plain_size = 0;

@@ -26,10 +26,7 @@ TrovResult StackedJobController::StartPage(CPRTInfoSet* records) {
     Report(msg::kPageBaseInfoNull);
     return TROV_ERR_PARAM_NOT_SUPPORT;
   }
-  if (StageHasValue(store_, paramid::kMultiLayerPage)) {
-    Report(msg::kPageKindNotBuilt, paramid::kMultiLayerPage);
-    return TROV_ERR_PARAM_NOT_SUPPORT;
-  }
+  if (TrovResult r = StartLayerPage(records); r != TROV_OK) return r;
   if (output_ == nullptr) return TROV_ERR_INTERNAL;
   if (TrovResult r = output_->PreparePage(records); r != TROV_OK) return r;
   records_ = records;
@@ -58,8 +55,14 @@ TrovResult StackedJobController::StartPage(CPRTInfoSet* records) {
 }
 
 TrovResult StackedJobController::FlushPage() {
-  if (halftone_ != nullptr)
+  // The lines the colour-edge detector held back go out first: the stage's own flush below
+  // reuses the band outputs they sit in.
+  if (halftone_ != nullptr) {
     if (TrovResult r = halftone_->DetectEdgeFlush(); r != TROV_OK) return r;
+    HalftoneBandResult& held = halftone_->GetBandResult();
+    if (held.lineNum > 0 || (output_ != nullptr && output_->HasPendingLines()))
+      if (TrovResult r = OutputResult(held, 1); r != TROV_OK) return r;
+  }
   if (halftone_ == nullptr || halftone_->GetInstance(0, 0) == nullptr) return TROV_OK;
   if (TrovResult r = halftone_->FlushPage(); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
   HalftoneBandResult& result = halftone_->GetBandResult();

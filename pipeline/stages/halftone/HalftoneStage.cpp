@@ -424,6 +424,7 @@ TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* 
                                                int32_t convNum, int32_t* processed, int32_t flush) {
   if (bitmaps == nullptr || images == nullptr || areas == nullptr || areaNum < 1 || imageNum < 1) return TROV_ERR_PARAM;
   if (processed != nullptr) *processed = 1;
+  const int32_t bandBottom = areas[0].band_rect.bottom;
   if (edgeDetector_.Active()) {
     // The detector rewrites the stage's copies of the band; the caller's records stay as they are.
     if (bitmapNum < imageNum) return TROV_ERR_PARAM;
@@ -445,7 +446,9 @@ TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* 
     if (profiler != nullptr) profiler->Mark(flush != 0 ? "DetectEdgeFlush \t out" : "DetectEdge \t out");
     if (r != TROV_OK) return r;
     if (rows.top == rows.bottom) {
+      // A band held back still counts towards the page's extent.
       if (processed != nullptr) *processed = 0;
+      largestBandBottom_ = std::max(largestBandBottom_, bandBottom);
       return TROV_OK;
     }
     areas = edgeAreas_.data();
@@ -461,7 +464,7 @@ TrovResult HalftoneStage::DetectEdgeAndPrepare(int32_t areaNum, const AreaInfo* 
     outputWidth_ = 0;
     bufferLines_ = 0;
   }
-  largestBandBottom_ = std::max(largestBandBottom_, areas[0].band_rect.bottom);
+  largestBandBottom_ = std::max(largestBandBottom_, bandBottom);
   return result;
 }
 

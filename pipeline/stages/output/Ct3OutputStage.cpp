@@ -6,6 +6,7 @@
 
 #include "CPRTInfoSet.h"
 #include "Htm2Exception.h"
+#include "InkConsumptionClient.h"
 #include "OutputMessages.h"
 #include "ParamStore.h"
 #include "ParamTable.h"
@@ -295,6 +296,14 @@ TrovResult Ct3OutputStage::EndPage(int32_t terminate, int32_t pageMode) {
     if (TrovResult r = SendPageEndGroups(terminate, pageMode); r != TROV_OK) return r;
   const TrovResult waited = WaitEmpty();
   return flushed != TROV_OK ? flushed : waited;
+}
+
+TrovResult Ct3OutputStage::ReadJobInkAmounts(int32_t* destination, int32_t count) {
+  if (client_ == nullptr) return TROV_ERR_INTERNAL;
+  if (destination == nullptr || count < 0) return TROV_ERR_PARAM;
+  if (TrovResult r = client_->EndJob(); r != TROV_OK) return r;
+  int32_t num = count;
+  return client_->GetValue(SVIDS32_SV_INK_AMOUNT, destination, &num);
 }
 
 TrovResult Ct3OutputStage::Terminate() {

@@ -45,6 +45,10 @@ public:
 
   htm2::PacketSender* Sender() const { return sender_.get(); }
 
+protected:
+  // The command language takes the module's ink amounts in the module's own channel order.
+  TrovResult ReadJobInkAmounts(int32_t* destination, int32_t count) override;
+
 private:
   TrovResult FillPageGeometry();
   TrovResult PageStartCommands();

@@ -142,6 +142,7 @@ TrovResult OutputStageBase::StartJob() {
 TrovResult OutputStageBase::TakePageInks(CPRTInfoSet* pageRecords, int32_t inkNum, const int32_t* printInkCodes,
                                          const uint8_t* halftoneInkCodes, int32_t& pageMode) {
   if (pageRecords == nullptr || printInkCodes == nullptr || halftoneInkCodes == nullptr) return TROV_ERR_PARAM;
+  if (spooler_ != nullptr) spooler_->ClearFirstMarks();
   records_ = pageRecords;
   pageMode = 0;
   if (TrovResult r = ReadPageMode(&pageMode); r != TROV_OK) return r;
@@ -253,7 +254,7 @@ TrovResult OutputStageBase::EndJob() {
   if (client_ != nullptr && InkConsumptionEnabled()) {
     std::vector<int32_t> amounts;
     if (ReadStageInts(store_, outid::kInkAmount, amounts) == TROV_OK && !amounts.empty()) {
-      if (TrovResult r = ReadInkAmounts(amounts.data(), static_cast<int32_t>(amounts.size())); r != TROV_OK)
+      if (TrovResult r = ReadJobInkAmounts(amounts.data(), static_cast<int32_t>(amounts.size())); r != TROV_OK)
         return r;
       if (store_ != nullptr && store_->Table() != nullptr)
         store_->Table()->SetInt32Values(outid::kInkAmount, amounts.data(), static_cast<int32_t>(amounts.size()), false);

@@ -93,6 +93,10 @@ public:
   TrovResult ResetInkAmountData(int32_t pageMode, int32_t atJobStart);
   // Reads the module's ink amounts into count entries of destination (through 1318 when set).
   TrovResult ReadInkAmounts(int32_t* destination, int32_t count);
+  // The job's ink amounts as EndJob stores them in value 1301: ReadInkAmounts by default.
+  virtual TrovResult ReadJobInkAmounts(int32_t* destination, int32_t count) {
+    return ReadInkAmounts(destination, count);
+  }
   // Makes the page one output group of every ink of INKSET_ALL(prt) from every conversion.
   TrovResult MergeOutputGroups(CPRTInfoSet* pageRecords);
   // The page's counts after the last band (value 1296), three per ink at 2 bits, one at 1 bit.
