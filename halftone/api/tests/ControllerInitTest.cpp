@@ -4,8 +4,10 @@
 
 #include "ColorConvertData.h"
 #include "HalftoneController.h"
-#include "resource/ResourceManager.h"
 #include "SampleConversion.h"
+#include "resource/ResourceManager.h"
+#include "testkit/HalftoneResources.h"
+#include "testkit/TempDir.h"
 
 namespace halftone {
 namespace {
@@ -16,6 +18,7 @@ using dotscreentest::SampleConversion;
 class ScriptedEngine final : public EngineApi {
 public:
   static inline int32_t createCode = 0, doubleGammaCode = 0, doubleGammaValue = 5, pageCode = 0, bandCode = 0;
+  static inline int32_t setValueKind = -1, setValueCode = 0, detailCode = 0; // kind setValueKind fails
   int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
     *o = OptionSetting{};
     return 0;
@@ -50,8 +53,19 @@ public:
     for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = doubleGammaValue;
     return doubleGammaCode;
   }
-  int32_t VEX_CPR_SetValue(int32_t, const void*) override { return 0; }
-  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
+  int32_t VEX_CPR_SetValue(int32_t kind, const void* data) override {
+    if (kind == 1026) reductionTable = *static_cast<const ReductionRecord*>(data)->table[0];
+    return kind == setValueKind ? setValueCode : 0;
+  }
+  int32_t GetDetailError(int32_t* out) override {
+    *out = detailCode;
+    return 0;
+  }
+  struct ReductionRecord {
+    int32_t fields[12];
+    const uint8_t* table[1];
+  };
+  static inline uint8_t reductionTable = 0;
   int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
   int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
 };
@@ -64,6 +78,8 @@ protected:
     ScriptedEngine::createCode = 0;
     ScriptedEngine::doubleGammaCode = 0;
     ScriptedEngine::doubleGammaValue = 5;
+    ScriptedEngine::setValueKind = -1;
+    ScriptedEngine::setValueCode = ScriptedEngine::detailCode = 0;
     ScriptedEngine::pageCode = ScriptedEngine::bandCode = 0;
     controller_.SetEngineFactory(MakeScripted);
   }
@@ -205,6 +221,35 @@ TEST_F(ControllerInitTest, KeptConversionDataReadsTheNewPageCopies) {
   EXPECT_EQ(data->Record().image->image_size_x, controller_.InputWidth());
   EXPECT_EQ(data->Record().image->data_type, sample_.Param()->p_image_info->data_type);
   EXPECT_EQ(NeedsColorConvertData(data->Record()), true);
+}
+
+// The W-print reduction record takes the resource's item {0x40000021, 0}: without it the set-up
+// fails with 0x7F000000; an engine refusing the record names the kind, its code and its
+// last-error cell.
+TEST_F(ControllerInitTest, ReductionInkRecordNeedsTheControllerItem) {
+  sample_.Store().Int(1597, 1);
+  sample_.Store().Ints(1604, {1, 2, 3, 4});
+  sample_.Store().Ints(1605, {5, 6, 7, 8});
+  EXPECT_EQ(controller_.InitializeController(sample_.Param()), 0x7F000000u); // the sample has no item
+
+  testkit::TempDir dir;
+  testkit::HalftoneResourceSpec spec = testkit::SampleHalftoneResourceSpec();
+  spec.controllerItem = {42, 43, 44};
+  const std::string path = dir.File("halftone.tdf");
+  testkit::WriteHalftoneResourceFile(path, spec);
+  sample_.Store().Text(264, path);
+  SingleEngineController fresh;
+  fresh.SetEngineFactory(MakeScripted);
+  ASSERT_EQ(fresh.InitializeController(sample_.Param()), 0u);
+  EXPECT_EQ(ScriptedEngine::reductionTable, 42);
+
+  ScriptedEngine::setValueKind = 1026;
+  ScriptedEngine::setValueCode = 50005;
+  ScriptedEngine::detailCode = 77;
+  SingleEngineController refused;
+  refused.SetEngineFactory(MakeScripted);
+  EXPECT_EQ(refused.InitializeController(sample_.Param()), 50005u | 0x7F100000u);
+  EXPECT_STREQ(refused.Message(), "HT: Halftone Module SetValue(1026) Error(50005:77)\n");
 }
 
 TEST_F(ControllerInitTest, ADirectHalftoneImageInitialisesWithoutEngines) {
