@@ -137,7 +137,9 @@ TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
   halftone::ApiTrace here;
   here.Attach(&bare);
   here.NameFiles();
+  here.DumpBlock("_CB", "\x05\x06", 2); // the dumps too, whatever the category bits
   std::filesystem::current_path(before);
+  EXPECT_EQ(ReadAll(empty + "/API_HT1_CB.bin"), "\x05\x06");
   EXPECT_EQ(std::string(here.TracePath()), "API_HT1.log");
   EXPECT_EQ(std::string(here.DumpBase()), "API_HT1");
   EXPECT_EQ(std::string(here.CmcPath()), "CMC_C1.bin");
