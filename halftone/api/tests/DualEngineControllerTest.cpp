@@ -15,6 +15,7 @@ class PageEngine final : public EngineApi {
 public:
   static inline int32_t endPageCode[2] = {0, 0};
   static inline int32_t converted = 0, halftoned = 0;
+  static inline const uint8_t* const* halftoneIntent = nullptr;
   int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
     *o = OptionSetting{};
     return 0;
@@ -28,9 +29,10 @@ public:
   int32_t VEX_CPR_EndJob() override { return 0; }
   int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
   int32_t VEX_CPR_StartPage() override { return 0; }
-  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
-                           int32_t rows, int32_t) override {
+  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const* intent, int32_t,
+                           int32_t, int32_t rows, int32_t) override {
     halftoned += rows;
+    halftoneIntent = intent;
     return 0;
   }
   int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
@@ -64,6 +66,7 @@ protected:
   void SetUp() override {
     PageEngine::endPageCode[0] = PageEngine::endPageCode[1] = 0;
     PageEngine::converted = PageEngine::halftoned = 0;
+    PageEngine::halftoneIntent = nullptr;
     sample_.Param()->ht_dual_engine = 1;
     controller_.SetEngineFactory(MakePageEngine);
     ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
@@ -112,6 +115,36 @@ TEST_F(DualEngineControllerTest, ConversionAndHalftoningShareThePendingLines) {
   ASSERT_EQ(controller_.DoHalftone(&param_, &out_, 0), 0u);
   EXPECT_EQ(out_.outputLineNum, 2);
   EXPECT_EQ(PageEngine::halftoned, 2);
+  // The intent line pointers go with the band, attribute plane or not.
+  EXPECT_EQ(PageEngine::halftoneIntent, param_.stackIntentPlanes);
+}
+
+TEST(SingleEngineIntentRows, TheHalftoneCallReceivesTheIntentRows) {
+  SampleConversion sample;
+  SingleEngineController controller;
+  controller.SetEngineFactory(MakePageEngine);
+  ASSERT_EQ(controller.InitializeController(sample.Param()), 0u);
+  ASSERT_EQ(controller.StartPage(nullptr), 0u);
+  const int32_t width = dotscreentest::kSampleWidth;
+  std::vector<uint8_t> band(static_cast<size_t>(width) * 4 * 8, 0x40);
+  std::vector<uint8_t> output(static_cast<size_t>(controller.outputRowBytes) * 2 * 4 + 64, 0);
+  HTIF_DO_PARAM param{};
+  param.inputData[0] = band.data();
+  param.inputChNum = 1;
+  param.bpl = param.h_data_size = width * 4;
+  param.width = width;
+  param.height = 8;
+  param.yExpand = 100;
+  param.clipRect[2] = width;
+  param.clipRect[3] = 8;
+  HTIF_DO_OUTPUT out{};
+  out.outputData = output.data();
+  PageEngine::halftoneIntent = nullptr;
+  PageEngine::halftoned = 0;
+  ASSERT_EQ(controller.DoHalftone(&param, &out, 0), 0u);
+  ASSERT_GT(PageEngine::halftoned, 0) << out.outputLineNum;
+  ASSERT_NE(PageEngine::halftoneIntent, nullptr);
+  EXPECT_NE(PageEngine::halftoneIntent[0], nullptr);
 }
 
 TEST_F(DualEngineControllerTest, OnePendingLineWaitsForTheRemainderFlag) {
