@@ -4,13 +4,31 @@
 #include <cstdint>
 
 #include "EngineResources.h"
+#include "common/BlockCodec.h"
 #include "EngineHarness.h"
 #include "InkSet.h"
 #include "SelectionTable.h"
 
 using namespace halftone;
 
+namespace {
+
+// The decoder refuses what a stream cannot hold, but a coded block may rightly unpack to a
+// large LUT, whose decode and re-interleave cost the same per byte at every size: the search
+// keeps to blocks of what a small grid needs (the seeds carry grid-3 containers).
+constexpr uint32_t kMaxUnpackedBytes = 64 * 1024;
+constexpr size_t kMaxInputBytes = 64 * 1024;
+
+bool ClaimsLargeBlock(const uint8_t* data, size_t size) {
+  blockcodec::BlockHead head;
+  return blockcodec::ReadBlockHead(data, size, head) == blockcodec::kUnpackOk && head.packed &&
+         head.unpackedLength > kMaxUnpackedBytes;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputBytes || ClaimsLargeBlock(data, size)) return 0;
   enginefuzz::Input input{data, size};
   const EngineCallbackSet cb = enginefuzz::Callbacks(&input);
   EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));

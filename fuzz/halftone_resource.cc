@@ -1,7 +1,7 @@
 // dotscreen64's resource access on arbitrary TDFF bytes: the bytes serve as the halftone resource
-// file and as a print mode's replacement table; the loader lists ids, and both sources read and
-// size every listed id and a few fixed ones. Nothing may fault, and a read buffer must hold the
-// size it reports.
+// file and as a print mode's replacement table; the loader lists ids, and both sources read the
+// first listed ids, size one and read the fixed item. Nothing may fault, and a read buffer must
+// hold the size it reports.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,14 +14,32 @@
 namespace {
 
 constexpr int32_t kTableNumber = 100000001;
+// A real halftone resource file is a few dozen kilobytes; larger inputs only slow the search.
+constexpr size_t kMaxInputBytes = 256 * 1024;
+// Listed ids read per source: every id takes the same paths (and each read opens the file
+// again), so a few show them all.
+constexpr int32_t kListedIdsTouched = 3;
 
-const std::string& Folder() {
-  static const std::string folder = [] {
+struct Files {
+  std::string folder, resource, table;
+};
+
+// The folder and its two names, made once: the replacement table is a second name of the
+// resource file, so one write per input serves both sources.
+const Files& Paths() {
+  static const Files files = [] {
     char pattern[] = "/tmp/fuzz_halftone_resource_XXXXXX";
     const char* made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp");
+    Files f;
+    f.folder = made != nullptr ? made : "/tmp";
+    f.resource = f.folder + "/halftone.tdf";
+    f.table = f.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf";
+    if (std::FILE* out = std::fopen(f.resource.c_str(), "wb")) std::fclose(out);
+    unlink(f.table.c_str());
+    if (link(f.resource.c_str(), f.table.c_str()) != 0) f.table.clear();
+    return f;
   }();
-  return folder;
+  return files;
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -31,36 +49,40 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
-void Touch(halftone::ResourceSource& source, int32_t id) {
+void ReadAndFree(halftone::ResourceSource& source, int32_t id) {
   uint32_t size = 0;
   if (uint8_t* item = source.ReadById(id, &size)) {
     volatile uint8_t sink = size > 0 ? item[size - 1] : 0;
     (void)sink;
     source.Free(item);
   }
-  source.GetSize(id, &size);
+}
+
+// A few listed ids (an input's list names absent ids as often as present ones), one size and
+// the fixed item.
+void TouchSource(halftone::ResourceSource& source, const halftone::ResourceTableLoader& loaded) {
+  for (int32_t i = 0; i < loaded.itemCount && i < kListedIdsTouched; ++i)
+    ReadAndFree(source, static_cast<int32_t>(loaded.itemIds[i]));
+  uint32_t size = 0;
+  source.GetSize(loaded.itemCount > 0 ? static_cast<int32_t>(loaded.itemIds[0]) : 0, &size);
   if (uint8_t* item = source.Read(0x40000021, 0, &size)) source.Free(item);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string resource = Folder() + "/halftone.tdf";
-  const std::string table = Folder() + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf";
-  if (!WriteFile(resource, data, size) || !WriteFile(table, data, size)) return 0;
+  if (size > kMaxInputBytes) return 0;
+  const Files& files = Paths();
+  if (!WriteFile(files.resource, data, size)) return 0;
+  if (files.table.empty() && !WriteFile(files.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf", data, size))
+    return 0;
 
   halftone::CResourceBase base;
-  base.Open(resource.c_str(), nullptr);
+  base.Open(files.resource.c_str(), nullptr);
   halftone::CResourceEdit edit(kTableNumber);
-  edit.Open(resource.c_str(), Folder().c_str());
+  edit.Open(files.resource.c_str(), files.folder.c_str());
   const halftone::ResourceTableLoader& loaded = edit.Table();
-  for (int32_t i = 0; i < loaded.itemCount && i < 64; ++i) {
-    Touch(base, static_cast<int32_t>(loaded.itemIds[i]));
-    Touch(edit, static_cast<int32_t>(loaded.itemIds[i]));
-  }
-  for (int32_t id : {0, 1, 7, 9, -1}) {
-    Touch(base, id);
-    Touch(edit, id);
-  }
+  TouchSource(base, loaded);
+  TouchSource(edit, loaded);
   return 0;
 }

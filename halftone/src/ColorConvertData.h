@@ -63,6 +63,9 @@ public:
   // Steps 3-5 of the re-initialisation check (the object exists and is still needed).
   int32_t ReInitCheck(const InitRecord& newRecord);
   bool ParametersChanged(const InitRecord& newRecord);
+  // Takes the record of a re-initialisation that kept this object: the record it was made for
+  // points into page copies that every initialisation rebuilds.
+  void Repoint(const InitRecord& record) { init_ = record; }
 
   // The record in the store, or null (re-read at every call).
   ConvertCacheRecord* CacheRecord() const;

@@ -132,6 +132,7 @@ public:
   ApiTrace& Trace() { return trace_; }
   // Engine access for the exports.
   EngineApi* Engine(int32_t index) const { return engines_[index].get(); }
+  const ResourceManager* Resources() const { return resources_.get(); }
   void SetEngineFactory(std::unique_ptr<EngineApi> (*factory)()) { factory_ = factory; }
 
   int32_t vPosition = 0;

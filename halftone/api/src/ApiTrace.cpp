@@ -138,8 +138,8 @@ template std::string ApiTrace::List<uint8_t*>(const char*, uint8_t* const*, int6
                                               ListForm) const;
 
 void ApiTrace::DumpBlock(const char* suffix, const void* data, int32_t length) {
-  // Without a trace folder (tracing off) the dumps would land in the working folder: none then.
-  if (log_ == nullptr || data == nullptr || length <= 0 || log_->trace_prefix[0] == '\0') return;
+  // Not gated by the category bits; an empty prefix names the dumps in the current folder.
+  if (log_ == nullptr || data == nullptr || length < 0) return;
   char path[300];
   if (FormatTextTo(path, "%s%s%s", dumpBase_, suffix, ".bin") < 0) return;
   AppendTraceBytes(path, data, static_cast<size_t>(length));

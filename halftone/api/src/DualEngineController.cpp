@@ -280,7 +280,7 @@ TrovResult DualEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT
       table[static_cast<size_t>(i) * outputInkCount + outputSlot_[j]] =
           output->outputData + i * R + j * R * output->bufferHeight;
   const int32_t e = engines_[0]->VEX_CPR_Halftone(table.data(), nullptr, &param_->stackPlanes[0][0],
-                                                   attributePlane_ ? param_->stackIntentPlanes : nullptr, clipWidth,
+                                                   param_->stackIntentPlanes, clipWidth,
                                                    clipLeft_, n, vPosition);
   if (e != 0) {
     gathered -= n;

@@ -150,25 +150,30 @@ int32_t VexEngineApi::VEX_CPR_EndPage() {
 }
 
 int32_t VexEngineApi::VEX_CPR_SetBRSFunc(const void* record) {
+  // Traced only when a callback record is given.
   if (record == nullptr) return kEngineRefused;
-  if (instance_ == nullptr) return apicode::kBrsNoInstance;
+  EngineCall call(logger_, "VEX_CPR_SetBRSFunc");
+  if (instance_ == nullptr) return call.Return(apicode::kBrsNoInstance, *this);
   void* function = nullptr;
   std::memcpy(&function, record, sizeof function);
-  if (instance_->outputKind != kOutputHostHalftone || function != nullptr) return apicode::kBrsRefused;
-  return 0;
+  if (instance_->outputKind != kOutputHostHalftone || function != nullptr)
+    return call.Return(apicode::kBrsRefused, *this);
+  return call.Return(0, *this);
 }
 
 int32_t VexEngineApi::VEX_CPR_SetDataShiftFunc(const void* record) {
   if (record == nullptr) return kEngineRefused;
+  EngineCall call(logger_, "VEX_CPR_SetDataShiftFunc");
   BandStages* stages = StagesOf(instance_);
-  if (instance_ == nullptr) return apicode::kDataShiftNoInstance;
+  if (instance_ == nullptr) return call.Return(apicode::kDataShiftNoInstance, *this);
   if (stages == nullptr || stages->halftone == nullptr || stages->halftone->dither == nullptr ||
       stages->halftone->dither->dataShift == nullptr)
-    return apicode::kDataShiftRefused;
+    return call.Return(apicode::kDataShiftRefused, *this);
   DataShiftCallbacks copy{};
   std::memcpy(&copy, record, sizeof copy);
   DitherObject* dither = stages->halftone->dither;
-  return InitDataShiftState(dither->dataShift, &copy, dither->inkSet) == 0 ? 0 : apicode::kDataShiftRefused;
+  return call.Return(InitDataShiftState(dither->dataShift, &copy, dither->inkSet) == 0 ? 0 : apicode::kDataShiftRefused,
+                     *this);
 }
 
 int32_t VexEngineApi::VEX_CPR_StartPage() {
@@ -227,20 +232,28 @@ int32_t VexEngineApi::VEX_CPR_GetOutputColorOrder(uint8_t* out) {
   return call.Return(count, *this, true);
 }
 
-int32_t VexEngineApi::VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t) {
+int32_t VexEngineApi::VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t count) {
+  EngineCall call(logger_, "VEX_CPR_GetOutputBufferSize");
+  auto done = [&](int32_t code) {
+    if (ApiTrace* t = call.Trace(); t != nullptr && sizes != nullptr && code == 0) {
+      const int32_t n = std::max(count, 0);
+      t->Write(t->List("buffer", sizes, n, n, t->depth, ListForm::kInt32));
+    }
+    return call.Return(code, *this);
+  };
   BandStages* stages = StagesOf(instance_);
-  if (instance_ == nullptr || sizes == nullptr) return apicode::kOutBufNoInstance;
+  if (instance_ == nullptr || sizes == nullptr) return done(apicode::kOutBufNoInstance);
   const InkSet* set = instance_->inkSet;
   if (set == nullptr || set->outputOrderCount == 0 || stages == nullptr || stages->halftone == nullptr)
-    return apicode::kOutBufNoInks;
+    return done(apicode::kOutBufNoInks);
   const int32_t bits = stages->halftone->bitsPerColor;
   for (int32_t i = 0; i < std::min(set->outputOrderCount, kMaxInks); ++i) {
     const int64_t perByte = bits > 0 && bits <= 8 ? 8 / bits : 0;
     const int64_t size = perByte > 0 ? (stages->halftone->width + perByte - 1) / perByte : 0;
-    if (size == 0) return apicode::kOutBufZero;
+    if (size == 0) return done(apicode::kOutBufZero);
     sizes[i] = static_cast<uint32_t>(size);
   }
-  return 0;
+  return done(0);
 }
 
 int32_t VexEngineApi::VEX_CPR_GetInkBufferSize(uint32_t* size) {

@@ -131,6 +131,7 @@ TrovResult HalftoneController::FetchInkSets() {
 }
 
 TrovResult HalftoneController::InitializeResources() {
+  trace_.Log("InitializeResource()");
   const InitValue mode = FindInitValue(record_, kValuePrintMode);
   if (!mode.Present()) return TROV_ERR_PARAM;
   folder_ = ReadText(record_, kValueFolder);
@@ -141,7 +142,9 @@ TrovResult HalftoneController::InitializeResources() {
   if (result != TROV_OK) {
     ErrorLog("HT: resource initialize error\n");
     resources_.reset();
+    return result;
   }
+  trace_.Log(resources_->UsesReplacementTable() ? "CResourceEdit was created\n" : "CResourceBase was created\n");
   return result;
 }
 
@@ -330,6 +333,8 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
       if (initParam->p_new_page_flag != nullptr) *initParam->p_new_page_flag = 0;
     }
   }
+  // Kept conversion data must read the page copies just made, not the ones they replaced.
+  if (resources_) resources_->Repoint(record_);
   if (record_.getValue == nullptr || record_.valueContext == nullptr) return TROV_ERR_PARAM;
   if (const TrovResult r = FetchInkSets(); r != TROV_OK) return r;
   if (!resources_)
@@ -409,10 +414,28 @@ TrovResult HalftoneController::GetColorConvertData(uint8_t* out, const void* col
   return TROV_OK;
 }
 
+namespace {
+
+// An engine code counts only when some value of the first `count` inks is below 1.
+TrovResult DoubleGammaResult(int32_t e, const int32_t* dg0, const int32_t* dg255, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (dg0[i] < 1 || dg255[i] < 1) return e != 0 ? EngineFailure(e) : TROV_OK;
+  return TROV_OK;
+}
+
+} // namespace
+
 TrovResult HalftoneController::GetDoubleGammaValues(int32_t count, int32_t* dg0, int32_t* dg255) {
   if (dg0 == nullptr || dg255 == nullptr) return TROV_ERR_PARAM;
+  EngineApi* engine = engines_[1] ? engines_[1].get() : engines_[0].get();
+  if (engine == nullptr) return TROV_ERR_PARAM;
   int32_t lut0 = 0, lut255 = 0;
-  return GetDoubleGammaOrg(&lut0, &lut255, dg0, dg255, count);
+  int32_t sml0[kMaxListCodes] = {}, sml255[kMaxListCodes] = {};
+  const int32_t e = engine->VEX_CPR_GetDoubleGamma(&lut0, &lut255, sml0, sml255, outputInkCount);
+  const int32_t n = count < 0 ? 0 : (count > kMaxListCodes ? kMaxListCodes : count);
+  std::memcpy(dg0, sml0, sizeof(int32_t) * n);
+  std::memcpy(dg255, sml255, sizeof(int32_t) * n);
+  return DoubleGammaResult(e, dg0, dg255, n);
 }
 
 TrovResult HalftoneController::GetDoubleGammaOrg(int32_t* lut0, int32_t* lut255, int32_t* dg0, int32_t* dg255,
@@ -425,8 +448,7 @@ TrovResult HalftoneController::GetDoubleGammaOrg(int32_t* lut0, int32_t* lut255,
   const int32_t n = count < 0 ? 0 : (count > kMaxListCodes ? kMaxListCodes : count);
   std::memcpy(dg0, sml0, sizeof(int32_t) * n);
   std::memcpy(dg255, sml255, sizeof(int32_t) * n);
-  // An engine failure is a failure whatever values it left behind.
-  return e != 0 ? EngineFailure(e) : TROV_OK;
+  return DoubleGammaResult(e, dg0, dg255, n);
 }
 
 } // namespace halftone

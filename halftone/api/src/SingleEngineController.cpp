@@ -287,7 +287,7 @@ TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTP
   if (halfWidth_ && hSize % 2 != 0) ++hSize;
   if (halfWidth_ && hOffset % 2 != 0) --hOffset;
   const int32_t e = engines_[0]->VEX_CPR_Halftone(outputRows_.data(), nullptr, inputRows_.data(),
-                                                   attributePlane_ ? intentRows_ : nullptr, static_cast<int32_t>(hSize),
+                                                   intentRows_, static_cast<int32_t>(hSize),
                                                    static_cast<int32_t>(hOffset), g, vPosition);
   if (e != 0) {
     gathered -= g;

@@ -66,8 +66,11 @@ TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
   EXPECT_NE(start.find("[HTIF_StartPage]\n\t switch_pos = NULL\n\t[VEX_CPR_StartPage]\n\t\t return_code = 0h(0)\n\n"
                        "\t return_code = 0h(0)\n\n"),
             std::string::npos);
-  // The initialisation traced the engine's creation inside its own call.
-  EXPECT_NE(start.find("[HTIF_Initialize]\n\t[VEX_CPR_GetDefaultValue]\n"), std::string::npos);
+  // The initialisation traced its resource set-up (and the source it chose: no replacement
+  // table here) and the engine's creation inside its own call.
+  EXPECT_NE(start.find("[HTIF_Initialize]\n\tLOG:InitializeResource()\n\tLOG:CResourceBase was created\n\n"
+                       "\t[VEX_CPR_GetDefaultValue]\n"),
+            std::string::npos);
   EXPECT_NE(start.find("\tLOG:CreateInstance()\n"), std::string::npos);
   EXPECT_NE(start.find("\t\t\t image\n"), std::string::npos);
   const size_t before = start.size();
@@ -134,7 +137,9 @@ TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
   halftone::ApiTrace here;
   here.Attach(&bare);
   here.NameFiles();
+  here.DumpBlock("_CB", "\x05\x06", 2); // the dumps too, whatever the category bits
   std::filesystem::current_path(before);
+  EXPECT_EQ(ReadAll(empty + "/API_HT1_CB.bin"), "\x05\x06");
   EXPECT_EQ(std::string(here.TracePath()), "API_HT1.log");
   EXPECT_EQ(std::string(here.DumpBase()), "API_HT1");
   EXPECT_EQ(std::string(here.CmcPath()), "CMC_C1.bin");

@@ -2,8 +2,12 @@
 // the direct-halftone image, and engine failures through a scripted engine.
 #include <gtest/gtest.h>
 
+#include "ColorConvertData.h"
 #include "HalftoneController.h"
 #include "SampleConversion.h"
+#include "resource/ResourceManager.h"
+#include "testkit/HalftoneResources.h"
+#include "testkit/TempDir.h"
 
 namespace halftone {
 namespace {
@@ -13,7 +17,8 @@ using dotscreentest::SampleConversion;
 // An engine whose calls succeed except the ones scripted to fail.
 class ScriptedEngine final : public EngineApi {
 public:
-  static inline int32_t createCode = 0, doubleGammaCode = 0, pageCode = 0, bandCode = 0;
+  static inline int32_t createCode = 0, doubleGammaCode = 0, doubleGammaValue = 5, pageCode = 0, bandCode = 0;
+  static inline int32_t setValueKind = -1, setValueCode = 0, detailCode = 0; // kind setValueKind fails
   int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
     *o = OptionSetting{};
     return 0;
@@ -45,11 +50,22 @@ public:
   int32_t VEX_CPR_GetDotCount(uint32_t*, int32_t, int32_t) override { return 92003; }
   int32_t VEX_CPR_GetDotCount64(uint64_t*, int32_t) override { return 92003; }
   int32_t VEX_CPR_GetDoubleGamma(int32_t*, int32_t*, int32_t* s0, int32_t* s255, int32_t n) override {
-    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = 5; // every value at least 1
+    for (int32_t i = 0; i < n; ++i) s0[i] = s255[i] = doubleGammaValue;
     return doubleGammaCode;
   }
-  int32_t VEX_CPR_SetValue(int32_t, const void*) override { return 0; }
-  int32_t GetDetailError(int32_t* out) override { return *out = 0; }
+  int32_t VEX_CPR_SetValue(int32_t kind, const void* data) override {
+    if (kind == 1026) reductionTable = *static_cast<const ReductionRecord*>(data)->table[0];
+    return kind == setValueKind ? setValueCode : 0;
+  }
+  int32_t GetDetailError(int32_t* out) override {
+    *out = detailCode;
+    return 0;
+  }
+  struct ReductionRecord {
+    int32_t fields[12];
+    const uint8_t* table[1];
+  };
+  static inline uint8_t reductionTable = 0;
   int32_t VEX_CPR_GetSlut(void**, int32_t*) override { return 1160001; }
   int32_t VEX_CPR_GetColorConvertData(uint8_t*, const uint8_t*, const ControllerImageRecord*) override { return 0; }
 };
@@ -61,6 +77,9 @@ protected:
   void SetUp() override {
     ScriptedEngine::createCode = 0;
     ScriptedEngine::doubleGammaCode = 0;
+    ScriptedEngine::doubleGammaValue = 5;
+    ScriptedEngine::setValueKind = -1;
+    ScriptedEngine::setValueCode = ScriptedEngine::detailCode = 0;
     ScriptedEngine::pageCode = ScriptedEngine::bandCode = 0;
     controller_.SetEngineFactory(MakeScripted);
   }
@@ -150,12 +169,22 @@ TEST_F(ControllerInitTest, EngineFailuresByOperationCarryTheEngineFlag) {
   EXPECT_EQ(controller_.StartPage(nullptr), 80002u | 0x7F100000u);
 }
 
-TEST_F(ControllerInitTest, AnEngineDoubleGammaFailureFailsAlthoughNoValueIsBelowOne) {
+// The engine's code counts only when some double-gamma value is below 1.
+TEST_F(ControllerInitTest, AnEngineDoubleGammaCodeCountsOnlyWithAValueBelowOne) {
   ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
-  int32_t dg0[20] = {}, dg255[20] = {};
-  EXPECT_EQ(controller_.GetDoubleGammaValues(4, dg0, dg255), 0u);
-  ScriptedEngine::doubleGammaCode = 92502;
-  EXPECT_EQ(controller_.GetDoubleGammaValues(4, dg0, dg255), 92502u | 0x7F100000u);
+  struct Case {
+    int32_t code, value;
+    uint32_t result;
+  };
+  const Case cases[] = {{0, 5, 0u}, {92502, 5, 0u}, {92502, 0, 92502u | 0x7F100000u}, {0, 0, 0u}};
+  for (const Case& c : cases) {
+    ScriptedEngine::doubleGammaCode = c.code;
+    ScriptedEngine::doubleGammaValue = c.value;
+    int32_t dg0[20] = {}, dg255[20] = {}, lut0 = 0, lut255 = 0;
+    EXPECT_EQ(controller_.GetDoubleGammaValues(4, dg0, dg255), c.result) << c.code << " " << c.value;
+    EXPECT_EQ(dg0[3], c.value);
+    EXPECT_EQ(controller_.GetDoubleGammaOrg(&lut0, &lut255, dg0, dg255, 4), c.result) << c.code << " " << c.value;
+  }
 }
 
 TEST_F(ControllerInitTest, SameSettingsKeepTheEnginesAndChangedOnesRebuildThem) {
@@ -172,6 +201,55 @@ TEST_F(ControllerInitTest, SameSettingsKeepTheEnginesAndChangedOnesRebuildThem) 
   sample_.Store().Int(1536, 5); // another screening
   ASSERT_EQ(controller_.CheckReInit(CopyInitParam(sample_.Param()), &need), 0u);
   EXPECT_EQ(need, 1u);
+}
+
+// A re-initialisation that keeps the engines and the conversion data rebuilds the page copies:
+// the conversion data must read the new ones (the old ones are freed).
+TEST_F(ControllerInitTest, KeptConversionDataReadsTheNewPageCopies) {
+  sample_.Store().Bytes(1612, std::vector<uint8_t>(16, 7)); // calibration asked for: resources are converted
+  sample_.Store().Int(1623, 1);
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  ASSERT_NE(controller_.Resources(), nullptr);
+  const ColorConvertData* data = controller_.Resources()->ColourData();
+  ASSERT_NE(data, nullptr);
+  const EngineApi* engine = controller_.Engine(0);
+  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  ASSERT_EQ(controller_.Engine(0), engine);
+  ASSERT_EQ(controller_.Resources()->ColourData(), data); // kept: the cheap road
+  // Reads through the kept record: freed page copies would be caught by the address sanitizer.
+  EXPECT_NE(data->Record().image, sample_.Param()->p_image_info);
+  EXPECT_EQ(data->Record().image->image_size_x, controller_.InputWidth());
+  EXPECT_EQ(data->Record().image->data_type, sample_.Param()->p_image_info->data_type);
+  EXPECT_EQ(NeedsColorConvertData(data->Record()), true);
+}
+
+// The W-print reduction record takes the resource's item {0x40000021, 0}: without it the set-up
+// fails with 0x7F000000; an engine refusing the record names the kind, its code and its
+// last-error cell.
+TEST_F(ControllerInitTest, ReductionInkRecordNeedsTheControllerItem) {
+  sample_.Store().Int(1597, 1);
+  sample_.Store().Ints(1604, {1, 2, 3, 4});
+  sample_.Store().Ints(1605, {5, 6, 7, 8});
+  EXPECT_EQ(controller_.InitializeController(sample_.Param()), 0x7F000000u); // the sample has no item
+
+  testkit::TempDir dir;
+  testkit::HalftoneResourceSpec spec = testkit::SampleHalftoneResourceSpec();
+  spec.controllerItem = {42, 43, 44};
+  const std::string path = dir.File("halftone.tdf");
+  testkit::WriteHalftoneResourceFile(path, spec);
+  sample_.Store().Text(264, path);
+  SingleEngineController fresh;
+  fresh.SetEngineFactory(MakeScripted);
+  ASSERT_EQ(fresh.InitializeController(sample_.Param()), 0u);
+  EXPECT_EQ(ScriptedEngine::reductionTable, 42);
+
+  ScriptedEngine::setValueKind = 1026;
+  ScriptedEngine::setValueCode = 50005;
+  ScriptedEngine::detailCode = 77;
+  SingleEngineController refused;
+  refused.SetEngineFactory(MakeScripted);
+  EXPECT_EQ(refused.InitializeController(sample_.Param()), 50005u | 0x7F100000u);
+  EXPECT_STREQ(refused.Message(), "HT: Halftone Module SetValue(1026) Error(50005:77)\n");
 }
 
 TEST_F(ControllerInitTest, ADirectHalftoneImageInitialisesWithoutEngines) {

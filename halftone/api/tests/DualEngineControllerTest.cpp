@@ -1,9 +1,12 @@
 // The dual-engine controller on the caller's buffers: pending lines carried between conversion
 // and halftoning, the remainder flag, the whole-factor vertical scale, rows kept inside the
 // caller's buffer sizes, and both engines at page end.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "HalftoneController.h"
+#include "common/ToneTables.h"
 #include "SampleConversion.h"
 
 namespace halftone {
@@ -15,6 +18,11 @@ class PageEngine final : public EngineApi {
 public:
   static inline int32_t endPageCode[2] = {0, 0};
   static inline int32_t converted = 0, halftoned = 0;
+  static inline const uint8_t* const* halftoneIntent = nullptr;
+  // When fillSlots > 0 the conversion writes byte 0x30 + (slot mod fillSlots) over fillBytes of
+  // every output line it is given.
+  static inline int32_t fillSlots = 0, fillBytes = 0;
+  static inline int32_t orderCount = 4; // the inks of the output colour order
   int32_t VEX_CPR_GetDefaultValue(OptionSetting* o) override {
     *o = OptionSetting{};
     return 0;
@@ -28,20 +36,23 @@ public:
   int32_t VEX_CPR_EndJob() override { return 0; }
   int32_t VEX_CPR_ResetSwitchingPos(const void*) override { return -1; }
   int32_t VEX_CPR_StartPage() override { return 0; }
-  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t, int32_t,
-                           int32_t rows, int32_t) override {
+  int32_t VEX_CPR_Halftone(uint8_t* const*, int32_t*, const uint8_t* const*, const uint8_t* const* intent, int32_t,
+                           int32_t, int32_t rows, int32_t) override {
     halftoned += rows;
+    halftoneIntent = intent;
     return 0;
   }
-  int32_t VEX_CPR_ConvertColor(void* const*, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*, int32_t,
-                               int32_t, int32_t rows, int32_t) override {
+  int32_t VEX_CPR_ConvertColor(void* const* lines, int32_t*, int32_t*, const uint8_t* const*, const uint8_t* const*,
+                               int32_t, int32_t, int32_t rows, int32_t) override {
     converted += rows;
+    for (int32_t s = 0; fillSlots > 0 && s < rows * fillSlots && s < kHtifOutputLineSlots; ++s)
+      if (lines[s] != nullptr) std::memset(lines[s], 0x30 + s % fillSlots, static_cast<size_t>(fillBytes));
     return 0;
   }
   int32_t VEX_CPR_EndPage() override { return endPageCode[EngineIndex()]; }
   int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override {
-    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(i + 1);
-    return 4;
+    for (int32_t i = 0; i < orderCount; ++i) out[i] = static_cast<uint8_t>(i + 1);
+    return orderCount;
   }
   int32_t VEX_CPR_GetOutputBufferSize(uint32_t*, int32_t) override { return 0; }
   int32_t VEX_CPR_GetInkBufferSize(uint32_t*) override { return 0; }
@@ -64,6 +75,7 @@ protected:
   void SetUp() override {
     PageEngine::endPageCode[0] = PageEngine::endPageCode[1] = 0;
     PageEngine::converted = PageEngine::halftoned = 0;
+    PageEngine::halftoneIntent = nullptr;
     sample_.Param()->ht_dual_engine = 1;
     controller_.SetEngineFactory(MakePageEngine);
     ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
@@ -112,6 +124,36 @@ TEST_F(DualEngineControllerTest, ConversionAndHalftoningShareThePendingLines) {
   ASSERT_EQ(controller_.DoHalftone(&param_, &out_, 0), 0u);
   EXPECT_EQ(out_.outputLineNum, 2);
   EXPECT_EQ(PageEngine::halftoned, 2);
+  // The intent line pointers go with the band, attribute plane or not.
+  EXPECT_EQ(PageEngine::halftoneIntent, param_.stackIntentPlanes);
+}
+
+TEST(SingleEngineIntentRows, TheHalftoneCallReceivesTheIntentRows) {
+  SampleConversion sample;
+  SingleEngineController controller;
+  controller.SetEngineFactory(MakePageEngine);
+  ASSERT_EQ(controller.InitializeController(sample.Param()), 0u);
+  ASSERT_EQ(controller.StartPage(nullptr), 0u);
+  const int32_t width = dotscreentest::kSampleWidth;
+  std::vector<uint8_t> band(static_cast<size_t>(width) * 4 * 8, 0x40);
+  std::vector<uint8_t> output(static_cast<size_t>(controller.outputRowBytes) * 2 * 4 + 64, 0);
+  HTIF_DO_PARAM param{};
+  param.inputData[0] = band.data();
+  param.inputChNum = 1;
+  param.bpl = param.h_data_size = width * 4;
+  param.width = width;
+  param.height = 8;
+  param.yExpand = 100;
+  param.clipRect[2] = width;
+  param.clipRect[3] = 8;
+  HTIF_DO_OUTPUT out{};
+  out.outputData = output.data();
+  PageEngine::halftoneIntent = nullptr;
+  PageEngine::halftoned = 0;
+  ASSERT_EQ(controller.DoHalftone(&param, &out, 0), 0u);
+  ASSERT_GT(PageEngine::halftoned, 0) << out.outputLineNum;
+  ASSERT_NE(PageEngine::halftoneIntent, nullptr);
+  EXPECT_NE(PageEngine::halftoneIntent[0], nullptr);
 }
 
 TEST_F(DualEngineControllerTest, OnePendingLineWaitsForTheRemainderFlag) {
@@ -181,6 +223,89 @@ TEST(DualEngineLayers, ALayerWriting239TurnsTheGeneratedPlaneOn) {
   ASSERT_EQ(controller.StartPage(nullptr), 0u);
   EXPECT_TRUE(controller.Generates239());
   ASSERT_NE(controller.Builder().LayerSet(), nullptr);
+}
+
+// A page whose conversion writes ink 239 among its outputs: the layer table of kind 6 rewrites the
+// 239 plane of every converted row from the other inks' total, and leaves the other planes.
+TEST(DualEngineLayers, TheGenerated239PlaneOfAConvertedPage) {
+  SampleConversion sample;
+  std::vector<int32_t> inks = sample.Inks();
+  inks.push_back(239);
+  const int32_t n = static_cast<int32_t>(inks.size());
+  sample.Param()->ht_dual_engine = 1;
+  sample.SetConversionInks(inks);
+  sample.Store().Ints(786, inks); // the printer, source and halftone lists carry 239 too
+  sample.Store().Ints(518, inks);
+  sample.Store().Ints(1595, inks);
+  sample.Store().Ints(1596, inks);
+  sample.Store().Ints(855, {239});
+  sample.Store().Ints(864, {6});
+  sample.Store().Int(856, 50);
+  sample.Store().Int(857, 50);
+  sample.Store().Ints(531, sample.Inks());
+  sample.Store().Declare(1664, kParamUint8Array);
+  DualEngineController controller(true, false);
+  controller.SetEngineFactory(MakePageEngine);
+  PageEngine::orderCount = n;
+  const TrovResult init = controller.InitializeController(sample.Param());
+  PageEngine::orderCount = 4;
+  ASSERT_EQ(init, 0u);
+  ASSERT_EQ(controller.StartPage(nullptr), 0u);
+  ASSERT_TRUE(controller.Generates239());
+  const auto& layers = controller.Builder().Layers();
+  ASSERT_EQ(layers.size(), 1u);
+  ASSERT_EQ(layers[0]->outCode, 239);
+  ASSERT_EQ(layers[0]->inkIndex, n - 1);
+  ASSERT_EQ(controller.outputInkCount, n);
+
+  const int32_t width = dotscreentest::kSampleWidth;
+  uint32_t size = 0;
+  ASSERT_EQ(controller.GetInputBufferSize(&size, 2), 0u);
+  std::vector<uint8_t> input(size, 0);
+  ASSERT_EQ(controller.GetIntentBufferSize(&size, 2), 0u);
+  std::vector<uint8_t> intent(size, 0);
+  std::vector<uint8_t> band(static_cast<size_t>(width) * 4 * 8, 0x40);
+  std::vector<uint8_t> output(static_cast<size_t>(controller.outputRowBytes) * 2 * n * 4 + 64, 0);
+  HTIF_DO_PARAM param{};
+  param.inputData[0] = band.data();
+  param.inputChNum = 1;
+  param.bpl = param.h_data_size = width * 4;
+  param.width = width;
+  param.height = 8;
+  param.yExpand = 1;
+  param.clipRect[2] = width;
+  param.clipRect[3] = 8;
+  param.inputBuffer = input.data();
+  param.inputBufferSize = static_cast<int32_t>(input.size());
+  param.intentBuffer = intent.data();
+  param.intentBufferSize = static_cast<int32_t>(intent.size());
+  HTIF_DO_OUTPUT out{};
+  out.outputData = output.data();
+  PageEngine::fillSlots = n;
+  PageEngine::fillBytes = 8;
+  const TrovResult r = controller.DoConvertColor(&param, &out);
+  PageEngine::fillSlots = PageEngine::fillBytes = 0;
+  ASSERT_EQ(r, 0u);
+  ASSERT_GT(out.outputLineNum, 0);
+  ASSERT_EQ(out.inkNum, n);
+  EXPECT_EQ(out.inkCode[n - 1], 239);
+  ASSERT_GE(out.outputLineSize / n, 8);
+
+  // Every other ink keeps the converted byte; the 239 plane holds the layer byte of their total.
+  std::vector<uint8_t> pixel(static_cast<size_t>(n), 0);
+  for (int32_t k = 0; k + 1 < n; ++k) pixel[static_cast<size_t>(k)] = static_cast<uint8_t>(0x30 + k);
+  pixel[static_cast<size_t>(n - 1)] = static_cast<uint8_t>(0x30 + n - 1);
+  const int64_t total = controller.Builder().SumMap()->Total(pixel.data());
+  const uint8_t expected =
+      tone::LayerByte(tone::LayerSetTable(controller.Builder().LayerSet(), 0), layers[0]->Size(), total);
+  EXPECT_NE(expected, 0x30 + n - 1) << "the check needs a layer byte other than the converted one";
+  for (int32_t row = 0; row < out.outputLineNum; ++row)
+    for (int32_t k = 0; k < n; ++k) {
+      const uint8_t* line = out.outputLines[row * n + k];
+      ASSERT_NE(line, nullptr) << row << " " << k;
+      for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(line[x], k + 1 < n ? 0x30 + k : expected) << row << " " << k << " " << x;
+    }
 }
 
 TEST(DualEngineLayers, InputExpansionIsTheEnginesFactorUnchanged) {

@@ -1,8 +1,14 @@
 // The engine API's codes by operation, without an instance and on the sample CMYK job.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "ApiTrace.h"
 #include "EngineApi.h"
 #include "SampleConversion.h"
+#include "testkit/TempDir.h"
 
 namespace halftone {
 namespace {
@@ -95,6 +101,34 @@ protected:
   ControllerImageRecord image_{4, 1, 4, 0, dotscreentest::kSampleWidth};
   EngineHalftoneRecord halftone_{1, 0, 4, 0, 3, 720, 720, 2, 0, 1, 1};
 };
+
+// The buffer-size query lists the caller's count of sizes; the callback setters are traced only
+// when a record is given.
+TEST_F(EngineApiSampleTest, SizeQueryAndCallbackSettersTraceAsTheyShould) {
+  testkit::TempDir dir;
+  DiagLog log{};
+  std::snprintf(log.trace_prefix, sizeof log.trace_prefix, "%s", dir.File("").c_str());
+  log.category_bits = kTraceApiBit;
+  ApiTrace trace;
+  trace.Attach(&log);
+  trace.NameFiles();
+  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(api_.VEX_CPR_StartJob(), 0);
+  api_.SetLogger(&trace);
+  uint32_t sizes[4] = {};
+  ASSERT_EQ(api_.VEX_CPR_GetOutputBufferSize(sizes, 3), 0);
+  EXPECT_EQ(api_.VEX_CPR_SetBRSFunc(nullptr), -1);
+  EXPECT_EQ(api_.VEX_CPR_SetDataShiftFunc(nullptr), -1);
+  void* nullFn[3] = {};
+  EXPECT_EQ(api_.VEX_CPR_SetBRSFunc(nullFn), 0);
+  api_.SetLogger(nullptr);
+  std::ifstream in(trace.TracePath(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string n = std::to_string(sizes[0]);
+  EXPECT_EQ(text.str(), "[VEX_CPR_GetOutputBufferSize]\n\t buffer = { " + n + ", " + n + ", " + n +
+                            " }\n\t return_code = 0h(0)\n\n[VEX_CPR_SetBRSFunc]\n\t return_code = 0h(0)\n\n");
+}
 
 TEST_F(EngineApiSampleTest, CreationSetsTheJobSettingAndNegativeDutiesReachTheEngineAsZero) {
   OptionSetting option{};

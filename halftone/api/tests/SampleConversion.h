@@ -79,6 +79,12 @@ public:
   HTIF_INIT_PARAM* Param() { return &param_; }
   halftonetest::ValueStore& Store() { return store_; }
   const std::vector<int32_t>& Inks() const { return inks_; }
+  // The conversion's output ink codes (the sample's inks unless a test names others).
+  void SetConversionInks(const std::vector<int32_t>& codes) {
+    outCodes_ = codes;
+    conversion_.out_ink_num = static_cast<int32_t>(outCodes_.size());
+    conversion_.p_out_ink_code = outCodes_.data();
+  }
   // Overwrites every caller record the module was given.
   void Scribble() {
     std::memset(&image_, 0xA5, sizeof image_);

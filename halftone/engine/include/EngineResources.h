@@ -182,7 +182,11 @@ LutSetArray* LoadLutSets(ResourceCache* cache, const LutIdList& list, const Pars
 InkTable* ParseInkTable(ResourceBytes bytes, int32_t type, StrncmpFunc strncmp, EnginePool* pool);
 InkTableArray* LoadInkTables(ResourceCache* cache, const IdList& list, StrncmpFunc strncmp);
 // From the row's INK-ID and CorrectExe-ID (not both -1).
-CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t correctExeId, StrncmpFunc strncmp);
+// Which step of a failed correction load failed: the container (with the correction list), the
+// per-entry flags, or a correction table.
+enum class CorrectionLoadStep { kNone, kContainer, kFlags, kTables };
+CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t correctExeId, StrncmpFunc strncmp,
+                                   CorrectionLoadStep* failed = nullptr);
 DitherSetArray* LoadDitherSets(ResourceCache* cache, const IdList& dithers, const IdList& vinfos, const InkSet* inkSet,
                                StrncmpFunc strncmp);
 

@@ -31,11 +31,18 @@ uint32_t* BuildUserColorTable(const uint8_t* block, int32_t wprintValue, const I
 // 1 accepted, 0 refused (values 1, 3, 5 for input other than RGB and CMYK).
 int32_t PlaneBlankFlags(int32_t wprintValue, int32_t flags[32], int32_t inputType, const InkSet* inkSet);
 
+// Maps every class's per-ink threshold onto the ink's own levels (DotLevelIndex) as the class
+// chain's threshold of the ink's plane. 0, or 1 when an ink, an entry or a mapping is missing.
 int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const EngineJobValues* values,
                            const InkSet* inkSet, EnginePool* pool);
-// The level of the second (resampled) table nearest to the first table's coverage at `level`.
+// *index = the level of the ink's resampled table nearest to the plain table's coverage at
+// `level` (ties going up; -1 below half of level 0's). 0, or 1 (nothing stored) for a missing
+// table, a level outside the table, or no memory. The resampled copy is freed on every return.
 int32_t DotLevelIndex(const DotSizeEntry* entry, int32_t level, int32_t primaryIndex, int32_t inkCode,
-                      const InkSet* inkSet, EnginePool* pool);
+                      const InkSet* inkSet, EnginePool* pool, int32_t* index);
+// The level r of the table whose summed amounts are nearest to `coverage` (ties going up), -1
+// below half of level 0's sum, the last level above them all.
+int32_t NearestCoverageLevel(int64_t coverage, const SmlTable& table);
 
 struct InkDoubleGammas {
   int32_t sml0[kMaxInks];

@@ -38,6 +38,8 @@ struct SeparationKernelSet {
   SpecialInkSettings special; // the job's, with the special ink's own limits cleared
   int32_t channels;           // 3 or 4
   int32_t planeSize;          // the ink planes' sample size (InkElement); the records' value size
+  int32_t mainWrites;         // sample size of the planes the main (or special) pair writes: 1 or 2
+  int32_t auxWrites;          // the same for the auxiliary pair
 };
 
 struct SeparationStage {
@@ -61,10 +63,11 @@ int32_t GetSeparationChannelCount(const SeparationStage* stage);
 // Kinds 1, 2, 4: the output sample size; 5, 6: the image's element size; else 0.
 int32_t GetSeparationSampleSize(const SeparationStage* stage);
 
-// The kernel pairs of a job. Null for an empty ink list, a family without members for the plane
-// size (threshold, blank or special ink with 16-bit planes), no row for the ink count, no ink 16
-// (or one at or past the ink count) for special ink, or no memory. Special ink
-// writes the ink's plane-order index into `values`.
+// The kernel pairs of a job. Only the plain families depend on the planes' size: threshold,
+// blank and special-ink jobs take their 8-bit families for 16-bit planes too, and their bands are
+// then refused (RunSeparation3/4 give 1). Null for an empty ink list, no row for the ink count,
+// no ink 16 (or one at or past the ink count) for special ink, or no memory. Special ink writes
+// the ink's plane-order index into `values` and clears that ink's two limits there.
 SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImageRecord* image,
                                              EngineJobValues* values, int32_t factor, int32_t inkElement,
                                              const InkSet* inkSet, EnginePool* pool);

@@ -69,9 +69,18 @@ struct SlutInkRecord {
   const int32_t* positionTable; // 256 entries
 };
 
+inline constexpr int kSlutSmlLists = 2;
+inline constexpr int kSlutSmlClassSlots = 64;
+
 struct SlutSmlPart {
-  SlutInkRecord inks[32]; // by primary ink index
+  SlutInkRecord inks[32]; // by primary ink index: list 0, class 0, the records the package carries
   int32_t recordSize[32]; // payload sizes, by primary ink index
+  // The distinct tables over lists, classes and ink slots, and each slot's index among them.
+  uint16_t distinctCount;
+  int32_t index[kSlutSmlLists][kSlutSmlClassSlots][32];
+  const SmlTable** distinct;
+  // The payload size of every list's, class's and ink's record; [0][0] is `recordSize`.
+  int32_t measured[kSlutSmlLists][kSlutSmlClassSlots][32];
   int32_t directCalib;
   int32_t orderType;
   int32_t recordVersion; // 2 or 3
@@ -140,6 +149,9 @@ int32_t DedupDithers(SlutDitherPart& part, int32_t classes, const ScreenMatrix* 
 void SetSlutLutSizes(SlutLutHeader& lut, int32_t buildKind, int32_t smlDirectCalib, int32_t planeInks);
 // Bytes written (fill pass) or needed (null buffer), 0 on failure.
 size_t WriteSlutPackage(uint8_t* buffer, SlutInstance& instance, const InkSet& inkSet);
+// The payload size of one ink's dot-size record as the package would carry it; -1 when the
+// writer refuses the record.
+int32_t MeasureSmlRecord(const SlutInstance& instance, const SlutInkRecord& record);
 // Measures, allocates and fills the package into the pool; 0 or 1 on failure.
 int32_t BuildSlutPackageBytes(SlutInstance& instance, const InkSet& inkSet, EnginePool* pool);
 // 0, 1150000 (null instance or out), 1150001 (no SLUT instance).

@@ -268,6 +268,33 @@ TEST_F(JobStartTest, CorrectionAndSecondInkTablesLoadWhenTheRowNamesThem) {
   EXPECT_NE(instance_->bandStages, nullptr);
 }
 
+// The correction load names the step that failed: the list (container), or a table.
+TEST_F(JobStartTest, CorrectionLoadFailuresGiveTheirStepsCode) {
+  struct Case {
+    const char* what;
+    const char* inkId;
+    const char* correctExe;
+    int32_t recorded;
+  };
+  const Case cases[] = {{"the INK-ID table missing", "50", "-1", kLoadCorrectionTables},
+                        {"no correction list", "-1", "51", kLoadCorrectionList},
+                        {"a listed table missing", "-1", "53", kLoadCorrectionTables}};
+  host_.Put(53, testkit::CorrectionListBytes({{1, 1, 1, 52}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::ModeTableSpec spec = testkit::SampleModeTable();
+    for (auto& r : spec.rows) {
+      r.inkId = c.inkId;
+      r.correctExe = c.correctExe;
+    }
+    host_.Put(SampleIds::kModeTable, testkit::TextBytes(testkit::ModeTableText(spec)));
+    RecordEngineError(0);
+    EXPECT_EQ(Start(), kStartResourceSet);
+    EXPECT_EQ(LastEngineError(), c.recorded);
+  }
+  RecordEngineError(0);
+}
+
 TEST(CorrectionSegment, InterpolatesAndRefusesAVerticalSegment) {
   const uint8_t seg[] = {0, 0, 0, 0, 255, 0, 128, 0};
   EXPECT_EQ(CorrectionSegmentValue(seg, 255), 65536);

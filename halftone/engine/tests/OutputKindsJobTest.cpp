@@ -2,6 +2,8 @@
 // downstream device reads it (CRC included) and the kind-4 package carries the job's tables.
 #include <vector>
 
+#include "BandCodes.h"
+#include "BandRuns.h"
 #include "BandStages.h"
 #include "EngineFixture.h"
 #include "JobStart.h"
@@ -148,6 +150,86 @@ TEST_F(OutputKindsJobTest, DotSizeRecordsCarryTheJobsTables) {
   EXPECT_EQ(p[dither.payload + 4], s->dither.ditherNum);
   const auto& index = r.blocks[5 + inks.outputOrderCount + s->dither.ditherNum];
   EXPECT_LT(p[index.payload + 4], s->dither.ditherNum);
+}
+
+// Two classes and two table lists whose tables differ (class 1 and the second list's class 0
+// take a table of other dot sizes): the SML part tells its tables apart over lists, classes and
+// inks, measures every record, and the package carries list 0's class-0 records.
+TEST_F(OutputKindsJobTest, SmlTablesAreDeduplicatedOverListsClassesAndInks) {
+  testkit::InkTableSpec other;
+  other.sizesTenths = {30, 80, 160};
+  host_.Put(22, testkit::InkTableBytes(other));
+  host_.Put(25, testkit::InkIdListBytes(1, {20, 22}));
+  host_.Put(26, testkit::InkIdListBytes(1, {22, 20}));
+  testkit::ModeTableSpec spec = testkit::SampleModeTable();
+  for (auto& r : spec.rows) {
+    r.cSmb = r.mSmb = "25";
+    r.bSmb = "26";
+  }
+  host_.Put(testkit::SampleIds::kModeTable, testkit::TextBytes(testkit::ModeTableText(spec)));
+  EngineImageRecord image = CmykImage();
+  image.intent_offset = 1;
+  ASSERT_EQ(Create(Row(0), kOutputSlut, nullptr, image, 2), 0);
+  VEX_CPR_JOB_SETTING setting = DefaultSetting();
+  ASSERT_EQ(VEX_StartJob(instance_, &setting), 0) << LastEngineError();
+  const auto& sml = static_cast<const SlutInstance*>(instance_->slutOutput)->sml;
+  const InkSet& inks = *instance_->inkSet;
+  const int32_t slots = inks.outputOrderCount;
+  ASSERT_EQ(slots, 4);
+  // Every ink of one source table has the same rising amounts: one index per source table.
+  for (int32_t d = 0; d < slots; ++d) {
+    EXPECT_EQ(sml.index[0][0][d], 0) << d;
+    EXPECT_EQ(sml.index[0][1][d], 1) << d;
+    EXPECT_EQ(sml.index[1][0][d], 1) << d;
+    EXPECT_EQ(sml.index[1][1][d], 0) << d;
+  }
+  ASSERT_EQ(sml.distinctCount, 2);
+  EXPECT_EQ(sml.distinct[0]->dotSizes[0], 4);
+  EXPECT_EQ(sml.distinct[1]->dotSizes[0], 3);
+  // Every record is measured; list 0's class-0 ones are those the package carries.
+  const std::vector<uint8_t> p = Package();
+  const testkit::SlutReadResult r = testkit::ReadSlutPackage(p);
+  ASSERT_TRUE(r.ok) << r.error;
+  for (int32_t i = 0; i < slots; ++i) {
+    const int32_t d = FindInkIndexPrimary(&inks, inks.outputOrder[i]);
+    for (int32_t list = 0; list < 2; ++list)
+      for (int32_t k = 0; k < 2; ++k) EXPECT_GT(sml.measured[list][k][d], 0) << list << k << d;
+    const auto& block = r.blocks[4 + i];
+    EXPECT_EQ(block.tag, SlutSmlTag(inks, inks.outputOrder[i]));
+    EXPECT_EQ(static_cast<int32_t>(block.length), sml.measured[0][0][d]);
+    EXPECT_EQ(SlutU16(p, block.payload + 44), 40u); // class 0's first dot size, x 10
+  }
+}
+
+// A SLUT job with 16-bit planes and a threshold starts with the threshold family; its bands,
+// which would meet 8-bit members, are refused with nothing written, while a plain 16-bit job's
+// band converts.
+TEST_F(OutputKindsJobTest, SixteenBitThresholdJobStartsAndKeepsItsBandsAway) {
+  constexpr int32_t kWidth = 16;
+  for (const bool threshold : {true, false}) {
+    SCOPED_TRACE(threshold);
+    ASSERT_EQ(Create(Row(0), kOutputSlut), 0);
+    if (threshold) instance_->jobValues.thresholds[0][1] = 20;
+    VEX_CPR_JOB_SETTING setting = DefaultSetting(2);
+    ASSERT_EQ(VEX_StartJob(instance_, &setting), 0) << LastEngineError();
+    const auto* set = static_cast<const SeparationKernelSet*>(Stages().separation->set);
+    EXPECT_EQ(set->mainWrites, threshold ? 1 : 2);
+    std::vector<uint8_t> input(static_cast<size_t>(kWidth) * 4, 200);
+    const uint8_t* rows[4] = {input.data(), input.data() + 1, input.data() + 2, input.data() + 3};
+    std::vector<std::vector<uint16_t>> planes(4, std::vector<uint16_t>(kWidth, 0xBEEF));
+    void* buffers[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+    int32_t start = -1, size = -1;
+    auto* stages = static_cast<BandStages*>(instance_->bandStages);
+    const int32_t code = RunConvertBand(stages, buffers, &start, &size, rows, nullptr, kWidth, 0, 1, 0);
+    if (threshold) {
+      EXPECT_EQ(code, kConvertSeparation);
+      EXPECT_EQ(planes[0][0], 0xBEEF);
+      EXPECT_EQ(start, -1);
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(size, kWidth);
+    }
+  }
 }
 
 TEST_F(OutputKindsJobTest, Kind4PackageHoldsTheClassLutInThePrimaryOrder) {

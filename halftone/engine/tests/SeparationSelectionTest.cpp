@@ -79,54 +79,103 @@ TEST_F(SeparationSelectionTest, JobsWithoutAFamilyOrRowGetNoKernels) {
   EngineJobValues v = Values();
   EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 1, 1, Inks(2), pool_), nullptr); // CMYK with 3 inks
   v.thresholds[0][0] = 10;
-  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 1, 2, Inks(1), pool_), nullptr); // RGB threshold, 16-bit
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 1, 1, Inks(0), pool_), nullptr); // threshold, 1 ink
   EXPECT_NE(SelectSeparationKernels(3, &image, &v, 1, 1, Inks(1), pool_), nullptr);
   v = Values();
   v.special.mode = 0;
   EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(1), pool_), nullptr); // no ink 16
 }
 
-// 16-bit planes take the plain 16-bit families; threshold, blank and special ink have no 16-bit
-// members, and the 16-bit tables lack RGB rows 2 and 3 and CMYK row 3.
-TEST_F(SeparationSelectionTest, SixteenBitPlanesTakeThePlain16BitFamiliesOnly) {
+// The planes' size decides the plain family only: threshold, blank and special-ink jobs take
+// their 8-bit families for 16-bit planes too (the 16-bit tables lack RGB rows 2 and 3 and CMYK
+// row 3 as the 8-bit ones do).
+TEST_F(SeparationSelectionTest, OnlyThePlainFamilyFollowsThePlaneSize) {
   const EngineImageRecord image = CmykImage();
+  enum Job { kPlain, kThreshold, kBlank, kBlankThreshold, kSpecial, kSpecialThreshold };
   struct Case {
-    int32_t channels, factor;
-    KernelDispatchTable main, aux;
+    const char* what;
+    int32_t channels, inkElement, factor;
+    Job job;
+    KernelDispatchTable main, aux; // main: the special-ink table for special jobs
+    int32_t mainWrites, auxWrites;
   };
-  const Case cases[] = {{4, 2, kSepCmyk16MainTable, kSepCmyk16AuxTable},
-                        {4, 0x20001, kSepCmyk16MainTable, kSepCmyk16AuxTable},
-                        {3, 2, kSepRgb16MainTable, kSepRgb16AuxTable},
-                        {3, 1, kSepRgb16MainTable, kSepRgb16AuxTable}};
+  const Case cases[] = {
+      {"CMYK 16-bit", 4, 2, 2, kPlain, kSepCmyk16MainTable, kSepCmyk16AuxTable, 2, 2},
+      {"CMYK 16-bit, half", 4, 2, 0x20001, kPlain, kSepCmyk16MainTable, kSepCmyk16AuxTable, 2, 2},
+      {"CMYK 8-bit", 4, 1, 2, kPlain, kSepCmyk8MainTable, kSepCmyk8AuxTable, 1, 1},
+      {"CMYK threshold, 16-bit", 4, 2, 2, kThreshold, kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable, 1, 1},
+      {"CMYK blank, 16-bit", 4, 2, 2, kBlank, kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1, 1},
+      {"CMYK blank, 8-bit", 4, 1, 3, kBlank, kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1, 1},
+      {"CMYK blank and threshold, 16-bit", 4, 2, 2, kBlankThreshold, kSepCmyk8ThreshBlankMainTable,
+       kSepCmyk8ThreshBlankAuxTable, 1, 1},
+      {"RGB 16-bit", 3, 2, 1, kPlain, kSepRgb16MainTable, kSepRgb16AuxTable, 2, 2},
+      {"RGB threshold 10, 16-bit", 3, 2, 2, kThreshold, kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1, 1},
+      {"RGB threshold 10, 8-bit", 3, 1, 2, kThreshold, kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1, 1},
+      {"RGB special, 16-bit", 3, 2, 2, kSpecial, kSepRgb8SpecialTable, kSepRgb16AuxTable, 1, 2},
+      {"RGB special, 8-bit", 3, 1, 2, kSpecial, kSepRgb8SpecialTable, kSepRgb8AuxTable, 1, 1},
+      {"RGB special with a threshold", 3, 2, 2, kSpecialThreshold, kSepRgb8SpecialTable, kSepRgb8ThreshAuxTable, 1,
+       1},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     EngineJobValues v = Values();
-    SeparationKernelSet* set = SelectSeparationKernels(c.channels, &image, &v, c.factor, 2, Inks(1), pool_);
-    ASSERT_NE(set, nullptr) << c.channels << " " << c.factor;
+    if (c.job == kThreshold || c.job == kBlankThreshold || c.job == kSpecialThreshold) v.thresholds[0][2] = 10;
+    if (c.job == kBlank || c.job == kBlankThreshold) v.blankMode = 1;
+    if (c.job == kSpecial || c.job == kSpecialThreshold) v.special.mode = 2;
+    const bool special = c.job == kSpecial || c.job == kSpecialThreshold;
+    const int32_t inks = special ? 5 : 4;
+    SeparationKernelSet* set =
+        SelectSeparationKernels(c.channels, &image, &v, c.factor, c.inkElement, Inks(special ? 34 : 1), pool_);
+    ASSERT_NE(set, nullptr);
     SeparationKernel pair[2], aux[2];
-    ASSERT_EQ(PickKernelRow(pair, 4, c.factor, c.main), 0);
-    ASSERT_EQ(PickKernelRow(aux, 4, c.factor, c.aux), 0);
-    EXPECT_EQ(set->mainPair[0], pair[0]);
-    EXPECT_EQ(set->mainPair[1], pair[1]);
+    ASSERT_EQ(PickKernelRow(pair, inks, c.factor, c.main), 0);
+    ASSERT_EQ(PickKernelRow(aux, inks, c.factor, c.aux), 0);
+    const SeparationKernel* chosen = special ? set->specialPair : set->mainPair;
+    EXPECT_EQ(chosen[0], pair[0]);
+    EXPECT_EQ(chosen[1], pair[1]);
     EXPECT_EQ(set->auxPair[0], aux[0]);
     EXPECT_EQ(set->auxPair[1], aux[1]);
-    EXPECT_EQ(set->planeSize, 2);
-    EXPECT_NE(set->mainPair[0], RowOf(kSepCmyk8MainTable, 4).twoRow);
+    if (special) {
+      EXPECT_EQ(set->mainPair[0], nullptr);
+    }
+    EXPECT_EQ(set->planeSize, c.inkElement);
+    EXPECT_EQ(set->mainWrites, c.mainWrites);
+    EXPECT_EQ(set->auxWrites, c.auxWrites);
   }
   EngineJobValues v = Values();
-  v.thresholds[1][1] = 200;
-  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_), nullptr);
-  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(1), pool_), nullptr);
-  EXPECT_NE(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(1), pool_), nullptr); // 8-bit threshold
-  v = Values();
-  v.blankMode = 1;
-  EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_), nullptr);
-  v = Values();
-  v.special.mode = 2;
-  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(34), pool_), nullptr);
-  EXPECT_NE(SelectSeparationKernels(3, &image, &v, 2, 1, Inks(34), pool_), nullptr);
-  v = Values();
   EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 2, Inks(2), pool_), nullptr); // CMYK, 3 inks
   EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(2), pool_), nullptr); // RGB, 3 inks
+  v.thresholds[1][1] = 200;
+  EXPECT_EQ(SelectSeparationKernels(3, &image, &v, 2, 2, Inks(0), pool_), nullptr); // threshold, 1 ink
+}
+
+// An 8-bit member never meets 16-bit planes: a threshold job's band on 16-bit planes is refused
+// with nothing written, while the plain 16-bit family's band runs.
+TEST_F(SeparationSelectionTest, EightBitMembersAreKeptAwayFromSixteenBitPlanes) {
+  const EngineImageRecord image{4, 1, 4, 0, 100, 1};
+  EngineJobValues v = Values();
+  v.thresholds[1][0] = 40;
+  SeparationKernelSet* thresh = SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_);
+  ASSERT_NE(thresh, nullptr);
+  BandBuffer* band = CreateBandBuffer(4, 200, 2, 0, nullptr, -1, 1, pool_);
+  ASSERT_NE(band, nullptr);
+  const size_t bytes = static_cast<size_t>(8) * band->stride * 2;
+  std::memset(band->planes, 0xA5, bytes);
+  LineRandomState state{};
+  InterleavedBand input(4, 2, 100);
+  const BandInput in{input.Pointers(), nullptr, 10, 0, 2, 0};
+  EXPECT_EQ(RunSeparation4(thresh, band, &state, in), 1);
+  for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(static_cast<uint8_t*>(band->planes)[i], 0xA5) << i;
+  EXPECT_EQ(band->spanEnd, 0);
+  // The special-ink pair likewise; its 16-bit auxiliary pair would run.
+  EngineJobValues sv = Values();
+  sv.special.mode = 2;
+  SeparationKernelSet* special = SelectSeparationKernels(3, &image, &sv, 2, 2, Inks(34), pool_);
+  ASSERT_NE(special, nullptr);
+  BandBuffer* band5 = CreateBandBuffer(5, 200, 2, 0, nullptr, -1, 1, pool_);
+  InterleavedBand rgb(3, 2, 100);
+  EXPECT_EQ(RunSeparation3(special, band5, &state, BandInput{rgb.Pointers(), nullptr, 10, 0, 2, 0}), 1);
+  EXPECT_EQ(band5->spanEnd, 0);
 }
 
 TEST_F(SeparationSelectionTest, SpecialInkTakesInk16sPlaneAndClearsItsOwnLimits) {
@@ -143,7 +192,10 @@ TEST_F(SeparationSelectionTest, SpecialInkTakesInk16sPlaneAndClearsItsOwnLimits)
   EXPECT_EQ(set->special.limitA[4], 0);
   EXPECT_EQ(set->special.limitB256[4], 0);
   EXPECT_EQ(set->special.limitA[3], 103);
-  EXPECT_EQ(v.special.limitA[4], 104); // the job's own values keep it
+  // The job's own settings lose them too, and keep them lost.
+  EXPECT_EQ(v.special.limitA[4], 0);
+  EXPECT_EQ(v.special.limitB256[4], 0);
+  EXPECT_EQ(v.special.limitB256[3], 103);
 }
 
 TEST_F(SeparationSelectionTest, RefusedBandsChangeNothing) {

@@ -28,6 +28,10 @@ public:
   int32_t ReleaseResource(const void* buffer);
   // 1 when a re-initialisation with this record must rebuild the conversion data.
   int32_t ReInitCheck(const InitRecord& record);
+  // After a re-initialisation that kept the conversion data: its record becomes this one.
+  void Repoint(const InitRecord& record) {
+    if (colourData_) colourData_->Repoint(record);
+  }
 
   void SetReadMode(int32_t mode) { readMode_ = mode; }
   int32_t ReadMode() const { return readMode_; }

@@ -109,7 +109,10 @@ int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const Band
     const CorrectionFlags* flags = GetModeCorrection(&job.set, c);
     const ColorConversion conversion{stages->separation->kind, grid, c == 0 ? in.jobValues.wprintValues[0] : 0,
                                      flags != nullptr ? flags->adjustable : 1};
-    const ChainStageRecord stageRecord{stages->separation->kind, stages->separation->sampleSize, 0};
+    // Only the kind-4 package reads the toning chain's ramp (its build kind 3 pre-table), so only its
+    // jobs ask for it; the Parts leave the asking open.
+    const ChainStageRecord stageRecord{stages->separation->kind, stages->separation->sampleSize,
+                                       k == kOutputKind4 ? 1 : 0};
     if (channels == 3 || channels == 4) {
       PreparedLut* lut = BuildColorChain(lutSet, channels, conversion, &stageRecord, &in.halftone, &in.option,
                                          stages->separation->sampleSize, c, &job.inkSet, in.pool, doubleGammaTable);

@@ -5,29 +5,48 @@
 #include "InkCurves.h"
 
 namespace halftone {
-int32_t DotLevelIndex(const DotSizeEntry* entry, int32_t level, int32_t p, int32_t x, const InkSet* inkSet,
-                      EnginePool* pool) {
-  if (entry == nullptr || entry->tables == nullptr || p < 0 || p >= kSmlSlots) return -1;
-  const SmlTable& first = entry->tables[p];
-  if (first.amounts == nullptr || level < 0 || level >= first.levels) return -1;
-  SmlTable second{};
-  if (CopySmlTable(&second, entry->tables, p, pool) != 0) return -1;
-  if (ResampleSmlForInk(second.amounts, entry->curveSet, entry->tables, x, inkSet) != 0) return -1;
-  auto sum = [](const SmlTable& t, int32_t l) {
-    int64_t s = 0;
-    for (int32_t k = 0; k < t.kinds; ++k) s += t.amounts[static_cast<int64_t>(l) * t.kinds + k];
-    return s;
-  };
-  const int64_t s = sum(first, level);
+namespace {
+
+// The resampled copy lives only for one level search.
+struct PooledAmounts {
+  EnginePool* pool;
+  int32_t* amounts = nullptr;
+  ~PooledAmounts() {
+    if (amounts != nullptr) PoolFree(pool, amounts);
+  }
+};
+
+int64_t LevelSum(const SmlTable& t, int32_t l) {
+  int64_t s = 0;
+  for (int32_t k = 0; k < t.kinds; ++k) s += t.amounts[static_cast<int64_t>(l) * t.kinds + k];
+  return s;
+}
+
+} // namespace
+
+int32_t NearestCoverageLevel(int64_t coverage, const SmlTable& table) {
   int64_t previous = 0;
-  for (int32_t r = 0; r < second.levels; ++r) {
-    const int64_t t = sum(second, r);
-    if (s == t) return r;
-    if (s < t) return s - previous >= t - s ? r : r - 1;
+  for (int32_t r = 0; r < table.levels; ++r) {
+    const int64_t t = LevelSum(table, r);
+    if (coverage == t) return r;
+    // The nearer level, ties going up: below half of level 0's coverage gives -1.
+    if (coverage < t) return coverage - previous >= t - coverage ? r : r - 1;
     previous = t;
   }
-  PoolFree(pool, second.amounts);
-  return second.levels - 1;
+  return table.levels - 1;
+}
+
+int32_t DotLevelIndex(const DotSizeEntry* entry, int32_t level, int32_t p, int32_t x, const InkSet* inkSet,
+                      EnginePool* pool, int32_t* index) {
+  if (index == nullptr || entry == nullptr || entry->tables == nullptr || p < 0 || p >= kSmlSlots) return 1;
+  const SmlTable& first = entry->tables[p];
+  if (first.amounts == nullptr || level < 0 || level >= first.levels) return 1;
+  SmlTable second{};
+  if (CopySmlTable(&second, entry->tables, p, pool) != 0) return 1;
+  const PooledAmounts owned{pool, second.amounts};
+  if (ResampleSmlForInk(second.amounts, entry->curveSet, entry->tables, x, inkSet) != 0) return 1;
+  *index = NearestCoverageLevel(LevelSum(first, level), second);
+  return 0;
 }
 
 int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const EngineJobValues* values,
@@ -47,10 +66,9 @@ int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const
       const int32_t p = FindInkIndexPrimary(inkSet, x);
       const int32_t q = FindInkIndexSecondary(inkSet, x);
       if (p < 0 || q < 0 || q >= kInkThresholdCount || entry == nullptr) return 1;
-      const int32_t threshold = values->thresholds[c][j];
-      // Only a threshold the kernels act on (1..255) is mapped onto the ink's levels.
-      lut->inkThresholds[q] =
-          threshold >= 1 && threshold <= 255 ? DotLevelIndex(entry, threshold, p, x, inkSet, pool) : threshold;
+      int32_t index = 0;
+      if (DotLevelIndex(entry, values->thresholds[c][j], p, x, inkSet, pool, &index) != 0) return 1;
+      lut->inkThresholds[q] = index;
     }
   }
   return 0;

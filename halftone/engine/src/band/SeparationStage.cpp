@@ -33,30 +33,31 @@ bool AnyThreshold(const EngineJobValues& values) {
   return false;
 }
 
-// The main and auxiliary tables of a job. With 16-bit planes only the plain families exist: the
-// threshold, blank and special members write 8-bit planes only.
+// The main and auxiliary tables of a job and the sample size of the planes their members write.
+// Only the plain choice looks at the planes' size: the threshold and blank families are taken for
+// 16-bit planes too, and their 8-bit members are then kept away from the bands (RunSeparation).
 struct FamilyTables {
   KernelDispatchTable main = nullptr;
   KernelDispatchTable aux = nullptr;
+  int32_t writes = 0; // 1: 8-bit planes, 2: 16-bit planes
 };
 
 FamilyTables CmykTables(bool threshold, int32_t blankMode, int32_t inkElement) {
-  if (inkElement == 2)
-    return threshold || blankMode != 0 ? FamilyTables{} : FamilyTables{kSepCmyk16MainTable, kSepCmyk16AuxTable};
-  if (inkElement != 1) return {};
   if (blankMode == 1)
-    return threshold ? FamilyTables{kSepCmyk8ThreshBlankMainTable, kSepCmyk8ThreshBlankAuxTable}
-                     : FamilyTables{kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable};
+    return threshold ? FamilyTables{kSepCmyk8ThreshBlankMainTable, kSepCmyk8ThreshBlankAuxTable, 1}
+                     : FamilyTables{kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1};
   if (blankMode != 0) return {};
-  return threshold ? FamilyTables{kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable}
-                   : FamilyTables{kSepCmyk8MainTable, kSepCmyk8AuxTable};
+  if (threshold) return FamilyTables{kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable, 1};
+  if (inkElement == 1) return FamilyTables{kSepCmyk8MainTable, kSepCmyk8AuxTable, 1};
+  if (inkElement == 2) return FamilyTables{kSepCmyk16MainTable, kSepCmyk16AuxTable, 2};
+  return {};
 }
 
 FamilyTables RgbTables(bool threshold, int32_t inkElement) {
-  if (inkElement == 2) return threshold ? FamilyTables{} : FamilyTables{kSepRgb16MainTable, kSepRgb16AuxTable};
-  if (inkElement != 1) return {};
-  return threshold ? FamilyTables{kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable}
-                   : FamilyTables{kSepRgb8MainTable, kSepRgb8AuxTable};
+  if (threshold) return FamilyTables{kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1};
+  if (inkElement == 1) return FamilyTables{kSepRgb8MainTable, kSepRgb8AuxTable, 1};
+  if (inkElement == 2) return FamilyTables{kSepRgb16MainTable, kSepRgb16AuxTable, 2};
+  return {};
 }
 
 const ClassLutRecord* ClassRecord(const BandProcessing* p, int32_t c) {
@@ -164,25 +165,30 @@ SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImage
   if (n < 1 || n > kMaxInks) return nullptr;
   auto* set = static_cast<SeparationKernelSet*>(PoolAlloc(pool, sizeof(SeparationKernelSet)));
   if (set == nullptr) return nullptr;
-  set->special = values->special;
   FamilyTables tables;
   if (channels == 4) {
     tables = CmykTables(threshold, values->blankMode, inkElement);
     if (PickKernelRow(set->mainPair, n, factor, tables.main) != 0) return nullptr;
+    set->mainWrites = tables.writes;
   } else if (values->special.mode == -1) {
     tables = RgbTables(threshold, inkElement);
     if (PickKernelRow(set->mainPair, n, factor, tables.main) != 0) return nullptr;
+    set->mainWrites = tables.writes;
   } else {
-    tables = RgbTables(false, inkElement);
-    if (inkElement != 1 || PickKernelRow(set->specialPair, n, factor, kSepRgb8SpecialTable) != 0) return nullptr;
+    // Special ink whatever the threshold and the planes' size; its auxiliary pair as the plain
+    // path's would be.
+    tables = RgbTables(threshold, inkElement);
+    if (PickKernelRow(set->specialPair, n, factor, kSepRgb8SpecialTable) != 0) return nullptr;
     const int32_t special = FindInkIndexSecondary(inkSet, kSpecialInkCode);
     if (special < 0 || special >= n) return nullptr;
     values->special.specialInkIndex = special;
-    set->special.specialInkIndex = special;
-    set->special.limitA[special] = 0;
-    set->special.limitB256[special] = 0;
+    values->special.limitA[special] = 0;
+    values->special.limitB256[special] = 0;
+    set->mainWrites = 1;
   }
   if (PickKernelRow(set->auxPair, n, factor, tables.aux) != 0) return nullptr;
+  set->auxWrites = tables.writes;
+  set->special = values->special;
   set->pixelOffset = image->pixel_offset;
   set->elementSize = image->element_size;
   set->intentOffset = image->intent_offset;
@@ -273,13 +279,17 @@ int32_t RunSeparation(SeparationKernelSet* set, BandBuffer* band, LineRandomStat
                     reinterpret_cast<const uint8_t*>(&kZeroAttribute), in.vSize, set->intentOffset);
   const bool withIntent = set->intentOffset != 0;
   const int32_t flag = RowsIdentical(table, attributes, channels, withIntent);
-  SeparationKernel kernel = withIntent && set->auxTable != nullptr ? set->auxPair[flag] : set->mainPair[flag];
+  const bool aux = withIntent && set->auxTable != nullptr;
+  SeparationKernel kernel = aux ? set->auxPair[flag] : set->mainPair[flag];
   const uint32_t* second = set->auxTable;
   if (kernel == nullptr && channels == 3) {
     kernel = set->specialPair[flag];
     second = reinterpret_cast<const uint32_t*>(&set->special);
   }
   if (kernel == nullptr) return 1;
+  // A member of an 8-bit family on a job with 16-bit planes would read and write its values at
+  // the wrong width: such bands are refused before anything is written.
+  if ((aux ? set->auxWrites : set->mainWrites) != band->sampleSize) return 1;
   band->rowsIdentical = flag;
   const uint32_t seed = SeedLineRandom(state, static_cast<uint32_t>(in.vPosition) / 2);
   const uint8_t** cursor = table;

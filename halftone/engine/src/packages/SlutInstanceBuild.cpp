@@ -1,6 +1,7 @@
 // Building the SLUT instance of output kind 2 from the job's band objects: the LUT part
 // description, the per-ink dot-size records with their selection and correction data, the
 // distinct dither matrices, and then the package bytes themselves.
+#include <algorithm>
 #include <cstring>
 
 #include "BandStages.h"
@@ -17,7 +18,7 @@ constexpr int32_t kNoTables = 1100000, kNoStage = 1100001, kNoHalftone = 1110000
                   kGridCopy = 1110002, kPreCopy = 1110003;
 constexpr int32_t kNoDitherSets = 1120000, kDitherInks = 1120001, kDitherMissing = 1120004;
 constexpr int32_t kSmlArgs = 1130000, kSmlOutputOrder = 1130001, kSmlMemory = 1130002, kSmlBuild = 1130004,
-                  kSmlClassBlocks = 1130006;
+                  kSmlDedup = 1130005, kSmlClassBlocks = 1130006, kSmlMeasure = 1130007;
 constexpr SlutSegment kNoSegment{0, 128, 255, 128};
 
 bool InkPlaneInput(int32_t kind) { return kind == kSeparationInk || kind == kSeparationInkMono; }
@@ -143,8 +144,44 @@ int32_t ClassBlock(SlutInkRecord* records, const DotSizeEntry& entry, const Mode
   return 0;
 }
 
-// Both lists and every class are built (a failure anywhere fails the job); list 0's class-0
-// records are the ones the package carries.
+bool SameSmlTable(const SmlTable& a, const SmlTable& b) {
+  if (a.levels != b.levels || a.kinds != b.kinds) return false;
+  for (int32_t k = 0; k < a.kinds && k < kSmlKindsMax; ++k)
+    if (a.dotSizes[k] != b.dotSizes[k]) return false;
+  const int64_t n = int64_t{a.levels} * a.kinds;
+  if (n <= 0) return true;
+  if (a.amounts == nullptr || b.amounts == nullptr) return a.amounts == b.amounts;
+  return std::equal(a.amounts, a.amounts + n, b.amounts);
+}
+
+// Every list's, class's and ink slot's table, in that order, gets the index of the first equal
+// table, else the next new one.
+int32_t DedupSmlTables(SlutSmlPart& part, const SmlTable* tables, const bool (*built)[kSlutClassesMax], int32_t classes,
+                       int32_t slots, EnginePool* pool) {
+  const int32_t capacity = kSlutSmlLists * classes * slots;
+  part.distinct = static_cast<const SmlTable**>(PoolAlloc(pool, static_cast<uint32_t>(sizeof(SmlTable*) * capacity)));
+  if (part.distinct == nullptr) return kSmlDedup;
+  int32_t count = 0;
+  for (int32_t list = 0; list < kSlutSmlLists; ++list)
+    for (int32_t k = 0; k < classes; ++k) {
+      if (!built[list][k]) continue;
+      for (int32_t d = 0; d < slots; ++d) {
+        const SmlTable& t = tables[(list * kSlutClassesMax + k) * 32 + d];
+        int32_t found = 0;
+        while (found < count && !SameSmlTable(*part.distinct[found], t)) ++found;
+        if (found == count) {
+          if (count == capacity || count == 0xFFFF) return kSmlDedup;
+          part.distinct[count++] = &t;
+        }
+        part.index[list][k][d] = found;
+      }
+    }
+  part.distinctCount = static_cast<uint16_t>(count);
+  return 0;
+}
+
+// Both lists and every class are built, deduplicated and measured (a failure anywhere fails the
+// job); list 0's class-0 records are the ones the package carries.
 int32_t SmlPart(SlutInstance& s, const BandProcessing& p, const ModeResourceSet& set, const EngineHalftoneRecord& h,
                 const VEX_CPR_JOB_SETTING& setting, const InkSet& inks, EnginePool* pool) {
   if (p.dotSizes[0] == nullptr) return kSmlArgs;
@@ -153,10 +190,12 @@ int32_t SmlPart(SlutInstance& s, const BandProcessing& p, const ModeResourceSet&
   s.sml.directCalib = setting.SmlDirectCalib;
   s.sml.orderType = setting.SmlOrderType;
   s.sml.recordVersion = setting.SmlRecordVersion;
-  auto* tables = static_cast<SmlTable*>(PoolAlloc(pool, sizeof(SmlTable) * 32));
-  auto* scratch = static_cast<SlutInkRecord*>(PoolAlloc(pool, sizeof(SlutInkRecord) * 32));
-  if (tables == nullptr || scratch == nullptr) return kSmlMemory;
-  for (int32_t list = 0; list < 2; ++list) {
+  constexpr int32_t kBlocks = kSlutSmlLists * kSlutClassesMax;
+  auto* tables = static_cast<SmlTable*>(PoolAlloc(pool, sizeof(SmlTable) * 32 * kBlocks));
+  auto* records = static_cast<SlutInkRecord*>(PoolAlloc(pool, sizeof(SlutInkRecord) * 32 * kBlocks));
+  if (tables == nullptr || records == nullptr) return kSmlMemory;
+  bool built[kSlutSmlLists][kSlutClassesMax] = {};
+  for (int32_t list = 0; list < kSlutSmlLists; ++list) {
     if (p.dotSizes[list] == nullptr) continue;
     for (int32_t k = 0; k < s.classes; ++k) {
       const DotSizeEntry* entry = p.dotSizes[list][k];
@@ -164,24 +203,35 @@ int32_t SmlPart(SlutInstance& s, const BandProcessing& p, const ModeResourceSet&
         if (list == 0) return kSmlArgs;
         continue;
       }
-      const bool carried = list == 0 && k == 0;
-      SlutInkRecord* records = carried ? s.sml.inks : scratch;
       const ClassLutRecord* chain = p.chains != nullptr ? p.chains[k] : nullptr;
+      SmlTable* block = tables + (list * kSlutClassesMax + k) * 32;
       for (int32_t j = 0; j < inks.attributeCount; ++j) {
         const int32_t d = FindInkIndexPrimary(&inks, inks.attributes[j]);
-        SmlTable copy{};
-        if (d < 0 || InkTable(copy, *entry, chain, inks.attributes[j], s.buildKind, s.lut.separationKind, inks, pool) != 0)
+        if (d < 0 || InkTable(block[d], *entry, chain, inks.attributes[j], s.buildKind, s.lut.separationKind, inks,
+                              pool) != 0)
           return kSmlBuild;
-        if (carried) {
-          tables[d] = copy;
-          records[d].table = &tables[d];
-        } else {
-          PoolFree(pool, copy.amounts);
-        }
       }
-      if (const int32_t code = ClassBlock(records, *entry, set, k, h, inks, pool); code != 0) return code;
+      built[list][k] = true;
     }
   }
+  if (const int32_t code = DedupSmlTables(s.sml, tables, built, s.classes, inks.outputOrderCount, pool); code != 0)
+    return code;
+  for (int32_t list = 0; list < kSlutSmlLists; ++list)
+    for (int32_t k = 0; k < s.classes; ++k) {
+      if (!built[list][k]) continue;
+      const int32_t at = (list * kSlutClassesMax + k) * 32;
+      SlutInkRecord* block = records + at;
+      for (int32_t d = 0; d < 32; ++d) block[d].table = &tables[at + d];
+      if (const int32_t code = ClassBlock(block, *p.dotSizes[list][k], set, k, h, inks, pool); code != 0)
+        return code;
+      for (int32_t j = 0; j < inks.attributeCount; ++j) {
+        const int32_t d = FindInkIndexPrimary(&inks, inks.attributes[j]);
+        const int32_t size = MeasureSmlRecord(s, block[d]);
+        if (size < 0) return kSmlMeasure;
+        s.sml.measured[list][k][d] = size;
+      }
+    }
+  std::copy(records, records + 32, s.sml.inks);
   return 0;
 }
 

@@ -432,6 +432,12 @@ size_t WriteSlutPackage(uint8_t* buffer, SlutInstance& in, const InkSet& inkSet)
   return out.At();
 }
 
+int32_t MeasureSmlRecord(const SlutInstance& in, const SlutInkRecord& record) {
+  Out out(nullptr);
+  int32_t size = 0;
+  return WriteSmlRecord(out, in, record, 0, size) ? size : -1;
+}
+
 int32_t BuildSlutPackageBytes(SlutInstance& in, const InkSet& inkSet, EnginePool* pool) {
   const size_t size = WriteSlutPackage(nullptr, in, inkSet);
   if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPoolBlockHeaderSize) return 1;

@@ -67,11 +67,17 @@ bool ReadCorrectionList(ResourceBytes b, StrncmpFunc strncmp, int32_t& count, Co
 
 } // namespace
 
-CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t correctExeId, StrncmpFunc strncmp) {
+CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t correctExeId, StrncmpFunc strncmp,
+                                   CorrectionLoadStep* failed) {
+  auto fail = [failed](CorrectionLoadStep step) -> CorrectionData* {
+    if (failed != nullptr) *failed = step;
+    return nullptr;
+  };
+  if (failed != nullptr) *failed = CorrectionLoadStep::kNone;
   if (inkId == -1 && correctExeId == -1) return nullptr;
   EnginePool* pool = cache->pool;
   auto* data = static_cast<CorrectionData*>(PoolAlloc(pool, sizeof(CorrectionData)));
-  if (data == nullptr) return nullptr;
+  if (data == nullptr) return fail(CorrectionLoadStep::kContainer);
   CorrectionEntry entries[kMaxListIds] = {};
   int32_t count = 1;
   if (correctExeId == -1) {
@@ -80,12 +86,12 @@ CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t 
     const ResourceBytes b = GetResource(cache, correctExeId, kKindCorrectionList);
     if (b.data == nullptr || !ReadCorrectionList(b, strncmp, count, entries)) {
       PoolFree(pool, data);
-      return nullptr;
+      return fail(CorrectionLoadStep::kContainer);
     }
     data->flags = static_cast<CorrectionFlags*>(PoolAlloc(pool, sizeof(CorrectionFlags) * static_cast<uint32_t>(count)));
     if (data->flags == nullptr) {
       PoolFree(pool, data);
-      return nullptr;
+      return fail(CorrectionLoadStep::kFlags);
     }
     for (int32_t i = 0; i < count; ++i) data->flags[i] = entries[i].flags;
   }
@@ -97,7 +103,7 @@ CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t 
     if (data->tables[i] != nullptr) continue;
     const ResourceBytes b = GetResource(cache, entries[i].tableId, kKindCorrectionTable);
     data->tables[i] = b.data != nullptr ? ParseCorrectionTable(b, strncmp, pool) : nullptr;
-    if (data->tables[i] == nullptr) return nullptr;
+    if (data->tables[i] == nullptr) return fail(CorrectionLoadStep::kTables);
   }
   return data;
 }

@@ -124,8 +124,13 @@ int32_t LoadModeResources(ModeResourceSet* set, const EngineHalftoneRecord& h, c
   if (s.row->secondInkTableListId != -1)
     if (const int32_t code = LoadInk(s, 1, s.row->secondInkTableListId); code != 0) return code;
   if (s.row->inkId != -1 || s.row->correctExeId != -1) {
-    s.correction = LoadCorrectionData(s.cache, s.row->inkId, s.row->correctExeId, s.parse.strncmp);
-    if (s.correction == nullptr) return s.row->correctExeId != -1 ? kLoadCorrectionList : kLoadCorrectionTables;
+    CorrectionLoadStep failed = CorrectionLoadStep::kNone;
+    s.correction = LoadCorrectionData(s.cache, s.row->inkId, s.row->correctExeId, s.parse.strncmp, &failed);
+    // The load builds its entry list in place, so nothing is freed after it (no free step).
+    if (s.correction == nullptr)
+      return failed == CorrectionLoadStep::kFlags    ? kLoadCorrectionFlags
+             : failed == CorrectionLoadStep::kTables ? kLoadCorrectionTables
+                                                     : kLoadCorrectionList;
   }
   if (const int32_t code = LoadDithers(s, inkSet); code != 0) return code;
   const ResourceBytes selection = GetResource(s.cache, kSelectionTableId, kKindSelectionTable);
