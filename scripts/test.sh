@@ -212,7 +212,7 @@ if [ "$runtsan" -eq 1 ]; then
   step "threaded tests under ThreadSanitizer"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren' \
-    -L '^(common|pipeline|inkmeter|resfile|chartgen)$'
+    -L '^(common|pipeline|inkmeter|resfile|chartgen|halftone)$'
 fi
 
 if [ "$run32" -eq 1 ]; then
