@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ inline constexpr TrovResult kInternalError = 0x7F000000;
 inline constexpr size_t kMessageCapacity = 1024;
 
 // The controller's horizontal maps: output pixel i reads source pixel pixel[i] at byte byte[i].
+// The maps of a scale, width and pixel size are shared by every controller that builds them
+// (the engine's SharedTableCache): `tables` holds them.
 struct RowMaps {
   int32_t scale = 100; // percent
   int32_t hSizeMax = 0; // destination pixels
-  std::vector<int32_t> byteOffset, pixelIndex;
+  std::span<const int32_t> byteOffset, pixelIndex;
+  std::shared_ptr<const void> tables;
 };
 // 0x09000000 when the maps cannot be had.
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
@@ -299,6 +303,8 @@ private:
   std::vector<int32_t> ccc_buffer_;
 
   std::vector<uint8_t> input_, intent_;
+  size_t pendingInput_ = 0, pendingIntent_ = 0;
+  bool buffersPending_ = false; // the page's row buffers are reserved, not yet cleared
   GatheredRowLayouts gatheredLayouts_;
   std::vector<const uint8_t*> laidOutRows_; // the row pointers the layouts hold for
   const uint8_t* laidOutIntent_[2] = {};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "HalftoneController.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -33,8 +34,15 @@ TrovResult SingleEngineController::StartPage(void*) {
   try {
     if (r != TROV_OK) throw std::bad_alloc();
     gatheredLayouts_.Forget();
-    input_.assign(static_cast<size_t>(inputBytes * factor), 0);
-    intent_.assign(static_cast<size_t>(intentBytes * factor), 0);
+    // The row buffers are had here and cleared at their first use (SetRowPointers): a worker
+    // that gathers no row on the page touches none of their memory.
+    pendingInput_ = static_cast<size_t>(inputBytes * factor);
+    pendingIntent_ = static_cast<size_t>(intentBytes * factor);
+    input_.clear();
+    input_.reserve(pendingInput_);
+    intent_.clear();
+    intent_.reserve(pendingIntent_);
+    buffersPending_ = true;
     ccc_buffer_.assign(static_cast<size_t>(2 * CccRowEntries() * std::max(ccc_.count, 0)), kCccFill);
   } catch (const std::bad_alloc&) {
     ErrorLog("HT: memory alloc error\n");
@@ -45,6 +53,7 @@ TrovResult SingleEngineController::StartPage(void*) {
 
 TrovResult SingleEngineController::EndPage() {
   gatheredLayouts_.Forget();
+  buffersPending_ = false;
   input_.clear();
   input_.shrink_to_fit();
   ccc_buffer_.clear();
@@ -56,6 +65,12 @@ TrovResult SingleEngineController::EndPage() {
 }
 
 void SingleEngineController::SetRowPointers(int32_t rows) {
+  if (buffersPending_) {
+    // Within the capacity StartPage reserved: no allocation.
+    input_.assign(pendingInput_, 0);
+    intent_.assign(pendingIntent_, 0);
+    buffersPending_ = false;
+  }
   const int32_t n = std::clamp(rows, 0, 2);
   // 40 slots whatever the channel count: the engine trace lists up to two rows of 20.
   inputRows_.assign(std::max<size_t>(static_cast<size_t>(inputChannels_.count) * 2, 2 * kHtifMaxInks), nullptr);
@@ -93,21 +108,36 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     }
 }
 
+namespace {
+
+struct RowMapTables {
+  std::vector<int32_t> byteOffset, pixelIndex;
+};
+
+} // namespace
+
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
   if (scale < 1 || width < 0) return TROV_ERR_PARAM;
   maps.scale = scale;
   maps.hSizeMax = hSizeMax;
   const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
-  try {
-    maps.byteOffset.assign(static_cast<size_t>(n), 0);
-    maps.pixelIndex.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int64_t i = 0; i < n; ++i) {
-    maps.pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
-    maps.byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(maps.pixelIndex[i]) * bytesPerPixel);
-  }
+  TableKey key("row maps");
+  key.Add(scale).Add(width).Add(bytesPerPixel);
+  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+    auto tables = std::make_shared<RowMapTables>();
+    tables->byteOffset.assign(static_cast<size_t>(n), 0);
+    tables->pixelIndex.assign(static_cast<size_t>(n), 0);
+    for (int64_t i = 0; i < n; ++i) {
+      tables->pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
+      tables->byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(tables->pixelIndex[i]) * bytesPerPixel);
+    }
+    return std::shared_ptr<const RowMapTables>(std::move(tables));
+  });
+  if (found == nullptr) return TROV_ERR_MEMORY;
+  const auto* tables = static_cast<const RowMapTables*>(found.get());
+  maps.byteOffset = tables->byteOffset;
+  maps.pixelIndex = tables->pixelIndex;
+  maps.tables = std::move(found);
   return TROV_OK;
 }
 
@@ -120,7 +150,7 @@ TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32
   const int64_t end = std::max<int64_t>(width * g / 100, b);
   const int64_t first = std::max<int64_t>(from, 0);
   const int64_t last = std::min<int64_t>(maps.hSizeMax, to);
-  const std::vector<int32_t>& map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
+  const std::span<const int32_t> map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
   const int64_t mapped = static_cast<int64_t>(map.size());
   const int64_t i0 = static_cast<int64_t>(left - xOffset) * g / 100; // the source pixel of a
   const auto at = [&](int64_t k) {

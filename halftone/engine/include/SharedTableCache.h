@@ -47,10 +47,18 @@ private:
   int64_t builds_ = 0;
 };
 
-// The bytes of a table's inputs, in order, as the cache's key.
+// The bytes of a table's inputs, in order, as the cache's key. A key may hold a whole source
+// table: its storage stays with the thread for the next key, so that building one costs a copy
+// and no fresh memory.
 class TableKey {
 public:
-  explicit TableKey(const char* kind) : bytes_(kind) { bytes_.push_back('\0'); }
+  explicit TableKey(const char* kind) : bytes_(std::move(Spare())) {
+    bytes_.assign(kind);
+    bytes_.push_back('\0');
+  }
+  ~TableKey() { Spare() = std::move(bytes_); }
+  TableKey(const TableKey&) = delete;
+  TableKey& operator=(const TableKey&) = delete;
   template <typename T> TableKey& Add(const T& value) { return AddBytes(&value, sizeof value); }
   template <typename T> TableKey& AddArray(const T* values, int64_t count) {
     Add(count).Add(values != nullptr);
@@ -63,6 +71,10 @@ public:
   const std::string& Bytes() const { return bytes_; }
 
 private:
+  static std::string& Spare() {
+    thread_local std::string spare;
+    return spare;
+  }
   std::string bytes_;
 };
 

@@ -32,7 +32,6 @@ struct ChainBuild {
     FreeCurves();
     ReleaseChainSource(source, pool);
     if (!done && lut != nullptr) {
-      PoolFree(pool, lut->packedSourceLut);
       PoolFree(pool, lut->neutralAxisOutput);
       PoolFree(pool, lut);
     }

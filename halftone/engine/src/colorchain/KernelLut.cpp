@@ -190,9 +190,8 @@ struct SharedKernelLut {
 };
 
 // Every input FillKernelLut reads, c, v and t as the colour chain's full tables.
-std::string KernelLutKey(const KernelLutContext& ctx, const NeutralAxisSource* neutral, int32_t elementSize,
+void KernelLutKey(TableKey& key, const KernelLutContext& ctx, const NeutralAxisSource* neutral, int32_t elementSize,
                          const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, const int32_t* positions) {
-  TableKey key("kernel LUT");
   key.Add(elementSize).Add(n).Add(ctx.sourceGridCount).Add(ctx.sourceGridPositions).Add(ctx.outputCount);
   key.Add(ctx.dimension).Add(ctx.gamma).Add(ctx.blankFlag).Add(ctx.blankInk).Add(ctx.gridScale).Add(ctx.inkCodes);
   key.Add(ctx.neutralAxisMode);
@@ -207,7 +206,6 @@ std::string KernelLutKey(const KernelLutContext& ctx, const NeutralAxisSource* n
     key.Add(neutral->blankFlag).Add(neutral->blankInk);
     key.AddArray(neutral->values, int64_t{neutral->rows} * neutral->channels);
   }
-  return key.Bytes();
 }
 
 } // namespace
@@ -239,9 +237,10 @@ const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxi
   const NeutralAxisSource* rows = ctx.dimension == 3 && neutralOutput != nullptr ? neutral : nullptr;
   const int32_t words = elementSize == 2 ? (ctx.outputCount + 1) / 2 : (ctx.outputCount + 3) / 4;
   if (rows != nullptr && !NeutralSourceUsable(Build{ctx, elementSize, c, v, t, n, words}, *rows)) return nullptr;
-  const std::string key = KernelLutKey(ctx, rows, elementSize, c, v, t, n, outPositions);
+  TableKey key("kernel LUT");
+  KernelLutKey(key, ctx, rows, elementSize, c, v, t, n, outPositions);
   const int32_t* positions = outPositions;
-  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key, [&]() -> std::shared_ptr<const void> {
+  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
     auto table = std::make_unique<SharedKernelLut>();
     table->words.reset(new uint32_t[bytes / 4]());
     if (rows != nullptr) table->neutralRows.assign(static_cast<size_t>(n) * words, 0);
