@@ -313,6 +313,26 @@ TEST_P(MainRoadTypeTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHande
 INSTANTIATE_TEST_SUITE_P(ControlTypes, MainRoadTypeTest, testing::ValuesIn(kControlCases),
                          [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
+// The README's main job prints the same bytes whatever the halftone thread count: a band of 8
+// rows is halftoned by one worker, and every worker's engine instances share their tables.
+TEST_F(MainRoadTest, TheMainJobPrintsTheSameBytesAtOneTwoAndEightHalftoneThreads) {
+  testkit::TempDir dir;
+  MakeSampleSet(dir, PASSWEAVE64_PATH);
+  const std::vector<uint8_t> pipelineSettings = testkit::ReadFileBytes(dir.File("bandpipe64.ini"));
+  std::map<int, std::vector<uint8_t>> printed;
+  for (const int threads : {1, 2, 8}) {
+    std::string text(pipelineSettings.begin(), pipelineSettings.end());
+    text += "\nHT_ThreadNum=" + std::to_string(threads) + "\n";
+    dir.Write("bandpipe64.ini", text);
+    const std::string output = "chart" + std::to_string(threads) + ".prn";
+    ASSERT_EQ(RunChartgen(dir, kRough, output), 0) << threads << " threads";
+    printed[threads] = testkit::ReadFileBytes(dir.File(output));
+  }
+  ASSERT_GT(printed[1].size(), kHead.size() + kTail.size());
+  EXPECT_TRUE(printed[2] == printed[1]) << "2 threads";
+  EXPECT_TRUE(printed[8] == printed[1]) << "8 threads";
+}
+
 // A section made the way the host makes one, as large as the file of the same job.
 class HostSection {
 public:

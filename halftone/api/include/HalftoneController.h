@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,45 @@ inline constexpr TrovResult kInternalError = 0x7F000000;
 inline constexpr size_t kMessageCapacity = 1024;
 
 // The controller's horizontal maps: output pixel i reads source pixel pixel[i] at byte byte[i].
+// The maps of a scale, width and pixel size are shared by every controller that builds them
+// (the engine's SharedTableCache): `tables` holds them.
 struct RowMaps {
   int32_t scale = 100; // percent
   int32_t hSizeMax = 0; // destination pixels
-  std::vector<int32_t> byteOffset, pixelIndex;
+  std::span<const int32_t> byteOffset, pixelIndex;
+  std::shared_ptr<const void> tables;
 };
 // 0x09000000 when the maps cannot be had.
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
 // Destination pixel k at d + k * step: pixels before left (scaled) and from right to width
 // (scaled) take fill, those between the mapped source, those past the width up to h_size_max
-// repeat the last one. Map positions off the source take fill.
+// repeat the last one. Map positions off the source take fill. Only the destination pixels from
+// `from` up to `to` are written.
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
-                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill);
+                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from = 0,
+                      int64_t to = INT64_MAX);
+
+// The layout a gather gave a row buffer, which decides every byte it wrote outside the clip.
+struct GatheredRowLayout {
+  enum Kind : int32_t { kExpanded, kBlank };
+  const uint8_t* row;
+  Kind kind;
+  int32_t left, right, width, mapScale, scale, step;
+  uint8_t fill;
+  int64_t hSizeMax;
+  bool operator==(const GatheredRowLayout&) const = default;
+};
+
+// The layouts of a controller's row buffers since their pointers were last laid out.
+class GatheredRowLayouts {
+public:
+  // True when the row already holds `layout` (so only its clip needs writing); records it.
+  bool Repeats(const GatheredRowLayout& layout);
+  void Forget() { rows_.clear(); }
+
+private:
+  std::vector<GatheredRowLayout> rows_;
+};
 
 // The CCC form of ExpandRow8: i32 entries of source bytes, fill 512, the pixel-index map; source
 // pixels at or past srcPixels take the fill.
@@ -276,6 +304,11 @@ private:
   std::vector<int32_t> ccc_buffer_;
 
   std::vector<uint8_t> input_, intent_;
+  size_t pendingInput_ = 0, pendingIntent_ = 0;
+  bool buffersPending_ = false; // the page's row buffers are reserved, not yet cleared
+  GatheredRowLayouts gatheredLayouts_;
+  std::vector<const uint8_t*> laidOutRows_; // the row pointers the layouts hold for
+  const uint8_t* laidOutIntent_[2] = {};
   std::vector<const uint8_t*> inputRows_;
   const uint8_t* intentRows_[2] = {};
   std::vector<uint8_t*> outputRows_;

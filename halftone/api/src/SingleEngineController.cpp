@@ -4,6 +4,7 @@
 #include <new>
 
 #include "HalftoneController.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -32,8 +33,16 @@ TrovResult SingleEngineController::StartPage(void*) {
   const int64_t factor = halftone_.h_expansion == kHalfExpansion ? 1 : std::max(halftone_.h_expansion, 1);
   try {
     if (r != TROV_OK) throw std::bad_alloc();
-    input_.assign(static_cast<size_t>(inputBytes * factor), 0);
-    intent_.assign(static_cast<size_t>(intentBytes * factor), 0);
+    gatheredLayouts_.Forget();
+    // The row buffers are had here and cleared at their first use (SetRowPointers): a worker
+    // that gathers no row on the page touches none of their memory.
+    pendingInput_ = static_cast<size_t>(inputBytes * factor);
+    pendingIntent_ = static_cast<size_t>(intentBytes * factor);
+    input_.clear();
+    input_.reserve(pendingInput_);
+    intent_.clear();
+    intent_.reserve(pendingIntent_);
+    buffersPending_ = true;
     ccc_buffer_.assign(static_cast<size_t>(2 * CccRowEntries() * std::max(ccc_.count, 0)), kCccFill);
   } catch (const std::bad_alloc&) {
     ErrorLog("HT: memory alloc error\n");
@@ -43,6 +52,8 @@ TrovResult SingleEngineController::StartPage(void*) {
 }
 
 TrovResult SingleEngineController::EndPage() {
+  gatheredLayouts_.Forget();
+  buffersPending_ = false;
   input_.clear();
   input_.shrink_to_fit();
   ccc_buffer_.clear();
@@ -54,6 +65,12 @@ TrovResult SingleEngineController::EndPage() {
 }
 
 void SingleEngineController::SetRowPointers(int32_t rows) {
+  if (buffersPending_) {
+    // Within the capacity StartPage reserved: no allocation.
+    input_.assign(pendingInput_, 0);
+    intent_.assign(pendingIntent_, 0);
+    buffersPending_ = false;
+  }
   const int32_t n = std::clamp(rows, 0, 2);
   // 40 slots whatever the channel count: the engine trace lists up to two rows of 20.
   inputRows_.assign(std::max<size_t>(static_cast<size_t>(inputChannels_.count) * 2, 2 * kHtifMaxInks), nullptr);
@@ -72,6 +89,14 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     const int64_t at = static_cast<int64_t>(i) * image_.h_size_max;
     intentRows_[i] = static_cast<size_t>(at) < intent_.size() ? intent_.data() + at : nullptr;
   }
+  // Rows laid out anew hold none of the layouts gathered into the old ones.
+  if (!std::equal(inputRows_.begin(), inputRows_.end(), laidOutRows_.begin(), laidOutRows_.end()) ||
+      laidOutIntent_[0] != intentRows_[0] || laidOutIntent_[1] != intentRows_[1]) {
+    gatheredLayouts_.Forget();
+    laidOutRows_ = inputRows_;
+    laidOutIntent_[0] = intentRows_[0];
+    laidOutIntent_[1] = intentRows_[1];
+  }
   cccRows_.assign(static_cast<size_t>(std::max(ccc_.count, 0)) * 2, nullptr);
   cccRowEntries_ = CccRowEntries();
   const int64_t perEntry = ccc_.count > 0 ? static_cast<int64_t>(ccc_buffer_.size()) / ccc_.count : 0;
@@ -83,57 +108,92 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     }
 }
 
+namespace {
+
+struct RowMapTables {
+  std::vector<int32_t> byteOffset, pixelIndex;
+};
+
+} // namespace
+
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
   if (scale < 1 || width < 0) return TROV_ERR_PARAM;
   maps.scale = scale;
   maps.hSizeMax = hSizeMax;
   const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
-  try {
-    maps.byteOffset.assign(static_cast<size_t>(n), 0);
-    maps.pixelIndex.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    return TROV_ERR_MEMORY;
-  }
-  for (int64_t i = 0; i < n; ++i) {
-    maps.pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
-    maps.byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(maps.pixelIndex[i]) * bytesPerPixel);
-  }
+  TableKey key("row maps");
+  key.Add(scale).Add(width).Add(bytesPerPixel);
+  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+    auto tables = std::make_shared<RowMapTables>();
+    tables->byteOffset.assign(static_cast<size_t>(n), 0);
+    tables->pixelIndex.assign(static_cast<size_t>(n), 0);
+    for (int64_t i = 0; i < n; ++i) {
+      tables->pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
+      tables->byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(tables->pixelIndex[i]) * bytesPerPixel);
+    }
+    return std::shared_ptr<const RowMapTables>(std::move(tables));
+  });
+  if (found == nullptr) return TROV_ERR_MEMORY;
+  const auto* tables = static_cast<const RowMapTables*>(found.get());
+  maps.byteOffset = tables->byteOffset;
+  maps.pixelIndex = tables->pixelIndex;
+  maps.tables = std::move(found);
   return TROV_OK;
 }
 
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
-                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill) {
+                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from, int64_t to) {
   if (d == nullptr || src == nullptr || step < 1) return TROV_ERR_PARAM;
   const int64_t g = maps.scale;
   const int64_t a = std::max<int64_t>(left * g / 100, 0);
   const int64_t b = std::max<int64_t>(right * g / 100, a);
   const int64_t end = std::max<int64_t>(width * g / 100, b);
-  const int64_t last = maps.hSizeMax;
-  const std::vector<int32_t>& map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
-  int64_t k = 0;
-  for (; k < a && k < last; ++k) d[k * step] = fill;
-  int64_t i = static_cast<int64_t>(left - xOffset) * g / 100;
-  if (g == 100) {
+  const int64_t first = std::max<int64_t>(from, 0);
+  const int64_t last = std::min<int64_t>(maps.hSizeMax, to);
+  const std::span<const int32_t> map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
+  const int64_t mapped = static_cast<int64_t>(map.size());
+  const int64_t i0 = static_cast<int64_t>(left - xOffset) * g / 100; // the source pixel of a
+  const auto at = [&](int64_t k) {
+    if (k < a || k >= b) return fill;
+    const int64_t i = i0 + (k - a);
+    return i >= 0 && i < mapped ? src[map[i]] : fill;
+  };
+  const auto fillRange = [&](int64_t k, int64_t stop, uint8_t value) {
+    for (k = std::max(k, first), stop = std::min(stop, last); k < stop; ++k) d[k * step] = value;
+  };
+  fillRange(0, a, fill);
+  int64_t k = std::max(a, first);
+  const int64_t stop = std::min(b, last);
+  if (g == 100 && k < stop) {
     // At 100 % the maps are the identity (pixel i at byte i x bpp): copy without reading them.
     const int64_t stride = bpp < 2 ? 1 : bpp;
-    const int64_t mapped = static_cast<int64_t>(map.size());
-    const int64_t stop = std::min(b, last);
+    int64_t i = i0 + (k - a);
     for (; k < stop && i < 0; ++k, ++i) d[k * step] = fill;
     const int64_t run = std::max<int64_t>(std::min(stop - k, mapped - i), 0);
     if (step == 1 && stride == 1) {
       std::memcpy(d + k, src + i, static_cast<size_t>(run));
     } else {
-      const uint8_t* from = src + i * stride;
-      uint8_t* to = d + k * step;
-      for (int64_t n = 0; n < run; ++n) to[n * step] = from[n * stride];
+      const uint8_t* source = src + i * stride;
+      uint8_t* target = d + k * step;
+      for (int64_t n = 0; n < run; ++n) target[n * step] = source[n * stride];
     }
     k += run;
-    i += run;
   }
-  for (; k < b && k < last; ++k, ++i) d[k * step] = i >= 0 && i < static_cast<int64_t>(map.size()) ? src[map[i]] : fill;
-  for (; k < end && k < last; ++k) d[k * step] = fill;
-  for (; k < last && end > 0; ++k) d[k * step] = d[(end - 1) * step];
+  for (; k < stop; ++k) d[k * step] = at(k);
+  fillRange(b, end, fill);
+  if (end > 0) fillRange(end, maps.hSizeMax, at(end - 1));
   return TROV_OK;
+}
+
+bool GatheredRowLayouts::Repeats(const GatheredRowLayout& layout) {
+  for (GatheredRowLayout& held : rows_) {
+    if (held.row != layout.row) continue;
+    const bool same = held == layout;
+    held = layout;
+    return same;
+  }
+  rows_.push_back(layout);
+  return false;
 }
 
 void SingleEngineController::GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside) {
@@ -161,6 +221,25 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
   const int32_t b = format.pixelBytes, s = format.sampleStep;
   const int64_t ye = param->yExpand;
   const int64_t top = param->clipRect[1], bottom = param->clipRect[3];
+  const int32_t left = param->clipRect[0], right = param->clipRect[2];
+  const int64_t hSizeMax = image_.h_size_max;
+  const int32_t intentStep = image_.intent_offset > 0 ? image_.intent_offset : 1;
+  // A row whose buffer holds the fills of an earlier gather of the same layout rewrites only the
+  // columns that change: those of the clip (the ink limit's included) and, where the row repeats
+  // its last pixel, the repeat. Where rows could share bytes, every row is written whole.
+  const bool inputRowsApart = interleaved_ ? mappedCount_ <= s && hSizeMax * s <= ScaledRowBytes() : s == 1;
+  const int64_t mapScale = maps_.scale, inkScale = scale_;
+  const int64_t clipFrom = std::max<int64_t>(std::min(left * mapScale / 100, left * inkScale / 100), 0);
+  const int64_t clipEnd = std::max(right * mapScale / 100, right * inkScale / 100);
+  const bool repeatsData = width_ * mapScale / 100 <= std::max<int64_t>(right * mapScale / 100, 0);
+  const auto layout = [&](const uint8_t* row, int32_t step, uint8_t fill, GatheredRowLayout::Kind kind) {
+    return GatheredRowLayout{row, kind, left, right, width_, maps_.scale, scale_, step, fill, hSizeMax};
+  };
+  // The columns to write of a row of that layout: all, or the clip's when the row repeats it.
+  const auto span = [&](bool repeated, int64_t& from, int64_t& to) {
+    from = repeated ? clipFrom : 0;
+    to = !repeated ? hSizeMax : repeatsData ? hSizeMax : clipEnd;
+  };
   if (gathered == 0) vPosition = static_cast<int32_t>(std::max<int64_t>(vPosition, CeilDiv(top * ye, 100)));
   const int64_t stop = std::min<int64_t>(CeilDiv(bottom * ye, 100), static_cast<int64_t>(vPosition) + rows);
   for (int64_t y = static_cast<int64_t>(vPosition) + gathered; y < stop; ++y) {
@@ -170,10 +249,18 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
     uint8_t* intent = const_cast<uint8_t*>(intentRows_[i]);
     const bool outside = y < top * ye / 100 || y > bottom * ye / 100;
     const bool rowInBand = r < param->height;
-    if (intent != nullptr) std::memset(intent, 0, static_cast<size_t>(image_.h_size_max));
-    if (!outside && intent != nullptr && param->attrPlane != nullptr && param->attrPlaneBpl != 0 && rowInBand)
-      ExpandRow8(intent, param->attrPlane + r * param->attrPlaneBpl, param->clipRect[0], param->clipRect[2],
-                 width_, image_.intent_offset > 0 ? image_.intent_offset : 1, param->attrPlaneBpp, param->xOffset, 0);
+    if (intent != nullptr) {
+      const bool expand = !outside && param->attrPlane != nullptr && param->attrPlaneBpl != 0 && rowInBand;
+      const bool repeated =
+          intentStep == 1 &&
+          gatheredLayouts_.Repeats(layout(intent, 1, 0, expand ? GatheredRowLayout::kExpanded : GatheredRowLayout::kBlank));
+      int64_t from = 0, to = 0;
+      span(repeated, from, to);
+      if (!repeated) std::memset(intent, 0, static_cast<size_t>(hSizeMax));
+      if (expand && (!repeated || from < to))
+        halftone::ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, left, right, width_, intentStep,
+                             param->attrPlaneBpp, param->xOffset, 0, from, to);
+    }
     for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
       const int32_t code = channelCodes_[j];
       const int32_t p = inputChannels_.Find(code);
@@ -181,17 +268,22 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       uint8_t* row = const_cast<uint8_t*>(inputRows_[p + inputChannels_.count * i]);
       if (row == nullptr) continue;
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
-      if (outside || src == nullptr || !rowInBand) {
+      const bool blank = outside || src == nullptr || !rowInBand;
+      const bool repeated = inputRowsApart &&
+          gatheredLayouts_.Repeats(layout(row, s, format.blank, blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded));
+      if (blank) {
         // Rows outside the clip and rows off the band take the blank.
-        for (int64_t x = 0; x < static_cast<int64_t>(image_.h_size_max); ++x) row[x * s] = format.blank;
+        if (!repeated)
+          for (int64_t x = 0; x < hSizeMax; ++x) row[x * s] = format.blank;
         continue;
       }
-      ExpandRow8(row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset,
-                 format.blank);
+      int64_t from = 0, to = 0;
+      span(repeated, from, to);
+      halftone::ExpandRow8(maps_, row, src + param->bpl * r, left, right, width_, s, b, param->xOffset, format.blank,
+                           from, to);
     }
     if (applyInkLimit != 0 && !outside && rowInBand)
-      ApplyInkLimitLine(htInputInks_.count, inputRows_.data(), inputChannels_.count * i, param->clipRect[0],
-                        param->clipRect[2], s);
+      ApplyInkLimitLine(htInputInks_.count, inputRows_.data(), inputChannels_.count * i, left, right, s);
     GatherCccRow(param, y, i, outside);
     CopyPlaneMaskLines(param, y * 100 / ye, i);
     ++gathered;

@@ -49,6 +49,14 @@ TEST(ExpandRowTest, ExpansionEqualsThePlainGatherOnRandomClipsOffsetsAndScales) 
         EXPECT_EQ(d, PlainGather(scale, hSizeMax, src, left, right, width, step, bpp, xOffset, 0xFF, bytes))
             << "scale " << scale << " step " << step << " width " << width << " clip " << left << ".." << right
             << " offset " << xOffset;
+        // A window writes the pixels it names as the whole row has them, and no others.
+        const int64_t from = static_cast<int64_t>(random() % (hSizeMax + 1)) - 1;
+        const int64_t to = from + static_cast<int64_t>(random() % (hSizeMax + 3));
+        std::vector<uint8_t> w(bytes, 0xEE);
+        ASSERT_EQ(ExpandRow8(maps, w.data(), src.data(), left, right, width, step, bpp, xOffset, 0xFF, from, to), 0u);
+        for (int64_t k = 0; k < hSizeMax; ++k)
+          EXPECT_EQ(w[k * step], k >= from && k < to ? d[k * step] : 0xEE)
+              << "pixel " << k << " of window " << from << ".." << to << " scale " << scale << " step " << step;
       }
     }
   }

@@ -137,34 +137,37 @@ TEST_F(GatherRowsTest, GatheredRowsEqualAPlainGatherOnRandomClipsOffsetsAndScale
     const int32_t evenWidth = c.hResolution == 360 ? (c.width + 1) / 2 * 2 : c.width;
     ASSERT_EQ(hSizeMax, evenWidth * c.scale / 100) << c.name;
     for (int trial = 0; trial < 24; ++trial) {
-      Band band(c.width, 8, 4, c.bytesPerPixel, static_cast<uint32_t>(random()));
       const int32_t ye = trial % 2 == 0 ? 100 : 200;
       const int32_t left = static_cast<int32_t>(random() % c.width);
       const int32_t right = left + static_cast<int32_t>(random() % (c.width - left + 1));
       const int32_t xOffset = static_cast<int32_t>(random() % (left + 1));
       const int32_t top = static_cast<int32_t>(random() % 3);
-      HTIF_DO_PARAM& p = band.param;
-      p.yExpand = ye;
-      p.xOffset = xOffset;
-      p.clipRect[0] = left;
-      p.clipRect[1] = top;
-      p.clipRect[2] = right;
-      p.clipRect[3] = top + 3;
-      controller.vPosition = 0;
-      HTIF_DO_OUTPUT out = Output(controller);
-      ASSERT_EQ(controller.DoHalftone(&p, &out, 0), 0u) << c.name;
-      ASSERT_EQ(out.outputLineNum, 2) << c.name;
-      const int32_t first = (top * ye + 99) / 100; // the position raised to the clip's top
-      EXPECT_EQ(CapturingEngine::seen.vPosition, first) << c.name;
-      ASSERT_EQ(CapturingEngine::seen.rows.size(), 2u) << c.name;
-      for (int32_t i = 0; i < 2; ++i) {
-        const int32_t r = (first + i) * 100 / ye;
-        for (int32_t j = 0; j < 4; ++j) {
-          const uint8_t* src = p.inputData[j] + static_cast<int64_t>(p.bpl) * r;
-          EXPECT_EQ(CapturingEngine::seen.rows[i][j],
-                    PlainRow(src, c.bytesPerPixel, c.scale, c.width, hSizeMax, left, right, xOffset, 0))
-              << c.name << " row " << i << " channel " << j << " clip " << left << ".." << right << " offset "
-              << xOffset << " yExpand " << ye;
+      // The clip of a trial twice over, on two bands: the second gather rewrites only what changes.
+      for (int again = 0; again < 2; ++again) {
+        Band band(c.width, 8, 4, c.bytesPerPixel, static_cast<uint32_t>(random()));
+        HTIF_DO_PARAM& p = band.param;
+        p.yExpand = ye;
+        p.xOffset = xOffset;
+        p.clipRect[0] = left;
+        p.clipRect[1] = top;
+        p.clipRect[2] = right;
+        p.clipRect[3] = top + 3;
+        controller.vPosition = 0;
+        HTIF_DO_OUTPUT out = Output(controller);
+        ASSERT_EQ(controller.DoHalftone(&p, &out, 0), 0u) << c.name;
+        ASSERT_EQ(out.outputLineNum, 2) << c.name;
+        const int32_t first = (top * ye + 99) / 100; // the position raised to the clip's top
+        EXPECT_EQ(CapturingEngine::seen.vPosition, first) << c.name;
+        ASSERT_EQ(CapturingEngine::seen.rows.size(), 2u) << c.name;
+        for (int32_t i = 0; i < 2; ++i) {
+          const int32_t r = (first + i) * 100 / ye;
+          for (int32_t j = 0; j < 4; ++j) {
+            const uint8_t* src = p.inputData[j] + static_cast<int64_t>(p.bpl) * r;
+            EXPECT_EQ(CapturingEngine::seen.rows[i][j],
+                      PlainRow(src, c.bytesPerPixel, c.scale, c.width, hSizeMax, left, right, xOffset, 0))
+                << c.name << " row " << i << " channel " << j << " clip " << left << ".." << right << " offset "
+                << xOffset << " yExpand " << ye << " pass " << again;
+          }
         }
       }
     }

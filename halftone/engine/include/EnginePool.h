@@ -1,8 +1,9 @@
 #pragma once
 // The engine's memory pool: every engine object comes from it and goes with it. Blocks come
 // from the caller's allocation callback, which returns zeroed memory; destroying the pool frees
-// every block at once.
+// every block at once, and with them the references to the shared tables its objects point at.
 #include <cstdint>
+#include <memory>
 
 namespace halftone {
 
@@ -17,11 +18,14 @@ struct EnginePoolBlock {
   uint32_t size;
 };
 
+struct PoolHeldTables;
+
 struct EnginePool {
   EnginePoolBlock* first;
   EngineAllocFunc alloc;
   EngineFreeFunc free;
   void* context;
+  PoolHeldTables* held; // the shared tables the pool's objects point at; null until one is held
 };
 
 inline constexpr uint32_t kPoolBlockHeaderSize = 32;
@@ -33,7 +37,10 @@ EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context
 void* PoolAlloc(EnginePool* pool, uint32_t size);
 // 0 (also for a null pointer), kPoolMissing, or kPoolBlockNotFound when the block is not the pool's.
 int32_t PoolFree(EnginePool* pool, void* pointer);
-// Frees every block, then the header: 0 or kPoolMissing.
+// Frees every block and releases every held table, then the header: 0 or kPoolMissing.
 int32_t DestroyPool(EnginePool* pool);
+// Keeps a reference to a shared table until the pool is destroyed: false when the pool is null,
+// the table is null or there is no memory.
+bool PoolHoldTable(EnginePool* pool, std::shared_ptr<const void> table);
 
 } // namespace halftone

@@ -89,4 +89,14 @@ uint32_t* BuildKernelLut(const KernelLutContext* context, const NeutralAxisSourc
                          const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, int32_t outPositions[],
                          const int32_t* givenPositions, EnginePool* pool, uint32_t* neutralOutput);
 
+// The same LUT from the module's shared tables (SharedTableCache): built once for every caller
+// whose inputs are the same bytes, never written afterwards, and held by `pool` until it is
+// destroyed. c, v and t are the colour chain's full tables (kDoubleGammaCurveSize,
+// kInverseDoubleGammaCurveSize and kGridTableSize entries); outPositions and neutralOutput are
+// written as BuildKernelLut writes them. Null where BuildKernelLut fails, or a null pool.
+const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxisSource* neutral, int32_t elementSize,
+                               const int32_t* c, const int32_t* v, const int32_t* t, int32_t n,
+                               int32_t outPositions[], const int32_t* givenPositions, EnginePool* pool,
+                               uint32_t* neutralOutput);
+
 } // namespace halftone

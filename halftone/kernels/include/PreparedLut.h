@@ -18,11 +18,11 @@ struct PreparedLut {
   int32_t inputDimension; // 3 or 4
   // Dense kernel LUT: denseGridCount^inputDimension points, wordsPerPoint words each, first axis
   // slowest. 8-bit values four to a word at bits 0, 16, 8, 24; 16-bit values two to a word.
-  uint32_t* denseLut;
+  const uint32_t* denseLut; // shared between instances (SharedTableCache): never written
   int32_t denseGridCount;
   int32_t wordsPerPoint; // (N + 3) / 4 for elementSize 1, (N + 1) / 2 for elementSize 2
   // Packed source LUT for the package writers: u8 values (elementSize 1) or u16 (elementSize 2).
-  void* packedSourceLut;
+  const void* packedSourceLut; // shared like denseLut
   int32_t sourceGridCount;
   int32_t sourceRowSize;       // bytes for elementSize 1, u16 count for elementSize 2
   uint32_t* neutralAxisOutput; // wordsPerPoint words per dense grid point; null without "egry"

@@ -70,7 +70,7 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
     buffer.size = size;
   }
   buffer.bytesPerLine = lines > 0 ? static_cast<int32_t>(size / static_cast<uint32_t>(lines)) : 0;
-  if (buffer.size > 0) std::memset(buffer.data.get(), 0, static_cast<size_t>(buffer.size));
+  // Cleared once per band, by ResetBandOutputs, before the band's conversions write it.
   return TROV_OK;
 }
 

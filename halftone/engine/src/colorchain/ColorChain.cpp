@@ -32,8 +32,6 @@ struct ChainBuild {
     FreeCurves();
     ReleaseChainSource(source, pool);
     if (!done && lut != nullptr) {
-      PoolFree(pool, lut->denseLut);
-      PoolFree(pool, lut->packedSourceLut);
       PoolFree(pool, lut->neutralAxisOutput);
       PoolFree(pool, lut);
     }
@@ -196,7 +194,8 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
     if (lut.neutralAxisOutput == nullptr) return nullptr;
   }
   std::fill(std::begin(lut.denseGridPositions), std::end(lut.denseGridPositions), -1);
-  lut.denseLut = BuildKernelLut(&ctx, neutral, v, lut.doubleGammaCurve, lut.inverseDoubleGammaCurve, lut.gridTable,
+  // The dense LUT is the one table of the chain that costs: the pool holds a shared copy.
+  lut.denseLut = ShareKernelLut(&ctx, neutral, v, lut.doubleGammaCurve, lut.inverseDoubleGammaCurve, lut.gridTable,
                                 dense, lut.denseGridPositions, haveGiven ? given : nullptr, pool,
                                 lut.neutralAxisOutput);
   if (lut.denseLut == nullptr) return nullptr;

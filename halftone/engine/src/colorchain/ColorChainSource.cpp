@@ -1,10 +1,15 @@
 // The colour chain's source LUT and neutral-axis rows, fetched from the container with the
 // conversion's channel treatment.
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "ColorChainCurves.h"
 #include "ColorChainSource.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -117,19 +122,43 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
   if (data == nullptr) return false;
   const ChannelTreatment t = ChannelTreatmentFor(treatmentCode);
   const int32_t blank = FindInkIndexSecondary(&inkSet, kBlankInkCode);
-  for (uint64_t p = 0; p < points; ++p) {
-    for (int32_t k = 0; k < n; ++k) {
-      const int64_t at = static_cast<int64_t>(p) * s.channels + k;
-      int32_t value = eight ? s.data[at] : U16(s.data, at);
-      if (curve[k] != nullptr) value = curve[k][value];
-      value = Treat(value, k, t.fetchType, blank);
-      if (v == 1) {
-        static_cast<uint8_t*>(data)[p * n + k] = static_cast<uint8_t>(value);
-      } else {
-        static_cast<uint16_t*>(data)[p * n + k] = static_cast<uint16_t>(value);
+  // Locals for what the loop reads: its byte stores could otherwise alias every field.
+  const uint8_t* const from = s.data;
+  const int64_t channels = s.channels;
+  const int32_t fetchType = t.fetchType;
+  const auto fill = [&](auto* to) {
+    for (uint64_t p = 0; p < points; ++p) {
+      const int64_t row = static_cast<int64_t>(p) * channels;
+      for (int32_t k = 0; k < n; ++k) {
+        int32_t value = eight ? from[row + k] : U16(from, row + k);
+        if (curve[k] != nullptr) value = curve[k][value];
+        to[p * n + k] = static_cast<std::remove_pointer_t<decltype(to)>>(Treat(value, k, fetchType, blank));
       }
     }
+  };
+  // Every instance of a page fetches the same values: they are fetched once (a shared table)
+  // and copied into the instance's own block, which the adjustments may change.
+  const uint64_t bytes = points * static_cast<uint64_t>(n) * static_cast<uint64_t>(v);
+  TableKey key("chain source");
+  key.Add(v).Add(eight).Add(n).Add(channels).Add(points).Add(fetchType).Add(blank);
+  for (int32_t k = 0; k < n; ++k) key.AddArray(curve[k], curve[k] != nullptr ? 256 : 0);
+  key.AddBytes(from, static_cast<size_t>(((points - 1) * static_cast<uint64_t>(channels) + n) * (eight ? 1 : 2)));
+  const std::shared_ptr<const void> fetched =
+      SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+        auto values = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(bytes));
+        if (v == 1) {
+          fill(values->data());
+        } else {
+          fill(reinterpret_cast<uint16_t*>(values->data()));
+        }
+        return std::shared_ptr<const std::vector<uint8_t>>(std::move(values));
+      });
+  // The pool holds the fetched values for the instances that start after this one.
+  if (fetched == nullptr || !PoolHoldTable(pool, fetched)) {
+    PoolFree(pool, data);
+    return false;
   }
+  std::memcpy(data, static_cast<const std::vector<uint8_t>*>(fetched.get())->data(), static_cast<size_t>(bytes));
   ctx.sourceLut = data;
   ctx.sourceGridCount = g;
   ctx.outputCount = n;

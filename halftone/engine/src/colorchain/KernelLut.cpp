@@ -2,9 +2,14 @@
 // dense grid point, with the blank rule and the neutral-axis rows of "egry".
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "KernelLut.h"
 #include "LutPacking.h"
+#include "PreparedLut.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -124,28 +129,37 @@ bool DensePositionsUsable(const int32_t* p, int32_t n, int32_t elementSize) {
 
 } // namespace
 
-uint32_t* BuildKernelLut(const KernelLutContext* context, const NeutralAxisSource* neutral, int32_t elementSize,
-                         const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, int32_t outPositions[],
-                         const int32_t* givenPositions, EnginePool* pool, uint32_t* neutralOutput) {
-  if (context == nullptr || c == nullptr || v == nullptr || t == nullptr || outPositions == nullptr) return nullptr;
-  if (!ContextUsable(*context)) return nullptr;
+namespace {
+
+// The checks a build makes before it interpolates, and the dense positions; false: no LUT.
+bool PrepareBuild(const KernelLutContext* context, int32_t elementSize, const int32_t* c, const int32_t* v,
+                  const int32_t* t, int32_t n, int32_t outPositions[], const int32_t* givenPositions,
+                  uint64_t& bytes) {
+  if (context == nullptr || c == nullptr || v == nullptr || t == nullptr || outPositions == nullptr) return false;
+  if (!ContextUsable(*context)) return false;
   const int32_t d = context->dimension;
-  if (DefaultGridPositions(outPositions, n, givenPositions, d, elementSize) != 0) return nullptr;
-  if (!DensePositionsUsable(outPositions, n, elementSize)) return nullptr;
-  const Build b{*context, elementSize, c, v, t, n,
-                elementSize == 2 ? (context->outputCount + 1) / 2 : (context->outputCount + 3) / 4};
+  if (DefaultGridPositions(outPositions, n, givenPositions, d, elementSize) != 0) return false;
+  if (!DensePositionsUsable(outPositions, n, elementSize)) return false;
+  const int32_t words = elementSize == 2 ? (context->outputCount + 1) / 2 : (context->outputCount + 3) / 4;
   uint64_t points = 1;
   for (int32_t i = 0; i < d; ++i) points *= static_cast<uint64_t>(n);
-  const uint64_t bytes = points * static_cast<uint64_t>(b.words) * 4;
-  if (bytes > kMaxPoolBlock) return nullptr;
-  auto* lut = static_cast<uint32_t*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
-  if (lut == nullptr) return nullptr;
+  bytes = points * static_cast<uint64_t>(words) * 4;
+  return bytes <= kMaxPoolBlock;
+}
 
+// Every dense point into `lut` (zeroed, of the size PrepareBuild gave), then the neutral rows;
+// false when the neutral-axis step fails.
+bool FillKernelLut(const KernelLutContext& context, const NeutralAxisSource* neutral, int32_t elementSize,
+                   const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, const int32_t* positions,
+                   uint32_t* lut, uint32_t* neutralOutput) {
+  const int32_t d = context.dimension;
+  const Build b{context, elementSize, c, v, t, n,
+                elementSize == 2 ? (context.outputCount + 1) / 2 : (context.outputCount + 3) / 4};
   // The 4-D grid scale moves the positions the points are taken at (past full scale for s > 1024).
   uint32_t at[256];
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t p = outPositions[i];
-    at[i] = static_cast<uint32_t>(d == 4 && context->gridScale != kGridScaleOne ? (context->gridScale * p + 512) >> 10 : p);
+    const int64_t p = positions[i];
+    at[i] = static_cast<uint32_t>(d == 4 && context.gridScale != kGridScaleOne ? (context.gridScale * p + 512) >> 10 : p);
   }
   const int32_t last = n - 1;
   uint32_t* out = lut;
@@ -158,19 +172,87 @@ uint32_t* BuildKernelLut(const KernelLutContext* context, const NeutralAxisSourc
           const uint32_t level[4] = {at[i], at[j], at[k], at[l]};
           InterpolateAt(b, level, values);
           const bool blankPoint = d == 3 ? (i == last && j == last && k == last) : (i == 0 && j == 0 && k == 0 && l == 0);
-          if (blankPoint) ApplyBlank(values, context->blankFlag, context->blankInk, context->outputCount);
+          if (blankPoint) ApplyBlank(values, context.blankFlag, context.blankInk, context.outputCount);
           PackPoint(b, out, values);
           out += b.words;
         }
       }
     }
   }
-  if (d == 3 && neutral != nullptr && neutralOutput != nullptr &&
-      !WriteNeutralAxis(b, *neutral, outPositions, lut, neutralOutput)) {
+  return !(d == 3 && neutral != nullptr && neutralOutput != nullptr &&
+           !WriteNeutralAxis(b, *neutral, positions, lut, neutralOutput));
+}
+
+// A kernel LUT built once for every instance whose inputs are the same bytes.
+struct SharedKernelLut {
+  std::unique_ptr<uint32_t[]> words;
+  std::vector<uint32_t> neutralRows; // what the neutral step writes beside the LUT; empty without it
+};
+
+// Every input FillKernelLut reads, c, v and t as the colour chain's full tables.
+void KernelLutKey(TableKey& key, const KernelLutContext& ctx, const NeutralAxisSource* neutral, int32_t elementSize,
+                         const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, const int32_t* positions) {
+  key.Add(elementSize).Add(n).Add(ctx.sourceGridCount).Add(ctx.sourceGridPositions).Add(ctx.outputCount);
+  key.Add(ctx.dimension).Add(ctx.gamma).Add(ctx.blankFlag).Add(ctx.blankInk).Add(ctx.gridScale).Add(ctx.inkCodes);
+  key.Add(ctx.neutralAxisMode);
+  int64_t sourceValues = ctx.outputCount;
+  for (int32_t i = 0; i < ctx.dimension; ++i) sourceValues *= ctx.sourceGridCount;
+  key.AddBytes(ctx.sourceLut, static_cast<size_t>(sourceValues) * (elementSize == 2 ? 2 : 1));
+  key.AddArray(c, kDoubleGammaCurveSize).AddArray(v, kInverseDoubleGammaCurveSize).AddArray(t, kGridTableSize);
+  key.AddArray(positions, n);
+  key.Add(neutral != nullptr);
+  if (neutral != nullptr) {
+    key.Add(neutral->rows).AddArray(neutral->keys, neutral->rows).Add(neutral->channels).Add(neutral->gamma);
+    key.Add(neutral->blankFlag).Add(neutral->blankInk);
+    key.AddArray(neutral->values, int64_t{neutral->rows} * neutral->channels);
+  }
+}
+
+} // namespace
+
+uint32_t* BuildKernelLut(const KernelLutContext* context, const NeutralAxisSource* neutral, int32_t elementSize,
+                         const int32_t* c, const int32_t* v, const int32_t* t, int32_t n, int32_t outPositions[],
+                         const int32_t* givenPositions, EnginePool* pool, uint32_t* neutralOutput) {
+  uint64_t bytes = 0;
+  if (!PrepareBuild(context, elementSize, c, v, t, n, outPositions, givenPositions, bytes)) return nullptr;
+  auto* lut = static_cast<uint32_t*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
+  if (lut == nullptr) return nullptr;
+  if (!FillKernelLut(*context, neutral, elementSize, c, v, t, n, outPositions, lut, neutralOutput)) {
     PoolFree(pool, lut);
     return nullptr;
   }
   return lut;
+}
+
+const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxisSource* neutral, int32_t elementSize,
+                               const int32_t* c, const int32_t* v, const int32_t* t, int32_t n,
+                               int32_t outPositions[], const int32_t* givenPositions, EnginePool* pool,
+                               uint32_t* neutralOutput) {
+  uint64_t bytes = 0;
+  if (pool == nullptr || !PrepareBuild(context, elementSize, c, v, t, n, outPositions, givenPositions, bytes))
+    return nullptr;
+  const KernelLutContext& ctx = *context;
+  // The neutral rows take part only where the build writes them; rows it would refuse fail here,
+  // before their values are read into the key.
+  const NeutralAxisSource* rows = ctx.dimension == 3 && neutralOutput != nullptr ? neutral : nullptr;
+  const int32_t words = elementSize == 2 ? (ctx.outputCount + 1) / 2 : (ctx.outputCount + 3) / 4;
+  if (rows != nullptr && !NeutralSourceUsable(Build{ctx, elementSize, c, v, t, n, words}, *rows)) return nullptr;
+  TableKey key("kernel LUT");
+  KernelLutKey(key, ctx, rows, elementSize, c, v, t, n, outPositions);
+  const int32_t* positions = outPositions;
+  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+    auto table = std::make_unique<SharedKernelLut>();
+    table->words.reset(new uint32_t[bytes / 4]());
+    if (rows != nullptr) table->neutralRows.assign(static_cast<size_t>(n) * words, 0);
+    if (!FillKernelLut(ctx, rows, elementSize, c, v, t, n, positions, table->words.get(),
+                       rows != nullptr ? table->neutralRows.data() : nullptr))
+      return nullptr;
+    return std::shared_ptr<const SharedKernelLut>(table.release());
+  });
+  if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
+  const auto* table = static_cast<const SharedKernelLut*>(found.get());
+  if (rows != nullptr) std::copy(table->neutralRows.begin(), table->neutralRows.end(), neutralOutput);
+  return table->words.get();
 }
 
 } // namespace halftone

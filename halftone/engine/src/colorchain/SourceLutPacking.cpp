@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "EngineCodes.h"
 #include "EngineError.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -28,14 +31,22 @@ int32_t PackRows(PreparedLut* lut, const KernelLutContext& ctx, EnginePool* pool
   for (int32_t i = 0; i < ctx.dimension; ++i) points *= static_cast<uint64_t>(ctx.sourceGridCount);
   const uint64_t bytes = points * static_cast<uint64_t>(rowValues) * sizeof(T);
   if (bytes > kMaxPoolBlock) return 1;
-  auto* out = static_cast<T*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
-  if (out == nullptr) return 1;
+  if (pool == nullptr) return 1;
+  // Every instance of a page packs the same source: the pool holds a shared copy.
   const auto* in = static_cast<const T*>(ctx.sourceLut);
-  for (uint64_t p = 0; p < points; ++p) {
-    std::memcpy(out + p * static_cast<uint64_t>(rowValues), in + p * static_cast<uint64_t>(ctx.outputCount),
-                sizeof(T) * static_cast<size_t>(ctx.outputCount));
-  }
-  lut->packedSourceLut = out;
+  TableKey key("packed source LUT");
+  key.Add(sizeof(T)).Add(rowValues).Add(ctx.dimension).Add(ctx.sourceGridCount).Add(ctx.outputCount);
+  key.AddBytes(in, static_cast<size_t>(points) * static_cast<size_t>(ctx.outputCount) * sizeof(T));
+  std::shared_ptr<const void> packed = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+    auto out = std::make_shared<std::vector<T>>(static_cast<size_t>(bytes / sizeof(T)), T{0});
+    for (uint64_t p = 0; p < points; ++p) {
+      std::memcpy(out->data() + p * static_cast<uint64_t>(rowValues), in + p * static_cast<uint64_t>(ctx.outputCount),
+                  sizeof(T) * static_cast<size_t>(ctx.outputCount));
+    }
+    return std::shared_ptr<const std::vector<T>>(std::move(out));
+  });
+  if (packed == nullptr || !PoolHoldTable(pool, packed)) return 1;
+  lut->packedSourceLut = static_cast<const std::vector<T>*>(packed.get())->data();
   lut->sourceGridCount = ctx.sourceGridCount;
   lut->sourceRowSize = rowValues;
   return 0;

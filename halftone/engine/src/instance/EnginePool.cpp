@@ -2,16 +2,23 @@
 
 #include <cstddef>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "EngineCodes.h"
 
 namespace halftone {
 
+struct PoolHeldTables {
+  std::vector<std::shared_ptr<const void>> tables;
+};
+
 EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context) {
   if (alloc == nullptr || free == nullptr || context == nullptr) return nullptr;
-  auto* pool = static_cast<EnginePool*>(alloc(static_cast<int32_t>(kPoolBlockHeaderSize), 1, context));
+  auto* pool = static_cast<EnginePool*>(alloc(static_cast<int32_t>(sizeof(EnginePool)), 1, context));
   if (pool == nullptr) return nullptr;
   pool->first = nullptr;
+  pool->held = nullptr;
   pool->alloc = alloc;
   pool->free = free;
   pool->context = context;
@@ -55,8 +62,20 @@ int32_t DestroyPool(EnginePool* pool) {
     pool->free(block);
     block = next;
   }
+  delete pool->held;
   pool->free(pool);
   return kEngineOk;
+}
+
+bool PoolHoldTable(EnginePool* pool, std::shared_ptr<const void> table) {
+  if (pool == nullptr || table == nullptr) return false;
+  try {
+    if (pool->held == nullptr) pool->held = new PoolHeldTables;
+    pool->held->tables.push_back(std::move(table));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 } // namespace halftone

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "EngineCodes.h"
 #include "EngineError.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -38,24 +41,35 @@ int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes r
   if (capacity > kMaxPoolBlock) return kDecodeFailed;
   auto* buffer = static_cast<uint8_t*>(PoolAlloc(pool, static_cast<uint32_t>(capacity)));
   if (buffer == nullptr) return kDecodeNoMemory;
-  auto fail = [&](int32_t code) {
+  // Every instance of a page decodes the same blocks: each is decoded once (a shared table, held
+  // by the pools of the instances that use it) and copied into the instance's buffer.
+  int32_t code = 0;
+  TableKey key("decoded block");
+  key.AddBytes(raw.data, raw.size);
+  const std::shared_ptr<const void> decoded =
+      SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+        // The slack as the decoder leaves it too: the copy is the buffer a decode here would give.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(capacity));
+        uint8_t* to = bytes->data();
+        const size_t produced = blockcodec::BlockDecodeWith(*work, raw.data + blockcodec::kBlockHeaderSize,
+                                                            head.packedLength, to, head.unpackedLength);
+        // An empty stream answers its own length; only a full decode of a non-empty one counts.
+        if (head.unpackedLength == 0 || produced != head.unpackedLength) return (code = kDecodeFailed), nullptr;
+        if (head.planar) {
+          blockcodec::ClutTablePlace place;
+          if (blockcodec::LocateClutTable(to, head.unpackedLength, place) != blockcodec::kUnpackOk)
+            return (code = kDecodeBadContainer), nullptr;
+          std::vector<uint8_t> scratch(static_cast<size_t>(place.size > 0 ? place.size : 1));
+          blockcodec::InterleaveClutTable(to, place, scratch.data());
+        }
+        return std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes));
+      });
+  // The pool holds the decoded block for the instances that start after this one.
+  if (decoded == nullptr || !PoolHoldTable(pool, decoded)) {
     PoolFree(pool, buffer);
-    return code;
-  };
-  const size_t produced = blockcodec::BlockDecodeWith(*work, raw.data + blockcodec::kBlockHeaderSize,
-                                                      head.packedLength, buffer, head.unpackedLength);
-  // An empty stream answers its own length; only a full decode of a non-empty one counts.
-  if (head.unpackedLength == 0 || produced != head.unpackedLength) return fail(kDecodeFailed);
-  if (head.planar) {
-    blockcodec::ClutTablePlace place;
-    if (blockcodec::LocateClutTable(buffer, head.unpackedLength, place) != blockcodec::kUnpackOk)
-      return fail(kDecodeBadContainer);
-    auto* scratch = static_cast<uint8_t*>(PoolAlloc(pool, static_cast<uint32_t>(place.size > 0 ? place.size : 1)));
-    if (scratch == nullptr) return fail(kDecodeNoMemory);
-    blockcodec::InterleaveClutTable(buffer, place, scratch);
-    const int32_t freed = PoolFree(pool, scratch);
-    if (freed != 0) return fail(freed);
+    return code != 0 ? code : kDecodeNoMemory;
   }
+  std::memcpy(buffer, static_cast<const std::vector<uint8_t>*>(decoded.get())->data(), static_cast<size_t>(capacity));
   *out = ResourceBytes{buffer, head.unpackedLength};
   return 0;
 }

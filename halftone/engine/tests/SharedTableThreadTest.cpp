@@ -1,0 +1,168 @@
+// Tables built once and shared: one build for many callers of one key at once, the table gone
+// with its last user, nothing kept of a failed build; the kernel LUT shared by the instances'
+// pools from several threads is the LUT each would have built.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "KernelLut.h"
+#include "SharedTableCache.h"
+
+namespace halftone {
+namespace {
+
+constexpr int kSharingThreads = 8;
+
+void* SharedTestZeroAlloc(int32_t count, int32_t size, void*) {
+  return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
+}
+
+TEST(SharedTableThreadTest, CallersOfOneKeyAtOnceShareOneBuildThatGoesWithItsLastUser) {
+  SharedTableCache cache;
+  std::atomic<int> builds{0};
+  const SharedTableCache::Builder slowBuild = [&]() -> SharedTableCache::Table {
+    ++builds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the others arrive meanwhile
+    return std::make_shared<const std::vector<int>>(1000, 7);
+  };
+  std::vector<SharedTableCache::Table> found(kSharingThreads);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        found[static_cast<size_t>(i)] = cache.Find("one key", slowBuild);
+      });
+  }
+  EXPECT_EQ(builds.load(), 1);
+  EXPECT_EQ(cache.Builds(), 1);
+  for (const SharedTableCache::Table& table : found) EXPECT_EQ(table, found[0]);
+  ASSERT_NE(found[0], nullptr);
+
+  // Released by its last user, the table is built anew; a failed build is not kept.
+  const std::weak_ptr<const void> first = found[0];
+  found.clear();
+  EXPECT_TRUE(first.expired());
+  EXPECT_NE(cache.Find("one key", slowBuild), nullptr);
+  const int64_t before = cache.Builds();
+  EXPECT_EQ(cache.Find("failing key", [] { return SharedTableCache::Table{}; }), nullptr);
+  EXPECT_EQ(cache.Find("failing key", [] { return SharedTableCache::Table{}; }), nullptr);
+  EXPECT_EQ(cache.Builds(), before + 2);
+}
+
+// A 4-D source of 17 points per axis, values varying with every input, and its tables.
+struct SharedLutInputs {
+  SharedLutInputs() {
+    for (int i = 0; i < 256; ++i) c[i] = i * 256;
+    for (int k = 0; k < 257; ++k) v[k] = 32 * (k < 256 ? k : 255);
+    for (int32_t i = 0; i < 17; ++i) positions[i] = 255 * i / 16;
+    source.resize(17 * 17 * 17 * 17 * 4);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>((i * 37 + i / 4 * 11) % 256);
+    context.sourceLut = source.data();
+    context.sourceGridCount = 17;
+    for (int32_t i = 0; i < kMaxSourceGrid; ++i) context.sourceGridPositions[i] = i < 17 ? positions[i] : -1;
+    context.outputCount = 4;
+    context.dimension = 4;
+    context.gamma = 100;
+    context.blankFlag = 1;
+    context.blankInk = 2;
+    context.gridScale = kGridScaleOne;
+    for (int32_t i = 0; i < kMaxLutOutputs; ++i) context.inkCodes[i] = i < 4 ? i : -1;
+    context.neutralAxisMode = 1;
+    ok = BuildGridCoordinateTable(t, 1, 17, positions) == 0;
+  }
+  int32_t c[256];
+  int32_t v[257];
+  int32_t t[257];
+  int32_t positions[17];
+  std::vector<uint8_t> source;
+  KernelLutContext context{};
+  bool ok = false;
+};
+
+constexpr size_t kSharedLutWords = 32 * 32 * 32 * 32;
+
+TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneKernelLutOfTheBytesEachWouldBuild) {
+  const SharedLutInputs in;
+  ASSERT_TRUE(in.ok);
+  EnginePool* own = CreatePool(SharedTestZeroAlloc, std::free, &own);
+  int32_t dense[256];
+  const uint32_t* built = BuildKernelLut(&in.context, nullptr, 1, in.c, in.v, in.t, 32, dense, nullptr, own, nullptr);
+  ASSERT_NE(built, nullptr);
+  const std::vector<uint32_t> expected(built, built + kSharedLutWords);
+  DestroyPool(own);
+
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<const uint32_t*> shared(kSharingThreads);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        EnginePool*& pool = pools[static_cast<size_t>(i)];
+        pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+        int32_t positions[256];
+        start.arrive_and_wait();
+        shared[static_cast<size_t>(i)] =
+            ShareKernelLut(&in.context, nullptr, 1, in.c, in.v, in.t, 32, positions, nullptr, pool, nullptr);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  ASSERT_NE(shared[0], nullptr);
+  for (const uint32_t* lut : shared) EXPECT_EQ(lut, shared[0]);
+  EXPECT_EQ(std::vector<uint32_t>(shared[0], shared[0] + kSharedLutWords), expected);
+
+  // Other inputs, other bytes: a table of their own.
+  KernelLutContext other = in.context;
+  other.blankInk = 1;
+  int32_t positions[256];
+  const uint32_t* second = ShareKernelLut(&other, nullptr, 1, in.c, in.v, in.t, 32, positions, nullptr, pools[0], nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, shared[0]);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2);
+  for (EnginePool* pool : pools) DestroyPool(pool);
+}
+
+TEST(SharedTableThreadTest, ASharedThreeDimensionalLutWritesTheNeutralRowsBesideIt) {
+  const SharedLutInputs in;
+  std::vector<uint8_t> source3(17 * 17 * 17 * 4);
+  for (size_t i = 0; i < source3.size(); ++i) source3[i] = static_cast<uint8_t>(i * 13 % 256);
+  KernelLutContext ctx = in.context;
+  ctx.sourceLut = source3.data();
+  ctx.dimension = 3;
+  std::vector<int32_t> rows = {0, 0, 0, 0, 100, 110, 120, 130, 250, 250, 250, 250};
+  NeutralAxisSource neutral{};
+  neutral.rows = 3;
+  neutral.keys[1] = 100;
+  neutral.keys[2] = 255;
+  neutral.values = rows.data();
+  neutral.channels = 4;
+  EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+  int32_t dense[256];
+  std::vector<uint32_t> builtRows(32), sharedRows(32), againRows(32);
+  const uint32_t* built =
+      BuildKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, builtRows.data());
+  const uint32_t* shared =
+      ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, sharedRows.data());
+  const uint32_t* again = ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, againRows.data());
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(again, shared);
+  EXPECT_EQ(std::vector<uint32_t>(shared, shared + 32 * 32 * 32), std::vector<uint32_t>(built, built + 32 * 32 * 32));
+  EXPECT_EQ(sharedRows, builtRows);
+  EXPECT_EQ(againRows, builtRows);
+  // Rows the build refuses fail the shared build as they fail the pool's.
+  neutral.keys[2] = 50;
+  EXPECT_EQ(ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, sharedRows.data()), nullptr);
+  DestroyPool(pool);
+}
+
+} // namespace
+} // namespace halftone
