@@ -81,7 +81,7 @@ private:
       uint16_t ones[kSymbolCount];
       for (uint16_t& c : ones) c = 1;
       CodeScratch scratch;
-      [[maybe_unused]] const bool built = BuildCode(ones, scratch, code.length, code.value);
+      [[maybe_unused]] const CodeStatus built = BuildCode(ones, scratch, code.length, code.value);
       return code;
     }();
     std::memcpy(codeLength_, start.length, sizeof codeLength_);
