@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "resource/CResourceBase.h"
@@ -41,6 +42,15 @@ const Files& Paths() {
     if (link(f.resource.c_str(), f.table.c_str()) != 0) f.table.clear();
     return f;
   }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      unlink((files.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf").c_str());
+      unlink(files.resource.c_str());
+      rmdir(files.folder.c_str());
+    });
+    return true;
+  }();
+  (void)cleanup;
   return files;
 }
 
