@@ -2,10 +2,12 @@
 // file and as a print mode's replacement table; the loader lists ids, and both sources read the
 // first listed ids, size one and read the fixed item. Nothing may fault, and a read buffer must
 // hold the size it reports.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "resource/CResourceBase.h"
@@ -22,6 +24,7 @@ constexpr int32_t kListedIdsTouched = 3;
 
 struct Files {
   std::string folder, resource, table;
+  int fd = -1; // the resource file, kept open: each input overwrites it in place
 };
 
 // The folder and its two names, made once: the replacement table is a second name of the
@@ -34,12 +37,33 @@ const Files& Paths() {
     f.folder = made != nullptr ? made : "/tmp";
     f.resource = f.folder + "/halftone.tdf";
     f.table = f.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf";
-    if (std::FILE* out = std::fopen(f.resource.c_str(), "wb")) std::fclose(out);
+    f.fd = open(f.resource.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     unlink(f.table.c_str());
     if (link(f.resource.c_str(), f.table.c_str()) != 0) f.table.clear();
     return f;
   }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      unlink((files.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf").c_str());
+      unlink(files.resource.c_str());
+      rmdir(files.folder.c_str());
+    });
+    return true;
+  }();
+  (void)cleanup;
   return files;
+}
+
+// Overwrites the open file in place and cuts it to the input's size. Emptying a file and writing
+// it again makes some file systems flush it on close (milliseconds per input under load).
+bool Overwrite(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -73,7 +97,7 @@ void TouchSource(halftone::ResourceSource& source, const halftone::ResourceTable
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return 0;
   const Files& files = Paths();
-  if (!WriteFile(files.resource, data, size)) return 0;
+  if (files.fd >= 0 ? !Overwrite(files.fd, data, size) : !WriteFile(files.resource, data, size)) return 0;
   if (files.table.empty() && !WriteFile(files.folder + "/kxmc_rsp" + std::to_string(kTableNumber) + ".tdf", data, size))
     return 0;
 
