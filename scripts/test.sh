@@ -75,25 +75,8 @@ print_summary() {
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# Debian packages the build, the tests and the sample set need.
-packages=(
-  cmake ninja-build g++ pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libtiff-dev libfmt-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libcups2-dev cups libssl-dev
-  g++-multilib clang libclang-rt-14-dev
-)
-
 step "packages"
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "-- installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/packages.sh"
 # libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the 32-bit
 # tree builds without that library.
 if [ "$run32" -eq 1 ] &&
