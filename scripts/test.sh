@@ -154,6 +154,33 @@ step "tests ($label)"
 start_tree32
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The install rules: the tree installed into a scratch prefix, and a C host program built against
+# its chartbridge through pkg-config and run (scripts/host-check/).
+install_check() { # build folder, extra C flags...
+  local tree=$1 prefix pc
+  shift
+  prefix=$(mktemp -d)
+  if cmake --install "$tree" --prefix "$prefix" >"$tree/install-check.log" 2>&1 &&
+    pc=$(dirname "$(find "$prefix" -name chartbridge.pc | head -1)") &&
+    # shellcheck disable=SC2046 # pkg-config's flags are words
+    "${CC:-cc}" -Wall -Wextra -Werror "$@" scripts/host-check/host_check.c -o "$prefix/host_check" \
+      $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs chartbridge) >>"$tree/install-check.log" 2>&1 &&
+    LD_LIBRARY_PATH="$pc/.." "$prefix/host_check" "$prefix/bin" "$prefix" >>"$tree/install-check.log" 2>&1; then
+    tail -1 "$tree/install-check.log"
+    rm -rf "$prefix"
+  else
+    cat "$tree/install-check.log"
+    rm -rf "$prefix"
+    return 1
+  fi
+}
+step "install check ($label)"
+case "$mode" in
+  asan) install_check "$build" -fsanitize=address,undefined ;;
+  tsan) install_check "$build" -fsanitize=thread ;;
+  *) install_check "$build" ;;
+esac
+
 if [ "$runfuzz" -eq 1 ]; then
   step "fuzzers, ${fuzz_seconds} s each, ${jobs} side by side"
   run_fuzzer() { # build folder, seconds, harness path
