@@ -1,6 +1,7 @@
 #include "PrnInkPlanes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "prndecode/RasterStreamDecoder.h"
@@ -26,6 +27,15 @@ PrnInkPlanes Refuse(std::string message) {
   return result;
 }
 
+// The command language's packet stream (chart mode 8) begins with an image header packet:
+// ESC o, a 16-bit length, "mkim". Its chunks carry no ink codes for their channels.
+bool IsPacketStreamAt(std::span<const uint8_t> prn, size_t at) {
+  constexpr uint8_t kHeaderPacket[] = {0x1B, 'o'};
+  constexpr uint8_t kHeaderTag[] = {'m', 'k', 'i', 'm'};
+  return prn.size() - at >= 8 && std::equal(std::begin(kHeaderPacket), std::end(kHeaderPacket), prn.begin() + at) &&
+         std::equal(std::begin(kHeaderTag), std::end(kHeaderTag), prn.begin() + at + 4);
+}
+
 // The bits per dot of each ink, from the bits codes of its blocks.
 std::map<uint8_t, int> BitsPerInk(std::span<const RasterCommand> commands, const prndecode::RasterReplaySetup& setup) {
   std::map<uint8_t, int> bits;
@@ -45,6 +55,9 @@ std::map<uint8_t, int> BitsPerInk(std::span<const RasterCommand> commands, const
 PrnInkPlanes ReadPrnInkPlanes(std::span<const uint8_t> prn) {
   const prndecode::RasterStreamDecodeResult decoded =
       prndecode::RasterStreamDecoder(prndecode::OtherParenCommands::kSkip).Decode(prn);
+  if (!decoded.Ok() && IsPacketStreamAt(prn, decoded.errorOffset))
+    return Refuse("a command-language (packet) stream at byte " + std::to_string(decoded.errorOffset) +
+                  ": only raster streams are drawn");
   if (!decoded.Ok())
     return Refuse("not a raster printer stream: " + std::string(RasterStreamMessage(decoded.error)) +
                   At(decoded.errorOffset));

@@ -95,6 +95,8 @@ TEST(ChartPicture, WhatIsNoPrintedPageIsRefusedAndLeavesNoPicture) {
       {"text.prn", {'h', 'e', 'l', 'l', 'o'}, "not a raster printer stream: bytes that start no known command at byte 0"},
       {"cut.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14}, "the stream ends inside a command at byte 0"},
       {"empty.prn", {}, "is empty"},
+      {"packets.prn", {0x1B, 0x28, 0x52, 0x04, 0x00, 'T', 'R', 'O', 'V', 0x1B, 'o', 0x00, 0x2C, 'm', 'k', 'i', 'm', 0x23},
+       "a command-language (packet) stream at byte 9"},
       {"nodata.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x0D}, "no raster data"},
       {"blank.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B, 0x69, 1, 0, 2, 1, 0, 1, 0, 0x00}, "prints no dot"},
   };
