@@ -176,7 +176,8 @@ install_check() { # build folder, extra C flags...
 }
 step "install check ($label)"
 case "$mode" in
-  asan) install_check "$build" -fsanitize=address,undefined ;;
+  # The bridge is C++: its UBSan checks need the sanitizer's C++ runtime in the C program too.
+  asan) install_check "$build" -fsanitize=address,undefined -fsanitize-link-c++-runtime -lstdc++ ;;
   tsan) install_check "$build" -fsanitize=thread ;;
   *) install_check "$build" ;;
 esac
