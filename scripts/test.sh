@@ -79,25 +79,8 @@ print_summary() {
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# Debian packages the build, the tests and the sample set need.
-packages=(
-  cmake ninja-build g++ pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libtiff-dev libfmt-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libcups2-dev cups libssl-dev
-  g++-multilib clang libclang-rt-14-dev
-)
-
 step "packages"
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "-- installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/packages.sh"
 # libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the 32-bit
 # tree builds without that library.
 if [ "$run32" -eq 1 ] &&
@@ -174,6 +157,34 @@ configure_and_build "$build" "${opts[@]}"
 step "tests ($label)"
 start_tree32
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The install rules: the tree installed into a scratch prefix, and a C host program built against
+# its chartbridge through pkg-config and run (scripts/host-check/).
+install_check() { # build folder, extra C flags...
+  local tree=$1 prefix pc
+  shift
+  prefix=$(mktemp -d)
+  if cmake --install "$tree" --prefix "$prefix" >"$tree/install-check.log" 2>&1 &&
+    pc=$(dirname "$(find "$prefix" -name chartbridge.pc | head -1)") &&
+    # shellcheck disable=SC2046 # pkg-config's flags are words
+    "${CC:-cc}" -Wall -Wextra -Werror "$@" scripts/host-check/host_check.c -o "$prefix/host_check" \
+      $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs chartbridge) >>"$tree/install-check.log" 2>&1 &&
+    LD_LIBRARY_PATH="$pc/.." "$prefix/host_check" "$prefix/bin" "$prefix" >>"$tree/install-check.log" 2>&1; then
+    tail -1 "$tree/install-check.log"
+    rm -rf "$prefix"
+  else
+    cat "$tree/install-check.log"
+    rm -rf "$prefix"
+    return 1
+  fi
+}
+step "install check ($label)"
+case "$mode" in
+  # The bridge is C++: its UBSan checks need the sanitizer's C++ runtime in the C program too.
+  asan) install_check "$build" -fsanitize=address,undefined -fsanitize-link-c++-runtime -lstdc++ ;;
+  tsan) install_check "$build" -fsanitize=thread ;;
+  *) install_check "$build" ;;
+esac
 
 if [ "$runfuzz" -eq 1 ]; then
   step "fuzzers, ${fuzz_seconds} s each, ${jobs} side by side"

@@ -207,6 +207,32 @@ TEST(RasterStreamDecoder, SkipsNamedStringsLongestFirstAndBeforeCommands) {
   EXPECT_EQ(RasterStreamDecoder().Decode(stream).error, RasterStreamError::kUnknownCommand);
 }
 
+TEST(RasterStreamDecoder, PassesOverAJobFilesOtherParenCommandsWhenAskedTo) {
+  const Bytes job = {0x1B, 0x28, 0x52, 0x04, 0x00, 'T', 'R', 'O', 'V'};     // another letter
+  const Bytes longD = {0x1B, 0x28, 0x44, 0x02, 0x00, 0x01, 0x02};          // ESC ( D of another length
+  const Bytes emptyE = {0x1B, 0x28, 0x45, 0x00, 0x00};                     // no parameter bytes
+  const Bytes stream = Cat(Cat(Cat(job, longD), testkit::TwoPassInterleave().stream), emptyE);
+  const RasterStreamDecoder jobFiles(testkit::OtherParenCommands::kSkip);
+  const auto result = jobFiles.Decode(stream);
+  ASSERT_TRUE(result.Ok()) << testkit::RasterStreamMessage(result.error) << " at " << result.errorOffset;
+  ASSERT_GE(result.commands.size(), 4u);
+  EXPECT_EQ(result.commands[0].kind, RasterCommandKind::kOther);
+  EXPECT_EQ(result.commands[0].value, 'R');
+  EXPECT_EQ(result.commands[0].size, 9u);
+  EXPECT_EQ(result.commands[1].kind, RasterCommandKind::kOther);
+  EXPECT_EQ(result.commands[1].offset, 9u);
+  EXPECT_EQ(result.commands[2].kind, RasterCommandKind::kRasterUnit);
+  EXPECT_EQ(result.commands.back().kind, RasterCommandKind::kOther);
+  EXPECT_EQ(result.commands.back().size, 5u);
+  // The same bytes stay refused by default, and an other command cut short is a truncation.
+  EXPECT_EQ(RasterStreamDecoder().Decode(stream).error, RasterStreamError::kUnknownCommand);
+  EXPECT_EQ(RasterStreamDecoder().Decode(Cat(longD, job)).error, RasterStreamError::kBadLength);
+  const auto cut = jobFiles.Decode(Bytes(job.begin(), job.end() - 1));
+  EXPECT_EQ(cut.error, RasterStreamError::kTruncated);
+  EXPECT_EQ(cut.errorOffset, 0u);
+  EXPECT_EQ(jobFiles.Decode(Bytes{0x1B, 0x28, 0x52, 0x04}).error, RasterStreamError::kTruncated);
+}
+
 // The same passes with ESC ( $ in units of ten raster units.
 testkit::HandInterleave InCoarsePositionUnits() {
   auto h = testkit::TwoPassInterleave();
@@ -286,6 +312,42 @@ TEST(RasterStreamReplay, StopsAtTheFirstBlockItCannotPlace) {
   h.stream.erase(h.stream.begin(), h.stream.begin() + 9);
   h.setup.fallbackUnitH = 20;
   EXPECT_TRUE(testkit::ReplayRasterStream(RasterStreamDecoder().Decode(h.stream).commands, h.setup).Ok());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterStreamReplay, MeasuresWhereTheDotsFallAndAddsOverprintsWhenAsked) {
+  auto h = testkit::TwoPassInterleave();
+  h.setup.startRow = -3;
+  const auto decoded = RasterStreamDecoder().Decode(h.stream);
+  ASSERT_TRUE(decoded.Ok());
+  const auto measured = testkit::MeasureRasterStream(decoded.commands, h.setup);
+  ASSERT_TRUE(measured.Ok()) << testkit::RasterStreamMessage(measured.error);
+  EXPECT_TRUE(measured.planes.empty());
+  // Ink 1's dots span rows 0-3 and columns 0-7, ink 2's rows 1-4 (its nozzle row is one lower).
+  const testkit::RasterExtent& e = measured.extent;
+  EXPECT_TRUE(e.inked);
+  EXPECT_EQ(e.firstRow, -3);
+  EXPECT_EQ(e.lastRow, 1);
+  EXPECT_EQ(e.firstColumn, 0);
+  EXPECT_EQ(e.lastColumn, 7);
+  // No dot at all: an empty extent.
+  const auto blank = RasterStreamDecoder().Decode(Bytes{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B,
+                                                        0x69, 0x01, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00, 0x00});
+  EXPECT_FALSE(testkit::MeasureRasterStream(blank.commands, h.setup).extent.inked);
+
+  // Ink 1's first block again on the same rows: its dots add, to at most 255.
+  h = testkit::TwoPassInterleave();
+  const Bytes again = {0x1B, 0x28, 0x76, 0x04, 0x00, 0xFB, 0xFF, 0xFF, 0xFF, 0x1B, 0x69, 0x01, 0x00, 0x02, 0x01, 0x00,
+                       0x01, 0x00, 0x40, 0x0D};
+  h.setup.addOverprints = true;
+  const auto twice = RasterStreamDecoder().Decode(Cat(h.stream, again));
+  const auto replay = testkit::ReplayRasterStream(twice.commands, h.setup);
+  ASSERT_TRUE(replay.Ok()) << testkit::RasterStreamMessage(replay.error);
+  EXPECT_EQ(replay.planes[0].At(0, 0), 2);
+  EXPECT_EQ(replay.planes[0].At(0, 2), 3);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "testkit/RasterStreamDecoder.h"
+#include "prndecode/RasterStreamDecoder.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace testkit {
+namespace prndecode {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -58,8 +58,9 @@ RasterStreamError UnpackBits(std::span<const uint8_t> in, size_t want, bool fram
 
 class StreamReader {
 public:
-  StreamReader(std::span<const uint8_t> stream, const std::vector<std::pair<std::vector<uint8_t>, size_t>>& named)
-      : s_(stream), named_(named) {}
+  StreamReader(std::span<const uint8_t> stream, const std::vector<std::pair<std::vector<uint8_t>, size_t>>& named,
+               OtherParenCommands other)
+      : s_(stream), named_(named), other_(other) {}
 
   RasterStreamDecodeResult Run() {
     RasterStreamDecodeResult result;
@@ -119,12 +120,17 @@ private:
     case 'v': c.kind = RasterCommandKind::kVerticalFeed; want = 4; break;
     case 'd': c.kind = RasterCommandKind::kFeedMark; want = 1; break;
     case '$': c.kind = RasterCommandKind::kHorizontalPosition; want = 4; break;
-    default: return RasterStreamError::kUnknownCommand;
+    default:
+      if (other_ == OtherParenCommands::kRefuse) return RasterStreamError::kUnknownCommand;
+      return Other(c);
     }
     if (Left() < kParenHeader) return RasterStreamError::kTruncated;
     const uint16_t length = U16At(s_, pos_ + 3);
     const bool shortM = letter == 'm' && length == 1;
-    if (length != want && !shortM) return RasterStreamError::kBadLength;
+    if (length != want && !shortM) {
+      if (other_ == OtherParenCommands::kRefuse) return RasterStreamError::kBadLength;
+      return Other(c);
+    }
     if (Left() - kParenHeader < length) return RasterStreamError::kTruncated;
     c.size = kParenHeader + length;
     c.parameterBytes = static_cast<uint8_t>(length);
@@ -150,6 +156,17 @@ private:
       break;
     default: break;
     }
+    return RasterStreamError::kNone;
+  }
+
+  // ESC ( letter nL nH and the nL nH parameter bytes, passed over.
+  RasterStreamError Other(RasterCommand& c) {
+    if (Left() < kParenHeader) return RasterStreamError::kTruncated;
+    const uint16_t length = U16At(s_, pos_ + 3);
+    if (Left() - kParenHeader < length) return RasterStreamError::kTruncated;
+    c.kind = RasterCommandKind::kOther;
+    c.value = s_[pos_ + 2];
+    c.size = kParenHeader + length;
     return RasterStreamError::kNone;
   }
 
@@ -192,6 +209,7 @@ private:
 
   std::span<const uint8_t> s_;
   const std::vector<std::pair<std::vector<uint8_t>, size_t>>& named_;
+  OtherParenCommands other_;
   size_t pos_ = 0;
 };
 
@@ -219,7 +237,8 @@ std::string_view RasterStreamMessage(RasterStreamError error) {
   return "unknown error";
 }
 
-RasterStreamDecoder::RasterStreamDecoder(std::vector<std::vector<uint8_t>> namedStrings) {
+RasterStreamDecoder::RasterStreamDecoder(std::vector<std::vector<uint8_t>> namedStrings, OtherParenCommands other)
+    : other_(other) {
   for (size_t i = 0; i < namedStrings.size(); ++i) {
     if (!namedStrings[i].empty()) named_.emplace_back(std::move(namedStrings[i]), i);
   }
@@ -228,7 +247,7 @@ RasterStreamDecoder::RasterStreamDecoder(std::vector<std::vector<uint8_t>> named
 }
 
 RasterStreamDecodeResult RasterStreamDecoder::Decode(std::span<const uint8_t> stream) const {
-  return StreamReader(stream, named_).Run();
+  return StreamReader(stream, named_, other_).Run();
 }
 
-} // namespace testkit
+} // namespace prndecode

@@ -1,11 +1,17 @@
-#include "testkit/RasterStreamReplay.h"
+#include "prndecode/RasterStreamReplay.h"
 
-namespace testkit {
+#include <algorithm>
+
+namespace prndecode {
 namespace {
 
+// Walks the commands as the printer moves: with `measure`, every dot widens result_.extent and no
+// plane is filled; else every dot is laid down on its plane.
 class Replayer {
 public:
-  explicit Replayer(const RasterReplaySetup& setup) : setup_(setup), head_(setup.startRow), unitH_(setup.fallbackUnitH) {
+  Replayer(const RasterReplaySetup& setup, bool measure)
+      : setup_(setup), measure_(measure), head_(setup.startRow), unitH_(setup.fallbackUnitH) {
+    if (measure) return;
     result_.planes.resize(setup.planeCount);
     for (RasterPlane& plane : result_.planes) {
       plane.width = setup.planeWidth;
@@ -56,12 +62,11 @@ private:
   bool Place(const RasterCommand& c) {
     const RasterDataBlock& b = c.block;
     const InkRoute* route = RouteOf(b);
-    if (route == nullptr || route->plane >= result_.planes.size()) return Fail(RasterStreamError::kUnknownInk);
+    if (route == nullptr || route->plane >= setup_.planeCount) return Fail(RasterStreamError::kUnknownInk);
     const int bits = BitsOf(b.bits);
     if (bits == 0) return Fail(RasterStreamError::kBadBitsCode);
     if (unitH_ == 0) return Fail(RasterStreamError::kNoRasterUnit);
     if (b.lines.size() < size_t{b.bytesPerLine} * b.lineCount) return Fail(RasterStreamError::kPackBitsSize);
-    RasterPlane& plane = result_.planes[route->plane];
     result_.plane = route->plane;
     const int64_t unit = setup_.columnUnit == 0 ? 1 : setup_.columnUnit;
     const int dotsPerByte = 8 / bits;
@@ -78,18 +83,40 @@ private:
           result_.row = row;
           result_.column = units / unit;
           if (units % unit != 0) return Fail(RasterStreamError::kDotOffGrid);
-          if (row < 0 || static_cast<uint64_t>(row) >= plane.height || static_cast<uint64_t>(result_.column) >= plane.width)
-            return Fail(RasterStreamError::kDotOutsidePlane);
-          uint8_t& cell = plane.dots[static_cast<size_t>(row) * plane.width + static_cast<size_t>(result_.column)];
-          if (cell != 0) return Fail(RasterStreamError::kDotPrintedTwice);
-          cell = value;
+          if (measure_) {
+            Widen(row, result_.column);
+          } else if (!Put(result_.planes[route->plane], row, result_.column, value)) {
+            return false;
+          }
         }
       }
     }
     return true;
   }
 
+  bool Put(RasterPlane& plane, int64_t row, int64_t column, uint8_t value) {
+    if (row < 0 || static_cast<uint64_t>(row) >= plane.height || static_cast<uint64_t>(column) >= plane.width)
+      return Fail(RasterStreamError::kDotOutsidePlane);
+    uint8_t& cell = plane.dots[static_cast<size_t>(row) * plane.width + static_cast<size_t>(column)];
+    if (cell != 0 && !setup_.addOverprints) return Fail(RasterStreamError::kDotPrintedTwice);
+    cell = static_cast<uint8_t>(std::min(255, cell + value));
+    return true;
+  }
+
+  void Widen(int64_t row, int64_t column) {
+    RasterExtent& e = result_.extent;
+    if (!e.inked) {
+      e = {true, row, row, column, column};
+      return;
+    }
+    e.firstRow = std::min(e.firstRow, row);
+    e.lastRow = std::max(e.lastRow, row);
+    e.firstColumn = std::min(e.firstColumn, column);
+    e.lastColumn = std::max(e.lastColumn, column);
+  }
+
   const RasterReplaySetup& setup_;
+  const bool measure_;
   RasterReplayResult result_;
   int64_t head_;
   int64_t x_ = 0;
@@ -99,7 +126,11 @@ private:
 } // namespace
 
 RasterReplayResult ReplayRasterStream(std::span<const RasterCommand> commands, const RasterReplaySetup& setup) {
-  return Replayer(setup).Run(commands);
+  return Replayer(setup, false).Run(commands);
 }
 
-} // namespace testkit
+RasterReplayResult MeasureRasterStream(std::span<const RasterCommand> commands, const RasterReplaySetup& setup) {
+  return Replayer(setup, true).Run(commands);
+}
+
+} // namespace prndecode
