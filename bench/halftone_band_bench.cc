@@ -30,10 +30,11 @@ struct BandJob {
   std::vector<std::vector<uint8_t>> out;
   std::vector<uint8_t*> outRows;
 
-  BandJob(int32_t htType, BandPattern pattern) : pixels(2 * kBandLine * 4), out(8, std::vector<uint8_t>(kBandLine / 4 + 8)) {
+  BandJob(int32_t htType, BandPattern pattern, int32_t line = kBandLine)
+      : pixels(2 * static_cast<size_t>(line) * 4), out(8, std::vector<uint8_t>(static_cast<size_t>(line) / 4 + 8)) {
     for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host.Put(id, bytes);
     callbacks = host.Callbacks();
-    EngineImageRecord image{4, 1, 4, 0, kBandLine, VEX_CPR_IMAGE_NORMALIZE};
+    EngineImageRecord image{4, 1, 4, 0, line, VEX_CPR_IMAGE_NORMALIZE};
     EngineHalftoneRecord h{1, 0, 4, 0, htType, 720, 720, 2, 0, 1, 1};
     VEX_CPR_JOB_SETTING setting{1, 0, 2, 3, 0, 0, 12, 1, 1, 3, 0};
     if (VEX_CreateInstanceEx(&instance, &image, &h, nullptr, &callbacks, kOutputHostHalftone, 1, nullptr) != 0 ||
@@ -43,10 +44,10 @@ struct BandJob {
     StartPageHalftone(stages->halftone, stages->generator);
     std::mt19937 rng(3);
     for (size_t i = 0; i < pixels.size(); ++i)
-      pixels[i] = pattern == kBandFlat ? 96 : pattern == kBandRamp ? static_cast<uint8_t>((i / 4) * 255 / kBandLine)
+      pixels[i] = pattern == kBandFlat ? 96 : pattern == kBandRamp ? static_cast<uint8_t>((i / 4) * 255 / line)
                                                                      : static_cast<uint8_t>(rng());
     for (int32_t r = 0; r < 2; ++r)
-      for (int32_t c = 0; c < 4; ++c) rows[r * 4 + c] = pixels.data() + r * kBandLine * 4 + c;
+      for (int32_t c = 0; c < 4; ++c) rows[r * 4 + c] = pixels.data() + static_cast<size_t>(r) * line * 4 + c;
     for (auto& o : out) outRows.push_back(o.data());
   }
   ~BandJob() {
@@ -154,5 +155,37 @@ void BM_BandPartsBackToBack(benchmark::State& state, int32_t htType, BandPattern
 
 BAND_PATTERNS(BM_BandPartsBackToBack, screen, 3, );
 BAND_PATTERNS(BM_BandPartsBackToBack, diffusion, 5, );
+
+// The kernels' own time on the main job's page (chartgen_bench BM_MainJob: the Rough chart on
+// 44-inch paper, 31,104 x 900 dots, screened): the separation stage and the screening kernel of
+// every ink, back to back, over every line pair of the page. Items are page pixels.
+void BM_MainJobPageKernels(benchmark::State& state) {
+  constexpr int32_t kPageWidth = 31104, kPageRows = 900;
+  BandJob job(3, kBandRamp, kPageWidth);
+  if (job.stages == nullptr) return state.SkipWithError("job start failed");
+  RunHalftoneBand(job.stages, job.outRows.data(), nullptr, job.rows, nullptr, kPageWidth, 0, 2, 0);
+  const DitherObject& object = *job.stages->halftone->dither;
+  const InkSet* inks = object.inkSet;
+  for (auto _ : state) {
+    for (int32_t line = 0; line < kPageRows; line += 2) {
+      const BandInput in{job.rows, nullptr, kPageWidth, 0, 2, line};
+      RunSeparationStage(job.stages->separation, job.stages->band, job.stages->generator, in);
+      for (int32_t r = 0; r < 2; ++r)
+        for (int32_t l = 0; l < 4; ++l) {
+          const int32_t code = inks->attributes[l] & 0xFF;
+          const int32_t d = FindInkIndexPrimary(inks, code);
+          const SmlTable* records[2] = {&object.lineTables->levelTables[l], &object.lineTables->levelTables[32 + l]};
+          const InkLineCall call{job.outRows[r * 4 + l],
+                                 GetPlane8(job.stages->band, FindInkIndexSecondary(inks, code), r),
+                                 nullptr, 0, kPageWidth, object.ditherEntries[0]->tables->tables[d],
+                                 &object.ditherEntries[0]->sizes[d], records, line + r};
+          RunScreenKernel(object.screen, call);
+        }
+      benchmark::DoNotOptimize(job.out[0].data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kPageWidth} * kPageRows);
+}
+BENCHMARK(BM_MainJobPageKernels)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -123,7 +123,7 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
   const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
   TableKey key("row maps");
   key.Add(scale).Add(width).Add(bytesPerPixel);
-  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+  SharedTableCache::Table found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
     auto tables = std::make_shared<RowMapTables>();
     tables->byteOffset.assign(static_cast<size_t>(n), 0);
     tables->pixelIndex.assign(static_cast<size_t>(n), 0);
@@ -181,7 +181,8 @@ TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32
   }
   for (; k < stop; ++k) d[k * step] = at(k);
   fillRange(b, end, fill);
-  if (end > 0) fillRange(end, maps.hSizeMax, at(end - 1));
+  // Past the width the row repeats its last pixel, read only where the row goes on past it.
+  if (end > 0 && end < maps.hSizeMax && std::max(end, first) < last) fillRange(end, maps.hSizeMax, at(end - 1));
   return TROV_OK;
 }
 
@@ -251,9 +252,8 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
     const bool rowInBand = r < param->height;
     if (intent != nullptr) {
       const bool expand = !outside && param->attrPlane != nullptr && param->attrPlaneBpl != 0 && rowInBand;
-      const bool repeated =
-          intentStep == 1 &&
-          gatheredLayouts_.Repeats(layout(intent, 1, 0, expand ? GatheredRowLayout::kExpanded : GatheredRowLayout::kBlank));
+      const GatheredRowLayout::Kind kind = expand ? GatheredRowLayout::kExpanded : GatheredRowLayout::kBlank;
+      const bool repeated = intentStep == 1 && gatheredLayouts_.Repeats(layout(intent, 1, 0, kind));
       int64_t from = 0, to = 0;
       span(repeated, from, to);
       if (!repeated) std::memset(intent, 0, static_cast<size_t>(hSizeMax));
@@ -269,8 +269,8 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       if (row == nullptr) continue;
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       const bool blank = outside || src == nullptr || !rowInBand;
-      const bool repeated = inputRowsApart &&
-          gatheredLayouts_.Repeats(layout(row, s, format.blank, blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded));
+      const GatheredRowLayout::Kind kind = blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded;
+      const bool repeated = inputRowsApart && gatheredLayouts_.Repeats(layout(row, s, format.blank, kind));
       if (blank) {
         // Rows outside the clip and rows off the band take the blank.
         if (!repeated)

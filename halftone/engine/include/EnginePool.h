@@ -26,6 +26,7 @@ struct EnginePool {
   EngineFreeFunc free;
   void* context;
   PoolHeldTables* held; // the shared tables the pool's objects point at; null until one is held
+  EnginePoolBlock* last; // the block PoolAlloc appends after (null: none)
 };
 
 inline constexpr uint32_t kPoolBlockHeaderSize = 32;

@@ -14,8 +14,9 @@ namespace halftone {
 // Extra zero bytes behind every cached resource, so a text resource always ends with a NUL.
 inline constexpr uint32_t kResourceSlack = 24;
 
-// 0 with `out` = `raw` (not a coded block) or a new pool block holding the decoded bytes (a
-// planar LUT container re-interleaved); kDecodeFailed, kDecodeBadContainer or kDecodeNoMemory.
+// 0 with `out` = `raw` (not a coded block) or the decoded bytes (a planar LUT container
+// re-interleaved), followed by kResourceSlack zero bytes: a shared table that `pool` holds, never
+// written and not a pool block; kDecodeFailed, kDecodeBadContainer or kDecodeNoMemory.
 int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes raw, ResourceBytes* out, EnginePool* pool);
 
 // The strncmp callback the signature checks use.

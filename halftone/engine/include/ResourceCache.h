@@ -15,6 +15,7 @@ struct ResourceCacheEntry {
   ResourceCacheEntry* next;
   int32_t id;
   ResourceBytes bytes;
+  bool shared; // decoded bytes the pool holds a reference to, not a block of its own
 };
 
 struct ResourceCache {

@@ -39,11 +39,16 @@ private:
     std::weak_ptr<const void> table;
     bool building = false;
   };
+  // Keys hold whole source tables: the hash reads their length, head and a sample of the rest,
+  // and the map's comparison of the whole key decides.
+  struct KeyHash {
+    size_t operator()(const std::string& key) const;
+  };
   void DropReleased();
 
   mutable std::mutex mutex_;
   std::condition_variable built_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, Entry, KeyHash> entries_;
   int64_t builds_ = 0;
 };
 

@@ -189,6 +189,20 @@ TEST_F(ColorChainTest, DutyScaleHalvesThreeDimensionalValues) {
   EXPECT_EQ(static_cast<const uint8_t*>(plain->packedSourceLut)[124 * 4], 255);
 }
 
+// Chains of one container share its fetched values: a duty scale changes a copy of its own.
+TEST_F(ColorChainTest, ADutyScaledChainLeavesTheSharedSourceOfTheNextChainAsItWas) {
+  const LutSet* set = Parse(Rgb8());
+  ASSERT_NE(set, nullptr);
+  EngineOptionRecord o = Options();
+  MakeDutyBlock(o.multi_duty, 512);
+  const PreparedLut* scaled = Build(set, 1, Colour(), &o);
+  const PreparedLut* plain = Build(set);
+  ASSERT_NE(scaled, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(static_cast<const uint8_t*>(scaled->packedSourceLut)[124 * 4], 128);
+  EXPECT_EQ(static_cast<const uint8_t*>(plain->packedSourceLut)[124 * 4], 255);
+}
+
 TEST_F(ColorChainTest, DutyScaleOfAFourDimensionalLutMovesTheDensePoints) {
   testkit::ChainContainerSpec s;
   s.dimension = 4;

@@ -123,7 +123,8 @@ TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneKernelLutOfTheBytes
   KernelLutContext other = in.context;
   other.blankInk = 1;
   int32_t positions[256];
-  const uint32_t* second = ShareKernelLut(&other, nullptr, 1, in.c, in.v, in.t, 32, positions, nullptr, pools[0], nullptr);
+  const uint32_t* second =
+      ShareKernelLut(&other, nullptr, 1, in.c, in.v, in.t, 32, positions, nullptr, pools[0], nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, shared[0]);
   EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2);
@@ -151,7 +152,8 @@ TEST(SharedTableThreadTest, ASharedThreeDimensionalLutWritesTheNeutralRowsBeside
       BuildKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, builtRows.data());
   const uint32_t* shared =
       ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, sharedRows.data());
-  const uint32_t* again = ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, againRows.data());
+  const uint32_t* again =
+      ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, againRows.data());
   ASSERT_NE(built, nullptr);
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(again, shared);

@@ -506,7 +506,17 @@ void HalftoneStage::OrLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, 
     uint8_t* d = dst + dstOffset + i * dstStride;
     const uint8_t* s = src + srcOffset + i * srcStride;
     int64_t k = 0;
-    // Eight bytes at a time; the planes are byte arrays of any alignment.
+    // Eight bytes at a time; the planes are byte arrays of any alignment. A conversion's plane
+    // is blank outside its own columns: blank words leave the destination unread and unwritten.
+    for (; k + 32 <= len; k += 32) {
+      uint64_t b[4];
+      std::memcpy(b, s + k, sizeof b);
+      if ((b[0] | b[1] | b[2] | b[3]) == 0) continue;
+      uint64_t a[4];
+      std::memcpy(a, d + k, sizeof a);
+      for (int w = 0; w < 4; ++w) a[w] |= b[w];
+      std::memcpy(d + k, a, sizeof a);
+    }
     for (; k + 8 <= len; k += 8) {
       uint64_t a, b;
       std::memcpy(&a, d + k, sizeof a);

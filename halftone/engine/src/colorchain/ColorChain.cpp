@@ -79,7 +79,7 @@ template <typename T> void ApplyDutyScale(ChainSource& src, int32_t scale, int32
 }
 
 // Step 8; false fails the chain.
-bool ApplyDuty(ChainSource& src, const EngineOptionRecord* option, int32_t v, const InkSet& inkSet) {
+bool ApplyDuty(ChainSource& src, const EngineOptionRecord* option, int32_t v, const InkSet& inkSet, EnginePool* pool) {
   if (option == nullptr) return true;
   const int32_t check = CheckDutyFactorModeBlock(option->multi_duty);
   if (check == 2) return false;
@@ -91,6 +91,7 @@ bool ApplyDuty(ChainSource& src, const EngineOptionRecord* option, int32_t v, co
     src.context.gridScale = s;
     return true;
   }
+  if (!OwnSourceLut(src, pool)) return false;
   if (v == 1) {
     ApplyDutyScale<uint8_t>(src, s, kFullScale8);
   } else {
@@ -178,7 +179,7 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
   // Steps 7-8: the job's colour adjustment and duty scale.
   NeutralAxisSource* neutral = b.source.hasNeutral ? &b.source.neutral : nullptr;
   if (ApplyColorAdjust(&ctx, neutral, halftone, adjust, v, conversion, pool) != 0) return nullptr;
-  if (!ApplyDuty(b.source, option, v, *inkSet)) return nullptr;
+  if (!ApplyDuty(b.source, option, v, *inkSet, pool)) return nullptr;
 
   // Steps 9-10: the packed source LUT and the grid table.
   if ((v == 1 ? PackLut8(&lut, ctx, pool) : PackLut16(&lut, ctx, pool)) != 0) return nullptr;

@@ -118,8 +118,8 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
     if ((curve[k] = CurveOf(inkSet, curves, inks.codes[k])) == nullptr) return false;
   uint64_t points = 1;
   for (int32_t a = 0; a < s.dimension; ++a) points *= static_cast<uint64_t>(g);
-  void* data = AllocValues(pool, points * static_cast<uint64_t>(n), static_cast<uint64_t>(v));
-  if (data == nullptr) return false;
+  const uint64_t bytes = points * static_cast<uint64_t>(n) * static_cast<uint64_t>(v);
+  if (bytes == 0 || bytes > kMaxPoolBlock) return false;
   const ChannelTreatment t = ChannelTreatmentFor(treatmentCode);
   const int32_t blank = FindInkIndexSecondary(&inkSet, kBlankInkCode);
   // Locals for what the loop reads: its byte stores could otherwise alias every field.
@@ -136,15 +136,14 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
       }
     }
   };
-  // Every instance of a page fetches the same values: they are fetched once (a shared table)
-  // and copied into the instance's own block, which the adjustments may change.
-  const uint64_t bytes = points * static_cast<uint64_t>(n) * static_cast<uint64_t>(v);
+  // Every instance of a page fetches the same values: they are fetched once, a shared table
+  // held by the pools of the instances that read it (OwnSourceLut copies it before a change).
   TableKey key("chain source");
   key.Add(v).Add(eight).Add(n).Add(channels).Add(points).Add(fetchType).Add(blank);
   for (int32_t k = 0; k < n; ++k) key.AddArray(curve[k], curve[k] != nullptr ? 256 : 0);
   key.AddBytes(from, static_cast<size_t>(((points - 1) * static_cast<uint64_t>(channels) + n) * (eight ? 1 : 2)));
-  const std::shared_ptr<const void> fetched =
-      SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+  const SharedTableCache::Table fetched =
+      SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
         auto values = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(bytes));
         if (v == 1) {
           fill(values->data());
@@ -153,12 +152,9 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
         }
         return std::shared_ptr<const std::vector<uint8_t>>(std::move(values));
       });
-  // The pool holds the fetched values for the instances that start after this one.
-  if (fetched == nullptr || !PoolHoldTable(pool, fetched)) {
-    PoolFree(pool, data);
-    return false;
-  }
-  std::memcpy(data, static_cast<const std::vector<uint8_t>*>(fetched.get())->data(), static_cast<size_t>(bytes));
+  if (fetched == nullptr || !PoolHoldTable(pool, fetched)) return false;
+  const void* data = static_cast<const std::vector<uint8_t>*>(fetched.get())->data();
+  out.sharedLut = data;
   ctx.sourceLut = data;
   ctx.sourceGridCount = g;
   ctx.outputCount = n;
@@ -173,6 +169,8 @@ bool FillChainContext(ChainSource& out, const LutSet& set, bool monochrome, int3
                       int32_t treatmentCode, const InkSet& inkSet, const InkCurves& curves, EnginePool* pool) {
   if (inkSet.inkList == nullptr || (elementSize != 1 && elementSize != 2)) return false;
   CommonFields(out.context, set, treatmentCode, inkSet);
+  out.elementSize = elementSize;
+  out.sharedLut = nullptr;
   const bool filled = monochrome ? FillMonochrome(out, set, elementSize, inkSet, curves, pool)
                                  : FillColour(out, set, elementSize, treatmentCode, inkSet, curves, pool);
   return filled && set.gama >= 50 && set.gama <= 300;
@@ -224,8 +222,22 @@ bool FillNeutralSource(ChainSource& out, const LutSet& set, int32_t elementSize,
   return true;
 }
 
+bool OwnSourceLut(ChainSource& source, EnginePool* pool) {
+  KernelLutContext& ctx = source.context;
+  if (ctx.sourceLut == nullptr || ctx.sourceLut != source.sharedLut) return true;
+  uint64_t values = static_cast<uint64_t>(ctx.outputCount);
+  for (int32_t a = 0; a < ctx.dimension; ++a) values *= static_cast<uint64_t>(ctx.sourceGridCount);
+  const uint64_t width = source.elementSize == 2 ? 2 : 1;
+  void* copy = AllocValues(pool, values, width);
+  if (copy == nullptr) return false;
+  std::memcpy(copy, ctx.sourceLut, static_cast<size_t>(values * width));
+  ctx.sourceLut = copy;
+  return true;
+}
+
 void ReleaseChainSource(ChainSource& source, EnginePool* pool) {
-  PoolFree(pool, const_cast<void*>(source.context.sourceLut));
+  // A shared source is not the pool's: its PoolFree finds no block and frees nothing.
+  if (source.context.sourceLut != source.sharedLut) PoolFree(pool, const_cast<void*>(source.context.sourceLut));
   source.context.sourceLut = nullptr;
   if (source.hasNeutral) PoolFree(pool, source.neutral.values);
   source.neutral.values = nullptr;

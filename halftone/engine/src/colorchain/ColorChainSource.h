@@ -18,6 +18,8 @@ struct ChainSource {
   KernelLutContext context;
   NeutralAxisSource neutral;
   bool hasNeutral;
+  int32_t elementSize;
+  const void* sharedLut; // the shared table context.sourceLut starts as (never written), or null
 };
 
 // Fills the context (step 4 of the chain). False on any refusal.
@@ -27,6 +29,10 @@ bool FillChainContext(ChainSource& out, const LutSet& set, bool monochrome, int3
 // The neutral-axis rows of "egry" (step 5); true with hasNeutral false when there are none.
 bool FillNeutralSource(ChainSource& out, const LutSet& set, int32_t elementSize, int32_t treatmentCode,
                        const InkSet& inkSet, const InkCurves& curves, EnginePool* pool);
+
+// A source LUT of the chain's own in the pool in place of a shared one, before it is changed in
+// place; false without memory.
+bool OwnSourceLut(ChainSource& source, EnginePool* pool);
 
 void ReleaseChainSource(ChainSource& source, EnginePool* pool);
 

@@ -159,7 +159,8 @@ bool FillKernelLut(const KernelLutContext& context, const NeutralAxisSource* neu
   uint32_t at[256];
   for (int32_t i = 0; i < n; ++i) {
     const int64_t p = positions[i];
-    at[i] = static_cast<uint32_t>(d == 4 && context.gridScale != kGridScaleOne ? (context.gridScale * p + 512) >> 10 : p);
+    const bool scaled = d == 4 && context.gridScale != kGridScaleOne;
+    at[i] = static_cast<uint32_t>(scaled ? (context.gridScale * p + 512) >> 10 : p);
   }
   const int32_t last = n - 1;
   uint32_t* out = lut;
@@ -240,7 +241,7 @@ const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxi
   TableKey key("kernel LUT");
   KernelLutKey(key, ctx, rows, elementSize, c, v, t, n, outPositions);
   const int32_t* positions = outPositions;
-  std::shared_ptr<const void> found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+  SharedTableCache::Table found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
     auto table = std::make_unique<SharedKernelLut>();
     table->words.reset(new uint32_t[bytes / 4]());
     if (rows != nullptr) table->neutralRows.assign(static_cast<size_t>(n) * words, 0);

@@ -37,7 +37,7 @@ int32_t PackRows(PreparedLut* lut, const KernelLutContext& ctx, EnginePool* pool
   TableKey key("packed source LUT");
   key.Add(sizeof(T)).Add(rowValues).Add(ctx.dimension).Add(ctx.sourceGridCount).Add(ctx.outputCount);
   key.AddBytes(in, static_cast<size_t>(points) * static_cast<size_t>(ctx.outputCount) * sizeof(T));
-  std::shared_ptr<const void> packed = SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
+  SharedTableCache::Table packed = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
     auto out = std::make_shared<std::vector<T>>(static_cast<size_t>(bytes / sizeof(T)), T{0});
     for (uint64_t p = 0; p < points; ++p) {
       std::memcpy(out->data() + p * static_cast<uint64_t>(rowValues), in + p * static_cast<uint64_t>(ctx.outputCount),

@@ -19,6 +19,7 @@ EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context
   if (pool == nullptr) return nullptr;
   pool->first = nullptr;
   pool->held = nullptr;
+  pool->last = nullptr;
   pool->alloc = alloc;
   pool->free = free;
   pool->context = context;
@@ -34,19 +35,20 @@ void* PoolAlloc(EnginePool* pool, uint32_t size) {
   block->next = nullptr;
   block->data = raw + kPoolBlockHeaderSize;
   block->size = size;
-  EnginePoolBlock** tail = &pool->first;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = block;
+  (pool->last != nullptr ? pool->last->next : pool->first) = block;
+  pool->last = block;
   return block->data;
 }
 
 int32_t PoolFree(EnginePool* pool, void* pointer) {
   if (pointer == nullptr) return kEngineOk;
   if (pool == nullptr) return kPoolMissing;
-  for (EnginePoolBlock** link = &pool->first; *link != nullptr; link = &(*link)->next) {
+  EnginePoolBlock* before = nullptr;
+  for (EnginePoolBlock** link = &pool->first; *link != nullptr; before = *link, link = &(*link)->next) {
     EnginePoolBlock* block = *link;
     if (block->data == pointer) {
       *link = block->next;
+      if (pool->last == block) pool->last = before;
       pool->free(block);
       return kEngineOk;
     }

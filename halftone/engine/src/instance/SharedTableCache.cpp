@@ -1,12 +1,23 @@
 #include "SharedTableCache.h"
 
 #include <new>
+#include <string_view>
 
 namespace halftone {
 
 SharedTableCache& SharedTableCache::Process() {
   static SharedTableCache cache;
   return cache;
+}
+
+size_t SharedTableCache::KeyHash::operator()(const std::string& key) const {
+  constexpr size_t kHead = 512, kSamples = 4096;
+  if (key.size() <= kHead + kSamples) return std::hash<std::string_view>{}(key);
+  std::string sampled(key, 0, kHead);
+  const size_t step = (key.size() - kHead) / kSamples;
+  for (size_t i = 0; i < kSamples; ++i) sampled.push_back(key[kHead + i * step]);
+  sampled.append(reinterpret_cast<const char*>(&step), sizeof step);
+  return std::hash<std::string>{}(sampled);
 }
 
 int64_t SharedTableCache::Builds() const {

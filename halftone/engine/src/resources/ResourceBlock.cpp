@@ -39,16 +39,13 @@ int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes r
   }
   const uint64_t capacity = uint64_t{head.unpackedLength} + kResourceSlack;
   if (capacity > kMaxPoolBlock) return kDecodeFailed;
-  auto* buffer = static_cast<uint8_t*>(PoolAlloc(pool, static_cast<uint32_t>(capacity)));
-  if (buffer == nullptr) return kDecodeNoMemory;
-  // Every instance of a page decodes the same blocks: each is decoded once (a shared table, held
-  // by the pools of the instances that use it) and copied into the instance's buffer.
+  // Every instance of a page decodes the same blocks: each is decoded once, a shared table held
+  // by the pools of the instances that read it.
   int32_t code = 0;
   TableKey key("decoded block");
   key.AddBytes(raw.data, raw.size);
-  const std::shared_ptr<const void> decoded =
-      SharedTableCache::Process().Find(key.Bytes(), [&]() -> std::shared_ptr<const void> {
-        // The slack as the decoder leaves it too: the copy is the buffer a decode here would give.
+  const SharedTableCache::Table decoded =
+      SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
         auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(capacity));
         uint8_t* to = bytes->data();
         const size_t produced = blockcodec::BlockDecodeWith(*work, raw.data + blockcodec::kBlockHeaderSize,
@@ -64,13 +61,9 @@ int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes r
         }
         return std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes));
       });
-  // The pool holds the decoded block for the instances that start after this one.
-  if (decoded == nullptr || !PoolHoldTable(pool, decoded)) {
-    PoolFree(pool, buffer);
-    return code != 0 ? code : kDecodeNoMemory;
-  }
-  std::memcpy(buffer, static_cast<const std::vector<uint8_t>*>(decoded.get())->data(), static_cast<size_t>(capacity));
-  *out = ResourceBytes{buffer, head.unpackedLength};
+  if (decoded == nullptr) return code != 0 ? code : kDecodeNoMemory;
+  if (!PoolHoldTable(pool, decoded)) return kDecodeNoMemory;
+  *out = ResourceBytes{static_cast<const std::vector<uint8_t>*>(decoded.get())->data(), head.unpackedLength};
   return 0;
 }
 

@@ -39,7 +39,8 @@ ResourceBytes GetResource(ResourceCache* cache, int32_t id, int32_t kind) {
     cache->release(cache->context, raw);
     return {};
   }
-  if (bytes.data == raw) {
+  const bool shared = bytes.data != raw;
+  if (!shared) {
     // The callback's buffer is never kept: copy it, with zero slack behind it.
     if (uint64_t{size} + kResourceSlack > std::numeric_limits<int32_t>::max() - kPoolBlockHeaderSize) {
       cache->release(cache->context, raw);
@@ -56,10 +57,10 @@ ResourceBytes GetResource(ResourceCache* cache, int32_t id, int32_t kind) {
   cache->release(cache->context, raw);
   auto* entry = static_cast<ResourceCacheEntry*>(PoolAlloc(cache->pool, sizeof(ResourceCacheEntry)));
   if (entry == nullptr) {
-    PoolFree(cache->pool, const_cast<uint8_t*>(bytes.data));
+    if (!shared) PoolFree(cache->pool, const_cast<uint8_t*>(bytes.data));
     return {};
   }
-  *entry = ResourceCacheEntry{cache->head, id, bytes};
+  *entry = ResourceCacheEntry{cache->head, id, bytes, shared};
   cache->head = entry;
   return bytes;
 }
@@ -71,7 +72,7 @@ int32_t DestroyResourceCache(ResourceCache* cache) {
   ResourceCacheEntry* e = cache->head;
   while (e != nullptr) {
     ResourceCacheEntry* next = e->next;
-    int32_t code = PoolFree(pool, const_cast<uint8_t*>(e->bytes.data));
+    int32_t code = e->shared ? 0 : PoolFree(pool, const_cast<uint8_t*>(e->bytes.data));
     if (code == 0) code = PoolFree(pool, e);
     if (code != 0) return code;
     e = next;
