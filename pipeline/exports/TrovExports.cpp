@@ -63,9 +63,9 @@ uint32_t TrovCreate(TROV_HANDLE* handle, const char* iniPath, int32_t spoolType,
     char entry[kErrorTextCapacity];
     const char* shown = iniPath == nullptr ? "NULL" : iniPath;
     if (typed)
-      FormatTextTo(entry, "[CreateInstance2]\n\t p_ini_filepath = %s\n\t spool_func_type = %d\n", shown, spoolType);
+      FormatTextCutTo(entry, "[CreateInstance2]\n\t p_ini_filepath = %s\n\t spool_func_type = %d\n", shown, spoolType);
     else
-      FormatTextTo(entry, "[TROV_CreateInstance]\n\t p_ini_filepath = %s\n", shown);
+      FormatTextCutTo(entry, "[TROV_CreateInstance]\n\t p_ini_filepath = %s\n", shown);
     instance->Trace().Text(kDiagApiTrace, entry);
     instance->Trace().Result(kDiagApiTrace, code);
   }
@@ -132,7 +132,7 @@ uint32_t TROV_EndPage(TROV_HANDLE handle, int32_t terminate) {
   if (handle == nullptr) return TROV_ERR_PARAM_NOT_SUPPORT;
   PipelineInstance& instance = *Instance(handle);
   char entry[64];
-  FormatTextTo(entry, "[TROV_EndPage]\n\t terminate = %d\n", terminate);
+  FormatTextCutTo(entry, "[TROV_EndPage]\n\t terminate = %d\n", terminate);
   instance.Trace().Text(kDiagApiTrace, entry);
   return Finish(instance, Guarded([&] { return instance.EndPage(terminate); }));
 }
