@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace pipeline::test {
 namespace {
@@ -305,6 +307,40 @@ TEST_F(MicroweaveHeadDumpTest, EachConversionInstanceAndInkGetsADump) {
   EXPECT_EQ(last.Page().hResolution, 720);
   EXPECT_TRUE(std::filesystem::exists(last.FileName(0)));
   EXPECT_EQ(dumps.front().DescriptionName(), prefix + "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini");
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
+// Every woven band lands in the head dumps: dump [i][j][k] takes set j's plane of ink k's code,
+// cut to the dump's line width, at the band's rows.
+TEST_F(MicroweaveHeadDumpTest, WovenLinesLandInTheHeadDumps) {
+  SetInt(paramid::kStackedSubInstances, 2);
+  SetInt(paramid::kSingleWeaveInstance, 1);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  ASSERT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+  BandResultFixture band;
+  band.Build(2, 3, 4, 30); // 30 bytes a line, the dump's line 25 (100 pixels at 2 bits)
+  for (auto& set : band.result.sets)
+    for (int32_t u = 0; u < 4; ++u) set.groupOutputs[0].inkCode[u] = printInks_[static_cast<size_t>(3 - u)];
+  ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+  const auto& dumps = s->HeadDumps();
+  ASSERT_EQ(dumps.size(), 2u * 2u * 4u);
+  for (size_t i = 0; i < 2; ++i)
+    for (size_t j = 0; j < 2; ++j)
+      for (size_t k = 0; k < 4; ++k) {
+        const ImageDump& dump = dumps[(i * 2 + j) * 4 + k];
+        std::ifstream in(dump.FileName(0), std::ios::binary);
+        const std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(raw.size(), 7u * 25u) << dump.FileName(0);
+        const size_t u = 3 - k; // ink k's code is the set's plane 3 - k
+        for (size_t line = 0; line < 7; ++line)
+          for (size_t x = 0; x < 25; ++x) {
+            const uint8_t want = line < 3 ? 0 : band.planes[j][u * 4 * 30 + (line - 3) * 30 + x];
+            ASSERT_EQ(raw[line * 25 + x], want) << i << " " << j << " " << k << " line " << line << " x " << x;
+          }
+      }
   ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
   ASSERT_EQ(s->EndJob(), TROV_OK);
 }
