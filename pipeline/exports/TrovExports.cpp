@@ -273,10 +273,14 @@ uint32_t TROV_PrvSetValue(TROV_HANDLE handle, int32_t param_id, const void* p_va
 uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo* p_OutBmp, BandBmpInfo* p_InBmp) {
   if (handle == nullptr || p_OutBmp == nullptr || p_InBmp == nullptr) return TROV_ERR_INTERNAL;
   PipelineInstance& instance = *Instance(handle);
-  const TrovResult code = Guarded([&] { return instance.IdfData1(p_OutBmp, p_InBmp); });
-  // A refusal and a page without a source image are not recorded.
-  if (code == TROV_ERR_SEQUENCE || code == TROV_ERR_INTERNAL) return code;
+  PipelineInstance::IdfData1Run run;
+  const TrovResult code = Guarded([&] { return instance.IdfData1(p_OutBmp, p_InBmp, &run); });
+  // A refusal and a page without a source image are not recorded; every other result is, and
+  // the output part of the trace follows the record.
+  if (!run.record) return code;
   instance.RecordResult(code);
+  if (run.outSize >= 1 && run.outSize <= TROV_INK_NUM_MAX)
+    instance.Trace().IdfData1Pixels(p_OutBmp, p_InBmp, run.inSize, run.outSize, run.pixels);
   instance.Trace().Result(kDiagPrivateApi, code);
   return code;
 }
