@@ -115,6 +115,42 @@ TEST_F(MicroweaveStageTest, OneWeaveForAllHeadsInterleavesTheirLines) {
   EXPECT_EQ(digest, testkit::FakeDigest(expected.data(), expected.size()));
 }
 
+// With two output groups the record says each line holds every set's two groups: the buffer
+// holds them all (group by group after each set), not only each set's first group.
+TEST_F(MicroweaveStageTest, OneWeaveForAllHeadsCarriesEveryOutputGroup) {
+  SetInt(paramid::kStackedSubInstances, 2);
+  SetInt(paramid::kSingleWeaveInstance, 1);
+  auto s = Ready();
+  set_.outGroupNum = 2;
+  BandResultFixture band;
+  band.Build(2, 0, 2, 3);
+  std::vector<std::vector<uint8_t>> second(2, std::vector<uint8_t>(4 * 2 * 3));
+  for (size_t set = 0; set < 2; ++set) {
+    for (size_t i = 0; i < second[set].size(); ++i) second[set][i] = static_cast<uint8_t>(200 + i + set * 13);
+    auto& outputs = band.result.sets[set].groupOutputs;
+    outputs.resize(2, outputs[0]);
+    outputs[1].outputData = second[set].data();
+  }
+  ASSERT_EQ(s->WeaveBand(band.result, 0), TROV_OK);
+  std::vector<uint8_t> expected;
+  for (int32_t line = 0; line < 2; ++line)
+    for (size_t set = 0; set < 2; ++set)
+      for (const uint8_t* plane : {band.planes[set].data(), second[set].data()})
+        for (int32_t ink = 0; ink < 4; ++ink) {
+          const uint8_t* p = plane + ink * 2 * 3 + line * 3;
+          expected.insert(expected.end(), p, p + 3);
+        }
+  const auto weaves = weave_.CallsOf("MWIF_DoMicroWeave");
+  ASSERT_EQ(weaves.size(), 1u);
+  EXPECT_EQ(Args(weaves[0]), (std::vector<int64_t>{0, 2, 2 * 2 * 12, 0}));
+  const auto blocks = Sent();
+  const auto& last = blocks.back().bytes;
+  ASSERT_EQ(last.size(), testkit::kFakeWeaveBlockSize);
+  uint32_t digest = 0;
+  for (int i = 0; i < 4; ++i) digest |= uint32_t(last[13 + size_t(i)]) << (8 * i);
+  EXPECT_EQ(digest, testkit::FakeDigest(expected.data(), expected.size()));
+}
+
 TEST_F(MicroweaveStageTest, InstancesWeaveOnThreadsAndReachTheCallerInInstanceOrder) {
   SetInt(paramid::kStackedSubInstances, 3);
   SetInt(paramid::kHtThreadNum, 3);

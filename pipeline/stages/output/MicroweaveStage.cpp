@@ -368,20 +368,26 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
     if (size > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
     uint8_t* data = nullptr;
     if (pageEnd != 1) {
+      // The record says every line is `size` bytes: each set's output groups in turn, each
+      // group's inks b bytes apiece. A group a set does not have stays blank.
       try {
-        interleaved_.assign(static_cast<size_t>(result.lineNum) * instances * static_cast<size_t>(o.outputLineSize), 0);
+        interleaved_.assign(static_cast<size_t>(result.lineNum) * static_cast<size_t>(size), 0);
       } catch (const std::bad_alloc&) {
         return TROV_ERR_MEMORY;
       }
       uint8_t* out = interleaved_.data();
       for (int32_t line = 0; line < result.lineNum; ++line)
-        for (size_t s = 0; s < instances; ++s) {
-          const HTIF_DO_OUTPUT& so = result.sets[s].groupOutputs.front();
-          for (int32_t u = 0; u < o.inkNum; ++u) {
-            std::memcpy(out, so.outputData + static_cast<int64_t>(u) * o.inkOffset + line * b, static_cast<size_t>(b));
-            out += b;
+        for (size_t s = 0; s < instances; ++s)
+          for (int32_t g = 0; g < groups; ++g) {
+            const std::vector<HTIF_DO_OUTPUT>& outputs = result.sets[s].groupOutputs;
+            const HTIF_DO_OUTPUT* go = static_cast<size_t>(g) < outputs.size() ? &outputs[static_cast<size_t>(g)] : nullptr;
+            for (int32_t u = 0; u < o.inkNum; ++u) {
+              if (go != nullptr && go->outputData != nullptr)
+                std::memcpy(out, go->outputData + static_cast<int64_t>(u) * go->inkOffset + line * b,
+                            static_cast<size_t>(b));
+              out += b;
+            }
           }
-        }
       data = interleaved_.data();
     }
     MWIF_DO_PARAM p{o.inkNum * groups, static_cast<int32_t>(b), data, static_cast<int32_t>(size), result.lineNum,
