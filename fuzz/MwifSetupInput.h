@@ -13,8 +13,8 @@ inline constexpr int32_t kValueIds[] = {314, 838, 770, 771, 512, 513, 515, 528, 
                                         849, 775, 814, 1645, 1610, 774, 2305, 777, 2318, 2339};
 inline constexpr size_t kValueBytes = sizeof(kValueIds) / sizeof(kValueIds[0]) * 3;
 // Then: image res x, res y, size x, size y (2 bytes each), paper x, y (2 each), left margin (1),
-// ink count (1), instance number (1), repeat mode (1), band lines (1), band ink count and ink
-// line bytes (1).
+// ink count (1), instance number (1), repeat mode (1), band lines (bits 0-5; bit 6 a second
+// page, bit 7 a flush) (1), band ink count and ink line bytes (1).
 inline constexpr size_t kRecordBytes = 18;
 
 // The sample printer: single-engine, 720 dpi, 2 bits, a 64 x 200 page in bands of 32.

@@ -28,6 +28,18 @@ TEST(FormatText, RefusesMissingBufferFormatOrCapacity) {
   EXPECT_EQ(FormatTextV(buffer, sizeof buffer, nullptr, nullptr), -1);
 }
 
+// The cutting form keeps the first capacity - 1 characters of a text that does not fit.
+TEST(FormatTextCut, CutsATextThatDoesNotFitAndTerminatesIt) {
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(FormatTextCut(buffer, sizeof buffer, "%s", "123456789"), 7);
+  EXPECT_STREQ(buffer, "1234567");
+  EXPECT_EQ(FormatTextCut(buffer, sizeof buffer, "%s=%d", "n", 42), 4);
+  EXPECT_STREQ(buffer, "n=42");
+  EXPECT_EQ(FormatTextCut(nullptr, 8, "x"), -1);
+  EXPECT_EQ(FormatTextCut(buffer, 0, "x"), -1);
+}
+
 TEST(BoundedStrLen, FindsTheTerminatorOnlyWithinTheLimit) {
   char path[260];
   std::memset(path, 'a', sizeof path);

@@ -63,9 +63,9 @@ uint32_t TrovCreate(TROV_HANDLE* handle, const char* iniPath, int32_t spoolType,
     char entry[kErrorTextCapacity];
     const char* shown = iniPath == nullptr ? "NULL" : iniPath;
     if (typed)
-      FormatTextTo(entry, "[CreateInstance2]\n\t p_ini_filepath = %s\n\t spool_func_type = %d\n", shown, spoolType);
+      FormatTextCutTo(entry, "[CreateInstance2]\n\t p_ini_filepath = %s\n\t spool_func_type = %d\n", shown, spoolType);
     else
-      FormatTextTo(entry, "[TROV_CreateInstance]\n\t p_ini_filepath = %s\n", shown);
+      FormatTextCutTo(entry, "[TROV_CreateInstance]\n\t p_ini_filepath = %s\n", shown);
     instance->Trace().Text(kDiagApiTrace, entry);
     instance->Trace().Result(kDiagApiTrace, code);
   }
@@ -132,7 +132,7 @@ uint32_t TROV_EndPage(TROV_HANDLE handle, int32_t terminate) {
   if (handle == nullptr) return TROV_ERR_PARAM_NOT_SUPPORT;
   PipelineInstance& instance = *Instance(handle);
   char entry[64];
-  FormatTextTo(entry, "[TROV_EndPage]\n\t terminate = %d\n", terminate);
+  FormatTextCutTo(entry, "[TROV_EndPage]\n\t terminate = %d\n", terminate);
   instance.Trace().Text(kDiagApiTrace, entry);
   return Finish(instance, Guarded([&] { return instance.EndPage(terminate); }));
 }
@@ -273,10 +273,14 @@ uint32_t TROV_PrvSetValue(TROV_HANDLE handle, int32_t param_id, const void* p_va
 uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo* p_OutBmp, BandBmpInfo* p_InBmp) {
   if (handle == nullptr || p_OutBmp == nullptr || p_InBmp == nullptr) return TROV_ERR_INTERNAL;
   PipelineInstance& instance = *Instance(handle);
-  const TrovResult code = Guarded([&] { return instance.IdfData1(p_OutBmp, p_InBmp); });
-  // A refusal and a page without a source image are not recorded.
-  if (code == TROV_ERR_SEQUENCE || code == TROV_ERR_INTERNAL) return code;
+  PipelineInstance::IdfData1Run run;
+  const TrovResult code = Guarded([&] { return instance.IdfData1(p_OutBmp, p_InBmp, &run); });
+  // A refusal and a page without a source image are not recorded; every other result is, and
+  // the output part of the trace follows the record.
+  if (!run.record) return code;
   instance.RecordResult(code);
+  if (run.outSize >= 1 && run.outSize <= TROV_INK_NUM_MAX)
+    instance.Trace().IdfData1Pixels(p_OutBmp, p_InBmp, run.inSize, run.outSize, run.pixels);
   instance.Trace().Result(kDiagPrivateApi, code);
   return code;
 }

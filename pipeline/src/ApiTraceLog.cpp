@@ -54,7 +54,7 @@ void ApiTraceLog::Text(uint32_t category, const char* text) const {
 void ApiTraceLog::Result(uint32_t category, TrovResult code) const {
   if (!On(category)) return;
   char line[kErrorTextCapacity];
-  FormatTextTo(line, "\t return_code = %Xh(%d)\n\n", code, static_cast<int32_t>(code));
+  FormatTextCutTo(line, "\t return_code = %Xh(%d)\n\n", code, static_cast<int32_t>(code));
   WriteLine(apiLog_, line);
 }
 
@@ -66,30 +66,30 @@ void ApiTraceLog::ValueRows(int32_t type, const void* value, int32_t count) cons
   for (int32_t i = 0; i < shown; ++i) {
     if (i > 0 && i % kRowValues == 0) text += "\n\t\t\t ";
     switch (type) {
-      case kParamUint8Array: FormatTextTo(item, "%02X ", bytes[i]); break;
+      case kParamUint8Array: FormatTextCutTo(item, "%02X ", bytes[i]); break;
       case kParamSint64: case kParamSint64Array: {
         int64_t v;
         std::memcpy(&v, bytes + 8 * i, 8);
-        FormatTextTo(item, "%lld ", static_cast<long long>(v));
+        FormatTextCutTo(item, "%lld ", static_cast<long long>(v));
         break;
       }
       case kParamDouble: case kParamDoubleArray: {
         double v;
         std::memcpy(&v, bytes + 8 * i, 8);
-        FormatTextTo(item, "%f ", v);
+        FormatTextCutTo(item, "%f ", v);
         break;
       }
-      case kParamBool: case -2: FormatTextTo(item, "%d ", bytes[i]); break;
+      case kParamBool: case -2: FormatTextCutTo(item, "%d ", bytes[i]); break;
       case kParamSint16: case kParamSint16Array: {
         int16_t v;
         std::memcpy(&v, bytes + 2 * i, 2);
-        FormatTextTo(item, "%d ", v);
+        FormatTextCutTo(item, "%d ", v);
         break;
       }
       default: {
         int32_t v;
         std::memcpy(&v, bytes + 4 * i, 4);
-        FormatTextTo(item, "%d ", v);
+        FormatTextCutTo(item, "%d ", v);
         break;
       }
     }
@@ -106,11 +106,11 @@ void ApiTraceLog::SetValue(uint32_t category, const char* title, const TracedPar
   char line[kErrorTextCapacity];
   WriteLine(apiLog_, title);
   if (param.name != nullptr && param.type != 0)
-    FormatTextTo(line, "\t param_id = KX%s (%d)\n", param.name, id);
+    FormatTextCutTo(line, "\t param_id = KX%s (%d)\n", param.name, id);
   else
-    FormatTextTo(line, "\t param_id = %d\n", id);
+    FormatTextCutTo(line, "\t param_id = %d\n", id);
   WriteLine(apiLog_, line);
-  FormatTextTo(line, "\t value_num = %d\n", valueNum);
+  FormatTextCutTo(line, "\t value_num = %d\n", valueNum);
   WriteLine(apiLog_, line);
   if (param.type == 0) return;
   if (value == nullptr) {
@@ -122,7 +122,7 @@ void ApiTraceLog::SetValue(uint32_t category, const char* title, const TracedPar
     const auto* text = static_cast<const char*>(value);
     const size_t length = valueNum > 0 ? strnlen(text, static_cast<size_t>(valueNum)) : 0;
     const std::string shown(text, length);
-    FormatTextTo(line, "\t p_value = %s\n", shown.c_str());
+    FormatTextCutTo(line, "\t p_value = %s\n", shown.c_str());
     WriteLine(apiLog_, line);
     return;
   }
@@ -135,14 +135,14 @@ void ApiTraceLog::GetValue(uint32_t category, const char* title, const TracedPar
   char line[kErrorTextCapacity];
   WriteLine(apiLog_, title);
   if (param.name != nullptr && param.type != 0)
-    FormatTextTo(line, "\t param_id = KX%s (%d)\n", param.name, id);
+    FormatTextCutTo(line, "\t param_id = KX%s (%d)\n", param.name, id);
   else
-    FormatTextTo(line, "\t param_id = %d\n", id);
+    FormatTextCutTo(line, "\t param_id = %d\n", id);
   WriteLine(apiLog_, line);
   if (valueNum == nullptr) {
     WriteLine(apiLog_, "\t p_value_num = NULL\n");
   } else {
-    FormatTextTo(line, "\t p_value_num = %d\n", *valueNum);
+    FormatTextCutTo(line, "\t p_value_num = %d\n", *valueNum);
     WriteLine(apiLog_, line);
   }
   if (value == nullptr) {
@@ -151,7 +151,7 @@ void ApiTraceLog::GetValue(uint32_t category, const char* title, const TracedPar
     if (param.type == kParamString) {
       const auto* text = static_cast<const char*>(value);
       const std::string shown(text, strnlen(text, static_cast<size_t>(*valueNum)));
-      FormatTextTo(line, "\t p_value = %s\n", shown.c_str());
+      FormatTextCutTo(line, "\t p_value = %s\n", shown.c_str());
       WriteLine(apiLog_, line);
     } else {
       ValueRows(param.type, value, *valueNum);
@@ -165,15 +165,15 @@ void ApiTraceLog::Enumeration(const char* title, const char* list, const int32_t
   char line[kErrorTextCapacity];
   WriteLine(apiLog_, title);
   if (values == nullptr) {
-    FormatTextTo(line, "\t %s = NULL\n", list);
+    FormatTextCutTo(line, "\t %s = NULL\n", list);
     WriteLine(apiLog_, line);
   } else if (dataNum == nullptr) {
     WriteLine(apiLog_, "\t p_data_num = NULL\n");
   } else {
-    FormatTextTo(line, "\t p_data_num = %d\n", *dataNum);
+    FormatTextCutTo(line, "\t p_data_num = %d\n", *dataNum);
     WriteLine(apiLog_, line);
     for (int32_t i = 0; i < *dataNum; ++i) {
-      FormatTextTo(line, "\t %s[%d] = %d\n", list, i, values[i]);
+      FormatTextCutTo(line, "\t %s[%d] = %d\n", list, i, values[i]);
       WriteLine(apiLog_, line);
     }
   }
@@ -183,19 +183,19 @@ void ApiTraceLog::PmInfoValue(int32_t pmIndex, int32_t id, const int32_t* values
   if (!On(kDiagApiTrace)) return;
   char line[kErrorTextCapacity];
   WriteLine(apiLog_, "[TROV_GetPmInfoValue]\n");
-  FormatTextTo(line, "\t pmindex = %d\n", pmIndex);
+  FormatTextCutTo(line, "\t pmindex = %d\n", pmIndex);
   WriteLine(apiLog_, line);
-  FormatTextTo(line, "\t param_id = %d\n", id);
+  FormatTextCutTo(line, "\t param_id = %d\n", id);
   WriteLine(apiLog_, line);
   if (values == nullptr) {
     WriteLine(apiLog_, "\t p_value = NULL\n");
   } else if (dataNum == nullptr) {
     WriteLine(apiLog_, "\t p_data_num = NULL\n");
   } else {
-    FormatTextTo(line, "\t p_data_num = %d\n", *dataNum);
+    FormatTextCutTo(line, "\t p_data_num = %d\n", *dataNum);
     WriteLine(apiLog_, line);
     for (int32_t i = 0; i < *dataNum; ++i) {
-      FormatTextTo(line, "\t p_value[%d] = %d\n", i, values[i]);
+      FormatTextCutTo(line, "\t p_value[%d] = %d\n", i, values[i]);
       WriteLine(apiLog_, line);
     }
   }
@@ -218,12 +218,12 @@ void ApiTraceLog::Areas(int32_t areaNum, const AreaInfo* areas) const {
   }
   for (int32_t i = 0; i < areaNum; ++i) {
     const AreaInfo& a = areas[i];
-    FormatTextTo(line, "\t p_area_info[%d]\n", i);
+    FormatTextCutTo(line, "\t p_area_info[%d]\n", i);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\t\t band_rect%d = {(%d,%d),(%d,%d)}\n", i, a.band_rect.left, a.band_rect.top,
+    FormatTextCutTo(line, "\t\t band_rect%d = {(%d,%d),(%d,%d)}\n", i, a.band_rect.left, a.band_rect.top,
                  a.band_rect.right, a.band_rect.bottom);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\t\t clip_rect%d = {(%d,%d),(%d,%d)}\n", i, a.clip_rect.left, a.clip_rect.top,
+    FormatTextCutTo(line, "\t\t clip_rect%d = {(%d,%d),(%d,%d)}\n", i, a.clip_rect.left, a.clip_rect.top,
                  a.clip_rect.right, a.clip_rect.bottom);
     WriteLine(apiLog_, line);
   }
@@ -240,17 +240,17 @@ void ApiTraceLog::BandOut(int32_t areaNum, const AreaInfo* areas, int32_t bmpNum
   }
   WriteLine(apiLog_, "\t p_bandbmp_info\n");
   for (int32_t i = 0; i < bmpNum; ++i) {
-    FormatTextTo(line, "\t\t [%d]\n", i);
+    FormatTextCutTo(line, "\t\t [%d]\n", i);
     WriteLine(apiLog_, line);
     if (bmps[i].p_bits == nullptr)
       WriteLine(apiLog_, "\t\t\t p_bits = NULL\n");
     else {
-      FormatTextTo(line, "\t\t\t p_bits = %X\n", Low32(bmps[i].p_bits));
+      FormatTextCutTo(line, "\t\t\t p_bits = %X\n", Low32(bmps[i].p_bits));
       WriteLine(apiLog_, line);
     }
-    FormatTextTo(line, "\t\t\t bytes_for_next_line%d = %d\n", i, bmps[i].bytes_for_next_line);
+    FormatTextCutTo(line, "\t\t\t bytes_for_next_line%d = %d\n", i, bmps[i].bytes_for_next_line);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\t\t\t area_info_index%d = %d\n", i, bmps[i].area_info_index);
+    FormatTextCutTo(line, "\t\t\t area_info_index%d = %d\n", i, bmps[i].area_info_index);
     WriteLine(apiLog_, line);
   }
 }
@@ -268,7 +268,7 @@ void ApiTraceLog::BandOut2(const char* title, int32_t areaNum, const AreaInfo* a
   }
   WriteLine(apiLog_, "\t p_bandbmp_info\n");
   for (int32_t i = 0; i < bmpNum; ++i) {
-    FormatTextTo(line, "\t\t [%d]\n", i);
+    FormatTextCutTo(line, "\t\t [%d]\n", i);
     WriteLine(apiLog_, line);
     if (bmps[i].pp_bits == nullptr) {
       WriteLine(apiLog_, "\t\t\t pp_bits = NULL\n");
@@ -276,16 +276,16 @@ void ApiTraceLog::BandOut2(const char* title, int32_t areaNum, const AreaInfo* a
       WriteLine(apiLog_, "\t\t\t pp_bits\n");
       const int32_t channels = std::clamp(images[i].data_ch_num, 0, 20);
       for (int32_t c = 0; c < channels; ++c) {
-        FormatTextTo(line, "\t\t\t\t [%d] = %X\n", c, Low32(bmps[i].pp_bits[c]));
+        FormatTextCutTo(line, "\t\t\t\t [%d] = %X\n", c, Low32(bmps[i].pp_bits[c]));
         WriteLine(apiLog_, line);
       }
     } else {
-      FormatTextTo(line, "\t\t\t pp_bits[%d] = %X\n", 0, Low32(bmps[i].pp_bits[0]));
+      FormatTextCutTo(line, "\t\t\t pp_bits[%d] = %X\n", 0, Low32(bmps[i].pp_bits[0]));
       WriteLine(apiLog_, line);
     }
-    FormatTextTo(line, "\t\t\t bytes_for_next_line%d = %d\n", i, bmps[i].bytes_for_next_line);
+    FormatTextCutTo(line, "\t\t\t bytes_for_next_line%d = %d\n", i, bmps[i].bytes_for_next_line);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\t\t\t area_info_index%d = %d\n", i, bmps[i].area_info_index);
+    FormatTextCutTo(line, "\t\t\t area_info_index%d = %d\n", i, bmps[i].area_info_index);
     WriteLine(apiLog_, line);
   }
 }
@@ -339,23 +339,23 @@ void ApiTraceLog::IdfData1Input(const BandBmpInfo* out, const BandBmpInfo* in, i
   if (!On(kDiagPrivateApi)) return;
   char line[kErrorTextCapacity];
   WriteLine(apiLog_, "[TROV_PrvGetIDFData1]\n");
-  FormatTextTo(line, "\tp_InBmp->area_info_index = %d\n", in->area_info_index);
+  FormatTextCutTo(line, "\tp_InBmp->area_info_index = %d\n", in->area_info_index);
   WriteLine(apiLog_, line);
-  FormatTextTo(line, "\tp_InBmp->bytes_for_next_line = %d\n", in->bytes_for_next_line);
+  FormatTextCutTo(line, "\tp_InBmp->bytes_for_next_line = %d\n", in->bytes_for_next_line);
   WriteLine(apiLog_, line);
-  FormatTextTo(line, "\tp_InBmp->p_bits = %X\n", Low32(in->p_bits));
+  FormatTextCutTo(line, "\tp_InBmp->p_bits = %X\n", Low32(in->p_bits));
   WriteLine(apiLog_, line);
   if (out == nullptr) {
     WriteLine(apiLog_, "\tp_OutBmp = NULL\n");
   } else {
-    FormatTextTo(line, "\tp_OutBmp->area_info_index = %d\n", out->area_info_index);
+    FormatTextCutTo(line, "\tp_OutBmp->area_info_index = %d\n", out->area_info_index);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\tp_OutBmp->bytes_for_next_line = %d\n", out->bytes_for_next_line);
+    FormatTextCutTo(line, "\tp_OutBmp->bytes_for_next_line = %d\n", out->bytes_for_next_line);
     WriteLine(apiLog_, line);
-    FormatTextTo(line, "\tp_OutBmp->p_bits = %X\n", Low32(out->p_bits));
+    FormatTextCutTo(line, "\tp_OutBmp->p_bits = %X\n", Low32(out->p_bits));
     WriteLine(apiLog_, line);
   }
-  FormatTextTo(line, "\tInput Color Num = %d\n", inputColors);
+  FormatTextCutTo(line, "\tInput Color Num = %d\n", inputColors);
   WriteLine(apiLog_, line);
 }
 
@@ -363,7 +363,7 @@ void ApiTraceLog::IdfData1Pixels(const BandBmpInfo* out, const BandBmpInfo* in, 
                                  int32_t pixels) const {
   if (!On(kDiagPrivateApi) || out->p_bits == nullptr || in->p_bits == nullptr) return;
   char line[kErrorTextCapacity];
-  FormatTextTo(line, "\tSize = %d pixel\n\n", pixels);
+  FormatTextCutTo(line, "\tSize = %d pixel\n\n", pixels);
   WriteLine(apiLog_, line);
   // Only the bytes given and converted are shown: the input pixel's own bytes, up to four.
   const int32_t shownIn = std::min(inSize, 4);
@@ -371,12 +371,12 @@ void ApiTraceLog::IdfData1Pixels(const BandBmpInfo* out, const BandBmpInfo* in, 
     std::string row;
     char item[32];
     for (int32_t b = 0; b < shownIn; ++b) {
-      FormatTextTo(item, "\t%d", in->p_bits[static_cast<int64_t>(p) * inSize + b]);
+      FormatTextCutTo(item, "\t%d", in->p_bits[static_cast<int64_t>(p) * inSize + b]);
       row += item;
     }
     row += "\t:";
     for (int32_t b = 0; b < outSize; ++b) {
-      FormatTextTo(item, "\t%d", out->p_bits[static_cast<int64_t>(p) * outSize + b]);
+      FormatTextCutTo(item, "\t%d", out->p_bits[static_cast<int64_t>(p) * outSize + b]);
       row += item;
     }
     row += "\n";
@@ -392,19 +392,19 @@ void ApiTraceLog::IdfData2(const int32_t* lut0, const int32_t* lut255, const int
   WriteLine(apiLog_, "[TROV_PrvGetIDFData2]\n");
   auto scalar = [&](const char* name, const int32_t* v) {
     if (v == nullptr)
-      FormatTextTo(line, "\t %s = NULL\n", name);
+      FormatTextCutTo(line, "\t %s = NULL\n", name);
     else
-      FormatTextTo(line, "\t %s = %d\n", name, *v);
+      FormatTextCutTo(line, "\t %s = %d\n", name, *v);
     WriteLine(apiLog_, line);
   };
   auto list = [&](const char* name, const int32_t* v) {
     if (v == nullptr) {
-      FormatTextTo(line, "\t %s = NULL\n", name);
+      FormatTextCutTo(line, "\t %s = NULL\n", name);
       WriteLine(apiLog_, line);
       return;
     }
     for (int32_t k = 0; k < count; ++k) {
-      FormatTextTo(line, "\t %s[%d] = %d\n", name, k, v[k]);
+      FormatTextCutTo(line, "\t %s[%d] = %d\n", name, k, v[k]);
       WriteLine(apiLog_, line);
     }
   };
@@ -422,23 +422,23 @@ void ApiTraceLog::Callback(const char* logPath, const char* title, bool text, bo
   if (text) {
     std::string block = title;
     for (int32_t c = 0; c < inkNum && ppData != nullptr; ++c) {
-      FormatTextTo(line, "\t pp_data[%d] = %X\n", c, Low32(ppData[c]));
+      FormatTextCutTo(line, "\t pp_data[%d] = %X\n", c, Low32(ppData[c]));
       block += line;
     }
-    FormatTextTo(line, "\t ink_num = %d\n", inkNum);
+    FormatTextCutTo(line, "\t ink_num = %d\n", inkNum);
     block += line;
     block += "\t p_ink_order = ";
     for (int32_t c = 0; c < inkNum && inkOrder != nullptr; ++c) {
-      FormatTextTo(line, "%d ", inkOrder[c]);
+      FormatTextCutTo(line, "%d ", inkOrder[c]);
       block += line;
     }
     block += "\n";
     if (rect != nullptr) {
-      FormatTextTo(line, "\t p_data_rect = {left = %d, top = %d, right = %d, bottom = %d}\n", rect->left, rect->top,
+      FormatTextCutTo(line, "\t p_data_rect = {left = %d, top = %d, right = %d, bottom = %d}\n", rect->left, rect->top,
                    rect->right, rect->bottom);
       block += line;
     }
-    FormatTextTo(line, "\t bit_per_pixel = %d\n\t bytes_for_next_line = %d\n\t layer_number = %d\n\n", bitPerPixel,
+    FormatTextCutTo(line, "\t bit_per_pixel = %d\n\t bytes_for_next_line = %d\n\t layer_number = %d\n\n", bitPerPixel,
                  bytesForNextLine, layer);
     block += line;
     WriteLine(logPath, block.c_str());

@@ -66,7 +66,7 @@ CPRTInfoSet::~CPRTInfoSet() = default;
 TrovResult CPRTInfoSet::Fail(TrovResult code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatTextV(message_, sizeof message_, format, args);
+  FormatTextCutV(message_, sizeof message_, format, args);
   va_end(args);
   return code;
 }

@@ -74,7 +74,7 @@ TrovResult CopyOut(const void* source, int32_t count, size_t width, void* buffer
 void ParamStore::SetMessage(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatTextV(message_, sizeof message_, format, args);
+  FormatTextCutV(message_, sizeof message_, format, args);
   va_end(args);
 }
 

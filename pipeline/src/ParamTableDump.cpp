@@ -82,7 +82,7 @@ TrovResult ParamTable::DumpTable(const char* tableLogPath) const {
       const char* tag = TypeTag(entry.type);
       if (tag == nullptr) return TROV_ERR_INTERNAL;
       WriteTraceLine(IdIndent(entry.internal_id), file.get(), 0);
-      FormatText(id, sizeof id, "%x ", static_cast<unsigned>(entry.internal_id));
+      FormatTextCut(id, sizeof id, "%x ", static_cast<unsigned>(entry.internal_id));
       WriteTraceLine(id, file.get(), 0);
       WriteTraceLine(tag, file.get(), 0);
       WriteValue(entry, file.get());

@@ -72,7 +72,7 @@ void PipelineInstance::Mark(const char* text) {
 void PipelineInstance::MessageF(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatTextV(scratch_, sizeof scratch_, format, args);
+  FormatTextCutV(scratch_, sizeof scratch_, format, args);
   va_end(args);
   Message(scratch_);
 }

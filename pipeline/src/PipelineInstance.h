@@ -53,7 +53,15 @@ public:
   TrovResult PrvGetValue(int32_t id, void* value, int32_t* valueNum);
   TrovResult PrvSetValue(int32_t id, const void* value, int32_t valueNum);
   // Whole-row conversion behind TROV_PrvGetIDFData1 (after the export's NULL checks).
-  TrovResult IdfData1(BandBmpInfo* out, const BandBmpInfo* in);
+  // What the export writes after the conversion: whether the call is recorded (not for a state
+  // refusal or a page without a source image) and the sizes of its pixel table.
+  struct IdfData1Run {
+    bool record = false;
+    int32_t inSize = 0;
+    int32_t outSize = 0;
+    int32_t pixels = 0;
+  };
+  TrovResult IdfData1(BandBmpInfo* out, const BandBmpInfo* in, IdfData1Run* run);
   TrovResult IdfData2(int32_t* lut0, int32_t* lut255, int32_t* sml0, int32_t* sml255);
   TrovResult StartRepeatMode();
   TrovResult DoRepeat();

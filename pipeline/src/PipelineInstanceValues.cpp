@@ -159,7 +159,9 @@ TrovResult PipelineInstance::PrvSetValue(int32_t id, const void* value, int32_t 
   return store_.SetValue(id, value, valueNum, false);
 }
 
-TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in) {
+TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in, IdfData1Run* run) {
+  if (run == nullptr) return TROV_ERR_PARAM;
+  *run = IdfData1Run{};
   if (TrovResult refused = order_.Check(kEventIdfData, 0); refused != TROV_OK) return refused;
   const CPRTInfoSet& page = CurrentPage();
   int32_t source = -1;
@@ -178,9 +180,13 @@ TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in) {
   }
   trace_.IdfData1Input(out, in, outSize);
   if (inSize <= 0) return TROV_ERR_INTERNAL;
+  run->record = true;
+  run->inSize = inSize;
+  run->outSize = outSize;
   if (out->p_bits == nullptr || in->p_bits == nullptr) return TROV_ERR_PARAM_NOT_SUPPORT;
   if (outSize < 1 || outSize > TROV_INK_NUM_MAX) return TROV_ERR_PARAM_OUTRANGE;
   const int32_t pixels = in->bytes_for_next_line / inSize;
+  run->pixels = pixels;
   TrovResult result = TROV_OK;
   // The module writes one byte per source ink, which can be more than D: each pixel is converted
   // into scratch and only its D bytes are copied out.
@@ -200,7 +206,6 @@ TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in) {
       std::memcpy(out->p_bits + static_cast<size_t>(p) * static_cast<size_t>(outSize), scratch,
                   static_cast<size_t>(outSize));
   }
-  if (result == TROV_OK) trace_.IdfData1Pixels(out, in, inSize, outSize, pixels);
   return result;
 }
 

@@ -67,7 +67,7 @@ void Profiler::Flush() {
   const int64_t first = marks_.front().time;
   char line[kProfileLineCapacity];
   for (const ProfileMark& mark : marks_) {
-    int written = FormatText(line, sizeof line, "%s\t:\t%.2lf\t[ms]\n", mark.text,
+    int written = FormatTextCut(line, sizeof line, "%s\t:\t%.2lf\t[ms]\n", mark.text,
                              static_cast<double>(mark.time - first) / 10000.0);
     if (written > 0) file.Write(line, static_cast<size_t>(written));
   }

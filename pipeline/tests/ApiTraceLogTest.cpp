@@ -72,6 +72,16 @@ TEST_F(ApiTrace, ValueRowsStringsAndTheMoreDataLine) {
             "[TROV_SetValue]\n\t param_id = 9\n\t value_num = 3\n");
 }
 
+// A value line past the 2048-character line is cut to 2047 characters, not lost.
+TEST_F(ApiTrace, AnOverlongValueLineIsCut) {
+  auto log = Logger(1);
+  const std::string text(3000, 'v');
+  log->SetValue(kDiagApiTrace, "[TROV_SetValue]\n", {kParamString, "NAME"}, 7, text.c_str(), 3001);
+  const std::string line = "\t p_value = " + text;
+  EXPECT_EQ(TraceFile("API.log"),
+            "[TROV_SetValue]\n\t param_id = KXNAME (7)\n\t value_num = 3001\n" + line.substr(0, 2047));
+}
+
 TEST_F(ApiTrace, BandFunctionTracesAndTheirDataFiles) {
   auto log = Logger(0x103);
   log->StartJob();

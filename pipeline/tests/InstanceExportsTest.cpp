@@ -215,6 +215,38 @@ TEST_F(InstanceExports, IdfDataConvertsEachPixelAndCopiesOnlyItsOutputBytes) {
   EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &nullBits, &inBmp), TROV_ERR_PARAM_NOT_SUPPORT);
 }
 
+// Only the refusal and the page without a source image go unrecorded: a conversion that fails
+// with the bare internal code is recorded like any other, and the pixel table of the trace
+// follows the record also after a failure.
+TEST_F(InstanceExports, IdfDataRecordsEveryConversionResultAndTracesItsPixelsAfterIt) {
+  TraceTo(0x100);
+  Job();
+  testkit::PageBuilder b;
+  b.Paper(0, 100, 100).Image(2, {51}, 100, 64).Conversion(0, {100}, 0);
+  testkit::Page page = b.Build();
+  ASSERT_EQ(StartPage(page), TROV_OK) << Details();
+  std::vector<uint8_t> in = {10, 0, 0, 0, 20, 0, 0, 0};
+  std::vector<uint8_t> out(8, 0);
+  BandBmpInfo inBmp{in.data(), 8, 0}, outBmp{out.data(), 8, 0};
+  journal_->results["GetIDFData1"] = 0x7F100005;
+  EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &outBmp, &inBmp), 0x7F100005u);
+  uint32_t sub = 0, detail = 0;
+  Details(&sub, &detail);
+  EXPECT_EQ(sub, 0x00100000u);
+  EXPECT_EQ(detail, 5u);
+  journal_->results["GetIDFData1"] = TROV_ERR_INTERNAL;
+  EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &outBmp, &inBmp), static_cast<uint32_t>(TROV_ERR_INTERNAL));
+  Details(&sub, &detail);
+  EXPECT_EQ(sub, 0u) << "the failed conversion is recorded";
+  EXPECT_EQ(detail, 0u);
+  const std::string trace = TraceFile("API.log");
+  const std::string failed = "\tInput Color Num = 4\n\tSize = 2 pixel\n\n\t10\t0\t0\t0\t:\t0\t0\t0\t0\n"
+                             "\t20\t0\t0\t0\t:\t0\t0\t0\t0\n\t return_code = 7F000000h(2130706432)\n\n";
+  EXPECT_NE(trace.find(failed), std::string::npos) << trace;
+  journal_->results.erase("GetIDFData1");
+  EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &outBmp, &inBmp), TROV_OK);
+}
+
 TEST_F(InstanceExports, IdfDataWithoutAColourImageIsTheFullInternalCode) {
   Job();
   testkit::PageBuilder b;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace pipeline::test {
 namespace {
@@ -105,6 +107,42 @@ TEST_F(MicroweaveStageTest, OneWeaveForAllHeadsInterleavesTheirLines) {
   const auto weaves = weave_.CallsOf("MWIF_DoMicroWeave");
   ASSERT_EQ(weaves.size(), 1u);
   EXPECT_EQ(Args(weaves[0]), (std::vector<int64_t>{16, 2, 3 * 12, 0}));
+  const auto blocks = Sent();
+  const auto& last = blocks.back().bytes;
+  ASSERT_EQ(last.size(), testkit::kFakeWeaveBlockSize);
+  uint32_t digest = 0;
+  for (int i = 0; i < 4; ++i) digest |= uint32_t(last[13 + size_t(i)]) << (8 * i);
+  EXPECT_EQ(digest, testkit::FakeDigest(expected.data(), expected.size()));
+}
+
+// With two output groups the record says each line holds every set's two groups: the buffer
+// holds them all (group by group after each set), not only each set's first group.
+TEST_F(MicroweaveStageTest, OneWeaveForAllHeadsCarriesEveryOutputGroup) {
+  SetInt(paramid::kStackedSubInstances, 2);
+  SetInt(paramid::kSingleWeaveInstance, 1);
+  auto s = Ready();
+  set_.outGroupNum = 2;
+  BandResultFixture band;
+  band.Build(2, 0, 2, 3);
+  std::vector<std::vector<uint8_t>> second(2, std::vector<uint8_t>(4 * 2 * 3));
+  for (size_t set = 0; set < 2; ++set) {
+    for (size_t i = 0; i < second[set].size(); ++i) second[set][i] = static_cast<uint8_t>(200 + i + set * 13);
+    auto& outputs = band.result.sets[set].groupOutputs;
+    outputs.resize(2, outputs[0]);
+    outputs[1].outputData = second[set].data();
+  }
+  ASSERT_EQ(s->WeaveBand(band.result, 0), TROV_OK);
+  std::vector<uint8_t> expected;
+  for (int32_t line = 0; line < 2; ++line)
+    for (size_t set = 0; set < 2; ++set)
+      for (const uint8_t* plane : {band.planes[set].data(), second[set].data()})
+        for (int32_t ink = 0; ink < 4; ++ink) {
+          const uint8_t* p = plane + ink * 2 * 3 + line * 3;
+          expected.insert(expected.end(), p, p + 3);
+        }
+  const auto weaves = weave_.CallsOf("MWIF_DoMicroWeave");
+  ASSERT_EQ(weaves.size(), 1u);
+  EXPECT_EQ(Args(weaves[0]), (std::vector<int64_t>{0, 2, 2 * 2 * 12, 0}));
   const auto blocks = Sent();
   const auto& last = blocks.back().bytes;
   ASSERT_EQ(last.size(), testkit::kFakeWeaveBlockSize);
@@ -305,6 +343,40 @@ TEST_F(MicroweaveHeadDumpTest, EachConversionInstanceAndInkGetsADump) {
   EXPECT_EQ(last.Page().hResolution, 720);
   EXPECT_TRUE(std::filesystem::exists(last.FileName(0)));
   EXPECT_EQ(dumps.front().DescriptionName(), prefix + "StackedHT_Conv0_s0_ch0100x64_2bit_1c.ini");
+  ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
+  ASSERT_EQ(s->EndJob(), TROV_OK);
+}
+
+// Every woven band lands in the head dumps: dump [i][j][k] takes set j's plane of ink k's code,
+// cut to the dump's line width, at the band's rows.
+TEST_F(MicroweaveHeadDumpTest, WovenLinesLandInTheHeadDumps) {
+  SetInt(paramid::kStackedSubInstances, 2);
+  SetInt(paramid::kSingleWeaveInstance, 1);
+  auto s = MakeStage();
+  ASSERT_EQ(Init(*s), TROV_OK);
+  ASSERT_EQ(s->StartJob(), TROV_OK);
+  ASSERT_EQ(StartPage(*s), TROV_OK) << log_.LastError();
+  BandResultFixture band;
+  band.Build(2, 3, 4, 30); // 30 bytes a line, the dump's line 25 (100 pixels at 2 bits)
+  for (auto& set : band.result.sets)
+    for (int32_t u = 0; u < 4; ++u) set.groupOutputs[0].inkCode[u] = printInks_[static_cast<size_t>(3 - u)];
+  ASSERT_EQ(s->OutputBand(band.result, 4, printInks_.data(), 0), TROV_OK);
+  const auto& dumps = s->HeadDumps();
+  ASSERT_EQ(dumps.size(), 2u * 2u * 4u);
+  for (size_t i = 0; i < 2; ++i)
+    for (size_t j = 0; j < 2; ++j)
+      for (size_t k = 0; k < 4; ++k) {
+        const ImageDump& dump = dumps[(i * 2 + j) * 4 + k];
+        std::ifstream in(dump.FileName(0), std::ios::binary);
+        const std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(raw.size(), 7u * 25u) << dump.FileName(0);
+        const size_t u = 3 - k; // ink k's code is the set's plane 3 - k
+        for (size_t line = 0; line < 7; ++line)
+          for (size_t x = 0; x < 25; ++x) {
+            const uint8_t want = line < 3 ? 0 : band.planes[j][u * 4 * 30 + (line - 3) * 30 + x];
+            ASSERT_EQ(raw[line * 25 + x], want) << i << " " << j << " " << k << " line " << line << " x " << x;
+          }
+      }
   ASSERT_EQ(s->EndPage(1, 0), TROV_OK);
   ASSERT_EQ(s->EndJob(), TROV_OK);
 }

@@ -2,6 +2,7 @@
 // libinkmeter), its own ink amount from the droplet sizes, and the ink amount value over pages.
 #include <numeric>
 
+#include "Ct3OutputStage.h"
 #include "DotCountFixture.h"
 #include "testkit/InkResourceWriter.h"
 
@@ -72,6 +73,31 @@ TEST_F(OutputStageInk, PageCountsReachTheModuleAndItsAmountsComeBack) {
     EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(want.size()), names.end()), want);
     EXPECT_EQ(names.front(), "SvCreateInstance");
   }
+}
+
+// The command-language stage takes the job's amounts in the module's own channel order: value
+// 1318, which reorders them for the other stages, is not asked.
+struct Ct3InkProbe : Ct3OutputStage {
+  using OutputStageBase::CreateInkConsumptionClient;
+  using Ct3OutputStage::ReadJobInkAmounts;
+};
+
+TEST_F(OutputStageInk, TheCommandLanguageStageTakesTheModulesOwnChannelOrder) {
+  Build(2, true);
+  ink_.SetSetting("valueCount", 4);
+  SetInts(paramid::kInkMeterChannelMap2, {3, 2, -1, 0, 1});
+  Ct3InkProbe s;
+  s.SetParamStore(&store_);
+  s.SetLogger(&log_);
+  s.SetPageRecords(&set_);
+  ASSERT_EQ(s.CreateInkConsumptionClient(), TROV_OK) << log_.LastError();
+  std::vector<int32_t> amounts(4, -1);
+  ASSERT_EQ(s.ReadJobInkAmounts(amounts.data(), 4), TROV_OK) << log_.LastError();
+  EXPECT_EQ(amounts, (std::vector<int32_t>{10, 20, 30, 40}));
+  const std::vector<std::string> names = ink_.CallNames();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"SvEndJob", "SvGetValue"}))
+      << "one read, no channel count first";
 }
 
 TEST_F(OutputStageInk, OwnAmountFromTheDropletSizes) {

@@ -809,6 +809,27 @@ TEST_F(StackedToneTest, CurveTypesOneShortOfTheExtraInksBuildOnlyTheIndexTable) 
   EXPECT_NE(stage->ToneBuilder()->LimitTable(), nullptr);
 }
 
+// Value 1595 shorter than the halftone ink count sets up only the inks it names (no code 0 is
+// made up for the rest); with no code at all the page start fails.
+TEST_F(StackedToneTest, AShortHalftoneInputInkListSetsUpOnlyTheInksItNames) {
+  SetTypes({1});
+  const std::vector<int32_t> three{200, 201, 202};
+  ASSERT_EQ(store_.SetValue(paramid::kInksetAllHtIn, three.data(), 3, false), TROV_OK);
+  {
+    auto stage = Stage(0, 1, 5);
+    testkit::Page page = InkDirectPage();
+    ASSERT_EQ(StartPage(*stage, page), TROV_OK) << log_.LastError();
+    ASSERT_NE(stage->ToneBuilder(), nullptr);
+    EXPECT_EQ(stage->ToneBuilder()->InkCodes(), three);
+  }
+  ASSERT_EQ(store_.SetValue(paramid::kInksetAllHtIn, three.data(), 0, false), TROV_OK);
+  auto stage = Stage(0, 1, 5);
+  testkit::Page page = InkDirectPage();
+  EXPECT_NE(StartPage(*stage, page), TROV_OK);
+  ASSERT_NE(stage->ToneBuilder(), nullptr);
+  EXPECT_TRUE(stage->ToneBuilder()->InkCodes().empty());
+}
+
 TEST_F(StackedToneTest, ShortTablesStoredByACallerAreMadeAgainAtFullSize) {
   SetTypes({1, 1});
   const std::vector<uint8_t> small(10, 1);

@@ -9,26 +9,26 @@ namespace testkit {
 namespace {
 
 constexpr uint16_t kMinor = 5;
-constexpr int32_t kNozzles = 180;
 
-// A 2-pass interleave: every pass prints with all nozzles (pitch 2), the feeds alternate 179 and
-// 181 lines, so even passes print the even lines and odd passes the odd ones, each line once.
+// A 2-pass interleave: every pass prints with all N nozzles (pitch 2), the feeds alternate N - 1
+// and N + 1 lines (179 and 181 on the sample's head), so even passes print the even lines and odd
+// passes the odd ones, each line once.
 // The first pass stands half a head above the page, so that the odd lines at the top of the
 // page are reached by the second pass.
-PatternDesc Interleave() {
+PatternDesc Interleave(int32_t nozzles) {
   PatternDesc p;
   p.key = 2; // the cycle: two passes
   p.order = {0};
-  p.runs = {{179, 181}};
+  p.runs = {{nozzles - 1, nozzles + 1}};
   p.marks = {{2, 1, 0}}; // the last pass is the last whose nozzle 0 is on the page
   p.limits = {{0, 0x7FFFFFFF}};
-  p.pairs = {{{0, kNozzles - 1}}};
+  p.pairs = {{{0, nozzles - 1}}};
   p.values1 = {{0, 0, 0}};
   p.values2 = {{0, 0, 0}};
   p.indexes = {{0}};
   PassDesc s;
   s.key = 0;
-  s.steps = {-kNozzles};
+  s.steps = {-nozzles};
   SlotDesc feed;
   feed.kind = 4;
   feed.marksB = {0};
@@ -51,6 +51,7 @@ PatternDesc Interleave() {
 std::vector<uint8_t> SampleWeaveResource() { return SampleWeaveResource(SampleWeaveOptions{}); }
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
+  const int32_t nozzles = options.nozzles;
   const std::vector<int32_t>& inkCodes = options.inkCodes;
   const int inks = static_cast<int>(inkCodes.size());
   const std::vector<int32_t> zeros(inkCodes.size(), 0);
@@ -67,7 +68,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   mode.dotSize = 1;
   plain.PrintMode(mode);
   plain.Offsets(0, 0, 0, 0);
-  plain.LineBuffer(kNozzles * 4);
+  plain.LineBuffer(nozzles * 4);
   std::vector<ChannelFields> channels;
   std::vector<NozzleRowFields> rows;
   std::vector<std::pair<int32_t, uint16_t>> slots;
@@ -80,7 +81,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     const auto index = static_cast<uint16_t>(n);
     const auto ink = static_cast<uint16_t>(i);
     ChannelFields c;
-    c.nozzles = kNozzles;
+    c.nozzles = nozzles;
     c.pitch = 2;
     c.rows = {index};
     channels.push_back(c);
@@ -89,7 +90,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     b.channel = b.value2 = index;
     b.channelCodeRef = b.inkRef = ink;
     b.lineSlot = static_cast<uint16_t>(n / inks); // the layer whose line slot the row prints
-    b.lastNozzle = kNozzles - 1;
+    b.lastNozzle = nozzles - 1;
     r.blocks = {b};
     r.rowCode = r.rowParam = ink;
     r.channel = index;
@@ -114,7 +115,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   plain.LineSlots(slots);
   plain.NozzleRows(1, rows);
   plain.CodeList(10, inkCodes).CodeList(11, inkCodes).CodeList(12, zeros).CodeList(13, inkCodes);
-  plain.NozzleRowTypes({{kNozzles, 360, 0, kNozzles - 1}});
+  plain.NozzleRowTypes({{nozzles, 2 * nozzles, 0, nozzles - 1}});
   plain.CommandForm(0, 0, 0, 14400);
   plain.PositionOption(options.positionEnable, options.position, options.positionStep);
   if (!options.maskRow.empty()) {
@@ -124,7 +125,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     pattern.height = 1;
     pattern.key1 = 1;
     plain.MaskPatterns({{0, {pattern}}});
-    if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, kNozzles);
+    if (options.workBufferWidth > 0) plain.MaskTile(1, 1, options.workBufferWidth, nozzles);
   }
   plain.InkMap(24, codes, codes);
   // One head column that prints: without this flag no nozzle row would print at all.
@@ -146,13 +147,13 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   plain.ByteItem(36, 0);
 
   WeaveItemWriter packed(kMinor);
-  WriteWeavePatterns(packed, 1, {Interleave()});
+  WriteWeavePatterns(packed, 1, {Interleave(nozzles)});
   packed.PatternGroups({{{0, 0}}});
   packed.WeaveOptions({1, 2, 0, 1, 0, 1, 0, 1}, {});
 
   WeaveResourceBuilder builder(kMinor);
   builder.Items(plain.Take());
-  builder.Block(WeaveBlock(-1, 0, 0, 1, packed.Take()));
+  builder.Block(WeaveBlock(-1, 0, 0, options.packPatternBlock ? 1 : 0, packed.Take()));
   if (!options.maskRow.empty()) {
     ByteBuilder data;
     data.I32(18).U16(301).I16(static_cast<int16_t>(options.maskRow.size())).I32(1);

@@ -146,6 +146,8 @@ public:
   InkLimitTable* LimitTable() const { return limitTable_.get(); }
   InkSumMap* SumMap() const { return sumMap_.get(); }
   const ToneCurveSet* Curves() const { return curves_.get(); }
+  // The ink codes of the last Setup, one per ink set up.
+  const std::vector<int32_t>& InkCodes() const { return inkCodes_; }
   const std::vector<std::unique_ptr<LayerTable>>& Layers() const { return layers_; }
   uint8_t* LayerSet() const { return layerSet_; }
   int32_t Changed() const { return changed_; }

@@ -308,11 +308,13 @@ struct RowEmission {
     return kOk;
   }
 
-  uint32_t ConvertLine(int32_t n, uint8_t* out) {
+  // blank: set when the nozzle does not print (the line is all zeros).
+  uint32_t ConvertLine(int32_t n, uint8_t* out, bool& blank) {
     if (n < 0 || n >= rec.print_count) return oc::kEmNozzleRange;
     const uint8_t state = rec.nozzle_state[n];
     const bool prints = (state == kNozzlePrints || state == kNozzleMasked) && rec.result_bytes[n] == 1;
     const auto bpl = static_cast<size_t>(x.bytesPerLine);
+    blank = !prints;
     if (!prints) {
       std::memset(out, 0, bpl);
       return kOk;
@@ -385,11 +387,18 @@ struct RowEmission {
     const uint64_t plainTotal = uint64_t{lines} * static_cast<uint64_t>(bpl);
     for (uint32_t n = 0; n < lines; ++n) {
       uint8_t* out = s.plainData + block.plain_size;
-      if (uint32_t code = ConvertLine(static_cast<int32_t>(n), out)) return code;
+      bool blank = false;
+      if (uint32_t code = ConvertLine(static_cast<int32_t>(n), out, blank)) return code;
       block.plain_size += static_cast<uint32_t>(bpl);
       if (block.packed != 1) continue;
       uint32_t size = 0;
-      if (uint32_t code = Compress(out, static_cast<uint32_t>(bpl), s.packedData + block.packed_size, size)) return code;
+      // A line without dots packs as the blank line packed at the block's start.
+      if (blank || std::all_of(out, out + bpl, [](uint8_t byte) { return byte == 0; })) {
+        std::memcpy(s.packedData + block.packed_size, x.blankPackedLine, x.blankPackedSize);
+        size = x.blankPackedSize;
+      } else if (uint32_t code = Compress(out, static_cast<uint32_t>(bpl), s.packedData + block.packed_size, size)) {
+        return code;
+      }
       block.packed_size += size;
       // Packing gives up once it no longer pays; the plain data are always complete.
       if (option.position_step == 1 && block.packed_size >= plainTotal) block.packed = 0;

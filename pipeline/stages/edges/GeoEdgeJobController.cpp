@@ -75,7 +75,7 @@ GeoEdgeJobController::~GeoEdgeJobController() = default;
 TrovResult GeoEdgeJobController::Fail(TrovResult code, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  FormatTextV(message_, sizeof message_, format, args);
+  FormatTextCutV(message_, sizeof message_, format, args);
   va_end(args);
   // A refused page set-up is reported by the instance, which hands Message() to the log.
   if (log_ != nullptr && !settingUp_)
@@ -124,7 +124,7 @@ TrovResult GeoEdgeJobController::SetUpPage(const BASE_INFO *base, int32_t imageN
   if (mode != 0) {
     ownRecords_.SetEdgeKind(mode);
     if (TrovResult r = ownRecords_.SetPageInfo(base, imageNum, images, convNum, convs); r != TROV_OK) {
-      FormatText(message_, sizeof message_, "%s", ownRecords_.Message());
+      FormatTextCut(message_, sizeof message_, "%s", ownRecords_.Message());
       return r;
     }
     if (!StageHasValue(store_, paramid::IDS32_E_GEOMETRIC_BLUR_SIZE) ||
@@ -164,7 +164,7 @@ TrovResult GeoEdgeJobController::SetUpPage(const BASE_INFO *base, int32_t imageN
     if (TrovResult r =
             outerRecords_->SetPageInfo(base, count, filter_.GeometricImages(), count, filter_.GeometricConverts());
         r != TROV_OK) {
-      FormatText(message_, sizeof message_, "%s", outerRecords_->Message());
+      FormatTextCut(message_, sizeof message_, "%s", outerRecords_->Message());
       return r;
     }
     outerRecords_->inkAmountSkipPixel = 0;

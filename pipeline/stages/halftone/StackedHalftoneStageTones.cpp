@@ -89,8 +89,11 @@ TrovResult StackedHalftoneStage::BuildToneTables() {
     tones_.reset(new (std::nothrow) tone::ToneLutBuilder);
     if (!tones_) return TROV_ERR_MEMORY;
   }
-  htIn.resize(static_cast<size_t>(inks), 0);
-  if (TrovResult r = tones_->Setup(duty.data(), dblg0.data(), dblg255.data(), inks, htIn.data(), k, levels.data());
+  // Value 1595 names the inks' codes; a shorter list sets up only the inks it names (a padded
+  // code 0 would be a real ink), and without any there is nothing to set up.
+  const int32_t named = std::min(inks, static_cast<int32_t>(htIn.size()));
+  if (named < 1) return TROV_ERR_INTERNAL;
+  if (TrovResult r = tones_->Setup(duty.data(), dblg0.data(), dblg255.data(), named, htIn.data(), k, levels.data());
       r != TROV_OK)
     return r;
   std::vector<int32_t> maxTotal;

@@ -67,7 +67,7 @@ void InkConsumptionClient::Trace(const char* format, ...) const {
   char line[kStageTextCapacity];
   va_list args;
   va_start(args, format);
-  FormatTextV(line, sizeof line, format, args);
+  FormatTextCutV(line, sizeof line, format, args);
   va_end(args);
   WriteTraceOnce(tracePath_, line, 0);
 }
@@ -82,7 +82,7 @@ TrovResult InkConsumptionClient::Fail(TrovResult code, const char* format, ...) 
   if (message_ != nullptr) {
     va_list args;
     va_start(args, format);
-    FormatTextV(message_, kStageTextCapacity, format, args);
+    FormatTextCutV(message_, kStageTextCapacity, format, args);
     va_end(args);
     if (log_ != nullptr) log_->SetErrorMessage(message_);
   }
@@ -146,7 +146,7 @@ TrovResult InkConsumptionClient::SetValue(SvParamId id, const int32_t* values, i
     std::string text;
     char item[64];
     for (int32_t i = 0; values != nullptr && i < num; ++i) {
-      FormatTextTo(item, i == 0 ? "%d" : ", %d", values[i]);
+      FormatTextCutTo(item, i == 0 ? "%d" : ", %d", values[i]);
       text += item;
     }
     TraceCall("SvSetValue");
@@ -174,7 +174,7 @@ TrovResult InkConsumptionClient::GetValue(SvParamId id, int32_t* buffer, int32_t
       std::string text;
       char item[64];
       for (int32_t i = 0; i < shown; ++i) {
-        FormatTextTo(item, i == 0 ? "%d" : ", %d", buffer[i]);
+        FormatTextCutTo(item, i == 0 ? "%d" : ", %d", buffer[i]);
         text += item;
       }
       Trace("\t num = %d\n\t value = %s\n", *num, text.c_str());
@@ -235,7 +235,7 @@ TrovResult InkConsumptionClient::AddPageDotCount(int32_t num, const uint64_t* co
     std::string text = "\t count = ";
     char item[32];
     for (int64_t i = 0; counts != nullptr && i < static_cast<int64_t>(num) * 3; ++i) {
-      FormatTextTo(item, i == 0 ? "%llu" : ", %llu", static_cast<unsigned long long>(counts[i]));
+      FormatTextCutTo(item, i == 0 ? "%llu" : ", %llu", static_cast<unsigned long long>(counts[i]));
       text += item;
     }
     TraceCall("SvAddDotCount");

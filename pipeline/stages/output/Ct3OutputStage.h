@@ -17,7 +17,7 @@ namespace pipeline {
 
 struct ParamEntry;
 
-class Ct3OutputStage final : public OutputStageBase {
+class Ct3OutputStage : public OutputStageBase {
 public:
   Ct3OutputStage();
   ~Ct3OutputStage() override;

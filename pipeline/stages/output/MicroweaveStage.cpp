@@ -123,6 +123,7 @@ TrovResult MicroweaveStage::StartJob() {
 
 TrovResult MicroweaveStage::OpenHeadDumps() {
   headDumps_.clear();
+  headDumpInks_ = 0;
   if (!headDumpsOn_) return TROV_OK;
   std::vector<int32_t> inks;
   ReadStageInts(store_, paramid::KXIDS32_PRT_INKSET_ALL, inks);
@@ -137,6 +138,7 @@ TrovResult MicroweaveStage::OpenHeadDumps() {
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
+  headDumpInks_ = inks.size();
   const char* prefix = log_->View().dump_prefix;
   size_t at = 0;
   for (size_t i = 0; i < convs; ++i) {
@@ -159,6 +161,57 @@ TrovResult MicroweaveStage::OpenHeadDumps() {
       }
   }
   return TROV_OK;
+}
+
+void MicroweaveStage::DumpWovenLines(const HalftoneBandResult& result) {
+  if (headDumps_.empty() || instanceCount_ < 1 || result.lineNum <= 0 || headDumpInks_ == 0) return;
+  const size_t instances = static_cast<size_t>(instanceCount_);
+  const size_t inks = headDumpInks_;
+  const size_t convs = headDumps_.size() / (instances * inks);
+  std::vector<uint8_t> lines;
+  for (size_t i = 0; i < convs; ++i)
+    for (size_t j = 0; j < instances && j < result.sets.size(); ++j) {
+      if (result.sets[j].groupOutputs.empty()) continue;
+      const HTIF_DO_OUTPUT& o = result.sets[j].groupOutputs.front();
+      if (o.outputData == nullptr || o.inkNum < 1 || o.inkNum > kHtifMaxInks) continue;
+      const int64_t b = o.outputLineSize / o.inkNum;
+      for (size_t k = 0; k < inks; ++k) {
+        ImageDump& dump = headDumps_[(i * instances + j) * inks + k];
+        const ImageDumpPage& page = dump.Page();
+        const int32_t code = page.inkCodes[0];
+        int32_t u = 0;
+        while (u < o.inkNum && o.inkCode[u] != code) ++u;
+        if (u == o.inkNum) continue;
+        // Only the rows and bytes that lie inside the dump's image.
+        const int32_t first = std::max(result.vPos, 0);
+        const int32_t end = std::min(result.vPos + result.lineNum, page.height);
+        const int64_t width = std::min<int64_t>(b, page.bytesPerColorLine);
+        if (end <= first || width <= 0) continue;
+        try {
+          lines.assign(static_cast<size_t>(end - first) * static_cast<size_t>(width), 0);
+        } catch (const std::bad_alloc&) {
+          return;
+        }
+        const uint8_t* plane = o.outputData + static_cast<int64_t>(u) * o.inkOffset;
+        for (int32_t l = first; l < end; ++l)
+          std::memcpy(lines.data() + static_cast<size_t>(l - first) * static_cast<size_t>(width),
+                      plane + static_cast<int64_t>(l - result.vPos) * b, static_cast<size_t>(width));
+        if (page.bytesPerColorLine != width) {
+          // A dump line wider than the woven line: the rest of the line stays blank.
+          std::vector<uint8_t> wide;
+          try {
+            wide.assign(static_cast<size_t>(end - first) * static_cast<size_t>(page.bytesPerColorLine), 0);
+          } catch (const std::bad_alloc&) {
+            return;
+          }
+          for (int32_t l = 0; l < end - first; ++l)
+            std::memcpy(wide.data() + static_cast<size_t>(l) * static_cast<size_t>(page.bytesPerColorLine),
+                        lines.data() + static_cast<size_t>(l) * static_cast<size_t>(width), static_cast<size_t>(width));
+          lines.swap(wide);
+        }
+        dump.WriteLines(lines.data(), first, page.bytesPerColorLine, end - first, 1, 0);
+      }
+    }
 }
 
 TrovResult MicroweaveStage::PreparePage(CPRTInfoSet* pageRecords) {
@@ -282,6 +335,7 @@ TrovResult MicroweaveStage::OutputBand(const HalftoneBandResult& result, int32_t
 TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t pageEnd) {
   if (result.sets.empty()) return TROV_OK;
   if (binding_ == nullptr || binding_->MWIF_DoMicroWeave() == nullptr) return TROV_ERR_INTERNAL;
+  if (pageEnd != 1) DumpWovenLines(result);
   const int32_t groups = records_ != nullptr ? std::max(records_->outGroupNum, 1) : 1;
   const HalftoneOutputSet& first = result.sets.front();
   if (first.groupOutputs.empty()) return TROV_ERR_INTERNAL;
@@ -314,20 +368,26 @@ TrovResult MicroweaveStage::WeaveBand(const HalftoneBandResult& result, int32_t 
     if (size > INT32_MAX) return TROV_ERR_PARAM_OUTRANGE;
     uint8_t* data = nullptr;
     if (pageEnd != 1) {
+      // The record says every line is `size` bytes: each set's output groups in turn, each
+      // group's inks b bytes apiece. A group a set does not have stays blank.
       try {
-        interleaved_.assign(static_cast<size_t>(result.lineNum) * instances * static_cast<size_t>(o.outputLineSize), 0);
+        interleaved_.assign(static_cast<size_t>(result.lineNum) * static_cast<size_t>(size), 0);
       } catch (const std::bad_alloc&) {
         return TROV_ERR_MEMORY;
       }
       uint8_t* out = interleaved_.data();
       for (int32_t line = 0; line < result.lineNum; ++line)
-        for (size_t s = 0; s < instances; ++s) {
-          const HTIF_DO_OUTPUT& so = result.sets[s].groupOutputs.front();
-          for (int32_t u = 0; u < o.inkNum; ++u) {
-            std::memcpy(out, so.outputData + static_cast<int64_t>(u) * o.inkOffset + line * b, static_cast<size_t>(b));
-            out += b;
+        for (size_t s = 0; s < instances; ++s)
+          for (int32_t g = 0; g < groups; ++g) {
+            const std::vector<HTIF_DO_OUTPUT>& outputs = result.sets[s].groupOutputs;
+            const HTIF_DO_OUTPUT* go = static_cast<size_t>(g) < outputs.size() ? &outputs[static_cast<size_t>(g)] : nullptr;
+            for (int32_t u = 0; u < o.inkNum; ++u) {
+              if (go != nullptr && go->outputData != nullptr)
+                std::memcpy(out, go->outputData + static_cast<int64_t>(u) * go->inkOffset + line * b,
+                            static_cast<size_t>(b));
+              out += b;
+            }
           }
-        }
       data = interleaved_.data();
     }
     MWIF_DO_PARAM p{o.inkNum * groups, static_cast<int32_t>(b), data, static_cast<int32_t>(size), result.lineNum,

@@ -99,6 +99,9 @@ private:
   TrovResult SendKeptChunks();
   bool WeaveOneInstance() const;
   TrovResult OpenHeadDumps();
+  // The band's woven input into the open head dumps: set j's group output 0, ink by ink code.
+  // A dump never changes the print: what cannot be written is left out.
+  void DumpWovenLines(const HalftoneBandResult& result);
 
   std::unique_ptr<MicroweaveModuleBinding> binding_;
   std::array<void*, kMaxWeaveInstances> handles_{};
@@ -120,6 +123,7 @@ private:
   // Sized per page: a page may have many more conversions than a fixed table would hold.
   bool headDumpsOn_ = false;
   std::vector<ImageDump> headDumps_;
+  size_t headDumpInks_ = 0;
 };
 
 // The stage the spool type asks for: command-language packets for 5, raster lines for 6 and 7,

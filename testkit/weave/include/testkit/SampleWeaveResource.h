@@ -29,6 +29,10 @@ struct SampleWeaveOptions {
   // (of n inks) is line slot and nozzle row j + n l, which prints ink j's colour from layer l's
   // planes.
   int32_t stackedLayers = 1;
+  // Nozzles of every row (an even count); the sample's head has 180.
+  int32_t nozzles = 180;
+  // The weave pattern block as the block codec packs it (false: stored plainly).
+  bool packPatternBlock = true;
 };
 
 std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options);
