@@ -37,15 +37,15 @@ while [ $# -gt 0 ]; do
 done
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
-# CPU seconds (user + system) of this shell and the children it has waited for.
+# CPU seconds (user + system) of this shell and the children it has waited for, into cpu_now.
+# It must run in this shell, not in a command substitution, which would report a subshell's.
+cpu_now=0
 cpu_seconds() {
-  local t f
-  # times runs in this shell: in a command substitution it would report the subshell's.
+  local f
   f=$(mktemp)
   times >"$f"
-  t=$(<"$f")
+  cpu_now=$(awk '{ for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } } END { printf "%d", s }' "$f")
   rm -f "$f"
-  awk '{ for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } } END { printf "%d", s }' <<<"$t"
 }
 
 # A step banner with the time spent so far, so that a slow step shows in the log; each step's
@@ -57,7 +57,8 @@ step_cpu=0
 end_step() {
   [ -n "$step_name" ] || return 0
   local cpu
-  cpu=$(cpu_seconds)
+  cpu_seconds
+  cpu=$cpu_now
   summary+=("$(awk -v w=$((SECONDS - step_start)) -v c=$((cpu - step_cpu)) -v n="$step_name" \
     'BEGIN { printf "%6.1f %8.1f  %s", w / 60, c / 60, n }')")
   step_name=""
@@ -67,7 +68,8 @@ step() {
   printf '== %s (%dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60))
   step_name=$1
   step_start=$SECONDS
-  step_cpu=$(cpu_seconds)
+  cpu_seconds
+  step_cpu=$cpu_now
 }
 print_summary() {
   end_step
@@ -137,7 +139,8 @@ tree32() {
     echo "-- this kernel cannot run 32-bit programs: the 32-bit libraries are built, their tests are not"
     CC=cc CXX=c++ configure_and_build build-32 -DBUILD32=ON -DTROV_TESTS=OFF
   fi
-  awk -v w=$((SECONDS - start)) -v c="$(cpu_seconds)" \
+  cpu_seconds
+  awk -v w=$((SECONDS - start)) -v c="$cpu_now" \
     'BEGIN { printf "-- 32-bit tree: %.1f minutes, %.1f CPU minutes (in the background)\n", w / 60, c / 60 }'
 }
 pid32=""
