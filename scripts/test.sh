@@ -153,11 +153,36 @@ start_tree32() {
   pid32=$!
   set +m
 }
-trap '[ -z "$pid32" ] || kill -- "-$pid32" 2>/dev/null || true' EXIT
+
+# The ThreadSanitizer tree (GCC: every program is built here, so GCC's warnings cover the test and
+# benchmark code too) and its threaded tests, in the background from the first tree's tests on:
+# those tests wait on a few long runs, and the first tree's tests and the fuzzers fill the cores
+# they leave. Its output goes to build-tsan.log.
+tsan_tree() {
+  local start=$SECONDS
+  CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON
+  # The threaded tests: those named *Thread* or *Concurren*, in every program.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren'
+  cpu_seconds
+  awk -v w=$((SECONDS - start)) -v c="$cpu_now" \
+    'BEGIN { printf "-- ThreadSanitizer tree: %.1f minutes, %.1f CPU minutes (in the background)\n", w / 60, c / 60 }'
+}
+pidtsan=""
+start_tsan_tree() {
+  [ "$runtsan" -eq 1 ] || return 0
+  echo "-- the ThreadSanitizer tree builds and runs its threaded tests in the background (build-tsan.log)"
+  set -m
+  (trap - EXIT; tsan_tree </dev/null >build-tsan.log 2>&1) &
+  pidtsan=$!
+  set +m
+}
+trap 'for p in "$pid32" "$pidtsan"; do [ -z "$p" ] || kill -- "-$p" 2>/dev/null || true; done' EXIT
 
 step "build ($label)"
 configure_and_build "$build" "${opts[@]}"
 step "tests ($label)"
+start_tsan_tree
 start_tree32
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
@@ -223,13 +248,12 @@ if [ "$runfuzz" -eq 1 ]; then
 fi
 
 if [ "$runtsan" -eq 1 ]; then
-  # GCC: every program is built here, so GCC's warnings cover the test and benchmark code too.
-  step "build (ThreadSanitizer, GCC)"
-  CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON
-  # The threaded tests: those named *Thread* or *Concurren*, in every program.
-  step "threaded tests under ThreadSanitizer"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren'
+  step "ThreadSanitizer tree (waiting for its background build and threaded tests)"
+  status=0
+  wait "$pidtsan" || status=$?
+  pidtsan=""
+  grep -v '^\[[0-9]*/[0-9]*\] ' build-tsan.log | grep -v '^ *Start \|Test *#.*Passed' || true
+  [ "$status" -eq 0 ] || { tail -80 build-tsan.log; exit 1; }
 fi
 
 if [ "$run32" -eq 1 ]; then
