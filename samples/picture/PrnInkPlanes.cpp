@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "PacketInkPlanes.h"
 #include "prndecode/RasterStreamDecoder.h"
 
 namespace prnpicture {
@@ -28,7 +29,7 @@ PrnInkPlanes Refuse(std::string message) {
 }
 
 // The command language's packet stream (chart mode 8) begins with an image header packet:
-// ESC o, a 16-bit length, "mkim". Its chunks carry no ink codes for their channels.
+// ESC o, a 16-bit length, "mkim".
 bool IsPacketStreamAt(std::span<const uint8_t> prn, size_t at) {
   constexpr uint8_t kHeaderPacket[] = {0x1B, 'o'};
   constexpr uint8_t kHeaderTag[] = {'m', 'k', 'i', 'm'};
@@ -55,9 +56,7 @@ std::map<uint8_t, int> BitsPerInk(std::span<const RasterCommand> commands, const
 PrnInkPlanes ReadPrnInkPlanes(std::span<const uint8_t> prn) {
   const prndecode::RasterStreamDecodeResult decoded =
       prndecode::RasterStreamDecoder(prndecode::OtherParenCommands::kSkip).Decode(prn);
-  if (!decoded.Ok() && IsPacketStreamAt(prn, decoded.errorOffset))
-    return Refuse("a command-language (packet) stream at byte " + std::to_string(decoded.errorOffset) +
-                  ": only raster streams are drawn");
+  if (!decoded.Ok() && IsPacketStreamAt(prn, decoded.errorOffset)) return ReadPacketInkPlanes(prn, decoded.errorOffset);
   if (!decoded.Ok())
     return Refuse("not a raster printer stream: " + std::string(RasterStreamMessage(decoded.error)) +
                   At(decoded.errorOffset));

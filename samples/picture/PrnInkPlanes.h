@@ -7,8 +7,8 @@
 // for the sample printer's head (nozzles two raster lines apart, every ink's row at the head
 // position), as the road tests replay it. Where the stream prints on a dot again (the layers of
 // a stacked or white mode, a second head's blocks in one pass), the inks add up there. A stream
-// whose dots fall off the raster unit's grid is refused with that message, and so is the command
-// language's packet stream, whose image channels name no ink.
+// whose dots fall off the raster unit's grid is refused with that message. The command language's
+// packet stream is read by channel instead (PacketInkPlanes.h).
 #include <cstdint>
 #include <span>
 #include <string>

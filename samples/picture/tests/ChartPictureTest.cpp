@@ -27,14 +27,19 @@ bool IsDark(Rgb p) { return p.r < 100 && p.g < 100 && p.b < 100; }
 // Magenta or yellow: an ink the Rough chart does not print.
 bool IsOtherInk(Rgb p) { return p.g + 40 < p.r || p.b + 40 < p.g; }
 
-TEST(ChartPicture, TheRoughChartShowsCyanPatchesUnderBlackLabels) {
-  testkit::TempDir dir;
+// The sample set and the modules chartgen prints through, in dir.
+void WriteChartSamples(const testkit::TempDir& dir) {
   ASSERT_EQ(RunTool(MKSAMPLES_PATH, {dir.Path()}, dir.Path()), 0);
   const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
                                                          {DOTSCREEN64_PATH, "dotscreen64.so"},
                                                          {PASSWEAVE64_PATH, "passweave64.so"},
                                                          {INKMETER_PATH, "libinkmeter.so"}};
   for (const auto& [from, to] : modules) fs::copy_file(from, dir.File(to));
+}
+
+TEST(ChartPicture, TheRoughChartShowsCyanPatchesUnderBlackLabels) {
+  testkit::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(WriteChartSamples(dir));
   ASSERT_EQ(RunTool(CHARTGEN_PATH,
                     {"/S", "chartgen.ini", "/M", "1", "/N", "Rough", "/W", "25", "/L", "0", "/I", "25", "/O", "chart.prn"},
                     dir.Path()),
@@ -84,6 +89,32 @@ TEST(ChartPicture, TheRoughChartShowsCyanPatchesUnderBlackLabels) {
   for (size_t i = 1; i < patchRed.size(); ++i) EXPECT_GT(patchRed[i], patchRed[i - 1]) << "patch " << i + 1;
 }
 
+// The command language's packet stream: its channels are drawn as the ink-direct mode's inks.
+TEST(ChartPicture, TheCommandLanguageChartShowsCyanPatchesUnderBlackLabels) {
+  testkit::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(WriteChartSamples(dir));
+  ASSERT_EQ(RunTool(CHARTGEN_PATH,
+                    {"/S", "chartgen_cl.ini", "/M", "8", "/N", "Rough", "/W", "25", "/L", "0", "/I", "25", "/O", "cl.prn"},
+                    dir.Path()),
+            0);
+  ASSERT_EQ(RunTool(PRNPICTURE_PATH, {"cl.prn"}, dir.Path()), 0);
+  prnpicture::Picture picture;
+  ASSERT_TRUE(prnpicture_test::ReadPngPicture(dir.File("cl.png"), picture));
+  EXPECT_LE(picture.width, prnpicture::kWidestPicture);
+  size_t firstCyanRow = picture.height, cyan = 0, darkAbove = 0, otherInk = 0;
+  for (size_t y = 0; y < picture.height; ++y)
+    for (size_t x = 0; x < picture.width; ++x) {
+      const Rgb p = picture.At(y, x);
+      if (IsCyan(p) && firstCyanRow == picture.height) firstCyanRow = y;
+      cyan += IsCyan(p);
+      darkAbove += IsDark(p) && firstCyanRow == picture.height;
+      otherInk += IsOtherInk(p);
+    }
+  EXPECT_GT(cyan, 0u) << "no cyan patches";
+  EXPECT_GT(darkAbove, 0u) << "no black labels above the patches";
+  EXPECT_EQ(otherInk, 0u);
+}
+
 TEST(ChartPicture, WhatIsNoPrintedPageIsRefusedAndLeavesNoPicture) {
   testkit::TempDir dir;
   struct Case {
@@ -96,7 +127,7 @@ TEST(ChartPicture, WhatIsNoPrintedPageIsRefusedAndLeavesNoPicture) {
       {"cut.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14}, "the stream ends inside a command at byte 0"},
       {"empty.prn", {}, "is empty"},
       {"packets.prn", {0x1B, 0x28, 0x52, 0x04, 0x00, 'T', 'R', 'O', 'V', 0x1B, 'o', 0x00, 0x2C, 'm', 'k', 'i', 'm', 0x23},
-       "a command-language (packet) stream at byte 9"},
+       "a bad command-language (packet) stream from byte 9: stream ends inside packet mkim"},
       {"nodata.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x0D}, "no raster data"},
       {"blank.prn", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B, 0x69, 1, 0, 2, 1, 0, 1, 0, 0x00}, "prints no dot"},
   };

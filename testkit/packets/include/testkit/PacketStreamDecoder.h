@@ -1,45 +1,16 @@
 #pragma once
-// Reads the spool-type-5 packet stream back: header, process, piece and end-of-data packets per
-// chunk, each piece's length tables and coded plane lines, into the chunk's pixels.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
+// The packet stream decoder lives in prndecode, where the picture tool links it too; the tests
+// keep their names for it.
+#include "prndecode/PacketStreamDecoder.h"
 
 namespace testkit {
 
-// One coded plane line of width pixels into out (width bytes): a line of width + 1 bytes that
-// begins with 0x7F is raw, anything else a coded bit stream. False (with a reason) when the bits
-// do not make exactly width pixels.
-bool DecodePlaneLine(const uint8_t* coded, size_t length, int32_t width, uint8_t* out, std::string* error);
-
-struct DecodedPiece {
-  uint8_t modeByte = 0;
-  uint8_t flagByte = 0;
-  int32_t lines = 0;
-  int32_t channels = 0; // bytes per decoded pixel: 4 per group, or 1 for a raw one-plane piece
-  std::vector<uint8_t> pixels; // lines x width x channels
-};
-
-// One encoded piece (header, tables, data) of lines width pixels wide.
-bool DecodePiece(const uint8_t* data, size_t size, int32_t width, DecodedPiece* piece, std::string* error);
-
-struct DecodedChunk {
-  int32_t id = 0, d = 0, x = 0, y = 0, w = 0, h = 0, l = 0, i = 0, j = 0;
-  std::vector<DecodedPiece> pieces;
-  int32_t channels = 0;
-  std::vector<uint8_t> pixels; // h x w x channels, the pieces' lines in order
-};
-
-struct DecodedStream {
-  bool ok = false;
-  std::string error;
-  std::vector<DecodedChunk> chunks;
-};
-
-DecodedStream DecodePacketStream(const uint8_t* data, size_t size);
-inline DecodedStream DecodePacketStream(const std::vector<uint8_t>& bytes) {
-  return DecodePacketStream(bytes.data(), bytes.size());
-}
+using prndecode::DecodedChunk;
+using prndecode::DecodedPiece;
+using prndecode::DecodedStream;
+using prndecode::DecodePacketStream;
+using prndecode::DecodePiece;
+using prndecode::DecodePlaneLine;
+using prndecode::PacketStreamEnd;
 
 } // namespace testkit

@@ -1,10 +1,13 @@
-#include "testkit/PacketStreamDecoder.h"
+#include "prndecode/PacketStreamDecoder.h"
 
 #include <cstring>
 
-namespace testkit {
+namespace prndecode {
 
 namespace {
+
+// A 64-inch line at 2880 dpi is about 184000 pixels.
+constexpr int32_t kWidestChunk = 1 << 18;
 
 uint32_t Be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
@@ -19,6 +22,9 @@ class StreamReader {
 public:
   StreamReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool AtEnd() const { return pos_ == size_; }
+  bool AtPacket(char letter) const {
+    return size_ - pos_ >= 2 && data_[pos_] == 0x1B && data_[pos_ + 1] == static_cast<uint8_t>(letter);
+  }
   // One packet: ESC, its letter, the u16 body length after the tag, the 4-character tag.
   bool Packet(char letter, const char* tag, uint32_t bodyLength, const uint8_t** body, std::string* error) {
     if (size_ - pos_ < 8) return Fail(error, std::string("stream ends before a packet ") + tag);
@@ -127,16 +133,22 @@ bool DecodePiece(const uint8_t* data, size_t size, int32_t width, DecodedPiece* 
   return true;
 }
 
-DecodedStream DecodePacketStream(const uint8_t* data, size_t size) {
+DecodedStream DecodePacketStream(const uint8_t* data, size_t size, PacketStreamEnd end) {
   DecodedStream out;
   StreamReader in(data, size);
   std::string* error = &out.error;
   while (!in.AtEnd()) {
+    if (end == PacketStreamEnd::kOtherCommands && !out.chunks.empty() && !in.AtPacket('o')) break;
     DecodedChunk chunk;
     const uint8_t* body = nullptr;
     if (!in.Packet('o', "mkim", 44, &body, error)) return out;
     if (!ReadHeader(body, &chunk)) {
       out.error = "bad header fields";
+      return out;
+    }
+    // The width sizes every piece's pixels before its coded lines are read.
+    if (chunk.w > kWidestChunk) {
+      out.error = "chunk of " + std::to_string(chunk.w) + " pixels a line, wider than any page";
       return out;
     }
     if (!in.Packet('p', "proc", 0, &body, error)) return out;
@@ -173,9 +185,10 @@ DecodedStream DecodePacketStream(const uint8_t* data, size_t size) {
       return out;
     }
     out.chunks.push_back(std::move(chunk));
+    out.end = in.Position();
   }
   out.ok = true;
   return out;
 }
 
-} // namespace testkit
+} // namespace prndecode

@@ -2,9 +2,9 @@
 // (a category prefix and the extra bits) and run lengths.
 #include <cstring>
 
-#include "testkit/PacketStreamDecoder.h"
+#include "prndecode/PacketStreamDecoder.h"
 
-namespace testkit {
+namespace prndecode {
 
 namespace {
 
@@ -228,4 +228,4 @@ bool DecodePlaneLine(const uint8_t* coded, size_t length, int32_t width, uint8_t
   return LineDecoder(coded, length, width, out, error).Run();
 }
 
-} // namespace testkit
+} // namespace prndecode
