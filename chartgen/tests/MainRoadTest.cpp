@@ -3,6 +3,7 @@
 // command by command between the command resource's groups and replays into dots that stay on
 // the canvas, print only the patch's ink and grow with its IDF value; the same job on a recording
 // fake passweave64 hands it the very lines the printer data print.
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -142,14 +143,19 @@ struct DotTally {
   size_t dots = 0;
   size_t weight = 0;
 };
+// Rows are walked through plain pointers: test code builds unoptimised, and these loops run over
+// every dot of a 44-inch page.
 DotTally Tally(const testkit::RasterPlane& plane, size_t top, size_t bottom, size_t left, size_t right) {
   DotTally t;
-  for (size_t y = top; y < bottom && y < plane.height; ++y)
-    for (size_t x = left; x < right && x < plane.width; ++x) {
-      const uint8_t d = plane.At(y, x);
+  const size_t end = std::min(right, plane.width);
+  for (size_t y = top; y < bottom && y < plane.height; ++y) {
+    const uint8_t* row = plane.dots.data() + y * plane.width;
+    for (size_t x = left; x < end; ++x) {
+      const uint8_t d = row[x];
       t.dots += d != 0;
       t.weight += d;
     }
+  }
   return t;
 }
 
@@ -241,7 +247,8 @@ InkPlanes LinesHandedToTheFake(const testkit::TempDir& dir, const Chart& chart, 
     at += testkit::kFakeWeaveLinesHeaderSize + size_t{lines} * inks * lineBytes;
     if (at > prn.size()) break;
     ++blocks;
-    for (uint32_t k = 0; k < inks && k < std::size(kInkCodes); ++k)
+    for (uint32_t k = 0; k < inks && k < std::size(kInkCodes); ++k) {
+      uint8_t* dots = planes[kInkCodes[k]].dots.data();
       for (uint32_t y = 0; y < lines; ++y) {
         const uint8_t* line = data + (size_t{k} * lines + y) * lineBytes;
         const int64_t row = int64_t{first} + y;
@@ -249,11 +256,12 @@ InkPlanes LinesHandedToTheFake(const testkit::TempDir& dir, const Chart& chart, 
           const uint8_t dot = (line[x / 4] >> (6 - 2 * (x % 4))) & 3;
           if (dot == 0) continue;
           if (row >= 0 && size_t(row) < height && x < width)
-            planes[kInkCodes[k]].dots[size_t(row) * width + x] = dot;
+            dots[size_t(row) * width + x] = dot;
           else
             ++outside;
         }
       }
+    }
   }
   EXPECT_GT(blocks, 0u);
   EXPECT_EQ(outside, 0u) << "dots handed beyond the planes";
@@ -304,8 +312,11 @@ TEST_P(MainRoadTypeTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHande
   const InkPlanes handed = LinesHandedToTheFake(fake, chart, planes.at(kCyan).width, planes.at(kCyan).height);
   ASSERT_EQ(handed.size(), planes.size());
   for (const auto& [ink, plane] : planes) {
+    const std::vector<uint8_t>& other = handed.at(ink).dots;
+    ASSERT_EQ(other.size(), plane.dots.size()) << "ink " << int(ink);
     size_t wrong = 0;
-    for (size_t i = 0; i < plane.dots.size(); ++i) wrong += plane.dots[i] != handed.at(ink).dots[i];
+    if (other != plane.dots)
+      for (size_t i = 0; i < other.size(); ++i) wrong += plane.dots.data()[i] != other.data()[i];
     EXPECT_EQ(wrong, 0u) << "ink " << int(ink);
   }
 }

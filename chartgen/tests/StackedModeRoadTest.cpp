@@ -111,25 +111,33 @@ protected:
   testkit::TempDir dir_;
 };
 
+// A plane's row as a plain pointer: test code builds unoptimised, and these loops run over every
+// dot of the page.
+const uint8_t* RowOf(const testkit::RasterPlane& plane, size_t y) { return plane.dots.data() + y * plane.width; }
+
 // The rows and columns of a plane that hold dots.
 struct Box {
   size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
 };
 Box BoxOf(const testkit::RasterPlane& plane) {
   Box b;
-  for (size_t y = 0; y < plane.height; ++y)
+  for (size_t y = 0; y < plane.height; ++y) {
+    const uint8_t* row = RowOf(plane, y);
     for (size_t x = 0; x < plane.width; ++x)
-      if (plane.At(y, x) != 0) {
+      if (row[x] != 0) {
         b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y + 1);
         b.left = std::min(b.left, x), b.right = std::max(b.right, x + 1);
       }
+  }
   return b;
 }
 size_t DotsOutside(const testkit::RasterPlane& plane, const Box& box) {
   size_t n = 0;
-  for (size_t y = 0; y < plane.height; ++y)
+  for (size_t y = 0; y < plane.height; ++y) {
+    const uint8_t* row = RowOf(plane, y);
     for (size_t x = 0; x < plane.width; ++x)
-      n += plane.At(y, x) != 0 && (y < box.top || y >= box.bottom || x < box.left || x >= box.right);
+      n += row[x] != 0 && (y < box.top || y >= box.bottom || x < box.left || x >= box.right);
+  }
   return n;
 }
 
@@ -239,8 +247,10 @@ std::vector<uint8_t> PrintCyanPage(const std::string& dir, bool ccc) {
 
 size_t DotsIn(const testkit::RasterPlane& plane, size_t left, size_t right) {
   size_t n = 0;
-  for (size_t y = 0; y < plane.height; ++y)
-    for (size_t x = left; x < right && x < plane.width; ++x) n += plane.At(y, x) != 0;
+  for (size_t y = 0; y < plane.height; ++y) {
+    const uint8_t* row = RowOf(plane, y);
+    for (size_t x = left; x < right && x < plane.width; ++x) n += row[x] != 0;
+  }
   return n;
 }
 
