@@ -14,11 +14,10 @@ function(trov_add_tests module)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL trov_unity_sources [[${target}]])")
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  # In the sanitized trees a test program's own sources build at -O0: they are set-up and
+  # In the checking trees a test program's own sources build at -O0: they are set-up and
   # assertions, their unity files build in well under half the time, and the code they test keeps
-  # its tree's level. Not in the 32-bit tree: there x87 arithmetic rounds differently at -O0 than
-  # at -O2, and the tests' reference kernels must round as the libraries do.
-  if(ASAN OR TSAN)
+  # its tree's level.
+  if(TROV_CHECK_TREE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   if(NOT TROV_TESTS)
