@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "ConvBufferClearing.h"
 #include "ColorEdgeDetector.h"
 #include "DirectHalftoneCopier.h"
 #include "HalftoneBandResult.h"
@@ -45,6 +46,7 @@ struct ConvBuffer {
   std::unique_ptr<uint8_t[]> data;
   int64_t size = -1;
   int32_t bytesPerLine = 0;
+  ConvBufferClearing clearing;
 };
 
 class HalftoneStage {
