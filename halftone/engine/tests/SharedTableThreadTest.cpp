@@ -65,7 +65,7 @@ TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHold
         cache.Find("source", [] { return std::make_shared<const std::vector<uint8_t>>(1000, 5); });
     ASSERT_NE(source, nullptr);
     const uint8_t* bytes = static_cast<const std::vector<uint8_t>*>(source.get())->data();
-    cache.ShareBytes(source, bytes, 1000);
+    cache.ShareBytes(source, bytes, 800); // the table's first 800 bytes are offered
     sourceAlive = source;
     std::atomic<int> builds{0};
     std::latch start(kSharingThreads);
@@ -87,11 +87,11 @@ TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHold
     ASSERT_NE(derived[0], nullptr);
     EXPECT_EQ(*static_cast<const int*>(derived[0].get()), 42);
 
-    // Bytes outside the shared table, or reaching past its end, are named by value.
+    // Bytes outside the shared table, or reaching past what it offered, are named by value.
     const std::vector<uint8_t> copy(200, 5);
     TableKey byValue("derived"), pastEnd("derived"), inside("derived");
     byValue.AddSource(cache, copy.data(), copy.size());
-    pastEnd.AddSource(cache, bytes + 900, 200);
+    pastEnd.AddSource(cache, bytes + 700, 200);
     inside.AddSource(cache, bytes + 100, 200);
     EXPECT_TRUE(byValue.Sources().empty());
     EXPECT_TRUE(pastEnd.Sources().empty());
