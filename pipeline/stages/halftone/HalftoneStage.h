@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "ConvBufferClearing.h"
 #include "ColorEdgeDetector.h"
 #include "DirectHalftoneCopier.h"
 #include "HalftoneBandResult.h"
@@ -46,7 +45,6 @@ struct ConvBuffer {
   std::unique_ptr<uint8_t[]> data;
   int64_t size = -1;
   int32_t bytesPerLine = 0;
-  ConvBufferClearing clearing;
 };
 
 class HalftoneStage {

@@ -47,8 +47,7 @@ public:
                           int32_t* stop, CriticalSection* lock);
   TrovResult HalftoneSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
                            int32_t* lineStrides);
-  // `worker`: whose rows the outputs hold (each worker splits its own slice).
-  TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs, int32_t worker = 0);
+  TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs);
 
   // The slice record of a conversion and worker (tests and benchmarks read the geometry).
   const HTIF_DO_PARAM* SliceParam(int32_t conversion, int32_t worker) const;
@@ -67,10 +66,6 @@ private:
   using ParamRow = std::array<HTIF_DO_PARAM, kMaxHalftoneWorkers>;
 
   void* Handle(int32_t c, int32_t w) const;
-  // MergeGroupPlane line by line, telling the buffer's clearing what it read and where dots were.
-  static void MergeTrackedPlane(int32_t use, bool used, uint8_t* to, int64_t toStride, const uint8_t* from,
-                                int64_t fromStride, int64_t lineBytes, int32_t lines, int32_t heads,
-                                ConvBuffer& buffer, int32_t worker);
   // The output-line row a worker's slice starts at in the band's buffers.
   int32_t SliceFirstRow(int32_t worker, bool afterHeldLines) const;
   bool IsHalftoneDirect(int32_t conversion) const;

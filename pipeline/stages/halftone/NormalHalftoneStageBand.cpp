@@ -68,20 +68,15 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
       return TROV_ERR_MEMORY;
     }
     buffer.size = size;
-    buffer.clearing.Forget();
   }
   buffer.bytesPerLine = lines > 0 ? static_cast<int32_t>(size / static_cast<uint32_t>(lines)) : 0;
-  // Cleared once per band, by ResetBandOutputs, before the band's conversions write it: in full
-  // the first time, then where the last band's split saw dots and wherever it did not read.
+  // Cleared once per band, by ResetBandOutputs, before the band's conversions write it.
   return TROV_OK;
 }
 
 void NormalHalftoneStage::ResetBandOutputs() {
-  for (size_t c = 0; c < convOutputs_.size(); ++c) {
-    ConvBuffer& buffer = convBuffers_[c];
-    ClearOutput(convOutputs_[c], buffer.data.get(), 0);
-    buffer.clearing.Clear(buffer.data.get(), buffer.size);
-  }
+  for (size_t c = 0; c < convOutputs_.size(); ++c)
+    ClearOutput(convOutputs_[c], convBuffers_[c].data.get(), convBuffers_[c].size);
   for (int32_t g = 0; g < kStageGroupMax; ++g) {
     HTIF_DO_OUTPUT& out = groupOutputs_[static_cast<size_t>(g)];
     if (g < PageGroupCount())
@@ -275,7 +270,7 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
     }
     for (int64_t& stride : groupStrides) stride = strides[0];
     if (outputs[0].outputLineNum <= 0) break;
-    if (TrovResult r = SplitToGroups(outputs.data(), groups.data(), w); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+    if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
     for (int32_t g = 0; g < PageGroupCount(); ++g) {
       const HTIF_DO_OUTPUT& out = groups[static_cast<size_t>(g)];
       groupStrides[static_cast<size_t>(g)] = out.inkNum > 0 ? out.outputLineSize / out.inkNum : 0;
@@ -366,8 +361,7 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
   return TROV_OK;
 }
 
-TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs,
-                                              int32_t worker) {
+TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs) {
   if (convOutputs == nullptr || groupOutputs == nullptr || convOutputs_.empty()) return TROV_ERR_PARAM;
   const HTIF_DO_OUTPUT& first = convOutputs[0];
   const int32_t groupCount = PageGroupCount();
@@ -376,8 +370,7 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
     return TROV_ERR_INTERNAL;
   }
   FillGroupRecords(first, groupOutputs, groupCount);
-  const int64_t lineBytes = first.outputLineSize / first.inkNum;
-  const int64_t planeBytes = lineBytes * first.outputLineNum;
+  const int64_t planeBytes = static_cast<int64_t>(first.outputLineSize / first.inkNum) * first.outputLineNum;
   const uint8_t* groupEnd = groupBlock_.get() + groupCapacity_;
   for (int32_t j = 0; j < groupCount; ++j) {
     const int32_t G = groupCount - 1 - j;
@@ -399,7 +392,7 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
       const int32_t heads = std::max(src.outputHeadNum, 1);
       const int64_t planeDistance = src.inkOffset;
       const int64_t srcHeadBlock = static_cast<int64_t>(src.bufferHeight) * src.outputLineSize;
-      ConvBuffer& buffer = convBuffers_[static_cast<size_t>(x)];
+      const ConvBuffer& buffer = convBuffers_[static_cast<size_t>(x)];
       for (int32_t k = 0; k < src.inkNum && k < kHtifMaxInks; ++k) {
         const int32_t m = OutputInkIndex(src.inkCode[k]);
         if (m < 0) continue;
@@ -414,37 +407,11 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
           Report(msg::kPlanesOutside, x);
           return TROV_ERR_INTERNAL;
         }
-        MergeTrackedPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, lineBytes, first.outputLineNum, heads,
-                          buffer, worker);
+        MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
       }
     }
   }
   return TROV_OK;
-}
-
-void NormalHalftoneStage::MergeTrackedPlane(int32_t use, bool used, uint8_t* to, int64_t toStride, const uint8_t* from,
-                                            int64_t fromStride, int64_t lineBytes, int32_t lines, int32_t heads,
-                                            ConvBuffer& buffer, int32_t worker) {
-  if (lineBytes <= 0 || lines <= 0) return;
-  if (use == 0 && !used) {
-    ClearLines(to, 0, toStride, lineBytes * lines, heads);
-    return;
-  }
-  for (int32_t h = 0; h < heads; ++h)
-    for (int32_t i = 0; i < lines; ++i) {
-      const int64_t at = i * lineBytes;
-      const uint8_t* s = from + h * fromStride + at;
-      uint8_t* d = to + h * toStride + at;
-      InkedSpan inked{0, 0};
-      if (use == 0) {
-        std::memcpy(d, s, static_cast<size_t>(lineBytes));
-        inked = FindInked(s, lineBytes);
-      } else {
-        inked = OrTracked(d, s, lineBytes);
-      }
-      const int64_t offset = s - buffer.data.get();
-      buffer.clearing.Read(worker, offset, lineBytes, offset + inked.first, offset + inked.end);
-    }
 }
 
 HalftoneBandResult& NormalHalftoneStage::GetBandResult() {
@@ -487,8 +454,7 @@ TrovResult NormalHalftoneStage::FlushPage() {
     }
   }
   if (outputs[0].outputLineNum > 0) {
-    if (TrovResult r = SplitToGroups(outputs.data(), groups.data(), slot); r != TROV_OK)
-      return r | TROV_MODULE_HALFTONE;
+    if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
     firstRows_[static_cast<size_t>(slot)] = outputs[0].vPos;
     producedLines_[static_cast<size_t>(slot)] += outputs[0].outputLineNum;
     StoreOutputs(outputs, groups);
