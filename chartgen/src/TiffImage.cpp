@@ -118,18 +118,23 @@ int32_t Load(const char* path, TiffImage& image) {
     Report(kMsgTiffFormat, path);
     return kTiffError;
   }
-  image.data.reset(new (std::nothrow) uint8_t[image.DataSize()]());
+  // Each strip is decoded over its slot; only what a (last, shorter) strip leaves is zeroed, so
+  // that the image is not cleared once before it is written.
+  image.data.reset(new (std::nothrow) uint8_t[image.DataSize()]);
   if (!image.data) {
     Report(kMsgTiffRead, path);
     return kTiffError;
   }
   for (uint32_t strip = 0; strip < image.stripCount; ++strip) {
-    if (TIFFReadEncodedStrip(tiff.get(), strip, image.data.get() + uint64_t{strip} * image.stripSize,
-                             image.stripSize) == -1) {
+    uint8_t* slot = image.data.get() + uint64_t{strip} * image.stripSize;
+    const tmsize_t read = TIFFReadEncodedStrip(tiff.get(), strip, slot, image.stripSize);
+    if (read == -1) {
       image.data.reset();
       Report(kMsgTiffRead, path);
       return kTiffError;
     }
+    const uint32_t written = static_cast<uint32_t>(std::clamp<tmsize_t>(read, 0, image.stripSize));
+    std::memset(slot + written, 0, image.stripSize - written);
   }
   return kTiffOk;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ChartTestSupport.h"
@@ -99,6 +100,10 @@ TEST_F(TiffImageTest, LoadsStripImagesOfEveryKind) {
     EXPECT_EQ(image.minSampleValue, 0xFFFF) << c.name; // absent tags leave the empty value
     ASSERT_NE(image.data, nullptr) << c.name;
     EXPECT_EQ(std::memcmp(image.data.get(), pixels.data(), pixels.size()), 0) << c.name;
+    // The rows a shorter last strip leaves in its slot read as zero.
+    EXPECT_TRUE(std::all_of(image.data.get() + pixels.size(), image.data.get() + image.DataSize(),
+                            [](uint8_t v) { return v == 0; }))
+        << c.name;
 
     ResetTiffImage(image);
     EXPECT_EQ(image.data, nullptr);

@@ -146,6 +146,39 @@ TEST_F(ResourceAccessTest, ItemOfThirtyTwoBitElementsIsReadWhole) {
   EXPECT_EQ(Take(base, item, size), (std::vector<uint8_t>{0x21, 0x22}));
 }
 
+// Small files are read whole and their items looked up in memory, large ones item by item from
+// the file: the items come out alike, and a cut file gives none.
+TEST_F(ResourceAccessTest, ItemsReadAlikeFromSmallLargeAndCutFiles) {
+  HalftoneResourceSpec spec;
+  std::vector<uint8_t> large(1536 * 1024);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+  spec.resources = {{7, {1, 2, 3}}, {8, large}};
+  for (const bool whole : {true, false}) {
+    if (!whole) spec.resources[9] = large; // past the size read whole
+    const std::string path = temp_.File(whole ? "small.tdf" : "large.tdf");
+    testkit::WriteHalftoneResourceFile(path, spec);
+    halftone::CResourceBase base;
+    ASSERT_EQ(base.Open(path.c_str(), nullptr), TROV_OK);
+    uint32_t size = 0;
+    uint8_t* item = base.ReadById(7, &size);
+    ASSERT_NE(item, nullptr) << whole;
+    EXPECT_EQ(Take(base, item, size), (std::vector<uint8_t>{1, 2, 3})) << whole;
+    item = base.ReadById(8, &size);
+    ASSERT_NE(item, nullptr) << whole;
+    EXPECT_EQ(Take(base, item, size), large) << whole;
+    EXPECT_EQ(base.ReadById(10, &size), nullptr) << whole;
+  }
+  spec.resources.erase(9);
+  std::vector<uint8_t> image = testkit::HalftoneResourceImage(spec);
+  image.resize(image.size() / 2);
+  const std::string cut = temp_.Write("cut.tdf", image);
+  halftone::CResourceBase base;
+  if (base.Open(cut.c_str(), nullptr) == TROV_OK) {
+    uint32_t size = 0;
+    EXPECT_EQ(base.ReadById(8, &size), nullptr);
+  }
+}
+
 TEST_F(ResourceAccessTest, HandAssembledImagesReadAsBuilt) {
   const std::string bytesFile = temp_.Write("hand1.tdf", testkit::HandAssembledByteItems());
   const std::string intFile = temp_.Write("hand2.tdf", testkit::HandAssembledInt32Item());

@@ -2,6 +2,8 @@
 // rather than wrapped into a small block the engine would overrun.
 #include "EngineCallbacks.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,17 +13,46 @@
 namespace halftone {
 namespace {
 constexpr uint64_t kMaxEngineBlock = uint64_t{1} << 32;
-}
+// Each block starts with the length of its mapping, 0 for a heap block; 16 bytes keep the
+// heap's alignment.
+constexpr size_t kBlockHeader = 16;
+// Large blocks are mapped: their pages read as zero without being cleared and cost nothing
+// until touched. Every halftone worker's engine instance sets up band-wide buffers at page
+// start, and the heap would clear (and fault in) each one even where the worker never runs.
+constexpr uint64_t kMappedBlock = 64 * 1024;
+} // namespace
 
 void* EngineCbAlloc(int32_t count, int32_t size, void*) {
   if (size < 1 || count < 0) return nullptr;
   const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(size);
   // No engine block comes near 4 GiB: larger requests are refused before the heap sees them.
   if (bytes >= kMaxEngineBlock) return nullptr;
-  return std::calloc(bytes == 0 ? 1 : static_cast<size_t>(bytes), 1);
+  const size_t total = static_cast<size_t>(bytes == 0 ? 1 : bytes) + kBlockHeader;
+  uint8_t* block = nullptr;
+  if (bytes >= kMappedBlock) {
+    void* mapped = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    block = static_cast<uint8_t*>(mapped);
+    const uint64_t length = total;
+    std::memcpy(block, &length, sizeof length);
+  } else {
+    block = static_cast<uint8_t*>(std::calloc(total, 1));
+    if (block == nullptr) return nullptr;
+  }
+  return block + kBlockHeader;
 }
 
-void EngineCbFree(void* pointer) { std::free(pointer); }
+void EngineCbFree(void* pointer) {
+  if (pointer == nullptr) return;
+  uint8_t* block = static_cast<uint8_t*>(pointer) - kBlockHeader;
+  uint64_t length = 0;
+  std::memcpy(&length, block, sizeof length);
+  if (length != 0) {
+    munmap(block, static_cast<size_t>(length));
+  } else {
+    std::free(block);
+  }
+}
 
 const uint8_t* EngineCbReadResource(void* context, uint32_t* size, uint32_t id, uint32_t) {
   if (context == nullptr) return nullptr;

@@ -179,7 +179,23 @@ TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32
     }
     k += run;
   }
-  for (; k < stop; ++k) d[k * step] = at(k);
+  if (k < stop) {
+    // Inside the clip: the fill before the source's first pixel and past its last, and between
+    // them the mapped pixels, read without a range check per pixel.
+    int64_t i = i0 + (k - a);
+    for (; k < stop && i < 0; ++k, ++i) d[k * step] = fill;
+    const int64_t run = std::max<int64_t>(std::min(stop - k, mapped - i), 0);
+    if (run > 0) {
+      const int32_t* index = map.data() + i;
+      uint8_t* target = d + k * step;
+      if (step == 1) {
+        for (int64_t n = 0; n < run; ++n) target[n] = src[index[n]];
+      } else {
+        for (int64_t n = 0; n < run; ++n) target[n * step] = src[index[n]];
+      }
+    }
+    for (k += run; k < stop; ++k) d[k * step] = fill;
+  }
   fillRange(b, end, fill);
   // Past the width the row repeats its last pixel, read only where the row goes on past it.
   if (end > 0 && end < maps.hSizeMax && std::max(end, first) < last) fillRange(end, maps.hSizeMax, at(end - 1));

@@ -23,6 +23,16 @@ TEST(EngineCallbacksTest, AllocRefusesEmptyElementsAndOverflowingCountsAndZeroes
   for (int i = 0; i < 21; ++i) EXPECT_EQ(block[i], 0);
   EngineCbFree(block);
   EngineCbFree(nullptr);
+  // Large blocks are mapped rather than taken from the heap: zero, writable, freed alike.
+  for (const int32_t count : {64 * 1024 - 1, 64 * 1024, 3 * 1024 * 1024}) {
+    auto* large = static_cast<uint8_t*>(EngineCbAlloc(count, 1, nullptr));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 16, 0u);
+    EXPECT_EQ(large[0], 0);
+    EXPECT_EQ(large[count - 1], 0);
+    large[0] = large[count - 1] = 0xAB;
+    EngineCbFree(large);
+  }
 }
 
 TEST(EngineCallbacksTest, MemoryAndStringEntriesDoNothingOnEmptyArguments) {

@@ -30,7 +30,7 @@ std::vector<uint8_t> PlainGather(int32_t scale, int32_t hSizeMax, const std::vec
 
 TEST(ExpandRowTest, ExpansionEqualsThePlainGatherOnRandomClipsOffsetsAndScales) {
   std::mt19937 random(3);
-  for (int32_t scale : {100, 150, 300}) {
+  for (int32_t scale : {100, 150, 200, 300}) {
     for (int32_t step : {1, 4}) {
       for (int trial = 0; trial < 40; ++trial) {
         const int32_t width = 1 + static_cast<int32_t>(random() % 60);

@@ -10,15 +10,25 @@
 // One cache per loaded module (Process()): immutable tables behind a lock, not state an
 // instance owns, so no instance's result or record depends on another's. Safe from several
 // threads at once: while a key is being built, other callers of that key wait for its build.
+//
+// A table built from another shared table names its source by identity rather than by bytes
+// (TableKey::AddSource): every further instance would otherwise copy, hash and compare source
+// tables of hundreds of kilobytes. A shared table is immutable, so its address stands for its
+// bytes while it lives; the table built from it holds it, so the address cannot come back with
+// other bytes while a key naming it can still be found.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace halftone {
+
+class TableKey;
 
 class SharedTableCache {
 public:
@@ -31,10 +41,20 @@ public:
 
   // The table of `key`: the one built before while any user still holds it, else `build()`'s.
   Table Find(const std::string& key, const Builder& build);
+  // The same for a key that may name source tables: a table built for it holds them.
+  Table Find(const TableKey& key, const Builder& build);
+  // Offers `size` bytes at `data`, inside `table`, as a source later keys may name by identity.
+  void ShareBytes(const Table& table, const void* data, size_t size);
+  // The live table offered with bytes that hold all of [data, data + size), or null.
+  Table Holding(const void* data, size_t size) const;
   // Builds done so far (the tests count them).
   int64_t Builds() const;
 
 private:
+  struct SharedBytes {
+    size_t size = 0;
+    std::weak_ptr<const void> table;
+  };
   struct Entry {
     std::weak_ptr<const void> table;
     bool building = false;
@@ -49,6 +69,7 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable built_;
   std::unordered_map<std::string, Entry, KeyHash> entries_;
+  std::map<const uint8_t*, SharedBytes> sharedBytes_; // by their first byte
   int64_t builds_ = 0;
 };
 
@@ -73,7 +94,11 @@ public:
     bytes_.append(static_cast<const char*>(data), size);
     return *this;
   }
+  // Source bytes: by identity where they lie in a table `cache` shares (the key then holds that
+  // table until the key goes), else by value.
+  TableKey& AddSource(const SharedTableCache& cache, const void* data, size_t size);
   const std::string& Bytes() const { return bytes_; }
+  const std::vector<SharedTableCache::Table>& Sources() const { return sources_; }
 
 private:
   static std::string& Spare() {
@@ -81,6 +106,7 @@ private:
     return spare;
   }
   std::string bytes_;
+  std::vector<SharedTableCache::Table> sources_;
 };
 
 } // namespace halftone

@@ -56,6 +56,55 @@ TEST(SharedTableThreadTest, CallersOfOneKeyAtOnceShareOneBuildThatGoesWithItsLas
   EXPECT_EQ(cache.Builds(), before + 2);
 }
 
+TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHoldsIt) {
+  SharedTableCache cache;
+  std::weak_ptr<const void> sourceAlive;
+  std::vector<SharedTableCache::Table> derived(kSharingThreads);
+  {
+    const SharedTableCache::Table source =
+        cache.Find("source", [] { return std::make_shared<const std::vector<uint8_t>>(1000, 5); });
+    ASSERT_NE(source, nullptr);
+    const uint8_t* bytes = static_cast<const std::vector<uint8_t>*>(source.get())->data();
+    cache.ShareBytes(source, bytes, 800); // the table's first 800 bytes are offered
+    sourceAlive = source;
+    std::atomic<int> builds{0};
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        TableKey key("derived");
+        key.AddSource(cache, bytes + 100, 200);
+        start.arrive_and_wait();
+        derived[static_cast<size_t>(i)] = cache.Find(key, [&]() -> SharedTableCache::Table {
+          ++builds;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return std::make_shared<const int>(42);
+        });
+      });
+    threads.clear();
+    EXPECT_EQ(builds.load(), 1);
+    for (const SharedTableCache::Table& table : derived) EXPECT_EQ(table, derived[0]);
+    ASSERT_NE(derived[0], nullptr);
+    EXPECT_EQ(*static_cast<const int*>(derived[0].get()), 42);
+
+    // Bytes outside the shared table, or reaching past what it offered, are named by value.
+    const std::vector<uint8_t> copy(200, 5);
+    TableKey byValue("derived"), pastEnd("derived"), inside("derived");
+    byValue.AddSource(cache, copy.data(), copy.size());
+    pastEnd.AddSource(cache, bytes + 700, 200);
+    inside.AddSource(cache, bytes + 100, 200);
+    EXPECT_TRUE(byValue.Sources().empty());
+    EXPECT_TRUE(pastEnd.Sources().empty());
+    EXPECT_GT(byValue.Bytes().size(), copy.size());
+    EXPECT_EQ(inside.Sources().size(), 1u);
+    EXPECT_LT(inside.Bytes().size(), copy.size());
+  }
+  // The derived table keeps its source alive; both go with the derived table's last user.
+  EXPECT_FALSE(sourceAlive.expired());
+  derived.clear();
+  EXPECT_TRUE(sourceAlive.expired());
+}
+
 // A 4-D source of 17 points per axis, values varying with every input, and its tables.
 struct SharedLutInputs {
   SharedLutInputs() {

@@ -1,7 +1,12 @@
 #include "resource/ResourceSource.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "resfile/TdffFile.h"
 #include "resfile/TdffFormat.h"
@@ -22,14 +27,34 @@ bool ItemBytes(int32_t type, int32_t count, uint32_t* bytes) {
   return true;
 }
 
+// A resource file small enough to read whole. Every item an engine instance reads opens the
+// file again, and every instance of a page reads several: one read of a small file costs less
+// than the seeks and reads of looking each item up in it.
+constexpr uint64_t kWholeFileLimit = uint64_t{1} << 20;
+
+bool ReadWholeSmallFile(const char* path, std::vector<uint8_t>& bytes) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+  if (file == nullptr) return false;
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<uint64_t>(info.st_size) > kWholeFileLimit)
+    return false;
+  bytes.resize(static_cast<size_t>(info.st_size));
+  return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
 } // namespace
 
 void ResourceSource::Free(const void* buffer) { std::free(const_cast<void*>(buffer)); }
 
 uint8_t* ReadTdffItem(const char* path, int32_t tag, int32_t id, uint32_t* size) {
   if (size == nullptr || path == nullptr) return nullptr;
+  std::vector<uint8_t> image;
   TdffFile file;
-  if (file.Open(path, kTdffOpenDirect) != TDFF_OK || file.Document() == nullptr) return nullptr;
+  const TdffResult opened = ReadWholeSmallFile(path, image)
+                                ? file.OpenMemory(image.data(), static_cast<uint32_t>(image.size()), kTdffOpenDirect)
+                                : file.Open(path, kTdffOpenDirect);
+  if (opened != TDFF_OK || file.Document() == nullptr) return nullptr;
   const int32_t key[] = {tag, id, kTdffEndOfPath};
   int32_t type = 0, count = 0;
   const TdffResult probe = file.Document()->GetItemData(key, &type, &count, nullptr, 0, nullptr);

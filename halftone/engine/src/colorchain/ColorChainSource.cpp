@@ -141,9 +141,10 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
   TableKey key("chain source");
   key.Add(v).Add(eight).Add(n).Add(channels).Add(points).Add(fetchType).Add(blank);
   for (int32_t k = 0; k < n; ++k) key.AddArray(curve[k], curve[k] != nullptr ? 256 : 0);
-  key.AddBytes(from, static_cast<size_t>(((points - 1) * static_cast<uint64_t>(channels) + n) * (eight ? 1 : 2)));
+  key.AddSource(SharedTableCache::Process(), from,
+                static_cast<size_t>(((points - 1) * static_cast<uint64_t>(channels) + n) * (eight ? 1 : 2)));
   const SharedTableCache::Table fetched =
-      SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
+      SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
         auto values = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(bytes));
         if (v == 1) {
           fill(values->data());
@@ -154,6 +155,7 @@ bool FillColour(ChainSource& out, const LutSet& set, int32_t v, int32_t treatmen
       });
   if (fetched == nullptr || !PoolHoldTable(pool, fetched)) return false;
   const void* data = static_cast<const std::vector<uint8_t>*>(fetched.get())->data();
+  SharedTableCache::Process().ShareBytes(fetched, data, static_cast<size_t>(bytes));
   out.sharedLut = data;
   ctx.sourceLut = data;
   ctx.sourceGridCount = g;

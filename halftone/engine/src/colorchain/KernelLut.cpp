@@ -198,7 +198,8 @@ void KernelLutKey(TableKey& key, const KernelLutContext& ctx, const NeutralAxisS
   key.Add(ctx.neutralAxisMode);
   int64_t sourceValues = ctx.outputCount;
   for (int32_t i = 0; i < ctx.dimension; ++i) sourceValues *= ctx.sourceGridCount;
-  key.AddBytes(ctx.sourceLut, static_cast<size_t>(sourceValues) * (elementSize == 2 ? 2 : 1));
+  key.AddSource(SharedTableCache::Process(), ctx.sourceLut,
+                static_cast<size_t>(sourceValues) * (elementSize == 2 ? 2 : 1));
   key.AddArray(c, kDoubleGammaCurveSize).AddArray(v, kInverseDoubleGammaCurveSize).AddArray(t, kGridTableSize);
   key.AddArray(positions, n);
   key.Add(neutral != nullptr);
@@ -241,7 +242,7 @@ const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxi
   TableKey key("kernel LUT");
   KernelLutKey(key, ctx, rows, elementSize, c, v, t, n, outPositions);
   const int32_t* positions = outPositions;
-  SharedTableCache::Table found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
+  SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto table = std::make_unique<SharedKernelLut>();
     table->words.reset(new uint32_t[bytes / 4]());
     if (rows != nullptr) table->neutralRows.assign(static_cast<size_t>(n) * words, 0);

@@ -36,8 +36,9 @@ int32_t PackRows(PreparedLut* lut, const KernelLutContext& ctx, EnginePool* pool
   const auto* in = static_cast<const T*>(ctx.sourceLut);
   TableKey key("packed source LUT");
   key.Add(sizeof(T)).Add(rowValues).Add(ctx.dimension).Add(ctx.sourceGridCount).Add(ctx.outputCount);
-  key.AddBytes(in, static_cast<size_t>(points) * static_cast<size_t>(ctx.outputCount) * sizeof(T));
-  SharedTableCache::Table packed = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
+  key.AddSource(SharedTableCache::Process(), in,
+                static_cast<size_t>(points) * static_cast<size_t>(ctx.outputCount) * sizeof(T));
+  SharedTableCache::Table packed = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto out = std::make_shared<std::vector<T>>(static_cast<size_t>(bytes / sizeof(T)), T{0});
     for (uint64_t p = 0; p < points; ++p) {
       std::memcpy(out->data() + p * static_cast<uint64_t>(rowValues), in + p * static_cast<uint64_t>(ctx.outputCount),

@@ -1,6 +1,7 @@
 #include "SharedTableCache.h"
 
 #include <new>
+#include <utility>
 #include <string_view>
 
 namespace halftone {
@@ -33,6 +34,57 @@ void SharedTableCache::DropReleased() {
       ++it;
     }
   }
+  std::erase_if(sharedBytes_, [](const auto& offered) { return offered.second.table.expired(); });
+}
+
+void SharedTableCache::ShareBytes(const Table& table, const void* data, size_t size) {
+  if (table == nullptr || data == nullptr || size == 0) return;
+  std::lock_guard lock(mutex_);
+  SharedBytes& offered = sharedBytes_[static_cast<const uint8_t*>(data)];
+  // A table gone leaves its address free for another's bytes.
+  if (offered.table.expired() || offered.size < size) offered = SharedBytes{size, table};
+}
+
+SharedTableCache::Table SharedTableCache::Holding(const void* data, size_t size) const {
+  const auto* first = static_cast<const uint8_t*>(data);
+  std::lock_guard lock(mutex_);
+  auto it = sharedBytes_.upper_bound(first);
+  if (first == nullptr || it == sharedBytes_.begin()) return nullptr;
+  --it;
+  const auto offset = static_cast<size_t>(first - it->first);
+  if (offset > it->second.size || size > it->second.size - offset) return nullptr;
+  return it->second.table.lock();
+}
+
+namespace {
+// A table built from shared sources, holding them for as long as it lives.
+struct TableWithSources {
+  SharedTableCache::Table table;
+  std::vector<SharedTableCache::Table> sources;
+};
+} // namespace
+
+SharedTableCache::Table SharedTableCache::Find(const TableKey& key, const Builder& build) {
+  if (key.Sources().empty()) return Find(key.Bytes(), build);
+  return Find(key.Bytes(), [&]() -> Table {
+    Table table = build();
+    if (table == nullptr) return nullptr;
+    const void* data = table.get();
+    return Table(std::make_shared<const TableWithSources>(TableWithSources{std::move(table), key.Sources()}), data);
+  });
+}
+
+TableKey& TableKey::AddSource(const SharedTableCache& cache, const void* data, size_t size) {
+  if (SharedTableCache::Table source = cache.Holding(data, size)) {
+    const auto address = reinterpret_cast<uintptr_t>(data);
+    bytes_.push_back('S');
+    Add(address).Add(size);
+    sources_.push_back(std::move(source));
+    return *this;
+  }
+  bytes_.push_back('B');
+  Add(size);
+  return AddBytes(data, size);
 }
 
 SharedTableCache::Table SharedTableCache::Find(const std::string& key, const Builder& build) {

@@ -63,7 +63,9 @@ int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes r
       });
   if (decoded == nullptr) return code != 0 ? code : kDecodeNoMemory;
   if (!PoolHoldTable(pool, decoded)) return kDecodeNoMemory;
-  *out = ResourceBytes{static_cast<const std::vector<uint8_t>*>(decoded.get())->data(), head.unpackedLength};
+  const std::vector<uint8_t>& bytes = *static_cast<const std::vector<uint8_t>*>(decoded.get());
+  SharedTableCache::Process().ShareBytes(decoded, bytes.data(), bytes.size());
+  *out = ResourceBytes{bytes.data(), head.unpackedLength};
   return 0;
 }
 
