@@ -8,14 +8,14 @@
 
 #include "ScreenMatrix.h"
 #include "halftone_reference/ScreenRecords.h"
+#include "testkit/RandomWords.h"
 
 namespace halftone::agreement {
 
 using Rng = std::mt19937;
 
-inline int32_t Uniform(Rng& rng, int32_t lo, int32_t hi) {
-  return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-}
+// Drawn at the tree's optimisation level: random inputs take millions of draws.
+inline int32_t Uniform(Rng& rng, int32_t lo, int32_t hi) { return testkit::Uniform(rng, lo, hi); }
 
 inline bool Chance(Rng& rng, int32_t percent) {
   return Uniform(rng, 0, 99) < percent;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "icc/transform/TransformEngine.h"
+#include "testkit/RandomWords.h"
 
 namespace icc::test {
 
@@ -33,8 +34,7 @@ class EngineHolder {
     for (int32_t g : grids) nodes *= size_t(g);
     if (samples.empty()) {
       std::mt19937 random(uint32_t(spec.grid * 31 + spec.outputs));
-      samples.resize(nodes * size_t(spec.outputs));
-      for (int32_t& v : samples) v = int32_t(random() % 65536);
+      samples = testkit::DrawValues(random, nodes * size_t(spec.outputs), 65536);
     }
     clut = std::move(samples);
     setup = {};

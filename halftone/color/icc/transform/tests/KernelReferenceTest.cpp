@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -14,6 +15,23 @@ namespace {
 
 using test::ClutSpec;
 using test::EngineHolder;
+
+// The curve shapes a table takes (identity, inverted, squared), each built once: 65536-entry
+// tables are slow to build in unoptimised test code, and a copy of a built one is a memmove.
+template <class Entry>
+const std::vector<Entry>& CurveShape(int32_t gamma) {
+  static const std::vector<std::vector<Entry>> kShapes = [] {
+    constexpr uint32_t kLast = std::numeric_limits<Entry>::max(), kShift = sizeof(Entry) * 8;
+    std::vector<std::vector<Entry>> shapes(3, std::vector<Entry>(kLast + 1));
+    for (uint32_t j = 0; j <= kLast; ++j) {
+      shapes[0][j] = Entry(j);
+      shapes[1][j] = Entry(kLast - j);
+      shapes[2][j] = Entry((j * j) >> kShift);
+    }
+    return shapes;
+  }();
+  return kShapes[size_t(gamma)];
+}
 
 // Curve tables of the widths the kernels read: 256 bytes (8-bit input) or 65536 words.
 struct CurveTables {
@@ -29,11 +47,9 @@ struct CurveTables {
     for (int32_t c = 0; c < channels; ++c) {
       const int32_t gamma = int32_t(random() % 3);
       if (wideEntries) {
-        wide.emplace_back(65536);
-        for (int32_t j = 0; j < 65536; ++j) wide.back()[size_t(j)] = uint16_t(gamma == 0 ? j : gamma == 1 ? 65535 - j : (j * uint32_t(j)) >> 16);
+        wide.push_back(CurveShape<uint16_t>(gamma));
       } else {
-        narrow.emplace_back(256);
-        for (int32_t j = 0; j < 256; ++j) narrow.back()[size_t(j)] = uint8_t(gamma == 0 ? j : gamma == 1 ? 255 - j : (j * j) >> 8);
+        narrow.push_back(CurveShape<uint8_t>(gamma));
       }
     }
     for (auto& t : wide) pointers.push_back(t.data());
