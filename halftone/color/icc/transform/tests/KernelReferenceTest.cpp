@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "EngineFixture.h"
 #include "ReferenceKernels.h"
@@ -113,6 +115,8 @@ TEST(KernelReference, EveryClutEntryMatchesItsReference) {
   const Family families[] = {{kInterpMultilinear, {1, 3, 4}, {1, 3, 4, 6}},
                              {kInterpTetrahedral, {3}, {1, 3, 4}},
                              {kInterpNearest, {3, 4}, {1, 3, 4}}};
+  // One CLUT per grid and channel counts, shared by the flag sets and layouts that use it.
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<int32_t>> cluts;
   uint32_t seed = 1;
   for (const Family& f : families) {
     for (const auto& d : depths) {
@@ -132,8 +136,10 @@ TEST(KernelReference, EveryClutEntryMatchesItsReference) {
                 spec.inStride = inputs == 1 ? 1 : inputs == 3 ? (spec.inLayout == 2 ? 4 : 3) : 4;
                 spec.outLayout = shape.outLayout, spec.outStride = shape.outStride;
                 spec.width = 37;
+                std::vector<int32_t>& clut = cluts[{spec.grid, spec.inputs, spec.outputs}];
+                if (clut.empty()) clut = test::RandomClut(spec);
                 EngineHolder h;
-                ASSERT_EQ(h.Create(spec, flags), 0);
+                ASSERT_EQ(h.Create(spec, flags, clut), 0);
                 // Curve tables only where a flag reads them: 65536-entry tables are slow to build.
                 const bool curves = flags & (kEngineInCurves | kEngineOutCurves);
                 CurveTables inCurves(curves ? inputs : 0, d[0] == 16, seed), outCurves(curves ? shape.outputs : 0, true, seed + 7);
