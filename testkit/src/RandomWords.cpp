@@ -1,5 +1,6 @@
 #include "testkit/RandomWords.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace testkit {
@@ -27,6 +28,35 @@ void XorShiftWords(uint32_t state, std::span<uint32_t> words) {
 
 [[gnu::flatten]] int32_t Uniform(std::mt19937& engine, int32_t lo, int32_t hi) {
   return std::uniform_int_distribution<int32_t>(lo, hi)(engine);
+}
+
+int32_t EdgyValue(std::mt19937& engine, int32_t top) {
+  switch (Uniform(engine, 0, 9)) {
+  case 0:
+    return 0;
+  case 1:
+    return top;
+  case 2:
+    return Uniform(engine, 0, 9);
+  case 3:
+    return top - Uniform(engine, 0, 9);
+  default:
+    return Uniform(engine, 0, top);
+  }
+}
+
+std::vector<int32_t> RunsOfEdgyValues(std::mt19937& engine, int32_t count, int32_t top) {
+  std::vector<int32_t> values(static_cast<size_t>(std::max(count, 0)));
+  int32_t x = 0;
+  while (x < count) {
+    const int32_t run = Uniform(engine, 0, 99) < 80 ? Uniform(engine, 1, 12) : Uniform(engine, 13, 400);
+    const int32_t kind = Uniform(engine, 0, 3);
+    const int32_t flat = EdgyValue(engine, top);
+    for (int32_t i = 0; i < run && x < count; ++i, ++x) {
+      values[static_cast<size_t>(x)] = kind == 0 ? 0 : kind == 1 ? flat : EdgyValue(engine, top);
+    }
+  }
+  return values;
 }
 
 // Copied from a zeroed block, with memmove: the vector's own fill is a word-by-word loop, and

@@ -22,6 +22,14 @@ void XorShiftWords(uint32_t state, std::span<uint32_t> words);
 // std::uniform_int_distribution<int32_t>(lo, hi)(engine).
 int32_t Uniform(std::mt19937& engine, int32_t lo, int32_t hi);
 
+// A value in 0..top drawn so that the ends of the range and small values come up often: 0 or top
+// a tenth of the time each, within 9 of either end a tenth each, otherwise uniform.
+int32_t EdgyValue(std::mt19937& engine, int32_t top);
+
+// count values in 0..top in runs (1 to 12 long, a fifth of the time 13 to 400) of zeros, of one
+// edgy value, or of edgy values drawn one by one.
+std::vector<int32_t> RunsOfEdgyValues(std::mt19937& engine, int32_t count, int32_t top);
+
 // count words of 0.
 std::vector<uint32_t> ZeroWords(size_t count);
 
