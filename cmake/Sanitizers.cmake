@@ -9,10 +9,22 @@ if(FUZZ)
   # programs run on the same libraries the fuzzers do.
   set(ASAN ON)
 endif()
+# Checking trees (the sanitized ones and the 32-bit one) are for finding faults, not for speed.
+set(TROV_CHECK_TREE OFF)
+if(ASAN OR TSAN OR BUILD32)
+  set(TROV_CHECK_TREE ON)
+endif()
 if(ASAN OR TSAN)
-  # Sanitized trees are for finding faults, not for speed: -O1 with line tables only builds in
-  # about half the time of -O2 -g and still gives every frame its file and line.
+  # -O1 with line tables only builds in about half the time of -O2 -g and still gives every frame
+  # its file and line.
   add_compile_options(-O1 -g1)
+endif()
+if(BUILD32)
+  # The 32-bit tree checks that the modules build and pass their tests with 32-bit pointers and
+  # sizes: -O1 without debug information. SSE2 arithmetic, as on x86-64, instead of x87's extended
+  # precision, so that a result rounds the same whatever the optimisation level of the code that
+  # computes it (the tests' reference kernels against the libraries').
+  add_compile_options(-O1 -g0 -msse2 -mfpmath=sse)
 endif()
 if(ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -34,10 +46,10 @@ if(FUZZ)
   add_compile_options("$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-fsanitize=fuzzer-no-link>")
 endif()
 
-# trov_sanitized_sources_at_tree_level(): in a sanitized tree, sources that ask for a higher
-# optimisation level of their own (the kernel tables' -O3, for speed) build at the tree's -O1 too:
-# sanitized, -O3 takes several times as long on them and finds nothing that -O1 does not.
-function(trov_sanitized_sources_at_tree_level dir)
+# trov_sources_at_tree_level(): in a checking tree, sources that ask for a higher optimisation
+# level of their own (the kernel tables' -O3, for speed) build at the tree's -O1 too: there -O3
+# takes several times as long on them and finds nothing that -O1 does not.
+function(trov_sources_at_tree_level dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(sources ${target} SOURCES)
@@ -54,6 +66,6 @@ function(trov_sanitized_sources_at_tree_level dir)
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    trov_sanitized_sources_at_tree_level(${sub})
+    trov_sources_at_tree_level(${sub})
   endforeach()
 endfunction()

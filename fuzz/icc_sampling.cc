@@ -9,6 +9,7 @@
 
 #include "icc/IccElement.h"
 #include "IccTagParse.h"
+#include "LinkCost.h"
 #include "icc/IccProfile.h"
 #include "icc/IccStages.h"
 #include "icc/transform/CmykPrecompute.h"
@@ -22,7 +23,7 @@ using namespace icc;
 using icc_fuzz::Parse;
 using icc_fuzz::Parsed;
 
-void Sample(IccStageList& stages, uint8_t selector) {
+void Sample(IccStageList& stages, uint8_t selector, bool cmykSteps) {
   if (stages.count < 1) return;
   const int32_t n = ChannelCountOfSpace(stages.records[0].inputSpace);
   if (n < 1) return;
@@ -49,8 +50,9 @@ void Sample(IccStageList& stages, uint8_t selector) {
     if (clut.data == nullptr) std::abort();
     // A CMYK-to-CMYK table goes through the link steps, with itself as a stand-in proof, when it
     // was sampled as the linker samples a CMYK pair (with the corner table): the last step
-    // resamples on a fixed 17^4 grid, the most costly thing a CMYK link does.
-    if (clut.inputs == 4 && clut.outputs == 4 && (options & kEvalCornerTable)) {
+    // resamples on a fixed 17^4 grid, the most costly thing a CMYK link does (a second or so
+    // under the sanitizers): it runs for the inputs LinkCost.h gives a share of that grid.
+    if (cmykSteps && clut.inputs == 4 && clut.outputs == 4 && (options & kEvalCornerTable)) {
       const MaxInkNode limit{0, 0, 0, 0, 65535 * 2 + selector * 256};
       PrecomputeCmykLut(clut, clut, limit);
       SampledClut proof{};
@@ -78,7 +80,8 @@ void Sample(IccStageList& stages, uint8_t selector) {
 }
 
 // Builds a chain from `build` over an input node, flattens it, samples it and frees everything.
-template <class Build> void Chain(int32_t inCode, int32_t outCode, int32_t version, uint8_t selector, Build build) {
+template <class Build>
+void Chain(int32_t inCode, int32_t outCode, int32_t version, uint8_t selector, bool cmykSteps, Build build) {
   IccElementChain chain{};
   if (IccElementListInit(&chain.list) != 0) return;
   chain.majorVersion = version;
@@ -89,7 +92,7 @@ template <class Build> void Chain(int32_t inCode, int32_t outCode, int32_t versi
       IccSetElementPrecision(chain.output);
       IccStageList stages{};
       if (IccFlattenElements(&chain, 1, &stages) == 0) {
-        Sample(stages, selector);
+        Sample(stages, selector, cmykSteps);
         IccFreeStages(&stages);
       }
     }
@@ -102,6 +105,7 @@ template <class Build> void Chain(int32_t inCode, int32_t outCode, int32_t versi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 0x7FFFFFFF) return 0;
   const uint8_t selector = data[size - 1];
+  const bool cmykSteps = icc_fuzz::RunsItsGrid(icc_fuzz::InputHash(data, size), 2 * icc_fuzz::GridNodes(17, 4));
   std::vector<uint8_t> block(data, data + size);
   const IccProfileSource source{kIccSourceMemory, block.data(), static_cast<int32_t>(size)};
   IccProfile* profile = nullptr;
@@ -124,15 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (type == kIccTypeMft1 || type == kIccTypeMft2 || type == kIccTypeMab || type == kIccTypeMba) {
       auto lut = [&](IccElement* in, IccElementList* list) { return IccElementsFromLutTag(in, tag.Record(), list, dataCode, pcsCode); };
       auto back = [&](IccElement* in, IccElementList* list) { return IccElementsFromLutTag(in, tag.Record(), list, pcsCode, dataCode); };
-      Chain(dataCode, pcsCode, version, selector, lut);
-      Chain(pcsCode, dataCode, version, selector, back);
+      Chain(dataCode, pcsCode, version, selector, cmykSteps, lut);
+      Chain(pcsCode, dataCode, version, selector, cmykSteps, back);
     }
   }
   Parsed trc[3];
   if (Parse(profile, "rTRC", trc[0]) && Parse(profile, "gTRC", trc[1]) && Parse(profile, "bTRC", trc[2])) {
     const IccTagRecord* tags[3] = {trc[0].Record(), trc[1].Record(), trc[2].Record()};
     for (int32_t invert = 0; invert < 2; ++invert)
-      Chain(kIccSigRgb, kIccSigXyz, version, selector, [&](IccElement* in, IccElementList* list) {
+      Chain(kIccSigRgb, kIccSigXyz, version, selector, cmykSteps, [&](IccElement* in, IccElementList* list) {
         return IccMatrixShaperElements(in, list, kIccSigRgb, kIccSigXyz, tags, invert);
       });
   }

@@ -1,5 +1,6 @@
 // Seeds for fuzz_icc_transform: the test writer's profiles alone, in pairs and in threes, with
-// option selectors and levels that reach every stage kind. Usage: seeds_icc_transform FOLDER
+// option selectors and levels that reach every stage kind (the harness runs most table links at
+// level 3, see LinkCost.h). Usage: seeds_icc_transform FOLDER
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
       {"one-way", {cmykPrinter}, 1, 10, 3, 0},
       {"mark", {rgbPrinter}, 1, 8, 1, 0},
       {"curves", {display, rgbPrinter}, 2, 9, 0, 0x20},
+      // Gray input samples a grid of one input: the sampling paths at every level, cheaply.
+      {"gray-to-cmyk-l0", {gray, cmykPrinter}, 0, 0, 0, 0},
+      {"gray-to-rgb-l2", {gray, rgbPrinter}, 2, 2, 0x5, 1},
+      {"gray-to-cmyk-l4", {gray, cmykPrinter4}, 4, 0, 0, 0x11},
   };
   bool ok = true;
   for (const Seed& s : seeds) {

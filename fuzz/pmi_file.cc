@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t position = 0; position < modes && position < 16; ++position) {
     int32_t mode = 0;
     if (file.GetPrintModeIndex(position, &mode) != TDFF_OK) continue;
-    for (int32_t id : ids) {
+    // Each mode asks for every fourth id, so each id is still asked of every fourth mode: every
+    // lookup walks the directory from its top, and the full cross of 16 x 16 mostly repeated walks.
+    for (int32_t k = position % 4; k < 16; k += 4) {
+      const int32_t id = ids[k];
       int32_t type = 0, n = 0;
       if (file.GetPmInfoValue(mode, id, &type, &n, nullptr, 0) == TDFF_ERR_INSUFFICENT_BUFFER && n < (1 << 20)) {
         std::vector<uint8_t> values(static_cast<size_t>(n) * static_cast<size_t>(TdffElementSize(type)));

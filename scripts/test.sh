@@ -4,8 +4,8 @@
 #   scripts/test.sh            RelWithDebInfo build, all tests, the 32-bit tree's tests
 #   scripts/test.sh --asan     what CI runs: every test under AddressSanitizer + UndefinedBehavior-
 #                              Sanitizer in a clang tree that holds the fuzzers too, a short run of
-#                              every fuzzer, a GCC tree under ThreadSanitizer (every program built,
-#                              the threaded tests run) and the 32-bit tree
+#                              every fuzzer, a GCC tree under ThreadSanitizer (the threaded tests)
+#                              and the 32-bit tree
 # Options: --no-32 (skip the 32-bit tree), --no-fuzz, --no-tsan, --jobs N.
 # FUZZ_SECONDS (default 20) is the time each fuzzer runs; as many run side by side as there are jobs.
 # The 32-bit tree builds beside the sanitizer steps at the lowest priority, on the cores they leave.
@@ -127,12 +127,16 @@ esac
 # The 32-bit tree, run in the background from the first tree's tests on; its output goes to
 # build-32.log. Some kernels (containers without IA-32 emulation) cannot run 32-bit programs at
 # all; there the tree builds its libraries only.
+tests32=0
+if [ "$run32" -eq 1 ]; then
+  mkdir -p build-32
+  if echo 'int main(void) { return 0; }' | cc -m32 -x c - -o build-32/run32-probe && build-32/run32-probe 2>/dev/null; then
+    tests32=1
+  fi
+fi
 tree32() {
   local start=$SECONDS
-  mkdir -p build-32
-  local probe=build-32/run32-probe
-  echo 'int main(void) { return 0; }' | cc -m32 -x c - -o "$probe"
-  if "$probe" 2>/dev/null; then
+  if [ "$tests32" -eq 1 ]; then
     CC=cc CXX=c++ configure_and_build build-32 -DBUILD32=ON
     ctest --test-dir build-32 --output-on-failure -j "$jobs"
   else
@@ -154,13 +158,15 @@ start_tree32() {
   set +m
 }
 
-# The ThreadSanitizer tree (GCC: every program is built here, so GCC's warnings cover the test and
-# benchmark code too) and its threaded tests, in the background from the first tree's tests on:
-# those tests wait on a few long runs, and the first tree's tests and the fuzzers fill the cores
-# they leave. Its output goes to build-tsan.log.
+# The ThreadSanitizer tree (GCC, as the 32-bit tree: between them GCC's warnings cover every
+# library, test and benchmark) and its threaded tests, in the background from the first tree's
+# tests on: those tests wait on a few long runs, and the first tree's tests and the fuzzers fill
+# the cores they leave. Where the 32-bit tree builds its tests, this tree's test programs hold
+# only the files with threaded tests. Its output goes to build-tsan.log.
 tsan_tree() {
-  local start=$SECONDS
-  CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON
+  local start=$SECONDS threaded_only=OFF
+  if [ "$tests32" -eq 1 ]; then threaded_only=ON; fi
+  CC=cc CXX=c++ configure_and_build build-tsan -DTSAN=ON -DTROV_TSAN_THREADED_ONLY=$threaded_only
   # The threaded tests: those named *Thread* or *Concurren*, in every program.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Thread|Concurren'
@@ -254,6 +260,14 @@ if [ "$runtsan" -eq 1 ]; then
   pidtsan=""
   grep -v '^\[[0-9]*/[0-9]*\] ' build-tsan.log | grep -v '^ *Start \|Test *#.*Passed' || true
   [ "$status" -eq 0 ] || { tail -80 build-tsan.log; exit 1; }
+  # Every threaded test the first tree holds ran here: none was left out with the files that do
+  # not hold threaded tests.
+  threaded_tests() { ctest --test-dir "$1" -N -R 'Thread|Concurren' | sed -n 's/^ *Test *#[0-9]*: \([^ ]*\).*/\1/p' | sort; }
+  if [ "$build" != build-tsan ] && ! diff <(threaded_tests "$build") <(threaded_tests build-tsan) >build-tsan.missing; then
+    echo "threaded tests of $build that the ThreadSanitizer tree does not hold (< ) or holds apart (> ):"
+    cat build-tsan.missing
+    exit 1
+  fi
 fi
 
 if [ "$run32" -eq 1 ]; then

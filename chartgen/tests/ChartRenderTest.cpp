@@ -1,7 +1,5 @@
 #include "ChartRender.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 
 #include "ChartTestSupport.h"
 #include "FakePipeline.h"
+#include "testkit/HostSection.h"
 
 namespace {
 
@@ -174,31 +173,6 @@ TEST_F(ChartRenderTest, AResolutionMismatchStopsTheRunAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// A section made the way the host makes one.
-class HostSection {
-public:
-  HostSection(const std::string& name, size_t size) : name_(name), size_(size) {
-    const int fd = shm_open(("/" + name_).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    close(fd);
-  }
-  ~HostSection() { shm_unlink(("/" + name_).c_str()); }
-  std::vector<uint8_t> Bytes() const {
-    const int fd = shm_open(("/" + name_).c_str(), O_RDONLY, 0);
-    std::vector<uint8_t> bytes(size_);
-    void* view = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    std::memcpy(bytes.data(), view, size_);
-    munmap(view, size_);
-    close(fd);
-    return bytes;
-  }
-
-private:
-  std::string name_;
-  size_t size_;
-};
-
 TEST_F(ChartRenderTest, ASectionRunFromTheSpoolThreadHoldsWhatTheFileRunHolds) {
   const std::string name = "chartgen_render_" + std::to_string(getpid());
   const std::string fakeSettings = "spool_bytes=5000\nspool_block=1000\nspool_thread=1\n";
@@ -206,7 +180,7 @@ TEST_F(ChartRenderTest, ASectionRunFromTheSpoolThreadHoldsWhatTheFileRunHolds) {
   ASSERT_EQ(Render({}, fakeSettings, out), 0);
   const std::vector<uint8_t> file = testkit::ReadFileBytes(out);
   {
-    HostSection section(name, 8 + 5000);
+    testkit::HostSection section(name, 8 + 5000);
     ASSERT_EQ(Render({}, fakeSettings, "Local\\" + name), 0);
     const std::vector<uint8_t> bytes = section.Bytes();
     uint64_t count = 0;
@@ -215,7 +189,7 @@ TEST_F(ChartRenderTest, ASectionRunFromTheSpoolThreadHoldsWhatTheFileRunHolds) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.end()), file);
   }
   {
-    HostSection tooSmall(name, 8 + 4999);
+    testkit::HostSection tooSmall(name, 8 + 4999);
     std::string printed;
     EXPECT_EQ(Render({}, fakeSettings, name, &printed), -3);
     EXPECT_TRUE(printed.ends_with("Halftone module error.\n\n")) << printed;

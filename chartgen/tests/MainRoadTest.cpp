@@ -4,8 +4,6 @@
 // the canvas, print only the patch's ink and grow with its IDF value; the same job on a recording
 // fake passweave64 hands it the very lines the printer data print.
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +21,7 @@
 #include "testkit/FakeModules.h"
 #include "testkit/RasterStreamDecoder.h"
 #include "testkit/RasterStreamReplay.h"
+#include "testkit/HostSection.h"
 #include "testkit/TempDir.h"
 
 namespace {
@@ -342,33 +341,6 @@ TEST_F(MainRoadTest, TheMainJobPrintsTheSameBytesAtOneTwoAndEightHalftoneThreads
   EXPECT_TRUE(printed[8] == printed[1]) << "8 threads";
 }
 
-// A section made the way the host makes one, as large as the file of the same job.
-class HostSection {
-public:
-  HostSection(const std::string& name, size_t size) : name_("/" + name), size_(size) {
-    const int fd = shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    close(fd);
-  }
-  ~HostSection() { shm_unlink(name_.c_str()); }
-  std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> bytes(size_);
-    const int fd = shm_open(name_.c_str(), O_RDONLY, 0);
-    void* view = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    if (view != MAP_FAILED) {
-      std::memcpy(bytes.data(), view, size_);
-      munmap(view, size_);
-    }
-    close(fd);
-    return bytes;
-  }
-
-private:
-  std::string name_;
-  size_t size_;
-};
-
 // The section run hands its bytes over from the pipeline's spool thread (a 4 MiB ring).
 TEST_F(MainRoadTest, SmallChartFromTheSpoolThreadIntoASectionHoldsWhatTheFileHolds) {
   testkit::TempDir dir;
@@ -377,7 +349,7 @@ TEST_F(MainRoadTest, SmallChartFromTheSpoolThreadIntoASectionHoldsWhatTheFileHol
   const std::vector<uint8_t> file = testkit::ReadFileBytes(dir.File("chart.prn"));
   ASSERT_GT(file.size(), kHead.size() + kTail.size());
   const std::string name = "chartgen_road_" + std::to_string(getpid());
-  HostSection section(name, 8 + file.size());
+  testkit::HostSection section(name, 8 + file.size());
   std::ofstream(dir.File("bandpipe64.ini"), std::ios::app) << "MW_SpoolBufferSize=4\n";
   ASSERT_EQ(RunChartgen(dir, kSmall, "Local\\" + name), 0);
   const std::vector<uint8_t> bytes = section.Bytes();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct JobResourceOptions {
   uint8_t tileFlag = 0;
   bool nozzleUse = false;
   bool maskSetsWithoutPatterns = false;
+  int32_t horizontalOffset = 5;
+  int32_t verticalOffset = 6;
 };
 
 // A resource a job in job mode 1 can start with: one channel of one nozzle row.
@@ -36,7 +39,7 @@ Bytes JobResource(const JobResourceOptions& o = {}) {
   mode.extra = {11, 0, 33, 0};
   w.PrintMode(mode);
   w.Channels({testkit::ChannelFields{}});
-  w.Offsets(5, 6, 2, 3);
+  w.Offsets(o.horizontalOffset, o.verticalOffset, 2, 3);
   w.LineBuffer(64);
   w.NozzleRows(1, {testkit::NozzleRowFields{}});
   w.CodeList(10, {1}).CodeList(12, {7}).CodeList(13, {1});
@@ -333,6 +336,33 @@ TEST_F(WeaveJobTest, PrintModeValueFollowsTheJobVersion) {
 
   ASSERT_EQ(Create(JobResource({2}), 0, 2, 2), 0u);
   ASSERT_EQ(StartJob(), jc::kHeadNoTable) << "before 2.4 a resource derives its head table only from row types";
+}
+
+TEST_F(WeaveJobTest, OffsetsAtTheEdgeOfTheRangeWrapInTheGeometry) {
+  // The resource does not check its two offsets; their negations and sums keep 32 bits.
+  struct EdgeCase {
+    int32_t horizontal, vertical, negatedHorizontal, headEnd, negatedVertical;
+  };
+  const EdgeCase kOffsetEdges[] = {
+      {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN + 48, INT32_MIN + 1}, // last line 49 past INT32_MAX
+      {INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MIN + 49, INT32_MIN},
+  };
+  for (const EdgeCase& c : kOffsetEdges) {
+    JobResourceOptions edges;
+    edges.horizontalOffset = c.horizontal;
+    edges.verticalOffset = c.vertical;
+    ASSERT_EQ(Create(JobResource(edges)), 0u);
+    ASSERT_EQ(StartJob(), 0u);
+    const weave::PageGeometry& g = job_->instances[0].geometry;
+    EXPECT_EQ(g.horizontalOffsetNegated, c.negatedHorizontal);
+    EXPECT_EQ(g.headEndLine, c.headEnd);
+    weave::PrintModeAnswer answer{};
+    ASSERT_EQ(GetValue(weave::kValuePrintMode, &answer), 0u);
+    EXPECT_EQ(answer.horizontal_offset, c.horizontal);
+    EXPECT_EQ(answer.vertical_offset_negated, c.negatedVertical);
+    Call(weave::kCallEndJob, nullptr);
+    Call(weave::kCallDestroyJob, nullptr);
+  }
 }
 
 TEST_F(WeaveJobTest, OlderJobsLeaveTheNewerFieldsAlone) {

@@ -4,6 +4,7 @@
 
 #include "EngineMemory.h"
 #include "WeaveCodes.h"
+#include "WrappedInt32.h"
 
 namespace weave {
 namespace {
@@ -138,7 +139,7 @@ uint32_t PrintModeValue(WeaveInstance& instance, void* answerRecord) {
   if (version >= FormatVersion(4)) {
     if (instance.values.headPositions != nullptr) answer->head_positions = *instance.values.headPositions;
     answer->horizontal_offset = instance.geometry.horizontalOffset;
-    answer->vertical_offset_negated = -instance.geometry.verticalOffset;
+    answer->vertical_offset_negated = WrappedNegate(instance.geometry.verticalOffset);
   }
   return kOk;
 }

@@ -8,6 +8,7 @@
 #include "WeaveCodes.h"
 #include "WeaveJob.h"
 #include "WeaveJobApiWith.h"
+#include "WrappedInt32.h"
 
 namespace weave {
 namespace {
@@ -148,8 +149,8 @@ void PageLineFields(PageGeometry& g) {
   g.lastLineA = g.lastLine - g.bottomLines;
   g.firstLineB = g.topLines;
   g.lastLineB = g.lastLine - g.bottomLines;
-  g.horizontalOffsetNegated = -g.horizontalOffset;
-  g.headEndLine = g.verticalOffset + g.lastLine;
+  g.horizontalOffsetNegated = WrappedNegate(g.horizontalOffset);
+  g.headEndLine = WrappedSum(g.verticalOffset, g.lastLine);
 }
 
 uint32_t StartJob(WeaveInstance& instance, void* in) {

@@ -57,44 +57,47 @@ int32_t SetSampled(IccElement* node, IccClut* table, int32_t tableKind, IccEleme
   return 1;
 }
 
+// The first k in 0..m whose target k * 65535 / (m - 1) (rounded down) is at least `value`:
+// floor(x) >= value exactly when x >= value, so the bound is a ceiling, no search.
+int32_t FirstTargetAtLeast(int64_t value, int32_t m) {
+  const int64_t k = (value * (m - 1) + 65534) / 65535;
+  return static_cast<int32_t>(std::min<int64_t>(k, m));
+}
+
 // The m entries of an inverse table, each equal to IccInverseCurveLookup of its target. The
 // targets rise with their index, so the targets that step i holds form one index range; walking
 // the steps in order and giving each target to the first step that holds it (skipping targets
-// already given) gives the lookup's first-index answer in O(n log m + m) instead of O(n m).
+// already given) gives the lookup's first-index answer in O(n + m) instead of O(n m).
 void InverseTable(const uint16_t* v, int32_t n, int32_t m, int32_t* out) {
-  std::vector<uint16_t> targets(static_cast<size_t>(m));
-  for (int32_t k = 0; k < m; ++k) targets[static_cast<size_t>(k)] = static_cast<uint16_t>(static_cast<int64_t>(k) * 65535 / (m - 1));
-  std::vector<int32_t> next(static_cast<size_t>(m) + 1); // next target not yet given, path-halved
+  const auto target = [m](int32_t k) { return static_cast<uint16_t>(static_cast<int64_t>(k) * 65535 / (m - 1)); };
+  // next[k]: the next target from k on not yet given, path-halved; k itself while k is not given.
+  std::vector<int32_t> next(static_cast<size_t>(m) + 1);
   for (int32_t k = 0; k <= m; ++k) next[static_cast<size_t>(k)] = k;
   auto find = [&](int32_t k) {
     while (next[static_cast<size_t>(k)] != k) k = next[static_cast<size_t>(k)] = next[static_cast<size_t>(next[static_cast<size_t>(k)])];
     return k;
   };
-  std::vector<bool> given(static_cast<size_t>(m), false);
-  for (int32_t k = 0; k < m; ++k) {
-    const uint16_t t = targets[static_cast<size_t>(k)];
-    if (t < v[0] || t > v[n - 1]) { // the ends answer without a step
-      out[k] = IccInverseCurveLookup(v, n, t);
-      given[static_cast<size_t>(k)] = true;
-      next[static_cast<size_t>(k)] = k + 1;
-    }
-  }
+  const auto give = [&](int32_t k, int32_t value) {
+    out[k] = value;
+    next[static_cast<size_t>(k)] = k + 1;
+  };
+  // Targets below the first entry or above the last answer without a step.
+  const int32_t below = FirstTargetAtLeast(v[0], m), above = FirstTargetAtLeast(int64_t{v[n - 1]} + 1, m);
+  for (int32_t k = 0; k < below; ++k) give(k, IccInverseCurveLookup(v, n, target(k)));
+  for (int32_t k = above; k < m; ++k) give(k, IccInverseCurveLookup(v, n, target(k)));
   for (int32_t i = 0; i < n; ++i) {
     const uint16_t d = i == 0 ? v[0] : v[i - 1];
     if (d > v[i]) continue;
-    const auto lo = static_cast<int32_t>(std::lower_bound(targets.begin(), targets.end(), d) - targets.begin());
-    const auto hi = static_cast<int32_t>(std::upper_bound(targets.begin(), targets.end(), v[i]) - targets.begin());
+    const int32_t lo = FirstTargetAtLeast(d, m);
+    const int32_t hi = FirstTargetAtLeast(int64_t{v[i]} + 1, m);
     for (int32_t k = find(lo); k < hi; k = find(k + 1)) {
-      const int64_t t = targets[static_cast<size_t>(k)];
+      const int64_t t = target(k);
       const int64_t step = v[i] == d ? 0 : (t - d) * 65536 / (v[i] - d);
       const int64_t r = (step + static_cast<int64_t>(i) * 65536) / n;
-      out[k] = static_cast<int32_t>(r > 0xFFFF ? 0xFFFF : r);
-      given[static_cast<size_t>(k)] = true;
-      next[static_cast<size_t>(k)] = k + 1;
+      give(k, static_cast<int32_t>(r > 0xFFFF ? 0xFFFF : r));
     }
   }
-  for (int32_t k = 0; k < m; ++k)
-    if (!given[static_cast<size_t>(k)]) out[k] = IccInverseCurveLookup(v, n, targets[static_cast<size_t>(k)]);
+  for (int32_t k = find(0); k < m; k = find(k + 1)) out[k] = IccInverseCurveLookup(v, n, target(k));
 }
 
 int32_t CurveFromTag(IccElement* node, const IccTagRecord* tag, IccElementList* list, int32_t inverse) {
