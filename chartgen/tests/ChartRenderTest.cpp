@@ -11,7 +11,6 @@
 
 #include "ChartTestSupport.h"
 #include "FakePipeline.h"
-#include "platform/Process.h"
 #include "testkit/HostSection.h"
 
 namespace {
@@ -29,9 +28,7 @@ class ChartRenderTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     samples_ = new testkit::TempDir;
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {samples_->Path()}, samples_->Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
+    charttest::CopySampleSet(samples_->Path());
   }
   static void TearDownTestSuite() { delete samples_; }
 

@@ -20,9 +20,7 @@ class ChartRunTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     samples_ = new testkit::TempDir;
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {samples_->Path()}, samples_->Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
+    charttest::CopySampleSet(samples_->Path());
     std::ifstream in(samples_->File("chartgen.ini"));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* key : {"config_path=", "image_path=", "additional_image_path="}) {

@@ -2,6 +2,7 @@
 // Helpers shared by chartgen's tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ private:
   std::vector<std::string> strings_;
   std::vector<const char*> pointers_;
 };
+
+// The sample set mksamples wrote for this build, chart images too, copied into dir: tests write
+// into their set and run chartgen there, and run side by side.
+inline void CopySampleSet(const std::string& dir) {
+  std::filesystem::copy(SAMPLE_SET_DIR, dir, std::filesystem::copy_options::recursive);
+}
 
 // What the call printed on standard output.
 inline std::string StdoutOf(const std::function<void()>& call) {

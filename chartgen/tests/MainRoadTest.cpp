@@ -39,9 +39,7 @@ void MakeSampleSet(const testkit::TempDir& dir, const char* passweave, const tes
       if (entry.path().extension() != ".so" && entry.path().extension() != ".prn")
         fs::copy(entry.path(), dir.File(entry.path().filename().string()), fs::copy_options::recursive);
   } else {
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir.Path()}, dir.Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
+    charttest::CopySampleSet(dir.Path());
   }
   const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
                                                          {DOTSCREEN64_PATH, "dotscreen64.so"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartTestSupport.h"
 #include "platform/Process.h"
 #include "testkit/PacketStreamDecoder.h"
 #include "testkit/RasterStreamDecoder.h"
@@ -104,9 +105,7 @@ protected:
   // One sample set for every mode: chartgen only writes its output there.
   static void SetUpTestSuite() {
     dir_ = new testkit::TempDir;
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir_->Path()}, dir_->Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
+    charttest::CopySampleSet(dir_->Path());
     const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
                                                            {DOTSCREEN64_PATH, "dotscreen64.so"},
                                                            {PASSWEAVE64_PATH, "passweave64.so"},

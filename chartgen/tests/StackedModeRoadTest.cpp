@@ -16,6 +16,7 @@
 #include "TrovApi.h"
 #include "TrovErrors.h"
 #include "platform/Library.h"
+#include "ChartTestSupport.h"
 #include "platform/Process.h"
 #include "testkit/PageBuilder.h"
 #include "testkit/RasterStreamDecoder.h"
@@ -89,9 +90,11 @@ std::vector<testkit::RasterPlane> Replay(const std::vector<RasterCommand>& comma
   return replay.planes;
 }
 
+// Through a plain pointer: test code builds unoptimised, and this runs over every dot of the page.
 size_t Dots(const testkit::RasterPlane& plane) {
   size_t n = 0;
-  for (uint8_t d : plane.dots) n += d != 0;
+  const uint8_t* dots = plane.dots.data();
+  for (size_t i = 0, end = plane.dots.size(); i < end; ++i) n += dots[i] != 0;
   return n;
 }
 
@@ -99,9 +102,7 @@ size_t Dots(const testkit::RasterPlane& plane) {
 class StackedModeRoad : public testing::Test {
 protected:
   void SetUp() override {
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir_.Path()}, dir_.Path());
-    ASSERT_EQ(made.status, platform::ProcessStatus::Exited);
-    ASSERT_EQ(made.exitCode, 0);
+    charttest::CopySampleSet(dir_.Path());
     const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
                                                            {DOTSCREEN64_PATH, "dotscreen64.so"},
                                                            {PASSWEAVE64_PATH, "passweave64.so"},

@@ -146,21 +146,25 @@ void CompareOnRandomRun(const DiffusionMember& member, Rng& rng, const std::vect
       reference::DiffuseSpan(member.variant, referenceOut.data(), levels.data(), attributeRow,
                              referenceLine.data() + kErrorLineMargin, referenceTables, referenceMatrix,
                              agreement::ToReference(m.origin), thresholds, span.x0, span.n, y);
-      std::ostringstream where;
-      where << member.name << " case " << caseIndex << " (width " << width << ", row " << r << " of " << rowCount
+      // Written only for a failure: the runs compare millions of spans.
+      const auto where = [&] {
+        std::ostringstream w;
+        w << member.name << " case " << caseIndex << " (width " << width << ", row " << r << " of " << rowCount
             << ", span " << span.x0 << "+" << span.n << ", y " << y << ", matrix " << m.engine.width << "x"
             << m.engine.height << " shifts " << m.engine.columnShift << "/" << m.engine.rowShift << ", origin "
             << m.origin.x << "," << m.origin.y << (withAttributes ? ", attributes" : "") << ")";
+        return w.str();
+      };
       for (size_t i = 0; i < kernelOut.size(); ++i) {
         if (kernelOut[i] != referenceOut[i]) {
-          ADD_FAILURE() << where.str() << ": byte " << i << " is 0x" << std::hex << int(kernelOut[i])
+          ADD_FAILURE() << where() << ": byte " << i << " is 0x" << std::hex << int(kernelOut[i])
                         << ", the reference gives 0x" << int(referenceOut[i]);
           return;
         }
       }
       for (size_t i = 0; i < kernelLine.size(); ++i) {
         if (kernelLine[i] != referenceLine[i]) {
-          ADD_FAILURE() << where.str() << ": error cell of pixel " << int32_t(i) - kErrorLineMargin << " is "
+          ADD_FAILURE() << where() << ": error cell of pixel " << int32_t(i) - kErrorLineMargin << " is "
                         << kernelLine[i] << ", the reference gives " << referenceLine[i];
           return;
         }

@@ -8,14 +8,14 @@
 
 #include "ScreenMatrix.h"
 #include "halftone_reference/ScreenRecords.h"
+#include "testkit/RandomWords.h"
 
 namespace halftone::agreement {
 
 using Rng = std::mt19937;
 
-inline int32_t Uniform(Rng& rng, int32_t lo, int32_t hi) {
-  return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-}
+// Drawn at the tree's optimisation level: random inputs take millions of draws.
+inline int32_t Uniform(Rng& rng, int32_t lo, int32_t hi) { return testkit::Uniform(rng, lo, hi); }
 
 inline bool Chance(Rng& rng, int32_t percent) {
   return Uniform(rng, 0, 99) < percent;
@@ -64,20 +64,7 @@ inline reference::Origin ToReference(const MatrixOrigin& o) {
 }
 
 // A value in 0..top, drawn so that the ends of the range and small values come up often.
-inline int32_t EdgyValue(Rng& rng, int32_t top) {
-  switch (Uniform(rng, 0, 9)) {
-  case 0:
-    return 0;
-  case 1:
-    return top;
-  case 2:
-    return Uniform(rng, 0, 9);
-  case 3:
-    return top - Uniform(rng, 0, 9);
-  default:
-    return Uniform(rng, 0, top);
-  }
-}
+inline int32_t EdgyValue(Rng& rng, int32_t top) { return testkit::EdgyValue(rng, top); }
 
 // `levels` levels of `perLevel` values each in 0..top; three values per level are cumulative
 // (T0 >= T1 >= T2), as the table set-up stores them.
@@ -95,18 +82,12 @@ inline std::vector<int32_t> MakeRandomTable(Rng& rng, int32_t levels, int32_t pe
 
 // A row of samples with runs of zeros (so that whole groups of four are blank), runs of one
 // value, full-scale values and noise.
+// Long flat runs too, so that paths which batch runs of one kind of pixel are reached.
 template <typename Sample> std::vector<Sample> MakeRandomRow(Rng& rng, int32_t count, int32_t top) {
-  std::vector<Sample> row(static_cast<size_t>(count));
-  int32_t x = 0;
-  while (x < count) {
-    // Long flat runs too, so that paths which batch runs of one kind of pixel are reached.
-    const int32_t run = Chance(rng, 80) ? Uniform(rng, 1, 12) : Uniform(rng, 13, 400);
-    const int32_t kind = Uniform(rng, 0, 3);
-    const int32_t flat = EdgyValue(rng, top);
-    for (int32_t i = 0; i < run && x < count; ++i, ++x) {
-      row[size_t(x)] = Sample(kind == 0 ? 0 : kind == 1 ? flat : EdgyValue(rng, top));
-    }
-  }
+  const std::vector<int32_t> values = testkit::RunsOfEdgyValues(rng, count, top);
+  std::vector<Sample> row(values.size());
+  Sample* out = row.data();
+  for (size_t x = 0; x < values.size(); ++x) out[x] = Sample(values.data()[x]);
   return row;
 }
 

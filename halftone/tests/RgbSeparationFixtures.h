@@ -11,6 +11,7 @@
 #include "PreparedLut.h"
 #include "SeparationFixtures.h"
 #include "SeparationKernel.h"
+#include "testkit/RandomWords.h"
 
 namespace halftone::testing {
 
@@ -27,7 +28,7 @@ struct RgbLutFixture {
   std::vector<uint32_t> nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit RgbLutFixture(int32_t n) : inkCount(n), nodes(static_cast<size_t>(kRgbNodeCount) * Words(), 0) {
+  explicit RgbLutFixture(int32_t n) : inkCount(n), nodes(testkit::ZeroWords(static_cast<size_t>(kRgbNodeCount) * Words())) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 3;
     lut->denseLut = nodes.data();
@@ -50,10 +51,17 @@ struct RgbLutFixture {
     word = (word & ~(0xFFu << kShift[ink % 4])) | uint32_t{value} << kShift[ink % 4];
   }
 
-  void Fill(const std::function<uint8_t(uint32_t node, int32_t ink)>& value) {
-    for (uint32_t n = 0; n < static_cast<uint32_t>(kRgbNodeCount); ++n) {
+  // value(node, ink) for every node and ink. A template over plain pointers: the sanitized trees
+  // build test code unoptimised, and this runs over every node of the grid.
+  template <class Value>
+  void Fill(const Value& value) {
+    static constexpr int kShift[4] = {0, 16, 8, 24};
+    const size_t words = static_cast<size_t>(Words());
+    uint32_t* node = nodes.data();
+    for (uint32_t n = 0; n < static_cast<uint32_t>(kRgbNodeCount); ++n, node += words) {
       for (int32_t m = 0; m < inkCount; ++m) {
-        SetInk(n, m, value(n, m));
+        uint32_t& word = node[m / 4];
+        word = (word & ~(0xFFu << kShift[m % 4])) | uint32_t{static_cast<uint8_t>(value(n, m))} << kShift[m % 4];
       }
     }
   }

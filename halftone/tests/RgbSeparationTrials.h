@@ -20,9 +20,7 @@ namespace halftone::agreement {
 // Random nodes, a random non-decreasing curve up to 16128, pair curves rising fast or slow
 // (skewed) below 65536 and an inverse rising to at most 8160.
 inline void RandomiseRgb(testing::RgbLutFixture& lut, Rng& rng) {
-  for (auto& word : lut.nodes) {
-    word = rng();
-  }
+  testkit::DrawWords(rng, lut.nodes);
   uint32_t coordinate = 0;
   for (int32_t v = 0; v < 256; ++v) {
     coordinate = std::min<uint32_t>(testing::kRgbLastPosition, coordinate + static_cast<uint32_t>(Pick(rng, 0, 126)));

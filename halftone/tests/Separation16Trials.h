@@ -19,25 +19,21 @@ namespace halftone::agreement {
 
 using reference::Input16;
 
-// A cheap generator for the millions of node words.
-inline uint32_t XorShift(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
-
 inline uint16_t RandomInk16(Rng& rng) {
   return Chance(rng, 15) ? 0xFFFF : static_cast<uint16_t>(rng());
 }
 
 inline void Randomise16(testing::Lut16Fixture& lut, Rng& rng) {
-  uint32_t s = rng() | 1u;
+  // A cheap generator for the millions of node words, drawn at the tree's optimisation level.
+  const uint32_t s = static_cast<uint32_t>(rng()) | 1u;
   const bool saturated = Chance(rng, 20);
-  for (auto& word : lut.nodes) {
-    word = XorShift(s);
-    if (saturated && (word & 7u) == 0) {
-      word = 0xFFFFFFFFu;
+  testkit::XorShiftWords(s, lut.nodes);
+  if (saturated) {
+    uint32_t* words = lut.nodes.data();
+    for (size_t i = 0, end = lut.nodes.size(); i < end; ++i) {
+      if ((words[i] & 7u) == 0) {
+        words[i] = 0xFFFFFFFFu;
+      }
     }
   }
   const uint32_t last = lut.LastPosition();

@@ -12,6 +12,7 @@
 #include "BandBuffer.h"
 #include "PreparedLut.h"
 #include "SeparationKernel.h"
+#include "testkit/RandomWords.h"
 
 namespace halftone::testing {
 
@@ -30,7 +31,7 @@ struct LutFixture {
   std::vector<uint32_t> nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit LutFixture(int32_t n) : inkCount(n), nodes(static_cast<size_t>(kNodeCount) * Words(), 0) {
+  explicit LutFixture(int32_t n) : inkCount(n), nodes(testkit::ZeroWords(static_cast<size_t>(kNodeCount) * Words())) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 4;
     lut->denseLut = nodes.data();
@@ -53,10 +54,17 @@ struct LutFixture {
     word = (word & ~(0xFFu << kShift[ink % 4])) | uint32_t{value} << kShift[ink % 4];
   }
 
-  void Fill(const std::function<uint8_t(uint32_t node, int32_t ink)>& value) {
-    for (uint32_t n = 0; n < static_cast<uint32_t>(kNodeCount); ++n) {
+  // value(node, ink) for every node and ink. A template over plain pointers: the sanitized trees
+  // build test code unoptimised, and this runs over every node of the grid.
+  template <class Value>
+  void Fill(const Value& value) {
+    static constexpr int kShift[4] = {0, 16, 8, 24};
+    const size_t words = static_cast<size_t>(Words());
+    uint32_t* node = nodes.data();
+    for (uint32_t n = 0; n < static_cast<uint32_t>(kNodeCount); ++n, node += words) {
       for (int32_t m = 0; m < inkCount; ++m) {
-        SetInk(n, m, value(n, m));
+        uint32_t& word = node[m / 4];
+        word = (word & ~(0xFFu << kShift[m % 4])) | uint32_t{static_cast<uint8_t>(value(n, m))} << kShift[m % 4];
       }
     }
   }
@@ -238,7 +246,7 @@ struct Lut16Fixture {
   }
   uint32_t LastPosition() const { return static_cast<uint32_t>(Points(channels) - 1) << 16; }
 
-  Lut16Fixture(int32_t c, int32_t n) : channels(c), inkCount(n), nodes(NodeCount(c) * Words(), 0) {
+  Lut16Fixture(int32_t c, int32_t n) : channels(c), inkCount(n), nodes(testkit::ZeroWords(NodeCount(c) * Words())) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = c;
     lut->denseLut = nodes.data();

@@ -16,14 +16,12 @@ namespace halftone::agreement {
 using Rng = std::mt19937;
 using reference::SeparationKind;
 
-inline int32_t Pick(Rng& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+inline int32_t Pick(Rng& rng, int32_t lo, int32_t hi) { return testkit::Uniform(rng, lo, hi); }
 
 // Random nodes, a random non-decreasing input curve up to 7936, random non-decreasing pair
 // curves below 65536 and an inverse up to 8160.
 inline void Randomise(testing::LutFixture& lut, Rng& rng) {
-  for (auto& word : lut.nodes) {
-    word = rng();
-  }
+  testkit::DrawWords(rng, lut.nodes);
   uint32_t coordinate = 0;
   for (int32_t v = 0; v < 256; ++v) {
     coordinate = std::min<uint32_t>(7936, coordinate + static_cast<uint32_t>(Pick(rng, 0, 62)));

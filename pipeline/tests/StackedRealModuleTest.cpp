@@ -18,7 +18,6 @@
 #include "ParamTable.h"
 #include "SampleWriters.h"
 #include "TrovParamIds.h"
-#include "platform/Process.h"
 #include "testkit/PageBuilder.h"
 #include "testkit/SlutReader.h"
 
@@ -40,8 +39,7 @@ class StackedRealModule : public InstanceFixture {
 protected:
   void SetUp() override {
     TraceTo(0);
-    const platform::ProcessOutcome made = platform::RunProgram(MKSAMPLES_PATH, {dir_.Path()}, dir_.Path());
-    ASSERT_EQ(made.exitCode, 0);
+    fs::copy(SAMPLE_SET_DIR, dir_.Path(), fs::copy_options::recursive);
     const std::pair<const char*, const char*> modules[] = {
         {DOTSCREEN64_PATH, "dotscreen64.so"}, {PASSWEAVE64_PATH, "passweave64.so"}, {INKMETER_PATH, "libinkmeter.so"}};
     for (const auto& [from, to] : modules) fs::copy_file(from, dir_.File(to));

@@ -10,7 +10,7 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
-#include "SampleWriters.h"
+#include "SampleSetCopy.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
 #include "platform/FileSystem.h"
@@ -33,10 +33,7 @@ public:
 class SampleCommands : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const samples::SampleWriter& writer : samples::AllSampleWriters()) {
-      std::string error;
-      ASSERT_TRUE(writer.write(dir_.Path(), error)) << writer.name << ": " << error;
-    }
+    samples::test::CopySampleSet(dir_.Path());
     const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
     ASSERT_EQ(resource_.Load(pmi.c_str(), nullptr), TROV_OK);
     std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi},

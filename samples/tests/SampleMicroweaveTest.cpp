@@ -11,7 +11,7 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
-#include "SampleWriters.h"
+#include "SampleSetCopy.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
 #include "platform/FileSystem.h"
@@ -44,10 +44,7 @@ int32_t Cell(ParamTable& table, int32_t id) {
 
 TEST(SampleMicroweave, EveryPrintModeSetsUpItsWeaveJobOverTheStore) {
   testkit::TempDir dir;
-  for (const samples::SampleWriter& writer : samples::AllSampleWriters()) {
-    std::string error;
-    ASSERT_TRUE(writer.write(dir.Path(), error)) << writer.name << ": " << error;
-  }
+  samples::test::CopySampleSet(dir.Path());
   const std::string pmi = platform::JoinPath(dir.Path(), "pmi.tdf");
   PrintModeResource resource;
   ASSERT_EQ(resource.Load(pmi.c_str(), nullptr), TROV_OK);

@@ -11,7 +11,7 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
-#include "SampleWriters.h"
+#include "SampleSetCopy.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
 #include "testkit/PageBuilder.h"
@@ -24,10 +24,7 @@ using namespace pipeline;
 class SampleChartPage : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const samples::SampleWriter& writer : samples::AllSampleWriters()) {
-      std::string error;
-      ASSERT_TRUE(writer.write(dir_.Path(), error)) << writer.name << ": " << error;
-    }
+    samples::test::CopySampleSet(dir_.Path());
     const std::string pmi = platform::JoinPath(dir_.Path(), "pmi.tdf");
     ASSERT_EQ(resource_.Load(pmi.c_str(), nullptr), TROV_OK);
     std::vector<StorePath> paths = {{paramid::kSettingsFolder, dir_.Path() + "/"}, {paramid::kPrimaryPmiPath, pmi}};

@@ -13,6 +13,7 @@
 #include "ParamTable.h"
 #include "PrintModeResource.h"
 #include "SampleCalibrationLink.h"
+#include "SampleSetCopy.h"
 #include "SampleWriters.h"
 #include "TrovErrors.h"
 #include "TrovParamIds.h"
@@ -27,10 +28,7 @@ using namespace pipeline;
 class SampleSet : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const samples::SampleWriter& writer : samples::AllSampleWriters()) {
-      std::string error;
-      ASSERT_TRUE(writer.write(dir_.Path(), error)) << writer.name << ": " << error;
-    }
+    samples::test::CopySampleSet(dir_.Path());
   }
   // A store over the sample's print-mode file, its settings folder and the paths and integers given.
   void OpenStore(const std::vector<StorePath>& more = {}, const std::vector<StoreInteger>* integers = nullptr) {

@@ -45,7 +45,9 @@ ModeTableSpec SampleModeTable() {
   return spec;
 }
 
-std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
+namespace {
+
+std::vector<std::pair<uint32_t, Bytes>> BuildSampleHalftoneResources() {
   LutContainerSpec lut; // 4-D, grid 17, codes 1 2 3 0, near identity, cdbg and gama 100
   lut.planar = true;
   lut.rstp = 1; // the step record the colour converter needs
@@ -76,6 +78,15 @@ std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
        DitherAssignmentBytes(1, 1, std::vector<uint16_t>(whiteCount, SampleIds::kMatrix))},
       {SampleIds::kWhiteVinfo, VinfoBytes(1, std::vector<VinfoEntry>(whiteCount))},
   };
+}
+
+} // namespace
+
+std::vector<std::pair<uint32_t, Bytes>> SampleHalftoneResources() {
+  // Built once, immutable: block-coding the LUT containers is the costly part, and tests make
+  // several engine hosts each.
+  static const std::vector<std::pair<uint32_t, Bytes>> kResources = BuildSampleHalftoneResources();
+  return kResources;
 }
 
 } // namespace testkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -312,10 +313,20 @@ FAKE_EXPORT uint32_t TROV_PrvGetIDFData1(TROV_HANDLE handle, BandBmpInfo* p_OutB
   for (const TROV_CONVERT_INFO& c : instance->conversions) {
     if (c.image_index == source) d = c.out_ink_num;
   }
+  // Output ink k takes input channel k % s; with as many inks as channels a line is a plain copy.
+  // Chart bands are tens of millions of pixels, so the channel of each ink is found once.
   const uint8_t* in = p_InBmp->p_bits;
   uint8_t* out = p_OutBmp->p_bits;
-  for (int64_t pixel = 0; pixel < p_InBmp->bytes_for_next_line / s; ++pixel, in += s, out += d) {
-    for (int32_t k = 0; k < d; ++k) out[k] = in[k % s];
+  const int64_t pixels = p_InBmp->bytes_for_next_line / s;
+  if (d == s) {
+    if (pixels > 0) std::memmove(out, in, static_cast<size_t>(pixels) * static_cast<size_t>(s));
+    return 0;
+  }
+  std::vector<int32_t> channel(static_cast<size_t>(std::max(d, 0)));
+  int32_t* const of = channel.data();
+  for (int32_t k = 0; k < d; ++k) of[k] = k % s;
+  for (int64_t pixel = 0; pixel < pixels; ++pixel, in += s, out += d) {
+    for (int32_t k = 0; k < d; ++k) out[k] = in[of[k]];
   }
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testkit {
@@ -36,14 +35,40 @@ std::string TempDir::Write(std::string_view name, const std::vector<uint8_t>& co
   return Write(name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+namespace {
+
+// The whole file (nothing when it cannot be opened), read in blocks of the file's size: printed
+// pages run to megabytes, and a stream iterator's character-at-a-time code may be the one copy a
+// test program's unoptimised build keeps.
+template <class Bytes>
+Bytes ReadWhole(const std::string& path) {
+  constexpr size_t kBlock = 64 * 1024;
+  Bytes bytes;
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) return bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  if (end < 0) {
+    in.clear(); // not seekable: read from where it stands, the start
+  } else {
+    in.seekg(0, std::ios::beg);
+  }
+  size_t block = end > 0 ? static_cast<size_t>(end) + 1 : kBlock; // one read that meets the end
+  for (;;) {
+    const size_t at = bytes.size();
+    bytes.resize(at + block);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(block));
+    bytes.resize(at + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+    block = kBlock;
+  }
+  return bytes;
 }
 
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+} // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) { return ReadWhole<std::vector<uint8_t>>(path); }
+
+std::string ReadFileText(const std::string& path) { return ReadWhole<std::string>(path); }
 
 } // namespace testkit

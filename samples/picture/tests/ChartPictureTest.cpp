@@ -29,7 +29,7 @@ bool IsOtherInk(Rgb p) { return p.g + 40 < p.r || p.b + 40 < p.g; }
 
 // The sample set and the modules chartgen prints through, in dir.
 void WriteChartSamples(const testkit::TempDir& dir) {
-  ASSERT_EQ(RunTool(MKSAMPLES_PATH, {dir.Path()}, dir.Path()), 0);
+  fs::copy(SAMPLE_SET_DIR, dir.Path(), fs::copy_options::recursive);
   const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
                                                          {DOTSCREEN64_PATH, "dotscreen64.so"},
                                                          {PASSWEAVE64_PATH, "passweave64.so"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "icc/transform/TransformEngine.h"
+#include "testkit/RandomWords.h"
 
 namespace icc::test {
 
@@ -19,6 +20,15 @@ struct ClutSpec {
   int32_t width = 64;
 };
 
+// The CLUT samples an engine of the spec gets when none are given: random, seeded by the grid and
+// the output count.
+inline std::vector<int32_t> RandomClut(const ClutSpec& spec) {
+  size_t nodes = 1;
+  for (int32_t i = 0; i < spec.inputs; ++i) nodes *= size_t(spec.grid);
+  std::mt19937 random(uint32_t(spec.grid * 31 + spec.outputs));
+  return testkit::DrawValues(random, nodes * size_t(spec.outputs), 65536);
+}
+
 // Owns the setup's arrays and the engine.
 class EngineHolder {
  public:
@@ -29,13 +39,7 @@ class EngineHolder {
 
   int32_t Create(const ClutSpec& spec, uint32_t flags, std::vector<int32_t> samples = {}) {
     grids.assign(size_t(spec.inputs), spec.grid);
-    size_t nodes = 1;
-    for (int32_t g : grids) nodes *= size_t(g);
-    if (samples.empty()) {
-      std::mt19937 random(uint32_t(spec.grid * 31 + spec.outputs));
-      samples.resize(nodes * size_t(spec.outputs));
-      for (int32_t& v : samples) v = int32_t(random() % 65536);
-    }
+    if (samples.empty()) samples = RandomClut(spec);
     clut = std::move(samples);
     setup = {};
     setup.mode = kEngineModeClut;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "EngineFixture.h"
 #include "ReferenceKernels.h"
@@ -14,6 +17,23 @@ namespace {
 
 using test::ClutSpec;
 using test::EngineHolder;
+
+// The curve shapes a table takes (identity, inverted, squared), each built once: 65536-entry
+// tables are slow to build in unoptimised test code, and a copy of a built one is a memmove.
+template <class Entry>
+const std::vector<Entry>& CurveShape(int32_t gamma) {
+  static const std::vector<std::vector<Entry>> kShapes = [] {
+    constexpr uint32_t kLast = std::numeric_limits<Entry>::max(), kShift = sizeof(Entry) * 8;
+    std::vector<std::vector<Entry>> shapes(3, std::vector<Entry>(kLast + 1));
+    for (uint32_t j = 0; j <= kLast; ++j) {
+      shapes[0][j] = Entry(j);
+      shapes[1][j] = Entry(kLast - j);
+      shapes[2][j] = Entry((j * j) >> kShift);
+    }
+    return shapes;
+  }();
+  return kShapes[size_t(gamma)];
+}
 
 // Curve tables of the widths the kernels read: 256 bytes (8-bit input) or 65536 words.
 struct CurveTables {
@@ -29,11 +49,9 @@ struct CurveTables {
     for (int32_t c = 0; c < channels; ++c) {
       const int32_t gamma = int32_t(random() % 3);
       if (wideEntries) {
-        wide.emplace_back(65536);
-        for (int32_t j = 0; j < 65536; ++j) wide.back()[size_t(j)] = uint16_t(gamma == 0 ? j : gamma == 1 ? 65535 - j : (j * uint32_t(j)) >> 16);
+        wide.push_back(CurveShape<uint16_t>(gamma));
       } else {
-        narrow.emplace_back(256);
-        for (int32_t j = 0; j < 256; ++j) narrow.back()[size_t(j)] = uint8_t(gamma == 0 ? j : gamma == 1 ? 255 - j : (j * j) >> 8);
+        narrow.push_back(CurveShape<uint8_t>(gamma));
       }
     }
     for (auto& t : wide) pointers.push_back(t.data());
@@ -97,6 +115,8 @@ TEST(KernelReference, EveryClutEntryMatchesItsReference) {
   const Family families[] = {{kInterpMultilinear, {1, 3, 4}, {1, 3, 4, 6}},
                              {kInterpTetrahedral, {3}, {1, 3, 4}},
                              {kInterpNearest, {3, 4}, {1, 3, 4}}};
+  // One CLUT per grid and channel counts, shared by the flag sets and layouts that use it.
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<int32_t>> cluts;
   uint32_t seed = 1;
   for (const Family& f : families) {
     for (const auto& d : depths) {
@@ -116,8 +136,10 @@ TEST(KernelReference, EveryClutEntryMatchesItsReference) {
                 spec.inStride = inputs == 1 ? 1 : inputs == 3 ? (spec.inLayout == 2 ? 4 : 3) : 4;
                 spec.outLayout = shape.outLayout, spec.outStride = shape.outStride;
                 spec.width = 37;
+                std::vector<int32_t>& clut = cluts[{spec.grid, spec.inputs, spec.outputs}];
+                if (clut.empty()) clut = test::RandomClut(spec);
                 EngineHolder h;
-                ASSERT_EQ(h.Create(spec, flags), 0);
+                ASSERT_EQ(h.Create(spec, flags, clut), 0);
                 // Curve tables only where a flag reads them: 65536-entry tables are slow to build.
                 const bool curves = flags & (kEngineInCurves | kEngineOutCurves);
                 CurveTables inCurves(curves ? inputs : 0, d[0] == 16, seed), outCurves(curves ? shape.outputs : 0, true, seed + 7);
