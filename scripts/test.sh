@@ -108,7 +108,10 @@ configure_and_build() { # dir, cmake options...
   cmake --build "$1" -j "$jobs"
 }
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+# intercept_tls_get_addr=0: the leak checker's walk of dynamic TLS (the modules tests load by path)
+# can take this glibc's TLS blocks for an older layout and crash in its tracer, by chance of where
+# the blocks land; without the walk it still scans every thread's stack and static TLS.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 case "$mode" in

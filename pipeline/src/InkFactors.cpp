@@ -54,6 +54,15 @@ TrovResult ParamStore::StoreInkFactorPercent(const void* data, int32_t count, bo
   return result;
 }
 
+TrovResult ParamStore::StoreModeInkFactorPercent(const int32_t* values, int32_t count) {
+  message_[0] = '\0';
+  TrovResult result = SetInkFactorTable(values, count, kUnitPercent);
+  // A mode's values are 32-bit integers whatever element type the file declares the factors in.
+  if (result == TROV_OK) result = StoreInt32Values(paramid::kInkFactorPercent, values, count);
+  if (values != nullptr) ForceInkListFactor(kFullPercent);
+  return result;
+}
+
 TrovResult ParamStore::StoreSummaryInkFactor(int32_t id, const void* data, int32_t count, bool check) {
   if (data == nullptr || count == 0) return TROV_ERR_PARAM_NOT_SUPPORT;
   int32_t percent = 0;

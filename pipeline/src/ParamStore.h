@@ -95,6 +95,7 @@ private:
   TrovResult StoreColorControlBytes(const void* data, int32_t count, bool check);
   TrovResult StoreInkFactor1024(const void* data, int32_t count, bool check);
   TrovResult StoreInkFactorPercent(const void* data, int32_t count, bool check);
+  TrovResult StoreModeInkFactorPercent(const int32_t* values, int32_t count);
   TrovResult StoreSummaryInkFactor(int32_t id, const void* data, int32_t count, bool check);
   TrovResult StorePlaneMaskTuples(const void* data, int32_t count, bool check);
   TrovResult StoreCalibration(int32_t id, const void* data, int32_t count, bool check);

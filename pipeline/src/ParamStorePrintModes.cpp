@@ -382,7 +382,7 @@ TrovResult ParamStore::StoreModeValue(const PmInfoValue& value) {
   }
   TrovResult result;
   if (id == paramid::kInkFactorPercent)
-    result = SetValue(id, value.values, value.count, false); // its factor forms follow
+    result = StoreModeInkFactorPercent(value.values, value.count); // its factor forms follow
   else if (entry->type == kParamString)
     result = table_->SetTypedValue(id, value.values, value.count, false); // the characters, packed
   else
