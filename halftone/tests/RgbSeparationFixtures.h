@@ -51,20 +51,8 @@ struct RgbLutFixture {
     word = (word & ~(0xFFu << kShift[ink % 4])) | uint32_t{value} << kShift[ink % 4];
   }
 
-  // value(node, ink) for every node and ink. A template over plain pointers: the sanitized trees
-  // build test code unoptimised, and this runs over every node of the grid.
   template <class Value>
-  void Fill(const Value& value) {
-    static constexpr int kShift[4] = {0, 16, 8, 24};
-    const size_t words = static_cast<size_t>(Words());
-    uint32_t* node = nodes.data();
-    for (uint32_t n = 0; n < static_cast<uint32_t>(kRgbNodeCount); ++n, node += words) {
-      for (int32_t m = 0; m < inkCount; ++m) {
-        uint32_t& word = node[m / 4];
-        word = (word & ~(0xFFu << kShift[m % 4])) | uint32_t{static_cast<uint8_t>(value(n, m))} << kShift[m % 4];
-      }
-    }
-  }
+  void Fill(const Value& value) { FillNodes(nodes.data(), Words(), kRgbNodeCount, inkCount, value); }
 
   void SetCurve(const std::function<uint32_t(int32_t)>& curve) {
     for (int32_t v = 0; v < 256; ++v) {

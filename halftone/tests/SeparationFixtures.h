@@ -26,6 +26,20 @@ inline uint32_t NodeOf(uint32_t f0, uint32_t f1, uint32_t f2, uint32_t f3) {
 
 // A checked PreparedLut for N inks whose dense LUT gives ink m of node n as value(n, m), an input
 // curve v -> v x 7936 / 255, the pair curve v -> 256 v and its inverse k -> 32 k.
+// value(node, ink) into the ink bytes of nodeCount nodes of `words` words each. A template over
+// plain pointers: the sanitized trees build test code unoptimised, and this runs over every node
+// of a grid.
+template <class Value>
+void FillNodes(uint32_t* node, int32_t words, int32_t nodeCount, int32_t inkCount, const Value& value) {
+  static constexpr int kShift[4] = {0, 16, 8, 24};
+  for (uint32_t n = 0; n < static_cast<uint32_t>(nodeCount); ++n, node += words) {
+    for (int32_t m = 0; m < inkCount; ++m) {
+      uint32_t& word = node[m / 4];
+      word = (word & ~(0xFFu << kShift[m % 4])) | uint32_t{static_cast<uint8_t>(value(n, m))} << kShift[m % 4];
+    }
+  }
+}
+
 struct LutFixture {
   int32_t inkCount;
   std::vector<uint32_t> nodes;
@@ -54,20 +68,8 @@ struct LutFixture {
     word = (word & ~(0xFFu << kShift[ink % 4])) | uint32_t{value} << kShift[ink % 4];
   }
 
-  // value(node, ink) for every node and ink. A template over plain pointers: the sanitized trees
-  // build test code unoptimised, and this runs over every node of the grid.
   template <class Value>
-  void Fill(const Value& value) {
-    static constexpr int kShift[4] = {0, 16, 8, 24};
-    const size_t words = static_cast<size_t>(Words());
-    uint32_t* node = nodes.data();
-    for (uint32_t n = 0; n < static_cast<uint32_t>(kNodeCount); ++n, node += words) {
-      for (int32_t m = 0; m < inkCount; ++m) {
-        uint32_t& word = node[m / 4];
-        word = (word & ~(0xFFu << kShift[m % 4])) | uint32_t{static_cast<uint8_t>(value(n, m))} << kShift[m % 4];
-      }
-    }
-  }
+  void Fill(const Value& value) { FillNodes(nodes.data(), Words(), kNodeCount, inkCount, value); }
 
   // The per-position threshold words; positions past the list are 0.
   void SetInkThresholds(std::initializer_list<int32_t> words) {

@@ -24,6 +24,19 @@ protected:
     resY.defaultValues = std::vector<int32_t>{5};
     pmi_.Override(2, resY);
   }
+
+  // The ink lists and factor forms, the percents declared as given; modes 1 and 2 set the
+  // percents {100, 100} and {50, 100}.
+  void DeclareModeInkFactors(const PmiDeclaration& percents) {
+    pmi_.Declare(PmiDeclaration::Int32Array(paramid::KXIDS32_PRT_INKSET_ALL, "INKSET_ALL", {201, 202}))
+        .Declare(PmiDeclaration::Int32Array(paramid::kInksetColor, "INKSET_COLOR", {201, 202}))
+        .Declare(percents)
+        .Declare(PmiDeclaration::Int32Array(paramid::kInkFactor1024, "INK_FACTOR", {1024, 1024}))
+        .Declare(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100))
+        .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::kInkFactorPercent})
+        .SetValue(1, paramid::kInkFactorPercent, {100, 100})
+        .SetValue(2, paramid::kInkFactorPercent, {50, 100});
+  }
 };
 
 TEST_F(PrintModeSelection, ModeAppliesItsOverridesAndItsValues) {
@@ -42,14 +55,7 @@ TEST_F(PrintModeSelection, ModeAppliesItsOverridesAndItsValues) {
 }
 
 TEST_F(PrintModeSelection, ModeValuesOfInkFactorsDeriveTheirOtherForms) {
-  pmi_.Declare(PmiDeclaration::Int32Array(paramid::KXIDS32_PRT_INKSET_ALL, "INKSET_ALL", {201, 202}))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInksetColor, "INKSET_COLOR", {201, 202}))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT", {100, 100}))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInkFactor1024, "INK_FACTOR", {1024, 1024}))
-      .Declare(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100))
-      .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::kInkFactorPercent})
-      .SetValue(1, paramid::kInkFactorPercent, {100, 100})
-      .SetValue(2, paramid::kInkFactorPercent, {50, 100});
+  DeclareModeInkFactors(PmiDeclaration::Int32Array(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT", {100, 100}));
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
   ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK) << store_.Message();
   EXPECT_EQ(Values(paramid::kInkFactor1024), (std::vector<int32_t>{512, 1024}));
@@ -59,14 +65,7 @@ TEST_F(PrintModeSelection, ModeValuesOfInkFactorsDeriveTheirOtherForms) {
 // A mode's values are 32-bit elements; a file that declares the percent factors 64-bit gets them
 // converted, not read past their end.
 TEST_F(PrintModeSelection, ModeInkFactorsStoreInTheElementTypeTheFileDeclares) {
-  pmi_.Declare(PmiDeclaration::Int32Array(paramid::KXIDS32_PRT_INKSET_ALL, "INKSET_ALL", {201, 202}))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInksetColor, "INKSET_COLOR", {201, 202}))
-      .Declare(EmptyArray(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT", kParamSint64Array))
-      .Declare(PmiDeclaration::Int32Array(paramid::kInkFactor1024, "INK_FACTOR", {1024, 1024}))
-      .Declare(PmiDeclaration::Int32(paramid::kColorInkFactor, "COLOR_INK_FACTOR", 100))
-      .ValueIds({paramid::KXIDS32_PRT_RES_X, paramid::kInkFactorPercent})
-      .SetValue(1, paramid::kInkFactorPercent, {100, 100})
-      .SetValue(2, paramid::kInkFactorPercent, {50, 100});
+  DeclareModeInkFactors(EmptyArray(paramid::kInkFactorPercent, "INK_FACTOR_PERCENT", kParamSint64Array));
   ASSERT_EQ(Create(), TROV_OK) << store_.Message();
   ASSERT_EQ(StoreInts(paramid::kPrintModeIndex, {2}), TROV_OK) << store_.Message();
   EXPECT_EQ(Values<int64_t>(paramid::kInkFactorPercent), (std::vector<int64_t>{50, 100}));
