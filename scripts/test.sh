@@ -17,6 +17,10 @@ cd "$root"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # Debug builds would otherwise hash the build folder too, and so never hit from another clone.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The checking trees' precompiled headers (cmake/Precompiled.cmake): compiles that use one are keyed
+# on its checksum file, which names no clone, and on what they include.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+export CCACHE_PCH_EXTSUM=${CCACHE_PCH_EXTSUM:-1}
 
 mode=release
 run32=1
