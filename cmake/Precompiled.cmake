@@ -8,8 +8,11 @@ option(TROV_PCH "Checking trees: precompiled standard and test headers" ON)
 set(TROV_PCH_LIBRARY_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
   <limits> <map> <memory> <new> <string> <string_view> <utility> <vector>)
+# BuiltPath.h is the header trov_built_paths forces into a test program's sources: a precompiled
+# header is only used as the first one a source includes, so it comes in with the others.
+set(TROV_PCH_BUILT_PATH_HEADER ${PROJECT_SOURCE_DIR}/testkit/include/testkit/BuiltPath.h)
 set(TROV_PCH_TEST_HEADERS ${TROV_PCH_LIBRARY_HEADERS}
-  <filesystem> <fstream> <random> <span> <gtest/gtest.h> <gmock/gmock.h>)
+  <filesystem> <fstream> <random> <span> <gtest/gtest.h> <gmock/gmock.h> ${TROV_PCH_BUILT_PATH_HEADER})
 
 # ccache and precompiled headers: a precompiled header holds the absolute paths of the clone that
 # built it, and another clone cannot use it (its compiles fail once that clone is gone). So each
@@ -29,7 +32,11 @@ function(trov_pch_checksum donor)
   set(probe ${dir}/checksum_probe.hxx)
   set(text "")
   foreach(header IN LISTS ARGN)
-    string(APPEND text "#include ${header}\n")
+    if(header MATCHES "^<")
+      string(APPEND text "#include ${header}\n")
+    else()
+      string(APPEND text "#include \"${header}\"\n")
+    endif()
   endforeach()
   file(CONFIGURE OUTPUT ${probe} CONTENT "${text}")
   separate_arguments(tree_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}")
@@ -41,7 +48,15 @@ function(trov_pch_checksum donor)
   get_target_property(options ${donor} COMPILE_OPTIONS)
   get_property(tree_options DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
   string(SHA256 sum "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${tree_flags} ${tree_options} ${options} ${preprocessed}")
-  file(CONFIGURE OUTPUT ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum CONTENT "${sum}\n")
+  set(pch ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION})
+  if(EXISTS ${pch}.sum)
+    file(READ ${pch}.sum previous)
+    if(NOT previous STREQUAL "${sum}\n")
+      # CMake may keep the old time on a rewritten header list, and the build would not see it.
+      file(REMOVE ${pch})
+    endif()
+  endif()
+  file(CONFIGURE OUTPUT ${pch}.sum CONTENT "${sum}\n")
 endfunction()
 
 # The donors, added after the module folders (which give the test programs' GoogleTest targets).
@@ -94,9 +109,13 @@ function(trov_use_pch dir)
     if(type STREQUAL "EXECUTABLE")
       if(target MATCHES "_tests$")
         # trov_add_tests: -O0, and maybe trov_built_paths' forced include.
-        list(FILTER options EXCLUDE REGEX "^SHELL:-include ")
+        set(built_path_include "SHELL:-include ${TROV_PCH_BUILT_PATH_HEADER}")
+        list(REMOVE_ITEM options "${built_path_include}")
         if(options STREQUAL "-O0")
           target_precompile_headers(${target} REUSE_FROM trov_pch_tests)
+          get_target_property(own_options ${target} COMPILE_OPTIONS)
+          list(REMOVE_ITEM own_options "${built_path_include}")
+          set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${own_options}")
         endif()
       endif()
     elseif(options STREQUAL "")

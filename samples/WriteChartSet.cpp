@@ -81,20 +81,24 @@ constexpr ChartMode kChartModes[] = {
 
 std::string SettingsText(const ChartSettings& s, int controlType) {
   const std::string resolution = std::to_string(s.resolution);
-  return std::string("// chartgen settings of the sample printer\n") + "config_path=" + s.modeTable + "\n" +
-         "// bandpipe64.dll is mapped to the bandpipe64.so beside it\n"
-         "htm2_mdl_path=bandpipe64.dll\n"
-         "htm2_ini_path=" +
-         s.pipelineSettings +
-         "\n"
-         "image_path=charts\n"
-         "additional_image_path=charts/extra\n"
-         "htm2_control_type=" +
-         std::to_string(controlType) + "\nbase_res_x=" +
-         resolution + "\nbase_res_y=" + resolution +
-         "\n"
-         "min_paper_size_y=0\n"
-         "min_print_area_y=0\n";
+  // Appended piece by piece: GCC 12 takes a long chain of string + literal for an overflow.
+  std::string text = "// chartgen settings of the sample printer\nconfig_path=";
+  text.append(s.modeTable)
+      .append("\n// bandpipe64.dll is mapped to the bandpipe64.so beside it\n"
+              "htm2_mdl_path=bandpipe64.dll\n"
+              "htm2_ini_path=")
+      .append(s.pipelineSettings)
+      .append("\nimage_path=charts\n"
+              "additional_image_path=charts/extra\n"
+              "htm2_control_type=")
+      .append(std::to_string(controlType))
+      .append("\nbase_res_x=")
+      .append(resolution)
+      .append("\nbase_res_y=")
+      .append(resolution)
+      .append("\nmin_paper_size_y=0\n"
+              "min_print_area_y=0\n");
+  return text;
 }
 
 // The chart images' names carry the resolution when it is not 720 dpi.

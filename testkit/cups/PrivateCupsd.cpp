@@ -125,12 +125,16 @@ bool PrivateCupsd::WriteConfiguration(std::string& error) const {
       "PageLog " + r + "/log/page_log\n"
       "Printcap " + r + "/printcap\n";
   // No driver file: a raw queue hands every job to the backend unchanged.
-  std::string printers = std::string("<Printer ") + kPrinter + ">\n"
-      "DeviceURI trovcopy:" + r + "/jobs\n"
-      "State Idle\n"
-      "Accepting Yes\n"
-      "Shared No\n"
-      "</Printer>\n";
+  // Appended piece by piece: GCC 12 takes a chain of string + literal for an overflow.
+  std::string printers = "<Printer ";
+  printers.append(kPrinter)
+      .append(">\nDeviceURI trovcopy:")
+      .append(r)
+      .append("/jobs\n"
+              "State Idle\n"
+              "Accepting Yes\n"
+              "Shared No\n"
+              "</Printer>\n");
   if (!WriteText(root / "etc/cupsd.conf", cupsd) || !WriteText(root / "etc/cups-files.conf", files) ||
       !WriteText(root / "etc/printers.conf", printers)) {
     error = "cannot write the CUPS configuration";
