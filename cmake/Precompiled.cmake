@@ -1,5 +1,5 @@
 # Checking trees compile each source with the standard headers (and, for test programs, GoogleTest's)
-# precompiled once per tree: parsing them was about a third of a library source's compile time
+# precompiled once per tree: parsing them was a third to a half of a library source's compile time
 # there. Two donor targets build the headers, one with the libraries' flags and one with the test
 # programs' (-O0); every library and test program reuses the matching one. The release tree keeps
 # plain compiles, so a source that forgets one of its own includes still fails somewhere.
