@@ -82,6 +82,19 @@ TEST_F(HalftoneWorkersTest, GroupBuffersAreTheSameForEveryWorkerCount) {
   }
 }
 
+// A module that sets its dots into the lines as it finds them sees clear lines in every call:
+// the stage's buffers are zero again after each split, however a band is cut.
+TEST_F(HalftoneWorkersTest, AModuleSettingDotsIntoItsLinesFindsThemClearInEveryBand) {
+  for (int32_t workers : {1, 4}) {
+    const std::map<int32_t, std::vector<uint8_t>> cleared = RunPage(workers, 21);
+    fake_.SetSetting("orIntoLines", 1);
+    const std::map<int32_t, std::vector<uint8_t>> set = RunPage(workers, 21);
+    fake_.SetSetting("orIntoLines", 0);
+    ASSERT_EQ(set.size(), 400u);
+    for (const auto& [line, bytes] : cleared) ASSERT_TRUE(set.at(line) == bytes) << workers << " workers, line " << line;
+  }
+}
+
 class HalftoneWorkersConcurrentTest : public HalftoneWorkersTest {};
 
 TEST_F(HalftoneWorkersConcurrentTest, ManyWorkersRunAndFailTogether) {

@@ -134,7 +134,9 @@ void Emit(FakeController& c, HTIF_DO_OUTPUT& out, int32_t rows) {
     for (int32_t ink = 0; ink < c.inkNum; ++ink) {
       if (out.outputData == nullptr) break;
       uint8_t* line = out.outputData + static_cast<ptrdiff_t>(ink) * out.inkOffset + static_cast<ptrdiff_t>(r) * lineBytes;
-      std::memset(line, 0, static_cast<size_t>(lineBytes));
+      // "orIntoLines" 1 sets the dots into the lines as they are, as a kernel that relies on the
+      // caller's clear buffer does.
+      if (fake::Setting("orIntoLines", 0) == 0) std::memset(line, 0, static_cast<size_t>(lineBytes));
       for (int32_t x = 0; x < c.width; ++x) {
         const uint8_t code = testkit::FakeDotCode(row[static_cast<size_t>(ink * c.width + x)], c.vPos + r, ink);
         line[x / 4] = static_cast<uint8_t>(line[x / 4] | (code << (6 - 2 * (x % 4))));

@@ -45,6 +45,9 @@ struct ConvBuffer {
   std::unique_ptr<uint8_t[]> data;
   int64_t size = -1;
   int32_t bytesPerLine = 0;
+  // Every byte is zero: the lines the band's calls reported were zeroed again after the split
+  // read them, so the next band's clear can skip the buffer.
+  bool zeroed = false;
 };
 
 class HalftoneStage {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HalftoneStage.h"
+#include "ReportedPlaneSpans.h"
 
 namespace pipeline {
 
@@ -47,7 +48,9 @@ public:
                           int32_t* stop, CriticalSection* lock);
   TrovResult HalftoneSlice(int32_t worker, HTIF_DO_PARAM* params, HTIF_DO_OUTPUT* outputs, int32_t firstRow,
                            int32_t* lineStrides);
-  TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs);
+  // With the spans of the conversions' set bytes, only those are merged into the groups.
+  TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs,
+                           const ReportedPlaneSpans* spans = nullptr);
 
   // The slice record of a conversion and worker (tests and benchmarks read the geometry).
   const HTIF_DO_PARAM* SliceParam(int32_t conversion, int32_t worker) const;
@@ -76,6 +79,8 @@ private:
 
   // The first row of the slice whose records a band's workers last wrote back.
   int32_t recordsRow_ = -1;
+  // Per worker: its slice ended with every reported line of every conversion zeroed again.
+  std::array<bool, kMaxHalftoneWorkers> sliceLeftZero_{};
   bool dumpsOn_ = false;
   std::vector<InstanceRow> instances_;
   std::vector<ParamRow> sliceParams_;

@@ -68,15 +68,21 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
       return TROV_ERR_MEMORY;
     }
     buffer.size = size;
+    buffer.zeroed = false;
   }
   buffer.bytesPerLine = lines > 0 ? static_cast<int32_t>(size / static_cast<uint32_t>(lines)) : 0;
-  // Cleared once per band, by ResetBandOutputs, before the band's conversions write it.
+  // Cleared by ResetBandOutputs before the band's conversions write it.
   return TROV_OK;
 }
 
 void NormalHalftoneStage::ResetBandOutputs() {
-  for (size_t c = 0; c < convOutputs_.size(); ++c)
-    ClearOutput(convOutputs_[c], convBuffers_[c].data.get(), convBuffers_[c].size);
+  // A buffer left zero by the last band is not cleared again; either way the band's calls may
+  // write it, so it counts as written until the band ends with its lines zeroed.
+  for (size_t c = 0; c < convOutputs_.size(); ++c) {
+    ConvBuffer& buffer = convBuffers_[c];
+    ClearOutput(convOutputs_[c], buffer.data.get(), buffer.zeroed ? 0 : buffer.size);
+    buffer.zeroed = false;
+  }
   for (int32_t g = 0; g < kStageGroupMax; ++g) {
     HTIF_DO_OUTPUT& out = groupOutputs_[static_cast<size_t>(g)];
     if (g < PageGroupCount())
@@ -210,7 +216,20 @@ TrovResult NormalHalftoneStage::ProcessBand() {
       rows[static_cast<size_t>(w)] = SliceFirstRow(w, w != firstInstanceIndex_);
   }
   recordsRow_ = -1;
-  return RunSlices(rows);
+  sliceLeftZero_.fill(false);
+  const TrovResult result = RunSlices(rows);
+  if (result != TROV_OK) return result;
+  // The buffers are zero again only when every slice that ran left its lines zero.
+  bool zero = true;
+  if (workerCount_ == 1) {
+    zero = sliceLeftZero_[static_cast<size_t>(firstInstanceIndex_)];
+  } else {
+    for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
+      zero = zero && sliceLeftZero_[static_cast<size_t>(w)];
+  }
+  if (zero)
+    for (size_t c = 0; c < convOutputs_.size() && c < convBuffers_.size(); ++c) convBuffers_[c].zeroed = true;
+  return result;
 }
 
 TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, CriticalSection* lock) {
@@ -253,7 +272,16 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
     const int32_t first = group.use_conv_num > 0 && group.p_use_conv_index != nullptr ? group.p_use_conv_index[0] : 0;
     groupStrides[static_cast<size_t>(g)] = first >= 0 && static_cast<size_t>(first) < convNum ? strides[static_cast<size_t>(first)] : 0;
   }
-  if (convNum == 0) return TROV_OK;
+  if (convNum == 0) {
+    sliceLeftZero_[static_cast<size_t>(w)] = true;
+    return TROV_OK;
+  }
+  // dotscreen64 writes a call's output only into the lines it reports: zeroing their set bytes
+  // after the split leaves the buffers as the band's clear found them. Copied halftone-direct
+  // lines and colour conversion keep the full clear.
+  bool leftZero = spoolType_ != 2;
+  for (size_t c = 0; c < convNum && leftZero; ++c) leftZero = !IsHalftoneDirect(static_cast<int32_t>(c));
+  ReportedPlaneSpans spans;
   const int64_t passes = static_cast<int64_t>(params[0].yExpand) * params[0].height / 100;
   for (int64_t pass = 0; pass < passes; ++pass) {
     for (int32_t g = 0; g < PageGroupCount(); ++g)
@@ -269,8 +297,14 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
         return r;
     }
     for (int64_t& stride : groupStrides) stride = strides[0];
-    if (outputs[0].outputLineNum <= 0) break;
-    if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+    if (leftZero) leftZero = spans.Scan(outputs, convBuffers_);
+    if (outputs[0].outputLineNum <= 0) {
+      if (leftZero) spans.Clear(outputs);
+      break;
+    }
+    if (TrovResult r = SplitToGroups(outputs.data(), groups.data(), leftZero ? &spans : nullptr); r != TROV_OK)
+      return r | TROV_MODULE_HALFTONE;
+    if (leftZero) spans.Clear(outputs);
     for (int32_t g = 0; g < PageGroupCount(); ++g) {
       const HTIF_DO_OUTPUT& out = groups[static_cast<size_t>(g)];
       groupStrides[static_cast<size_t>(g)] = out.inkNum > 0 ? out.outputLineSize / out.inkNum : 0;
@@ -278,6 +312,7 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
     if (pass == 0) firstRows_[static_cast<size_t>(w)] = outputs[0].vPos;
     producedLines_[static_cast<size_t>(w)] += outputs[0].outputLineNum;
   }
+  sliceLeftZero_[static_cast<size_t>(w)] = leftZero;
   EnterLock(lock);
   // Workers end in any order: the records kept are the lowest printing slice's, as one worker
   // going down the whole band would leave them (a slice that printed nothing has no layout).
@@ -340,7 +375,9 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
                                               int32_t firstRow, int32_t* strides) {
   if (outputs == nullptr || strides == nullptr) return TROV_ERR_PARAM;
   const int32_t convNum = static_cast<int32_t>(convOutputs_.size());
-  const int64_t row = static_cast<int64_t>(producedLines_[static_cast<size_t>(w)]) + firstRow;
+  // Every call of the slice writes at the slice's first row: the split has taken and cleared the
+  // last call's lines, and the same few lines of each buffer stay in the cache band after band.
+  const int64_t row = firstRow;
   for (int32_t c = 0; c < convNum; ++c)
     outputs[c].outputData = convBuffers_[static_cast<size_t>(c)].data.get() + row * strides[c];
   for (int32_t c = 0; c < convNum; ++c) {
@@ -361,7 +398,8 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
   return TROV_OK;
 }
 
-TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs) {
+TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs,
+                                              const ReportedPlaneSpans* spans) {
   if (convOutputs == nullptr || groupOutputs == nullptr || convOutputs_.empty()) return TROV_ERR_PARAM;
   const HTIF_DO_OUTPUT& first = convOutputs[0];
   const int32_t groupCount = PageGroupCount();
@@ -407,7 +445,16 @@ TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs,
           Report(msg::kPlanesOutside, x);
           return TROV_ERR_INTERNAL;
         }
-        MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
+        if (spans == nullptr || u == 0) {
+          MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
+          continue;
+        }
+        // Outside its spans the plane is blank: OR-ing it would change nothing.
+        for (int32_t h = 0; h < heads; ++h)
+          for (const ByteSpan& set : spans->Of(static_cast<size_t>(x), h, k)) {
+            const int64_t a = std::max<int64_t>(set.from, 0), b = std::min(set.to, planeBytes);
+            if (a < b) OrLines(to + h * dstHeadBlock, a, 0, from + h * srcHeadBlock, a, 0, b - a, 1);
+          }
       }
     }
   }

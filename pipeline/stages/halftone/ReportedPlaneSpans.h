@@ -1,0 +1,54 @@
+#pragma once
+// Where the set bytes of the planes a band's halftone calls reported lie. A conversion prints a
+// few columns of the band's width; one scan of its reported lines finds them, so that the split
+// reads and the clear writes only those bytes.
+//
+// dotscreen64 writes a call's output only into the lines it reports, and the buffers start each
+// band zero: bytes outside the spans are zero.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "HalftoneStage.h"
+#include "HtifInterface.h"
+
+namespace pipeline {
+
+// Bytes [from, to) from the start of a plane.
+struct ByteSpan {
+  int64_t from = 0;
+  int64_t to = 0;
+};
+
+class ReportedPlaneSpans {
+public:
+  // Scans the lines each output reports in its conversion's buffer; false (and no spans) when a
+  // plane lies outside that buffer.
+  bool Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers);
+  // One span per reported line of conversion c's plane of that head and ink; none when the
+  // output reported no such plane.
+  std::span<const ByteSpan> Of(size_t conversion, int32_t head, int32_t ink) const;
+  // Zeroes every span: the buffers are zero again.
+  void Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const;
+
+private:
+  struct Plane {
+    size_t conversion = 0;
+    int32_t head = 0;
+    int32_t ink = 0;
+    size_t first = 0;
+    size_t count = 0;
+  };
+  // A reporting conversion's planes, head after head, ink after ink.
+  struct Conversion {
+    size_t firstPlane = 0;
+    int32_t heads = 0;
+    int32_t inks = 0;
+  };
+  std::vector<Conversion> conversions_;
+  std::vector<Plane> planes_;
+  std::vector<ByteSpan> spans_;
+};
+
+} // namespace pipeline
