@@ -29,6 +29,13 @@ struct ChainStageRecord {
 
 inline constexpr int32_t kDoubleGammaPerClass = 64; // 32 inks at 0, then 32 at 255
 
+// InverseDoubleGammaCurve of (g0, g255), from the module's shared tables (SharedTableCache):
+// every chain of every instance on a page asks for the same few pairs, and each curve costs
+// thousands of divisions. `pool` holds the curve for as long as the instance lives; 1 where no
+// curve exists.
+int32_t SharedInverseDoubleGammaCurve(int32_t out[kInverseDoubleGammaCurveSize], int32_t g0, int32_t g255,
+                                      EnginePool* pool);
+
 // The prepared LUT (a pool block) or null. `doubleGammaTable` holds, per class c, the inks'
 // double gammas at 0 (c x 64 + k) and at 255 (c x 64 + 32 + k); it is read only for 16-bit
 // chains of 8-bit containers. Codes 720001-720005, 720010, 720011 are recorded where they apply;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "ColorChain.h"
+#include "ColorChainCurves.h"
 #include "KernelLut.h"
 #include "SharedTableCache.h"
 
@@ -103,6 +105,39 @@ TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHold
   EXPECT_FALSE(sourceAlive.expired());
   derived.clear();
   EXPECT_TRUE(sourceAlive.expired());
+}
+
+TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPair) {
+  // A pair no other test asks for, so that the module's cache holds no curve of it yet.
+  constexpr int32_t kSharedCurveGamma0 = 137, kSharedCurveGamma255 = 91;
+  int32_t expected[kInverseDoubleGammaCurveSize];
+  ASSERT_EQ(InverseDoubleGammaCurve(expected, kSharedCurveGamma0, kSharedCurveGamma255), 0);
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<std::vector<int32_t>> curves(kSharingThreads, std::vector<int32_t>(kInverseDoubleGammaCurveSize, -1));
+  std::vector<int32_t> codes(kSharingThreads, -1);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        const auto at = static_cast<size_t>(i);
+        pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &pools[at]);
+        start.arrive_and_wait();
+        codes[at] = SharedInverseDoubleGammaCurve(curves[at].data(), kSharedCurveGamma0, kSharedCurveGamma255, pools[at]);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  const std::vector<int32_t> plain(std::begin(expected), std::end(expected));
+  for (int i = 0; i < kSharingThreads; ++i) {
+    EXPECT_EQ(codes[static_cast<size_t>(i)], 0) << i;
+    EXPECT_EQ(curves[static_cast<size_t>(i)], plain) << i;
+  }
+  // A pair without a curve is refused as the plain build refuses it, and nothing is kept.
+  int32_t refused[kInverseDoubleGammaCurveSize];
+  EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
+  EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
+  for (EnginePool* pool : pools) DestroyPool(pool);
 }
 
 // A 4-D source of 17 points per axis, values varying with every input, and its tables.

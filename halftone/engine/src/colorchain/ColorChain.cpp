@@ -19,24 +19,6 @@ namespace {
 
 constexpr int32_t kMaxClasses = 64;
 
-// The inverse double-gamma curve of (g0, g255), from the module's shared tables: every chain of
-// every instance on a page asks for the same few pairs, and each curve costs thousands of
-// divisions. The pool holds the curve for as long as the instance lives. 1 where no curve exists.
-int32_t SharedInverseDoubleGammaCurve(int32_t out[kInverseDoubleGammaCurveSize], int32_t g0, int32_t g255,
-                                      EnginePool* pool) {
-  using Curve = std::array<int32_t, kInverseDoubleGammaCurveSize>;
-  TableKey key("inverse double-gamma curve");
-  key.Add(g0).Add(g255);
-  SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
-    auto curve = std::make_shared<Curve>();
-    if (InverseDoubleGammaCurve(curve->data(), g0, g255) != 0) return nullptr;
-    return curve;
-  });
-  if (found == nullptr || !PoolHoldTable(pool, found)) return 1;
-  const auto& curve = *static_cast<const Curve*>(found.get());
-  std::copy(curve.begin(), curve.end(), out);
-  return 0;
-}
 
 // Everything the chain holds in its pool while it builds; released unless the build succeeds.
 struct ChainBuild {
@@ -145,6 +127,22 @@ bool DensePositions(const LutSet& set, const ColorConversion& conv, int32_t v, i
 }
 
 } // namespace
+
+int32_t SharedInverseDoubleGammaCurve(int32_t out[kInverseDoubleGammaCurveSize], int32_t g0, int32_t g255,
+                                      EnginePool* pool) {
+  using Curve = std::array<int32_t, kInverseDoubleGammaCurveSize>;
+  TableKey key("inverse double-gamma curve");
+  key.Add(g0).Add(g255);
+  SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
+    auto curve = std::make_shared<Curve>();
+    if (InverseDoubleGammaCurve(curve->data(), g0, g255) != 0) return nullptr;
+    return curve;
+  });
+  if (found == nullptr || !PoolHoldTable(pool, found)) return 1;
+  const auto& curve = *static_cast<const Curve*>(found.get());
+  std::copy(curve.begin(), curve.end(), out);
+  return 0;
+}
 
 PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const ColorConversion& conversion,
                              const ChainStageRecord* /*stage: the element size comes as v*/,
