@@ -1,5 +1,8 @@
 #include "ChartCanvas.h"
 
+#include <bit>
+#include <cstring>
+
 namespace chartgen {
 
 bool HoldsCanvasPixels(const TiffImage& image) {
@@ -11,11 +14,23 @@ bool HoldsCanvasPixels(const TiffImage& image) {
 
 void CopyLabels(const platform::Canvas& labels, TiffImage& canvas) {
   const uint32_t samples = canvas.samplesPerPixel;
-  const size_t stride = size_t{canvas.width} * samples;
+  const uint32_t width = canvas.width;
+  const size_t stride = size_t{width} * samples;
+  uint8_t* const data = canvas.data.get();
+  // K is the pixel's last byte: where it sits in a 32-bit word depends on the byte order.
+  constexpr int kInkShift = std::endian::native == std::endian::little ? 24 : 0;
   for (uint32_t y = 0; y < canvas.height; ++y) {
     const uint8_t* label = labels.Row(y);
-    uint8_t* out = canvas.data.get() + y * stride + (samples - 1);
-    for (uint32_t x = 0; x < canvas.width; ++x) out[size_t{x} * samples] = static_cast<uint8_t>(255 - label[x]);
+    uint8_t* out = data + y * stride;
+    if (samples == 1) {
+      for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(255 - label[x]);
+      continue;
+    }
+    // 4 samples (HoldsCanvasPixels): C, M and Y 0, K the ink, a whole pixel per store.
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = static_cast<uint32_t>(static_cast<uint8_t>(255 - label[x])) << kInkShift;
+      std::memcpy(out + size_t{x} * 4, &pixel, sizeof pixel);
+    }
   }
 }
 

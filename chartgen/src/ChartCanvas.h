@@ -11,8 +11,9 @@ namespace chartgen {
 // interleaved, and at least width x height pixels decoded.
 bool HoldsCanvasPixels(const TiffImage& image);
 
-// Stores the ink of every label pixel (255 less its value) into the canvas's only sample, or
-// into the fourth (K) of a 4-sample canvas. The label canvas has the canvas's size.
+// Writes every pixel of the canvas from the label pixel at its place: the label's ink (255 less
+// its value) as the only sample, or as the fourth (K) of a 4-sample canvas whose other samples
+// are 0. The label canvas has the canvas's size.
 void CopyLabels(const platform::Canvas& labels, TiffImage& canvas);
 
 // ORs the patch image into the canvas at the same places: rows from firstRow to the patch

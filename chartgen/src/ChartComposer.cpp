@@ -32,8 +32,9 @@ std::string HeaderText(const ChartRequest& request) {
 }
 
 // The canvas that holds a patch image: the paper's printable width, at least min_print_area_y
-// rows, one uncompressed strip of the image's kind of pixels.
-bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, TiffImage& canvas) {
+// rows, one uncompressed strip of the image's kind of pixels, cleared unless the caller writes
+// every pixel itself.
+bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, bool clear, TiffImage& canvas) {
   const std::optional<uint32_t> width = ToPixelExtent(paperWidth - kUnprintableWidth, work.xResolution);
   const uint32_t height = std::max(work.height, static_cast<uint32_t>(ini.min_print_area_y));
   if (!width) return false;
@@ -56,7 +57,7 @@ bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, Ti
   canvas.compression = 1;
   canvas.predictor = 1;
   canvas.planarConfig = 1;
-  canvas.data.reset(new (std::nothrow) uint8_t[bytes]());
+  canvas.data.reset(clear ? new (std::nothrow) uint8_t[bytes]() : new (std::nothrow) uint8_t[bytes]);
   return canvas.data != nullptr;
 }
 
@@ -99,7 +100,8 @@ int32_t ComposeChartImage(const ChartImageRequest& request, TiffImage& target) {
     return kComposeError;
   }
   TiffImage canvas;
-  if (!MakeCanvas(work, request.paperWidth, *request.iniInfo, canvas)) {
+  // Drawn labels write every pixel of the canvas before the patches are OR-ed in.
+  if (!MakeCanvas(work, request.paperWidth, *request.iniInfo, !request.drawLabels, canvas)) {
     Report(kMsgCanvasTooLarge, path);
     return kComposeError;
   }
