@@ -82,9 +82,11 @@ TEST_F(HalftoneWorkersTest, GroupBuffersAreTheSameForEveryWorkerCount) {
   }
 }
 
+class HalftoneWorkersConcurrentTest : public HalftoneWorkersTest {};
+
 // A module that sets its dots into the lines as it finds them sees clear lines in every call:
 // the stage's buffers are zero again after each split, however a band is cut.
-TEST_F(HalftoneWorkersTest, AModuleSettingDotsIntoItsLinesFindsThemClearInEveryBand) {
+TEST_F(HalftoneWorkersConcurrentTest, AModuleSettingDotsIntoItsLinesFindsThemClearInEveryBand) {
   for (int32_t workers : {1, 4}) {
     const std::map<int32_t, std::vector<uint8_t>> cleared = RunPage(workers, 21);
     fake_.SetSetting("orIntoLines", 1);
@@ -94,8 +96,6 @@ TEST_F(HalftoneWorkersTest, AModuleSettingDotsIntoItsLinesFindsThemClearInEveryB
     for (const auto& [line, bytes] : cleared) ASSERT_TRUE(set.at(line) == bytes) << workers << " workers, line " << line;
   }
 }
-
-class HalftoneWorkersConcurrentTest : public HalftoneWorkersTest {};
 
 TEST_F(HalftoneWorkersConcurrentTest, ManyWorkersRunAndFailTogether) {
   const std::string trace = dir_.Path() + "/trace";
