@@ -47,6 +47,13 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
                       int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from = 0,
                       int64_t to = INT64_MAX);
+inline constexpr int32_t kMaxExpandLanes = 16;
+// ExpandRow8 of `lanes` neighbouring samples of every pixel at once (an interleaved pixel's
+// channels): the bytes the calls ExpandRow8(maps, d + j, src + j, ...) for j below `lanes` write,
+// in one pass. TROV_ERR_PARAM unless 1 <= lanes <= step and lanes <= 16.
+TrovResult ExpandPixelRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t lanes, int32_t left,
+                           int32_t right, int32_t width, int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill,
+                           int64_t from = 0, int64_t to = INT64_MAX);
 
 // The layout a gather gave a row buffer, which decides every byte it wrote outside the clip.
 struct GatheredRowLayout {
@@ -296,6 +303,17 @@ public:
   }
 
 private:
+  // What a gather writes to one channel's row: the blank, or the expansion of `src` over the
+  // columns from `from` up to `to`.
+  struct ChannelRowWrite {
+    uint8_t* row = nullptr;
+    const uint8_t* src = nullptr;
+    bool blank = false, repeated = false;
+    int64_t from = 0, to = 0;
+  };
+  // The channel rows of one gathered row, as written one channel after another.
+  void WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
+                        const GatherFormat& format);
   TrovResult SetOutputLinePointers(HTIF_DO_OUTPUT* output, int32_t rows, int32_t height,
                                    std::vector<uint8_t*>& table) const;
   int64_t ScaledRowBytes() const { return static_cast<int64_t>(scale_) * inputRowBytes_ / 100; }
