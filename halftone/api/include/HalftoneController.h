@@ -232,6 +232,18 @@ protected:
   };
   // Checks a gathering call's record, points the rows of up to `rows` rows and gives the format.
   TrovResult OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format);
+  // What a gather writes to one channel's row: the blank (unless the row holds it already), or
+  // the expansion of `src` over the columns from `from` up to `to`.
+  struct ChannelRowWrite {
+    uint8_t* row = nullptr;
+    const uint8_t* src = nullptr;
+    bool blank = false, repeated = false;
+    int64_t from = 0, to = INT64_MAX;
+  };
+  // The channel rows of one gathered row, as written one channel after another; a blank row
+  // stops short of byte `blankBytes` of its buffer.
+  void WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
+                        const GatherFormat& format, int64_t blankBytes = INT64_MAX);
   // The plane-mask lines of gathered row `row`, from band row `sourceRow` of each mask image.
   void CopyPlaneMaskLines(const HTIF_DO_PARAM* param, int64_t sourceRow, int32_t row);
   // The output record of `rows` halftoned rows: count, position, line size and ink codes.
@@ -303,17 +315,6 @@ public:
   }
 
 private:
-  // What a gather writes to one channel's row: the blank, or the expansion of `src` over the
-  // columns from `from` up to `to`.
-  struct ChannelRowWrite {
-    uint8_t* row = nullptr;
-    const uint8_t* src = nullptr;
-    bool blank = false, repeated = false;
-    int64_t from = 0, to = 0;
-  };
-  // The channel rows of one gathered row, as written one channel after another.
-  void WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
-                        const GatherFormat& format);
   TrovResult SetOutputLinePointers(HTIF_DO_OUTPUT* output, int32_t rows, int32_t height,
                                    std::vector<uint8_t*>& table) const;
   int64_t ScaledRowBytes() const { return static_cast<int64_t>(scale_) * inputRowBytes_ / 100; }

@@ -48,7 +48,16 @@ void ExpandLanes(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t la
   const auto fillRange = [&](int64_t k, int64_t stop, const uint8_t* value) {
     for (k = std::max(k, first), stop = std::min(stop, last); k < stop; ++k) copyPixel(d + k * step, value);
   };
-  fillRange(0, a, fills);
+  // The fill, as one block where the pixels' samples follow each other.
+  const auto fillBlank = [&](int64_t k, int64_t stop) {
+    k = std::max(k, first);
+    stop = std::min(stop, last);
+    if (step == lanes && k < stop)
+      std::memset(d + k * step, fill, static_cast<size_t>((stop - k) * lanes));
+    else
+      fillRange(k, stop, fills);
+  };
+  fillBlank(0, a);
   int64_t k = std::max(a, first);
   const int64_t stop = std::min(b, last);
   if (g == 100 && k < stop) {
@@ -84,7 +93,7 @@ void ExpandLanes(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t la
     }
     for (k += run; k < stop; ++k) copyPixel(d + k * step, fills);
   }
-  fillRange(b, end, fills);
+  fillBlank(b, end);
   // Past the width the row repeats its last pixel, read only where the row goes on past it.
   if (end > 0 && end < maps.hSizeMax && std::max(end, first) < last) {
     uint8_t repeated[kMaxExpandLanes];
