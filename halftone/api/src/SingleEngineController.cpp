@@ -4,7 +4,6 @@
 #include <new>
 
 #include "HalftoneController.h"
-#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
