@@ -1,6 +1,7 @@
 // dotscreen64's controller paths: a sample CMYK band through DoHalftone beside the engine's own
-// band run on the same rows, the row gather beside a memory copy, the ink limits on a row below
-// the limit beside a plain sum of its amounts, and the cheap re-initialisation.
+// band run on the same rows, the row gather beside a memory copy (a plane's row, an interleaved
+// row's channels together and one by one), the ink limits on a row below the limit beside a
+// plain sum of its amounts, and the cheap re-initialisation.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,6 +98,74 @@ void BM_MemcpyRow(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRowPixels);
 }
 BENCHMARK(BM_MemcpyRow);
+
+// An interleaved CMYK row at 100 %: its four channels gathered together, the same channels one
+// by one, and the plain copy of the row's bytes beside them.
+void BM_ExpandPixelRow8Cmyk(benchmark::State& state) {
+  RowMaps maps;
+  BuildRowMaps(maps, 100, kRowPixels, 4, kRowPixels);
+  const std::vector<uint8_t> src = RandomRows(1, kRowPixels * 4);
+  std::vector<uint8_t> d(static_cast<size_t>(kRowPixels) * 4);
+  for (auto _ : state) {
+    ExpandPixelRow8(maps, d.data(), src.data(), 4, 0, kRowPixels, kRowPixels, 4, 4, 0, 0);
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRowPixels * 4);
+}
+BENCHMARK(BM_ExpandPixelRow8Cmyk);
+
+void BM_ExpandRow8CmykOneByOne(benchmark::State& state) {
+  RowMaps maps;
+  BuildRowMaps(maps, 100, kRowPixels, 4, kRowPixels);
+  const std::vector<uint8_t> src = RandomRows(1, kRowPixels * 4);
+  std::vector<uint8_t> d(static_cast<size_t>(kRowPixels) * 4);
+  for (auto _ : state) {
+    for (int32_t j = 0; j < 4; ++j)
+      ExpandRow8(maps, d.data() + j, src.data() + j, 0, kRowPixels, kRowPixels, 4, 4, 0, 0);
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRowPixels * 4);
+}
+BENCHMARK(BM_ExpandRow8CmykOneByOne);
+
+void BM_MemcpyCmykRow(benchmark::State& state) {
+  const std::vector<uint8_t> src = RandomRows(1, kRowPixels * 4);
+  std::vector<uint8_t> d(static_cast<size_t>(kRowPixels) * 4);
+  for (auto _ : state) {
+    std::memcpy(d.data(), src.data(), static_cast<size_t>(kRowPixels) * 4);
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRowPixels * 4);
+}
+BENCHMARK(BM_MemcpyCmykRow);
+
+// The same three at 150 %, where the channels of a pixel are read through the byte map.
+void BM_ExpandPixelRow8Cmyk150(benchmark::State& state) {
+  RowMaps maps;
+  BuildRowMaps(maps, 150, kRowPixels, 4, kRowPixels * 3 / 2);
+  const std::vector<uint8_t> src = RandomRows(1, kRowPixels * 4);
+  std::vector<uint8_t> d(static_cast<size_t>(kRowPixels) * 6);
+  for (auto _ : state) {
+    ExpandPixelRow8(maps, d.data(), src.data(), 4, 0, kRowPixels, kRowPixels, 4, 4, 0, 0);
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRowPixels * 6);
+}
+BENCHMARK(BM_ExpandPixelRow8Cmyk150);
+
+void BM_ExpandRow8Cmyk150OneByOne(benchmark::State& state) {
+  RowMaps maps;
+  BuildRowMaps(maps, 150, kRowPixels, 4, kRowPixels * 3 / 2);
+  const std::vector<uint8_t> src = RandomRows(1, kRowPixels * 4);
+  std::vector<uint8_t> d(static_cast<size_t>(kRowPixels) * 6);
+  for (auto _ : state) {
+    for (int32_t j = 0; j < 4; ++j)
+      ExpandRow8(maps, d.data() + j, src.data() + j, 0, kRowPixels, kRowPixels, 4, 4, 0, 0);
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRowPixels * 6);
+}
+BENCHMARK(BM_ExpandRow8Cmyk150OneByOne);
 
 // A controller with an ink limit of 250 %, on a CMYK row well below it.
 void BM_ApplyInkLimitLine(benchmark::State& state) {

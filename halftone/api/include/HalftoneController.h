@@ -47,6 +47,13 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
                       int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from = 0,
                       int64_t to = INT64_MAX);
+inline constexpr int32_t kMaxExpandLanes = 16;
+// ExpandRow8 of `lanes` neighbouring samples of every pixel at once (an interleaved pixel's
+// channels): the bytes the calls ExpandRow8(maps, d + j, src + j, ...) for j below `lanes` write,
+// in one pass. TROV_ERR_PARAM unless 1 <= lanes <= step and lanes <= 16.
+TrovResult ExpandPixelRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t lanes, int32_t left,
+                           int32_t right, int32_t width, int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill,
+                           int64_t from = 0, int64_t to = INT64_MAX);
 
 // The layout a gather gave a row buffer, which decides every byte it wrote outside the clip.
 struct GatheredRowLayout {
@@ -225,6 +232,18 @@ protected:
   };
   // Checks a gathering call's record, points the rows of up to `rows` rows and gives the format.
   TrovResult OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format);
+  // What a gather writes to one channel's row: the blank (unless the row holds it already), or
+  // the expansion of `src` over the columns from `from` up to `to`.
+  struct ChannelRowWrite {
+    uint8_t* row = nullptr;
+    const uint8_t* src = nullptr;
+    bool blank = false, repeated = false;
+    int64_t from = 0, to = INT64_MAX;
+  };
+  // The channel rows of one gathered row, as written one channel after another; a blank row
+  // stops short of byte `blankBytes` of its buffer.
+  void WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
+                        const GatherFormat& format, int64_t blankBytes = INT64_MAX);
   // The plane-mask lines of gathered row `row`, from band row `sourceRow` of each mask image.
   void CopyPlaneMaskLines(const HTIF_DO_PARAM* param, int64_t sourceRow, int32_t row);
   // The output record of `rows` halftoned rows: count, position, line size and ink codes.

@@ -69,6 +69,37 @@ TrovResult HalftoneController::OpenGather(const HTIF_DO_PARAM* param, int32_t ro
   return TROV_OK;
 }
 
+void HalftoneController::WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
+                                          const GatherFormat& format, int64_t blankBytes) {
+  const int32_t s = format.sampleStep;
+  const int32_t left = param->clipRect[0], right = param->clipRect[2];
+  // The channels of one interleaved pixel, read from one interleaved source pixel in the same
+  // order and written over the same columns, are expanded together, a pixel at a time.
+  bool together = count > 1 && count <= s && count <= kMaxExpandLanes;
+  for (int32_t t = 0; together && t < count; ++t) {
+    const ChannelRowWrite& w = writes[t];
+    together = !w.blank && w.row == writes[0].row + t && w.src == writes[0].src + t && w.from == writes[0].from &&
+               w.to == writes[0].to;
+  }
+  if (together) {
+    halftone::ExpandPixelRow8(maps_, writes[0].row, writes[0].src, count, left, right, width_, s, format.pixelBytes,
+                              param->xOffset, format.blank, writes[0].from, writes[0].to);
+    return;
+  }
+  const int64_t hSizeMax = image_.h_size_max;
+  for (int32_t t = 0; t < count; ++t) {
+    const ChannelRowWrite& w = writes[t];
+    if (w.blank) {
+      // Rows outside the clip and rows off the band take the blank.
+      if (!w.repeated)
+        for (int64_t x = 0; x < hSizeMax && x * s < blankBytes; ++x) w.row[x * s] = format.blank;
+      continue;
+    }
+    halftone::ExpandRow8(maps_, w.row, w.src, left, right, width_, s, format.pixelBytes, param->xOffset, format.blank,
+                         w.from, w.to);
+  }
+}
+
 void HalftoneController::CopyPlaneMaskLines(const HTIF_DO_PARAM* param, int64_t sourceRow, int32_t row) {
   if (planeMask_.IsActive() == 0) return;
   for (int32_t m = 0; m < param->ch18ImageNum && param->ch18Images != nullptr; ++m) {

@@ -118,7 +118,7 @@ void DualEngineController::PointCccRows(int32_t rows) {
 TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
   GatherFormat format;
   if (const TrovResult r = OpenGather(param, rows, format); r != TROV_OK) return r;
-  const int32_t b = format.pixelBytes, s = format.sampleStep;
+  const int32_t s = format.sampleStep;
   const int64_t ye = param->yExpand;
   const int64_t top = static_cast<int64_t>(param->clipRect[1]) * ye, bottom = static_cast<int64_t>(param->clipRect[3]) * ye;
   if (gathered == 0) vPosition = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(vPosition, top), 0, INT32_MAX));
@@ -134,6 +134,8 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
     if (!outside && rowInBand && intent != nullptr && param->attrPlane != nullptr && param->attrPlaneBpl != 0)
       ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, param->clipRect[0], param->clipRect[2],
                  width_, 1, param->attrPlaneBpp, param->xOffset, 0);
+    ChannelRowWrite writes[16];
+    int32_t count = 0;
     for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
       const int32_t code = channelCodes_[j];
       const int32_t p = inputChannels_.Find(code);
@@ -141,13 +143,12 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
       uint8_t* row = planes[p + inputChannels_.count * i];
       if (row == nullptr) continue;
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
-      if (outside || src == nullptr || !rowInBand) {
-        for (int64_t x = 0; x < image_.h_size_max && x * s < inputSize_; ++x) row[x * s] = format.blank;
-        continue;
-      }
-      ExpandRow8(maps_, row, src + param->bpl * r, param->clipRect[0], param->clipRect[2], width_, s, b, param->xOffset,
-                 format.blank);
+      ChannelRowWrite& write = writes[count++];
+      write.row = row;
+      write.blank = outside || src == nullptr || !rowInBand;
+      write.src = write.blank ? nullptr : src + param->bpl * r;
     }
+    WriteChannelRows(param, writes, count, format, inputSize_);
     if (applyInkLimit != 0 && !outside && rowInBand)
       ApplyInkLimitLine(htInputInks_.count, planes, inputChannels_.count * i, param->clipRect[0], param->clipRect[2], s);
     for (int32_t e = 0; ccc_.active != 0 && e < ccc_.count; ++e) {

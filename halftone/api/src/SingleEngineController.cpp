@@ -4,7 +4,6 @@
 #include <new>
 
 #include "HalftoneController.h"
-#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -108,100 +107,6 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     }
 }
 
-namespace {
-
-struct RowMapTables {
-  std::vector<int32_t> byteOffset, pixelIndex;
-};
-
-} // namespace
-
-TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
-  if (scale < 1 || width < 0) return TROV_ERR_PARAM;
-  maps.scale = scale;
-  maps.hSizeMax = hSizeMax;
-  const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
-  TableKey key("row maps");
-  key.Add(scale).Add(width).Add(bytesPerPixel);
-  SharedTableCache::Table found = SharedTableCache::Process().Find(key.Bytes(), [&]() -> SharedTableCache::Table {
-    auto tables = std::make_shared<RowMapTables>();
-    tables->byteOffset.assign(static_cast<size_t>(n), 0);
-    tables->pixelIndex.assign(static_cast<size_t>(n), 0);
-    for (int64_t i = 0; i < n; ++i) {
-      tables->pixelIndex[i] = static_cast<int32_t>(i * 100 / scale);
-      tables->byteOffset[i] = static_cast<int32_t>(static_cast<int64_t>(tables->pixelIndex[i]) * bytesPerPixel);
-    }
-    return std::shared_ptr<const RowMapTables>(std::move(tables));
-  });
-  if (found == nullptr) return TROV_ERR_MEMORY;
-  const auto* tables = static_cast<const RowMapTables*>(found.get());
-  maps.byteOffset = tables->byteOffset;
-  maps.pixelIndex = tables->pixelIndex;
-  maps.tables = std::move(found);
-  return TROV_OK;
-}
-
-TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
-                      int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from, int64_t to) {
-  if (d == nullptr || src == nullptr || step < 1) return TROV_ERR_PARAM;
-  const int64_t g = maps.scale;
-  const int64_t a = std::max<int64_t>(left * g / 100, 0);
-  const int64_t b = std::max<int64_t>(right * g / 100, a);
-  const int64_t end = std::max<int64_t>(width * g / 100, b);
-  const int64_t first = std::max<int64_t>(from, 0);
-  const int64_t last = std::min<int64_t>(maps.hSizeMax, to);
-  const std::span<const int32_t> map = bpp < 2 ? maps.pixelIndex : maps.byteOffset;
-  const int64_t mapped = static_cast<int64_t>(map.size());
-  const int64_t i0 = static_cast<int64_t>(left - xOffset) * g / 100; // the source pixel of a
-  const auto at = [&](int64_t k) {
-    if (k < a || k >= b) return fill;
-    const int64_t i = i0 + (k - a);
-    return i >= 0 && i < mapped ? src[map[i]] : fill;
-  };
-  const auto fillRange = [&](int64_t k, int64_t stop, uint8_t value) {
-    for (k = std::max(k, first), stop = std::min(stop, last); k < stop; ++k) d[k * step] = value;
-  };
-  fillRange(0, a, fill);
-  int64_t k = std::max(a, first);
-  const int64_t stop = std::min(b, last);
-  if (g == 100 && k < stop) {
-    // At 100 % the maps are the identity (pixel i at byte i x bpp): copy without reading them.
-    const int64_t stride = bpp < 2 ? 1 : bpp;
-    int64_t i = i0 + (k - a);
-    for (; k < stop && i < 0; ++k, ++i) d[k * step] = fill;
-    const int64_t run = std::max<int64_t>(std::min(stop - k, mapped - i), 0);
-    if (step == 1 && stride == 1) {
-      std::memcpy(d + k, src + i, static_cast<size_t>(run));
-    } else {
-      const uint8_t* source = src + i * stride;
-      uint8_t* target = d + k * step;
-      for (int64_t n = 0; n < run; ++n) target[n * step] = source[n * stride];
-    }
-    k += run;
-  }
-  if (k < stop) {
-    // Inside the clip: the fill before the source's first pixel and past its last, and between
-    // them the mapped pixels, read without a range check per pixel.
-    int64_t i = i0 + (k - a);
-    for (; k < stop && i < 0; ++k, ++i) d[k * step] = fill;
-    const int64_t run = std::max<int64_t>(std::min(stop - k, mapped - i), 0);
-    if (run > 0) {
-      const int32_t* index = map.data() + i;
-      uint8_t* target = d + k * step;
-      if (step == 1) {
-        for (int64_t n = 0; n < run; ++n) target[n] = src[index[n]];
-      } else {
-        for (int64_t n = 0; n < run; ++n) target[n * step] = src[index[n]];
-      }
-    }
-    for (k += run; k < stop; ++k) d[k * step] = fill;
-  }
-  fillRange(b, end, fill);
-  // Past the width the row repeats its last pixel, read only where the row goes on past it.
-  if (end > 0 && end < maps.hSizeMax && std::max(end, first) < last) fillRange(end, maps.hSizeMax, at(end - 1));
-  return TROV_OK;
-}
-
 bool GatheredRowLayouts::Repeats(const GatheredRowLayout& layout) {
   for (GatheredRowLayout& held : rows_) {
     if (held.row != layout.row) continue;
@@ -235,7 +140,7 @@ void SingleEngineController::GatherCccRow(const HTIF_DO_PARAM* param, int64_t y,
 TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
   GatherFormat format;
   if (const TrovResult r = OpenGather(param, rows, format); r != TROV_OK) return r;
-  const int32_t b = format.pixelBytes, s = format.sampleStep;
+  const int32_t s = format.sampleStep;
   const int64_t ye = param->yExpand;
   const int64_t top = param->clipRect[1], bottom = param->clipRect[3];
   const int32_t left = param->clipRect[0], right = param->clipRect[2];
@@ -277,6 +182,8 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
         halftone::ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, left, right, width_, intentStep,
                              param->attrPlaneBpp, param->xOffset, 0, from, to);
     }
+    ChannelRowWrite writes[16];
+    int32_t count = 0;
     for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
       const int32_t code = channelCodes_[j];
       const int32_t p = inputChannels_.Find(code);
@@ -284,20 +191,15 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       uint8_t* row = const_cast<uint8_t*>(inputRows_[p + inputChannels_.count * i]);
       if (row == nullptr) continue;
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
-      const bool blank = outside || src == nullptr || !rowInBand;
-      const GatheredRowLayout::Kind kind = blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded;
-      const bool repeated = inputRowsApart && gatheredLayouts_.Repeats(layout(row, s, format.blank, kind));
-      if (blank) {
-        // Rows outside the clip and rows off the band take the blank.
-        if (!repeated)
-          for (int64_t x = 0; x < hSizeMax; ++x) row[x * s] = format.blank;
-        continue;
-      }
-      int64_t from = 0, to = 0;
-      span(repeated, from, to);
-      halftone::ExpandRow8(maps_, row, src + param->bpl * r, left, right, width_, s, b, param->xOffset, format.blank,
-                           from, to);
+      ChannelRowWrite& write = writes[count++];
+      write.row = row;
+      write.blank = outside || src == nullptr || !rowInBand;
+      write.src = write.blank ? nullptr : src + param->bpl * r;
+      const GatheredRowLayout::Kind kind = write.blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded;
+      write.repeated = inputRowsApart && gatheredLayouts_.Repeats(layout(row, s, format.blank, kind));
+      span(write.repeated, write.from, write.to);
     }
+    WriteChannelRows(param, writes, count, format);
     if (applyInkLimit != 0 && !outside && rowInBand)
       ApplyInkLimitLine(htInputInks_.count, inputRows_.data(), inputChannels_.count * i, left, right, s);
     GatherCccRow(param, y, i, outside);

@@ -1,6 +1,6 @@
-// The dual-engine controller on the caller's buffers: pending lines carried between conversion
-// and halftoning, the remainder flag, the whole-factor vertical scale, rows kept inside the
-// caller's buffer sizes, and both engines at page end.
+// The dual-engine controller on the caller's buffers: the rows it gathers, pending lines carried
+// between conversion and halftoning, the remainder flag, the whole-factor vertical scale, rows
+// kept inside the caller's buffer sizes, and both engines at page end.
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -154,6 +154,40 @@ TEST(SingleEngineIntentRows, TheHalftoneCallReceivesTheIntentRows) {
   ASSERT_GT(PageEngine::halftoned, 0) << out.outputLineNum;
   ASSERT_NE(PageEngine::halftoneIntent, nullptr);
   EXPECT_NE(PageEngine::halftoneIntent[0], nullptr);
+}
+
+// The rows gathered into the caller's buffer at 100 %: the blank outside the clip, the source
+// pixels inside it, for a pixel's channels read in order (gathered together) and otherwise.
+TEST_F(DualEngineControllerTest, GatheredInterleavedRowsHoldTheClipsPixelsAndTheBlank) {
+  struct DualOrderCase {
+    const char* name;
+    int32_t source[4]; // the byte of the pixel each channel reads; -1: no data
+  };
+  const DualOrderCase cases[] = {
+      {"in order", {0, 1, 2, 3}}, {"reversed", {3, 2, 1, 0}}, {"second without data", {0, -1, 2, 3}}};
+  for (size_t v = 0; v < band_.size(); ++v) band_[v] = static_cast<uint8_t>(1 + v * 7 % 251);
+  const int32_t left = 3, right = width_ - 5;
+  for (const DualOrderCase& c : cases) {
+    ResetParam(8);
+    param_.inputChNum = 4;
+    for (int32_t j = 0; j < 4; ++j) param_.inputData[j] = c.source[j] < 0 ? nullptr : band_.data() + c.source[j];
+    param_.clipRect[0] = left;
+    param_.clipRect[2] = right;
+    std::fill(input_.begin(), input_.end(), 0xEE);
+    ASSERT_EQ(controller_.StartPage(nullptr), 0u) << c.name;
+    controller_.vPosition = 0; // each case gathers the band's first two rows
+    ASSERT_EQ(controller_.DoConvertColor(&param_, &out_), 0u) << c.name;
+    for (int32_t i = 0; i < 2; ++i)
+      for (int32_t j = 0; j < 4; ++j) {
+        const uint8_t* row = (&param_.stackPlanes[0][0])[j + 4 * i];
+        ASSERT_NE(row, nullptr) << c.name;
+        for (int32_t k = 0; k < width_; ++k) {
+          const bool inside = c.source[j] >= 0 && k >= left && k < right;
+          const uint8_t expected = inside ? band_[static_cast<size_t>(i) * param_.bpl + k * 4 + c.source[j]] : 0;
+          ASSERT_EQ(row[k * 4], expected) << c.name << " row " << i << " channel " << j << " pixel " << k;
+        }
+      }
+  }
 }
 
 TEST_F(DualEngineControllerTest, OnePendingLineWaitsForTheRemainderFlag) {

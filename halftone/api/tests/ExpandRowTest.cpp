@@ -1,5 +1,6 @@
 // The controller's row expansion against a plain gather written from the rule, on random clips,
-// offsets and scales, for interleaved and planar destinations.
+// offsets and scales, for interleaved and planar destinations, and a pixel's channels expanded
+// together against the same channels expanded one by one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,6 +63,59 @@ TEST(ExpandRowTest, ExpansionEqualsThePlainGatherOnRandomClipsOffsetsAndScales) 
   }
 }
 
+// The channels of a pixel expanded together write what expanding them one after another writes:
+// interleaved pixels whole and in part, a planar source, scales 100 and not, clips at both ends
+// of the row, offsets past the source, both fills and windows.
+TEST(ExpandRowTest, PixelsExpandedTogetherEqualTheirChannelsExpandedOneByOne) {
+  struct LaneCase {
+    const char* name;
+    int32_t lanes, step, bpp, scale;
+    int32_t left, right, width, xOffset; // right < 0: the row's width
+    uint8_t fill;
+    int64_t from, to;
+  };
+  const LaneCase cases[] = {
+      {"CMYK 100 % whole row", 4, 4, 4, 100, 0, -1, 53, 0, 0x00, 0, INT64_MAX},
+      {"CMYK 100 % clip inside", 4, 4, 4, 100, 7, 31, 53, 3, 0xFF, 0, INT64_MAX},
+      {"CMYK 100 % clip at the right end", 4, 4, 4, 100, 40, -1, 53, 0, 0x00, 0, INT64_MAX},
+      {"CMYK 100 % offset past the source", 4, 4, 4, 100, 2, 20, 53, 9, 0xFF, 0, INT64_MAX},
+      {"CMYK 100 % window of the clip", 4, 4, 4, 100, 5, 30, 53, 0, 0x00, 5, 30},
+      {"CMYK 150 %", 4, 4, 4, 150, 3, 44, 53, 1, 0x00, 0, INT64_MAX},
+      {"CMYK 150 % clip at the right end", 4, 4, 4, 150, 10, -1, 53, 0, 0xFF, 0, INT64_MAX},
+      {"CMYK 200 % window", 4, 4, 4, 200, 0, -1, 53, 0, 0x00, 17, 70},
+      {"CMYK 50 %", 4, 4, 4, 50, 0, -1, 53, 0, 0x00, 0, INT64_MAX},
+      {"CMY of CMYK pixels", 3, 4, 4, 100, 0, -1, 53, 0, 0xFF, 0, INT64_MAX},
+      {"CMY of CMYK pixels 150 %", 3, 4, 4, 150, 6, 29, 53, 2, 0x00, 0, INT64_MAX},
+      {"RGB 100 %", 3, 3, 3, 100, 1, -1, 53, 0, 0xFF, 0, INT64_MAX},
+      {"two of six 300 %", 2, 6, 6, 300, 4, 12, 20, 4, 0xFF, 0, INT64_MAX},
+      {"planar source into interleaved rows", 2, 2, 1, 100, 0, 30, 53, 0, 0x00, 0, INT64_MAX},
+      {"planar source 150 %", 2, 2, 1, 150, 3, -1, 53, 0, 0xFF, 0, INT64_MAX},
+      {"one lane", 1, 4, 4, 100, 0, -1, 53, 0, 0x00, 0, INT64_MAX},
+  };
+  std::mt19937 random(5);
+  for (const LaneCase& c : cases) {
+    const int32_t right = c.right < 0 ? c.width : c.right;
+    // Past the scaled width the row goes on for a few pixels: the repeat of its last pixel.
+    const int32_t hSizeMax = c.width * c.scale / 100 + 3;
+    std::vector<uint8_t> src(static_cast<size_t>(c.width) * c.bpp + c.lanes);
+    for (auto& v : src) v = static_cast<uint8_t>(random());
+    RowMaps maps;
+    ASSERT_EQ(BuildRowMaps(maps, c.scale, c.width, c.bpp, hSizeMax), 0u) << c.name;
+    const size_t bytes = static_cast<size_t>(hSizeMax) * c.step;
+    std::vector<uint8_t> oneByOne(bytes, 0xEE), together(bytes, 0xEE);
+    for (int32_t j = 0; j < c.lanes; ++j)
+      ASSERT_EQ(ExpandRow8(maps, oneByOne.data() + j, src.data() + j, c.left, right, c.width, c.step, c.bpp,
+                           c.xOffset, c.fill, c.from, c.to),
+                0u)
+          << c.name;
+    ASSERT_EQ(ExpandPixelRow8(maps, together.data(), src.data(), c.lanes, c.left, right, c.width, c.step, c.bpp,
+                              c.xOffset, c.fill, c.from, c.to),
+              0u)
+        << c.name;
+    EXPECT_EQ(together, oneByOne) << c.name;
+  }
+}
+
 TEST(ExpandRowTest, NullRowsAndStepsBelowOneAreRefused) {
   RowMaps maps;
   ASSERT_EQ(BuildRowMaps(maps, 100, 4, 1, 4), 0u);
@@ -71,6 +125,9 @@ TEST(ExpandRowTest, NullRowsAndStepsBelowOneAreRefused) {
   EXPECT_EQ(ExpandRow8(maps, d, nullptr, 0, 4, 4, 1, 1, 0, 0), TROV_ERR_PARAM);
   EXPECT_EQ(ExpandRow8(maps, d, s, 0, 4, 4, 0, 1, 0, 0), TROV_ERR_PARAM);
   EXPECT_EQ(BuildRowMaps(maps, 0, 4, 1, 4), TROV_ERR_PARAM);
+  // Lanes wider than the step would overlap the next pixel's.
+  EXPECT_EQ(ExpandPixelRow8(maps, d, s, 2, 0, 4, 4, 1, 1, 0, 0), TROV_ERR_PARAM);
+  EXPECT_EQ(ExpandPixelRow8(maps, d, s, 0, 0, 4, 4, 1, 1, 0, 0), TROV_ERR_PARAM);
 }
 
 } // namespace

@@ -174,6 +174,49 @@ TEST_F(GatherRowsTest, GatheredRowsEqualAPlainGatherOnRandomClipsOffsetsAndScale
   }
 }
 
+// Interleaved channels are gathered a pixel at a time only where each reads the source byte
+// beside the one before it: channels in another order, and a channel without data, are gathered
+// as the rule has them all the same.
+TEST_F(GatherRowsTest, InterleavedChannelsReadOutOfOrderOrMissingAreGatheredByTheRule) {
+  struct OrderCase {
+    const char* name;
+    int32_t source[4]; // the byte of the pixel each channel reads; -1: no data
+    int32_t scale;     // the image's horizontal resolution against 720
+  };
+  const OrderCase cases[] = {
+      {"in order", {0, 1, 2, 3}, 720},       {"two swapped", {1, 0, 2, 3}, 720},
+      {"reversed 150 %", {3, 2, 1, 0}, 1080}, {"one twice", {0, 1, 1, 3}, 720},
+      {"third without data", {0, 1, -1, 3}, 720},
+  };
+  for (const OrderCase& c : cases) {
+    SampleConversion sample;
+    sample.Store().Int(1566, c.scale);
+    const int32_t width = 41;
+    sample.Param()->p_image_info->image_size_x = width;
+    SingleEngineController controller;
+    ASSERT_EQ(Init(sample, controller, 4), 0u) << c.name;
+    const int32_t hSizeMax = CapturingEngine::seen.image.h_size_max;
+    const int32_t scale = c.scale * 100 / 720;
+    Band band(width, 2, 4, 4, 9);
+    HTIF_DO_PARAM& p = band.param;
+    for (int32_t j = 0; j < 4; ++j) p.inputData[j] = c.source[j] < 0 ? nullptr : band.pixels.data() + c.source[j];
+    p.clipRect[0] = 3;
+    p.clipRect[2] = width - 5;
+    HTIF_DO_OUTPUT out = Output(controller);
+    ASSERT_EQ(controller.DoHalftone(&p, &out, 0), 0u) << c.name;
+    ASSERT_EQ(CapturingEngine::seen.rows.size(), 2u) << c.name;
+    for (int32_t i = 0; i < 2; ++i)
+      for (int32_t j = 0; j < 4; ++j) {
+        const std::vector<uint8_t> expected =
+            p.inputData[j] == nullptr
+                ? std::vector<uint8_t>(static_cast<size_t>(hSizeMax), 0)
+                : PlainRow(p.inputData[j] + static_cast<int64_t>(p.bpl) * i, 4, scale, width, hSizeMax, 3,
+                           width - 5, 0, 0);
+        EXPECT_EQ(CapturingEngine::seen.rows[i][j], expected) << c.name << " row " << i << " channel " << j;
+      }
+  }
+}
+
 TEST_F(GatherRowsTest, RowsAboveTheClipAreSkippedAndRowsBelowItAreNotGathered) {
   SampleConversion sample;
   SingleEngineController controller;
