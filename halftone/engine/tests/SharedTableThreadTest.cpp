@@ -270,8 +270,10 @@ TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneScreenMatrixPerDist
   const testkit::Bytes shared = testkit::PlainMatrixBytes(kSharedMatrixW, kSharedMatrixH, ranks, 16, 2, 0);
   const testkit::Bytes other = testkit::PlainMatrixBytes(4, 2, SharedMatrixRanks(4, 2, 2903), 16, 0, 0);
   DitherMatrixHeader headers[2]{};
-  ASSERT_EQ(ReadDitherMatrixHeader(headers[0], ResourceBytes{shared.data(), static_cast<uint32_t>(shared.size())}), 1);
-  ASSERT_EQ(ReadDitherMatrixHeader(headers[1], ResourceBytes{other.data(), static_cast<uint32_t>(other.size())}), 1);
+  const ResourceBytes sharedBytes{shared.data(), static_cast<uint32_t>(shared.size())};
+  const ResourceBytes otherBytes{other.data(), static_cast<uint32_t>(other.size())};
+  ASSERT_EQ(ReadDitherMatrixHeader(headers[0], sharedBytes), 1);
+  ASSERT_EQ(ReadDitherMatrixHeader(headers[1], otherBytes), 1);
   DitherSet set{};
   set.assignmentType = 1;
   set.inkSet = inks;

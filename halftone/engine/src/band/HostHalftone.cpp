@@ -75,7 +75,8 @@ bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t leve
     return false;
   key.Add(level).Add(n).Add(t.kinds);
   key.AddBytes(t.amounts, static_cast<size_t>(n) * static_cast<size_t>(t.kinds) * sizeof(int32_t));
-  key.AddBytes(current, static_cast<size_t>(n) * sizeof(uint32_t)).AddBytes(base, static_cast<size_t>(n) * sizeof(uint32_t));
+  key.AddBytes(current, static_cast<size_t>(n) * sizeof(uint32_t));
+  key.AddBytes(base, static_cast<size_t>(n) * sizeof(uint32_t));
   return true;
 }
 
@@ -84,8 +85,8 @@ bool SearchClassLevels(ClassLevelIndices& out, const DotSizeEntry* entry, const 
                        EnginePool* pool) {
   for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
     const int32_t x = inkSet->attributes[j] & 0xFF;
-    if (DotLevelIndex(entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool, &out[static_cast<size_t>(j)]) != 0)
-      return false;
+    int32_t& index = out[static_cast<size_t>(j)];
+    if (DotLevelIndex(entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool, &index) != 0) return false;
   }
   return true;
 }
@@ -132,9 +133,13 @@ int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const
       const int32_t p = FindInkIndexPrimary(inkSet, x), q = FindInkIndexSecondary(inkSet, x);
       listUsable = p >= 0 && q >= 0 && q < kInkThresholdCount && entry != nullptr;
     }
-    if (const ClassLevelIndices* shared = listUsable ? SharedClassLevels(entry, values->thresholds[c], inkSet, pool) : nullptr) {
-      for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j)
-        lut->inkThresholds[FindInkIndexSecondary(inkSet, inkSet->attributes[j] & 0xFF)] = (*shared)[static_cast<size_t>(j)];
+    const ClassLevelIndices* shared =
+        listUsable ? SharedClassLevels(entry, values->thresholds[c], inkSet, pool) : nullptr;
+    if (shared != nullptr) {
+      for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
+        const int32_t q = FindInkIndexSecondary(inkSet, inkSet->attributes[j] & 0xFF);
+        lut->inkThresholds[q] = (*shared)[static_cast<size_t>(j)];
+      }
       continue;
     }
     for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {

@@ -30,7 +30,8 @@ size_t MatrixCellBytes(const DitherMatrixHeader& m) {
   if (m.tileWidth < 1 || m.tileHeight < 1 || m.cellsPerTile < 1 || m.tileCount < 1) return 0;
   const int64_t perRow = m.width / m.tileWidth;
   if (perRow < 1) return 0;
-  const int64_t lastTile = perRow * ((m.height - 1) / m.tileHeight) + std::min<int64_t>(perRow - 1, (m.width - 1) / m.tileWidth);
+  const int64_t lastTile =
+      perRow * ((m.height - 1) / m.tileHeight) + std::min<int64_t>(perRow - 1, (m.width - 1) / m.tileWidth);
   return static_cast<size_t>(std::min<int64_t>(lastTile + 1, m.tileCount) * m.cellsPerTile * 2);
 }
 
