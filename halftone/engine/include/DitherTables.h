@@ -14,7 +14,7 @@ inline constexpr int kDitherTableSlots = 64; // 32 first tables by ink index, 32
 
 struct DitherTableSet {
   int32_t count; // inks that built a table of their own
-  ScreenMatrix* tables[kDitherTableSlots];
+  const ScreenMatrix* tables[kDitherTableSlots]; // shared between instances, never written
 };
 
 // Null when a matrix is missing or a cell lookup fails. `separationStage` is the job's

@@ -59,8 +59,8 @@ private:
     std::weak_ptr<const void> table;
     bool building = false;
   };
-  // Keys hold whole source tables: the hash reads their length, head and a sample of the rest,
-  // and the map's comparison of the whole key decides.
+  // Keys hold whole source tables: the hash reads every byte a word at a time, and the map's
+  // comparison of the whole key decides.
   struct KeyHash {
     size_t operator()(const std::string& key) const;
   };

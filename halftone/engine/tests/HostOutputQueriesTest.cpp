@@ -5,6 +5,7 @@
 #include "BandPathFixture.h"
 #include "HostHalftone.h"
 #include "SeparationStage.h"
+#include "SharedTableCache.h"
 
 namespace halftone::test {
 namespace {
@@ -151,6 +152,15 @@ TEST_F(HostOutputQueriesTest, EveryThresholdIsMappedOntoTheInksLevels) {
               0);
     EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), code)], zero) << code;
   }
+  // The same levels again are the class's shared indices; another level is searched anew.
+  const int64_t builds = SharedTableCache::Process().Builds();
+  ASSERT_EQ(ApplyInkThresholds(Stages(), Processing(), &values, Inks(), instance_->pool), 0);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), builds);
+  values.thresholds[0][0] = 90;
+  ASSERT_EQ(ApplyInkThresholds(Stages(), Processing(), &values, Inks(), instance_->pool), 0);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), builds + 1);
+  ASSERT_EQ(DotLevelIndex(Processing()->dotSizes[0][0], 90, p, x, Inks(), instance_->pool, &expected), 0);
+  EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), x)], expected);
 }
 
 // At half width (0x20001) the host output refuses what the scaled kernels cannot serve.

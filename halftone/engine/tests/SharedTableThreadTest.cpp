@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "ColorChain.h"
+#include "DitherTables.h"
+#include "InkSet.h"
 #include "ColorChainCurves.h"
 #include "KernelLut.h"
 #include "SharedTableCache.h"
+#include "testkit/EngineResources.h"
 
 namespace halftone {
 namespace {
@@ -248,6 +251,79 @@ TEST(SharedTableThreadTest, ASharedThreeDimensionalLutWritesTheNeutralRowsBeside
   neutral.keys[2] = 50;
   EXPECT_EQ(ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, sharedRows.data()), nullptr);
   DestroyPool(pool);
+}
+
+// A matrix of ranks no other test builds: cell (x, y) holds (x x 7 + y x 131 + salt) mod 4096.
+std::vector<uint16_t> SharedMatrixRanks(int w, int h, int salt) {
+  std::vector<uint16_t> ranks;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ranks.push_back(static_cast<uint16_t>((x * 7 + y * 131 + salt) % 4096));
+  return ranks;
+}
+
+TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneScreenMatrixPerDistinctMatrix) {
+  constexpr int kSharedMatrixW = 7, kSharedMatrixH = 5;
+  EnginePool* setPool = CreatePool(SharedTestZeroAlloc, std::free, &setPool);
+  InkSet* inks = GetInkSet(1, 2, 0, setPool); // codes 1 2 3 0, slots 1 2 3 0
+  ASSERT_NE(inks, nullptr);
+  const std::vector<uint16_t> ranks = SharedMatrixRanks(kSharedMatrixW, kSharedMatrixH, 2903);
+  const testkit::Bytes shared = testkit::PlainMatrixBytes(kSharedMatrixW, kSharedMatrixH, ranks, 16, 2, 0);
+  const testkit::Bytes other = testkit::PlainMatrixBytes(4, 2, SharedMatrixRanks(4, 2, 2903), 16, 0, 0);
+  DitherMatrixHeader headers[2]{};
+  const ResourceBytes sharedBytes{shared.data(), static_cast<uint32_t>(shared.size())};
+  const ResourceBytes otherBytes{other.data(), static_cast<uint32_t>(other.size())};
+  ASSERT_EQ(ReadDitherMatrixHeader(headers[0], sharedBytes), 1);
+  ASSERT_EQ(ReadDitherMatrixHeader(headers[1], otherBytes), 1);
+  DitherSet set{};
+  set.assignmentType = 1;
+  set.inkSet = inks;
+  for (int slot = 0; slot < 4; ++slot) set.matrices[slot] = &headers[slot == 3 ? 1 : 0];
+  const VEX_CPR_JOB_SETTING setting{1, 0, 2, 3, 0, kMatrixLayoutRows, 12, 1, 1, 3, 0};
+  int stage = 1; // the separation stage stands in as present
+
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<DitherTableSet*> built(kSharingThreads);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        EnginePool*& pool = pools[static_cast<size_t>(i)];
+        pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+        start.arrive_and_wait();
+        built[static_cast<size_t>(i)] = BuildDitherTables(&set, &stage, kOutputHostHalftone, 4, setting, inks, pool);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2); // one build per distinct matrix
+  ASSERT_NE(built[0], nullptr);
+  for (const DitherTableSet* tables : built) {
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->count, 2);
+    for (int ink = 0; ink < 4; ++ink) EXPECT_EQ(tables->tables[ink], built[0]->tables[ink]);
+  }
+  // The cells each instance would have built: every row, then the first cells of row (y + 2) mod 5.
+  const ScreenMatrix& m = *built[0]->tables[0];
+  ASSERT_EQ(m.stride, 10);
+  for (int y = 0; y < kSharedMatrixH; ++y)
+    for (int x = 0; x < m.stride; ++x) {
+      const int row = x < kSharedMatrixW ? y : (y + 2) % kSharedMatrixH;
+      EXPECT_EQ(m.cells[y * m.stride + x], ranks[static_cast<size_t>(row * kSharedMatrixW + x % kSharedMatrixW)]);
+    }
+
+  // Another stride is another table; the shared ones go with their last pool.
+  DitherTableSet* package = BuildDitherTables(&set, &stage, kOutputSlut, 4, setting, inks, pools[0]);
+  ASSERT_NE(package, nullptr);
+  EXPECT_NE(package->tables[0], built[0]->tables[0]);
+  EXPECT_EQ(package->tables[0]->stride, kSharedMatrixW);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 4);
+  for (EnginePool* pool : pools) DestroyPool(pool);
+  const int64_t released = SharedTableCache::Process().Builds();
+  EnginePool* again = CreatePool(SharedTestZeroAlloc, std::free, &again);
+  ASSERT_NE(BuildDitherTables(&set, &stage, kOutputHostHalftone, 4, setting, inks, again), nullptr);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), released + 2);
+  DestroyPool(again);
+  DestroyPool(setPool);
 }
 
 } // namespace

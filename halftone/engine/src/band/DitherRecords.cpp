@@ -19,6 +19,25 @@ const DotSizeEntry* EntryOf(const BandProcessing* p, int32_t table, int32_t c) {
   return p->dotSizes[table][c];
 }
 
+// What BindDitherRows does with the first table of a class whose second table is bound after it:
+// the slot, the checks and the cleared cache keys, but not the copies. The rows are one record per
+// class and ink, so the second table's copies replace the first's before anything reads them.
+int32_t BindFirstTableSlot(LineTableBlock* block, const DotSizeEntry* entry, int32_t classIndex,
+                           int32_t levelSampleSize, const InkSet* inkSet, const EnginePool* pool) {
+  if (block == nullptr || entry == nullptr || entry->tables == nullptr || inkSet == nullptr) return 1;
+  if (classIndex < 0 || classIndex > 1) return 1;
+  block->slots[classIndex * 2] = entry;
+  for (int32_t i = 0; i < inkSet->attributeCount && i < kMaxInks; ++i) {
+    const int32_t d = FindInkIndexPrimary(inkSet, inkSet->attributes[i] & 0xFF);
+    if (d < 0 || d >= kSmlSlots || !SmlTableCopyable(entry->tables, d, pool)) return 1;
+    const int32_t kinds = entry->tables[d].kinds;
+    if (levelSampleSize != 1 && (levelSampleSize != 2 || kinds < 1 || kinds > kSmlKindsMax)) return 1;
+    const int32_t at = classIndex * kMaxInks + i;
+    block->cacheKeys[at][0] = block->cacheKeys[at][1] = -1;
+  }
+  return 0;
+}
+
 } // namespace
 
 int32_t BindDitherRows(LineTableBlock* block, const DotSizeEntry* entry, int32_t classIndex, int32_t table,
@@ -55,7 +74,7 @@ int32_t BindDitherTables(DitherObject* object, const BandProcessing* processing,
     if (first == nullptr) return 1;
     if (second == nullptr) second = first;
     else if (SameSmlShapes(first->tables, second->tables) != 0) return 1;
-    if (BindDitherRows(object->lineTables, first, c, 0, object->levelSampleSize, inkSet, pool) != 0 ||
+    if (BindFirstTableSlot(object->lineTables, first, c, object->levelSampleSize, inkSet, pool) != 0 ||
         BindDitherRows(object->lineTables, second, c, 1, object->levelSampleSize, inkSet, pool) != 0)
       return 1;
   }

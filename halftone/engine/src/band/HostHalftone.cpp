@@ -3,6 +3,10 @@
 #include "BandCodes.h"
 #include "DotSizeTables.h"
 #include "InkCurves.h"
+#include "SharedTableCache.h"
+
+#include <array>
+#include <memory>
 
 namespace halftone {
 namespace {
@@ -49,6 +53,68 @@ int32_t DotLevelIndex(const DotSizeEntry* entry, int32_t level, int32_t p, int32
   return 0;
 }
 
+namespace {
+
+// One class's inks: the dot level index of each ink the class's attribute list names, in order.
+using ClassLevelIndices = std::array<int32_t, kMaxInks>;
+
+// The level search of one ink reads its level, its own dot table and its current and base curves,
+// nothing else: their bytes go into the key. False where the search would refuse or read another
+// ink's table; the plain search then runs and answers as it always has.
+bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t level, int32_t p, int32_t x,
+                          const InkSet* inkSet, const EnginePool* pool) {
+  if (!SmlTableCopyable(entry.tables, p, pool) || FindInkIndexPrimary(inkSet, x) != p || entry.curveSet == nullptr)
+    return false;
+  const SmlTable& t = entry.tables[p];
+  const InkCurveSet& curves = *entry.curveSet;
+  const uint32_t* current = CurveOfState(curves, p, curves.current[p]);
+  const uint32_t* base = curves.curves[p][kCurveBase];
+  const int32_t n = t.levels;
+  if (level < 0 || level >= n || current == nullptr || base == nullptr || n > curves.points ||
+      t.kinds < 0 || t.kinds > kSmlKindsMax)
+    return false;
+  key.Add(level).Add(n).Add(t.kinds);
+  key.AddBytes(t.amounts, static_cast<size_t>(n) * static_cast<size_t>(t.kinds) * sizeof(int32_t));
+  key.AddBytes(current, static_cast<size_t>(n) * sizeof(uint32_t));
+  key.AddBytes(base, static_cast<size_t>(n) * sizeof(uint32_t));
+  return true;
+}
+
+// The class's level indices as DotLevelIndex finds them, or false where one search fails.
+bool SearchClassLevels(ClassLevelIndices& out, const DotSizeEntry* entry, const int32_t* levels, const InkSet* inkSet,
+                       EnginePool* pool) {
+  for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
+    const int32_t x = inkSet->attributes[j] & 0xFF;
+    int32_t& index = out[static_cast<size_t>(j)];
+    if (DotLevelIndex(entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool, &index) != 0) return false;
+  }
+  return true;
+}
+
+// Every instance of a page searches the same levels in the same tables: the class's indices are
+// found once and shared (SharedTableCache), keyed by every input of every ink's search. Null where
+// an input would refuse, so that the plain search answers.
+const ClassLevelIndices* SharedClassLevels(const DotSizeEntry* entry, const int32_t* levels, const InkSet* inkSet,
+                                           EnginePool* pool) {
+  if (entry == nullptr) return nullptr;
+  TableKey key("class dot level indices");
+  const int32_t inks = inkSet->attributeCount < kMaxInks ? inkSet->attributeCount : kMaxInks;
+  key.Add(inks);
+  for (int32_t j = 0; j < inks; ++j) {
+    const int32_t x = inkSet->attributes[j] & 0xFF;
+    if (!AddLevelSearchInputs(key, *entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool)) return nullptr;
+  }
+  const SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
+    auto indices = std::make_shared<ClassLevelIndices>();
+    if (!SearchClassLevels(*indices, entry, levels, inkSet, pool)) return nullptr;
+    return std::shared_ptr<const ClassLevelIndices>(std::move(indices));
+  });
+  if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
+  return static_cast<const ClassLevelIndices*>(found.get());
+}
+
+} // namespace
+
 int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const EngineJobValues* values,
                            const InkSet* inkSet, EnginePool* pool) {
   if (stages == nullptr || stages->separation == nullptr) return 1;
@@ -61,6 +127,21 @@ int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const
     const DotSizeEntry* entry = processing->dotSizes[0] != nullptr ? processing->dotSizes[0][c] : nullptr;
     // The chain is this job's own record; its thresholds are the one part set after it is built.
     auto* lut = const_cast<PreparedLut*>(chain->lut);
+    bool listUsable = true;
+    for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks && listUsable; ++j) {
+      const int32_t x = inkSet->attributes[j] & 0xFF;
+      const int32_t p = FindInkIndexPrimary(inkSet, x), q = FindInkIndexSecondary(inkSet, x);
+      listUsable = p >= 0 && q >= 0 && q < kInkThresholdCount && entry != nullptr;
+    }
+    const ClassLevelIndices* shared =
+        listUsable ? SharedClassLevels(entry, values->thresholds[c], inkSet, pool) : nullptr;
+    if (shared != nullptr) {
+      for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
+        const int32_t q = FindInkIndexSecondary(inkSet, inkSet->attributes[j] & 0xFF);
+        lut->inkThresholds[q] = (*shared)[static_cast<size_t>(j)];
+      }
+      continue;
+    }
     for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
       const int32_t x = inkSet->attributes[j] & 0xFF;
       const int32_t p = FindInkIndexPrimary(inkSet, x);

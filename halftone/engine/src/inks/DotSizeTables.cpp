@@ -129,13 +129,19 @@ SmlTable* CopySmlShapes(const SmlTable* source, const InkSet* inkSet, EnginePool
   return out;
 }
 
-int32_t CopySmlTable(SmlTable* destination, const SmlTable* source, int32_t slot, EnginePool* pool) {
-  if (destination == nullptr || source == nullptr || slot < 0 || slot >= kSmlSlots) return 1;
+bool SmlTableCopyable(const SmlTable* source, int32_t slot, const EnginePool* pool) {
+  if (source == nullptr || slot < 0 || slot >= kSmlSlots) return false;
   const SmlTable& from = source[slot];
-  if (from.amounts == nullptr) return 1;
+  if (from.amounts == nullptr) return false;
   const uint32_t bytes = PoolBlockSize(pool, from.amounts);
   // The block must hold what the shape says, or the copy's readers would run past it.
-  if (bytes == 0 || int64_t{from.levels} * from.kinds * 4 > bytes) return 1;
+  return bytes != 0 && int64_t{from.levels} * from.kinds * 4 <= bytes;
+}
+
+int32_t CopySmlTable(SmlTable* destination, const SmlTable* source, int32_t slot, EnginePool* pool) {
+  if (destination == nullptr || !SmlTableCopyable(source, slot, pool)) return 1;
+  const SmlTable& from = source[slot];
+  const uint32_t bytes = PoolBlockSize(pool, from.amounts);
   auto* amounts = static_cast<int32_t*>(PoolAlloc(pool, bytes));
   if (amounts == nullptr) return 1;
   std::memcpy(amounts, from.amounts, bytes);

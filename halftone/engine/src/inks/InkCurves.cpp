@@ -1,6 +1,7 @@
 // Ink volume curves: the curve set, the volume mix, evaluation and inversion, and the duty scale.
 #include "InkCurves.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "InkCurveMath.h"
@@ -57,8 +58,9 @@ InkCurveSet* BuildInkCurveSet(const SmlTable* tables, const InkSet* inkSet, Engi
       valid = false;
       break;
     }
-    MixVolumeCurve(set->curves[i][1], tables[i], kUnitWeights);
+    // Curve A starts as the base curve: the same mix of the same table.
     const uint32_t* base = set->curves[i][0];
+    std::copy(base, base + points, set->curves[i][1]);
     for (int32_t j = 0; j < points && valid; ++j)
       valid = base[j] <= kCurveValueMax && (j == 0 || base[j] >= base[j - 1]);
   }

@@ -1,5 +1,6 @@
 #include "SharedTableCache.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 #include <string_view>
@@ -12,13 +13,27 @@ SharedTableCache& SharedTableCache::Process() {
 }
 
 size_t SharedTableCache::KeyHash::operator()(const std::string& key) const {
-  constexpr size_t kHead = 512, kSamples = 4096;
-  if (key.size() <= kHead + kSamples) return std::hash<std::string_view>{}(key);
-  std::string sampled(key, 0, kHead);
-  const size_t step = (key.size() - kHead) / kSamples;
-  for (size_t i = 0; i < kSamples; ++i) sampled.push_back(key[kHead + i * step]);
-  sampled.append(reinterpret_cast<const char*>(&step), sizeof step);
-  return std::hash<std::string>{}(sampled);
+  // Every byte takes part, four words at a time in four independent lanes: keys hold whole
+  // tables of kilobytes, and a hash that walks them byte by byte costs more than the lookup saves.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t lanes[4] = {key.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  const char* at = key.data();
+  size_t left = key.size();
+  for (; left >= 32; left -= 32, at += 32) {
+    for (int i = 0; i < 4; ++i) {
+      uint64_t word;
+      std::memcpy(&word, at + 8 * i, sizeof word);
+      lanes[i] = (lanes[i] ^ word) * kMultiplier;
+      lanes[i] ^= lanes[i] >> 29;
+    }
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, at, left < sizeof tail ? left : sizeof tail);
+  lanes[0] ^= tail;
+  if (left > sizeof tail) lanes[1] ^= std::hash<std::string_view>{}(std::string_view(at, left));
+  uint64_t h = 0;
+  for (uint64_t lane : lanes) h = (h ^ lane) * kMultiplier, h ^= h >> 32;
+  return static_cast<size_t>(h);
 }
 
 int64_t SharedTableCache::Builds() const {

@@ -1,6 +1,11 @@
 #include "DitherTables.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
+
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -17,29 +22,36 @@ int32_t Stride(int32_t width, int32_t layout, int32_t outputKind) {
   return (width + 4) & ~1;
 }
 
-ScreenMatrix* BuildOne(const DitherSet* set, int32_t ink, int32_t layout, int32_t outputKind, EnginePool* pool) {
-  const int32_t w = DitherMatrixWidth(set, ink), h = DitherMatrixHeight(set, ink);
-  const DitherMatrixHeader* m = set->matrices[set->inkSet->indexOrder[ink]];
-  if (w < 1 || h < 1 || m->columnShift == -1 || m->rowShift == -1) return nullptr;
-  if (layout == kMatrixLayoutRowPairs && (w % 2 != 0 || h % 2 != 0)) return nullptr;
-  const int32_t g = Stride(w, layout, outputKind);
-  const uint64_t cells = uint64_t{static_cast<uint32_t>(h)} * static_cast<uint32_t>(g) + 1;
-  const uint64_t bytes = sizeof(ScreenMatrix) + cells * sizeof(uint16_t);
-  if (bytes > std::numeric_limits<int32_t>::max() - kPoolBlockHeaderSize) return nullptr;
-  auto* screen = static_cast<ScreenMatrix*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
-  if (screen == nullptr) return nullptr;
-  auto* out = reinterpret_cast<uint16_t*>(screen + 1);
-  auto fail = [&]() -> ScreenMatrix* {
-    PoolFree(pool, screen);
-    return nullptr;
-  };
+// The cells BuildOne reads of a matrix the loader checked: a plain matrix's cells, or the tiles
+// the positions inside its width and height fall on.
+size_t MatrixCellBytes(const DitherMatrixHeader& m) {
+  const int64_t cells = int64_t{m.width} * m.height;
+  if (m.layout == kMatrixPlain) return static_cast<size_t>(m.bitsPerCell == 16 ? cells * 2 : (cells - 1) * 3 / 2 + 2);
+  if (m.tileWidth < 1 || m.tileHeight < 1 || m.cellsPerTile < 1 || m.tileCount < 1) return 0;
+  const int64_t perRow = m.width / m.tileWidth;
+  if (perRow < 1) return 0;
+  const int64_t lastTile =
+      perRow * ((m.height - 1) / m.tileHeight) + std::min<int64_t>(perRow - 1, (m.width - 1) / m.tileWidth);
+  return static_cast<size_t>(std::min<int64_t>(lastTile + 1, m.tileCount) * m.cellsPerTile * 2);
+}
+
+// One ink's threshold matrix with its cells behind it, as the screening kernels read it.
+struct SharedScreenMatrix {
+  ScreenMatrix matrix{};
+  std::vector<uint16_t> cells;
+};
+
+// Fills `out` with the matrix's cells in `layout`, `stride` cells a stored row; false when a cell
+// lookup fails.
+bool FillMatrixCells(uint16_t* out, const DitherSet* set, int32_t ink, const DitherMatrixHeader& m, int32_t layout,
+                     int32_t w, int32_t h, int32_t g) {
   size_t at = 0;
   if (layout == kMatrixLayoutRows) {
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < g; ++x) {
-        const int32_t row = x < w ? y : static_cast<int32_t>((int64_t{y} + m->rowShift) % h);
+        const int32_t row = x < w ? y : static_cast<int32_t>((int64_t{y} + m.rowShift) % h);
         const int32_t v = DitherCellValue(set, ink, x < w ? x : (x - w) % w, row);
-        if (v < 0) return fail();
+        if (v < 0) return false;
         out[at++] = static_cast<uint16_t>(v);
       }
     }
@@ -48,12 +60,39 @@ ScreenMatrix* BuildOne(const DitherSet* set, int32_t ink, int32_t layout, int32_
       for (int32_t x = 0; x < w; ++x)
         for (int32_t dy = 0; dy < 2; ++dy) {
           const int32_t v = DitherCellValue(set, ink, x, y + dy);
-          if (v < 0) return fail();
+          if (v < 0) return false;
           out[at++] = static_cast<uint16_t>(v);
         }
   }
-  *screen = ScreenMatrix{w, h, m->columnShift, m->rowShift, out, g, layout};
-  return screen;
+  return true;
+}
+
+// Every instance of a page builds the same matrices from the same dither resource, so each is built
+// once and shared (SharedTableCache): keyed by the matrix's header, its cells, the layout and the
+// stride, which are all the build reads. The pool holds the shared matrix for the job.
+const ScreenMatrix* BuildOne(const DitherSet* set, int32_t ink, int32_t layout, int32_t outputKind, EnginePool* pool) {
+  const int32_t w = DitherMatrixWidth(set, ink), h = DitherMatrixHeight(set, ink);
+  const DitherMatrixHeader* m = set->matrices[set->inkSet->indexOrder[ink]];
+  if (w < 1 || h < 1 || m->columnShift == -1 || m->rowShift == -1) return nullptr;
+  if (layout == kMatrixLayoutRowPairs && (w % 2 != 0 || h % 2 != 0)) return nullptr;
+  const int32_t g = Stride(w, layout, outputKind);
+  const uint64_t cells = uint64_t{static_cast<uint32_t>(h)} * static_cast<uint32_t>(g) + 1;
+  const uint64_t bytes = sizeof(ScreenMatrix) + cells * sizeof(uint16_t);
+  if (bytes > std::numeric_limits<int32_t>::max() - kPoolBlockHeaderSize) return nullptr;
+  if (pool == nullptr) return nullptr;
+  TableKey key("screen matrix");
+  key.Add(layout).Add(g).Add(m->width).Add(m->height).Add(m->columnShift).Add(m->rowShift).Add(m->layout);
+  key.Add(m->bitsPerCell).Add(m->cellsPerTile).Add(m->tileWidth).Add(m->tileHeight).Add(m->tileCount);
+  key.AddSource(SharedTableCache::Process(), m->cells, MatrixCellBytes(*m));
+  const SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
+    auto shared = std::make_shared<SharedScreenMatrix>();
+    shared->cells.resize(static_cast<size_t>(cells));
+    if (!FillMatrixCells(shared->cells.data(), set, ink, *m, layout, w, h, g)) return nullptr;
+    shared->matrix = ScreenMatrix{w, h, m->columnShift, m->rowShift, shared->cells.data(), g, layout};
+    return std::shared_ptr<const SharedScreenMatrix>(std::move(shared));
+  });
+  if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
+  return &static_cast<const SharedScreenMatrix*>(found.get())->matrix;
 }
 
 } // namespace
