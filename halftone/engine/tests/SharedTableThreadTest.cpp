@@ -12,8 +12,14 @@
 
 #include "ColorChain.h"
 #include "ColorChainCurves.h"
+#include "EngineCodes.h"
+#include "EngineError.h"
 #include "KernelLut.h"
+#include "ModeIndexTable.h"
 #include "SharedTableCache.h"
+#include "testkit/EngineCallbacks.h"
+#include "testkit/EngineResources.h"
+#include "testkit/EngineSampleSet.h"
 
 namespace halftone {
 namespace {
@@ -138,6 +144,69 @@ TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPa
   EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
   EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
   for (EnginePool* pool : pools) DestroyPool(pool);
+}
+
+// The rows of a mode table's parse, for comparing tables.
+std::vector<std::string> SharedModeRowsOf(const ModeIndexTable* table) {
+  std::vector<std::string> rows;
+  if (table == nullptr) return rows;
+  for (int32_t r = 0; r < table->count; ++r)
+    rows.emplace_back(reinterpret_cast<const char*>(&table->rows[r]), sizeof(ModeRow));
+  return rows;
+}
+
+TEST(SharedTableThreadTest, ModeTablesOnSeveralThreadsShareOneParsePerText) {
+  testkit::EngineResourceHost host;
+  const EngineCallbackSet cb = host.Callbacks();
+  const ModeTextCallbacks text{cb.strcmpFn, cb.strcpyFn, cb.atoiFn, cb.strlenFn};
+  testkit::ModeTableSpec spec = testkit::SampleModeTable();
+  spec.listD = "Mono SharedParse"; // a text no other test parses
+  const std::string modeText = testkit::ModeTableText(spec);
+  const ResourceBytes bytes{reinterpret_cast<const uint8_t*>(modeText.data()), static_cast<uint32_t>(modeText.size())};
+  std::vector<std::string> plain;
+  {
+    EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &host);
+    ModeIndexTable* table = ParseModeTable(bytes, pool, text);
+    ASSERT_NE(table, nullptr);
+    plain = SharedModeRowsOf(table);
+    EXPECT_EQ(FreeModeTable(table, pool), 0);
+    DestroyPool(pool); // its hold on the rows goes with it
+  }
+  ASSERT_FALSE(plain.empty());
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<ModeIndexTable*> tables(kSharingThreads);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        const auto at = static_cast<size_t>(i);
+        pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &host);
+        start.arrive_and_wait();
+        tables[at] = ParseModeTable(bytes, pools[at], text);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    EXPECT_EQ(SharedModeRowsOf(tables[at]), plain) << i;
+    // Each table is the pool's own: freed as a parsed one is.
+    EXPECT_EQ(FreeModeTable(tables[at], pools[at]), 0) << i;
+    DestroyPool(pools[at]);
+  }
+  // A text that does not parse records its code at every parse, and nothing is kept of it.
+  std::string cut = modeText.substr(0, modeText.find("//", 2));
+  const ResourceBytes cutBytes{reinterpret_cast<const uint8_t*>(cut.data()), static_cast<uint32_t>(cut.size())};
+  EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &host);
+  const int64_t beforeCut = SharedTableCache::Process().Builds();
+  for (int round = 0; round < 2; ++round) {
+    RecordEngineError(0);
+    EXPECT_EQ(ParseModeTable(cutBytes, pool, text), nullptr) << round;
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), beforeCut + 2);
+  DestroyPool(pool);
+  RecordEngineError(0);
 }
 
 // A 4-D source of 17 points per axis, values varying with every input, and its tables.
