@@ -16,6 +16,7 @@
 #include "EngineError.h"
 #include "KernelLut.h"
 #include "ModeIndexTable.h"
+#include "ResourceCache.h"
 #include "SharedTableCache.h"
 #include "testkit/EngineCallbacks.h"
 #include "testkit/EngineResources.h"
@@ -207,6 +208,56 @@ TEST(SharedTableThreadTest, ModeTablesOnSeveralThreadsShareOneParsePerText) {
   EXPECT_EQ(SharedTableCache::Process().Builds(), beforeCut + 2);
   DestroyPool(pool);
   RecordEngineError(0);
+}
+
+// Each thread's host lends its own buffer of the same bytes: the copy is shared by content.
+TEST(SharedTableThreadTest, CachesOnSeveralThreadsShareOneCopyOfAResourcesBytes) {
+  constexpr uint32_t kSharedCopyId = 77;
+  std::vector<uint8_t> item(300);
+  for (size_t i = 0; i < item.size(); ++i) item[i] = static_cast<uint8_t>(i * 13 + 0x5A); // no other test's bytes
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<const uint8_t*> addresses(kSharingThreads);
+  std::vector<std::vector<uint8_t>> copies(kSharingThreads);
+  std::vector<int32_t> closed(kSharingThreads, -1);
+  {
+    std::latch start(kSharingThreads), allRead(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        const auto at = static_cast<size_t>(i);
+        testkit::EngineResourceHost host;
+        host.Put(kSharedCopyId, item);
+        const EngineCallbackSet cb = host.Callbacks();
+        EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+        ResourceCache* cache = CreateResourceCache(cb.readResource, cb.releaseResource, cb.context, cb.memcpyFn, pool);
+        start.arrive_and_wait();
+        const ResourceBytes bytes = GetResource(cache, static_cast<int32_t>(kSharedCopyId), kKindLutList);
+        addresses[at] = bytes.data;
+        if (bytes.data != nullptr) copies[at].assign(bytes.data, bytes.data + bytes.size + 1); // with a slack byte
+        allRead.arrive_and_wait(); // every pool holds the copy until all have read it
+        closed[at] = DestroyResourceCache(cache);
+        DestroyPool(pool);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  std::vector<uint8_t> withSlack = item;
+  withSlack.push_back(0);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    EXPECT_EQ(addresses[at], addresses[0]) << i;
+    EXPECT_EQ(copies[at], withSlack) << i;
+    EXPECT_EQ(closed[at], 0) << i;
+  }
+  // The copy went with the last pool: a later reader copies the bytes again.
+  testkit::EngineResourceHost host;
+  host.Put(kSharedCopyId, item);
+  const EngineCallbackSet cb = host.Callbacks();
+  EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+  ResourceCache* cache = CreateResourceCache(cb.readResource, cb.releaseResource, cb.context, cb.memcpyFn, pool);
+  EXPECT_NE(GetResource(cache, static_cast<int32_t>(kSharedCopyId), kKindLutList).data, nullptr);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2);
+  EXPECT_EQ(DestroyResourceCache(cache), 0);
+  DestroyPool(pool);
 }
 
 // A 4-D source of 17 points per axis, values varying with every input, and its tables.
