@@ -1,5 +1,7 @@
 #include "SharedTableCache.h"
 
+#include <array>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <string_view>
@@ -14,11 +16,14 @@ SharedTableCache& SharedTableCache::Process() {
 size_t SharedTableCache::KeyHash::operator()(const std::string& key) const {
   constexpr size_t kHead = 512, kSamples = 4096;
   if (key.size() <= kHead + kSamples) return std::hash<std::string_view>{}(key);
-  std::string sampled(key, 0, kHead);
+  // On the stack: every further instance hashes its keys, some of them whole resources.
+  std::array<char, kHead + kSamples + sizeof(size_t)> sampled;
+  std::memcpy(sampled.data(), key.data(), kHead);
   const size_t step = (key.size() - kHead) / kSamples;
-  for (size_t i = 0; i < kSamples; ++i) sampled.push_back(key[kHead + i * step]);
-  sampled.append(reinterpret_cast<const char*>(&step), sizeof step);
-  return std::hash<std::string>{}(sampled);
+  const char* from = key.data() + kHead;
+  for (size_t i = 0; i < kSamples; ++i) sampled[kHead + i] = from[i * step];
+  std::memcpy(sampled.data() + kHead + kSamples, &step, sizeof step);
+  return std::hash<std::string_view>{}(std::string_view(sampled.data(), sampled.size()));
 }
 
 int64_t SharedTableCache::Builds() const {
