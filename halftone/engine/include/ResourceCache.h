@@ -1,7 +1,8 @@
 #pragma once
-// The cache in front of the engine's resource-read callback: each id is read, decoded and copied
-// into the pool once per job start, and every later request for the id (whatever kind it names)
-// answers the same bytes. The cache keeps each resource's length, so parsers can bound every read.
+// The cache in front of the engine's resource-read callback: each id is read once per job start
+// and its decoded bytes (or a copy of them) taken from the tables the module's instances share,
+// which the pool holds; every later request for the id (whatever kind it names) answers the same
+// bytes. The cache keeps each resource's length, so parsers can bound every read.
 #include <cstdint>
 
 #include "EngineCallbackSet.h"
@@ -15,7 +16,6 @@ struct ResourceCacheEntry {
   ResourceCacheEntry* next;
   int32_t id;
   ResourceBytes bytes;
-  bool shared; // decoded bytes the pool holds a reference to, not a block of its own
 };
 
 struct ResourceCache {

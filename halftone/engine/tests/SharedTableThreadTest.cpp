@@ -14,9 +14,15 @@
 #include "DitherTables.h"
 #include "InkSet.h"
 #include "ColorChainCurves.h"
+#include "EngineCodes.h"
+#include "EngineError.h"
 #include "KernelLut.h"
+#include "ModeIndexTable.h"
+#include "ResourceCache.h"
 #include "SharedTableCache.h"
+#include "testkit/EngineCallbacks.h"
 #include "testkit/EngineResources.h"
+#include "testkit/EngineSampleSet.h"
 
 namespace halftone {
 namespace {
@@ -141,6 +147,119 @@ TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPa
   EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
   EXPECT_EQ(SharedInverseDoubleGammaCurve(refused, 0, 100, pools[0]), 1);
   for (EnginePool* pool : pools) DestroyPool(pool);
+}
+
+// The rows of a mode table's parse, for comparing tables.
+std::vector<std::string> SharedModeRowsOf(const ModeIndexTable* table) {
+  std::vector<std::string> rows;
+  if (table == nullptr) return rows;
+  for (int32_t r = 0; r < table->count; ++r)
+    rows.emplace_back(reinterpret_cast<const char*>(&table->rows[r]), sizeof(ModeRow));
+  return rows;
+}
+
+TEST(SharedTableThreadTest, ModeTablesOnSeveralThreadsShareOneParsePerText) {
+  testkit::EngineResourceHost host;
+  const EngineCallbackSet cb = host.Callbacks();
+  const ModeTextCallbacks text{cb.strcmpFn, cb.strcpyFn, cb.atoiFn, cb.strlenFn};
+  testkit::ModeTableSpec spec = testkit::SampleModeTable();
+  spec.listD = "Mono SharedParse"; // a text no other test parses
+  const std::string modeText = testkit::ModeTableText(spec);
+  const ResourceBytes bytes{reinterpret_cast<const uint8_t*>(modeText.data()), static_cast<uint32_t>(modeText.size())};
+  std::vector<std::string> plain;
+  {
+    EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &host);
+    ModeIndexTable* table = ParseModeTable(bytes, pool, text);
+    ASSERT_NE(table, nullptr);
+    plain = SharedModeRowsOf(table);
+    EXPECT_EQ(FreeModeTable(table, pool), 0);
+    DestroyPool(pool); // its hold on the rows goes with it
+  }
+  ASSERT_FALSE(plain.empty());
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<ModeIndexTable*> tables(kSharingThreads);
+  {
+    std::latch start(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        const auto at = static_cast<size_t>(i);
+        pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &host);
+        start.arrive_and_wait();
+        tables[at] = ParseModeTable(bytes, pools[at], text);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    EXPECT_EQ(SharedModeRowsOf(tables[at]), plain) << i;
+    // Each table is the pool's own: freed as a parsed one is.
+    EXPECT_EQ(FreeModeTable(tables[at], pools[at]), 0) << i;
+    DestroyPool(pools[at]);
+  }
+  // A text that does not parse records its code at every parse, and nothing is kept of it.
+  std::string cut = modeText.substr(0, modeText.find("//", 2));
+  const ResourceBytes cutBytes{reinterpret_cast<const uint8_t*>(cut.data()), static_cast<uint32_t>(cut.size())};
+  EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &host);
+  const int64_t beforeCut = SharedTableCache::Process().Builds();
+  for (int round = 0; round < 2; ++round) {
+    RecordEngineError(0);
+    EXPECT_EQ(ParseModeTable(cutBytes, pool, text), nullptr) << round;
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), beforeCut + 2);
+  DestroyPool(pool);
+  RecordEngineError(0);
+}
+
+// Each thread's host lends its own buffer of the same bytes: the copy is shared by content.
+TEST(SharedTableThreadTest, CachesOnSeveralThreadsShareOneCopyOfAResourcesBytes) {
+  constexpr uint32_t kSharedCopyId = 77;
+  std::vector<uint8_t> item(300);
+  for (size_t i = 0; i < item.size(); ++i) item[i] = static_cast<uint8_t>(i * 13 + 0x5A); // no other test's bytes
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<const uint8_t*> addresses(kSharingThreads);
+  std::vector<std::vector<uint8_t>> copies(kSharingThreads);
+  std::vector<int32_t> closed(kSharingThreads, -1);
+  {
+    std::latch start(kSharingThreads), allRead(kSharingThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kSharingThreads; ++i)
+      threads.emplace_back([&, i] {
+        const auto at = static_cast<size_t>(i);
+        testkit::EngineResourceHost host;
+        host.Put(kSharedCopyId, item);
+        const EngineCallbackSet cb = host.Callbacks();
+        EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+        ResourceCache* cache = CreateResourceCache(cb.readResource, cb.releaseResource, cb.context, cb.memcpyFn, pool);
+        start.arrive_and_wait();
+        const ResourceBytes bytes = GetResource(cache, static_cast<int32_t>(kSharedCopyId), kKindLutList);
+        addresses[at] = bytes.data;
+        if (bytes.data != nullptr) copies[at].assign(bytes.data, bytes.data + bytes.size + 1); // with a slack byte
+        allRead.arrive_and_wait(); // every pool holds the copy until all have read it
+        closed[at] = DestroyResourceCache(cache);
+        DestroyPool(pool);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  std::vector<uint8_t> withSlack = item;
+  withSlack.push_back(0);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    EXPECT_EQ(addresses[at], addresses[0]) << i;
+    EXPECT_EQ(copies[at], withSlack) << i;
+    EXPECT_EQ(closed[at], 0) << i;
+  }
+  // The copy went with the last pool: a later reader copies the bytes again.
+  testkit::EngineResourceHost host;
+  host.Put(kSharedCopyId, item);
+  const EngineCallbackSet cb = host.Callbacks();
+  EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+  ResourceCache* cache = CreateResourceCache(cb.readResource, cb.releaseResource, cb.context, cb.memcpyFn, pool);
+  EXPECT_NE(GetResource(cache, static_cast<int32_t>(kSharedCopyId), kKindLutList).data, nullptr);
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2);
+  EXPECT_EQ(DestroyResourceCache(cache), 0);
+  DestroyPool(pool);
 }
 
 // A 4-D source of 17 points per axis, values varying with every input, and its tables.

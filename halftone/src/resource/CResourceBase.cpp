@@ -8,7 +8,7 @@ TrovResult CResourceBase::Open(const char* path, const char*) {
   return TROV_OK;
 }
 
-uint8_t* CResourceBase::Read(int32_t tag, int32_t id, uint32_t* size) { return ReadTdffItem(path_, tag, id, size); }
+uint8_t* CResourceBase::Read(int32_t tag, int32_t id, uint32_t* size) { return ReadTdffItem(path_, tag, id, size, &image_); }
 
 TrovResult CResourceBase::GetSize(int32_t id, uint32_t* size) { return GetTdffItemSize(path_, id, size); }
 

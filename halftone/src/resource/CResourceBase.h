@@ -1,6 +1,7 @@
 #pragma once
 // The halftone resource file as a resource source.
 #include "resource/ResourceSource.h"
+#include "resource/TdffImageCache.h"
 
 namespace halftone {
 
@@ -14,6 +15,7 @@ public:
 
 private:
   const char* path_ = nullptr; // the controller's buffer, not owned
+  TdffImageHold image_;
 };
 
 } // namespace halftone

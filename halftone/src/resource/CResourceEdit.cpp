@@ -10,7 +10,7 @@ TrovResult CResourceEdit::Open(const char* path, const char* folder) {
 }
 
 uint8_t* CResourceEdit::Read(int32_t tag, int32_t id, uint32_t* size) {
-  if (table_.Lists(static_cast<uint32_t>(id))) return ReadTdffItem(table_.tablePath, tag, id, size);
+  if (table_.Lists(static_cast<uint32_t>(id))) return ReadTdffItem(table_.tablePath, tag, id, size, &tableImage_);
   return base_.Read(tag, id, size);
 }
 

@@ -21,6 +21,7 @@ private:
   CResourceBase base_;
   ResourceTableLoader table_;
   const char* folder_ = nullptr;
+  TdffImageHold tableImage_;
   int32_t tableNumber_;
 };
 

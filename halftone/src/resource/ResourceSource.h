@@ -1,7 +1,8 @@
 #pragma once
 // Where the halftone engine's resources come from: items {tag, id, -1} of a TDFF file, read by
 // resource id. Every query opens the file anew and closes it again, so no file stays open between
-// calls. Buffers returned by a read are malloc'd, belong to the caller and go back through Free.
+// calls (small files are read from a shared image of them, checked against the file at each
+// read). Buffers returned by a read are malloc'd, belong to the caller and go back through Free.
 #include <cstdint>
 
 #include "TrovErrors.h"
@@ -27,8 +28,11 @@ public:
   virtual TrovResult GetSize(int32_t id, uint32_t* size) = 0;
 };
 
-// Reads {tag, id, -1} from the file at path: null on any failure.
-uint8_t* ReadTdffItem(const char* path, int32_t tag, int32_t id, uint32_t* size);
+class TdffImageHold;
+
+// Reads {tag, id, -1} from the file at path: null on any failure. With a hold, a small file is
+// read from the image every source of it shares (TdffImageCache.h).
+uint8_t* ReadTdffItem(const char* path, int32_t tag, int32_t id, uint32_t* size, TdffImageHold* hold = nullptr);
 TrovResult GetTdffItemSize(const char* path, int32_t id, uint32_t* size);
 
 } // namespace halftone

@@ -3,9 +3,12 @@
 #include "ModeIndexTable.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "EngineCodes.h"
 #include "EngineError.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -301,12 +304,56 @@ ModeIndexTable* Parse(ResourceBytes text, ParseWork& work) {
 
 } // namespace
 
+namespace {
+
+// The rows of one text, parsed by the first instance that reads it.
+struct SharedModeRows {
+  std::vector<ModeRow> rows;
+};
+
+// A table of the pool's own, copied from shared rows: the same blocks a parse leaves.
+ModeIndexTable* CopyModeTable(const SharedModeRows& shared, EnginePool* pool) {
+  const auto count = static_cast<int32_t>(shared.rows.size());
+  auto* table = static_cast<ModeIndexTable*>(PoolAlloc(pool, sizeof(ModeIndexTable)));
+  auto* rows = static_cast<ModeRow*>(PoolAlloc(pool, sizeof(ModeRow) * static_cast<uint32_t>(count > 0 ? count : 1)));
+  if (table == nullptr || rows == nullptr) {
+    PoolFree(pool, rows);
+    PoolFree(pool, table);
+    RecordEngineError(kModeTableNoMemory);
+    return nullptr;
+  }
+  if (count > 0) std::memcpy(rows, shared.rows.data(), sizeof(ModeRow) * static_cast<size_t>(count));
+  *table = ModeIndexTable{rows, count};
+  return table;
+}
+
+} // namespace
+
 ModeIndexTable* ParseModeTable(ResourceBytes text, EnginePool* pool, const ModeTextCallbacks& callbacks) {
   if (text.data == nullptr || pool == nullptr || !callbacks.strcmp || !callbacks.strcpy || !callbacks.atoi ||
       !callbacks.strlen)
     return nullptr;
-  ParseWork work(pool, callbacks);
-  return Parse(text, work);
+  // Every engine instance of a page parses the same text: its rows are parsed once per text and
+  // string callbacks, shared by the pools of the instances that read it, and copied into each
+  // instance's own table. A text that does not parse is parsed (and its codes recorded) by
+  // every instance that reads it, as nothing is kept of a failed build.
+  SharedTableCache& cache = SharedTableCache::Process();
+  TableKey key("mode table rows");
+  key.Add(callbacks.strcmp).Add(callbacks.strcpy).Add(callbacks.atoi).Add(callbacks.strlen);
+  key.AddSource(cache, text.data, text.size);
+  ModeIndexTable* parsed = nullptr;
+  const SharedTableCache::Table shared = cache.Find(key, [&]() -> SharedTableCache::Table {
+    ParseWork work(pool, callbacks);
+    parsed = Parse(text, work);
+    if (parsed == nullptr) return nullptr;
+    return std::make_shared<const SharedModeRows>(
+        SharedModeRows{std::vector<ModeRow>(parsed->rows, parsed->rows + parsed->count)});
+  });
+  // The pool's hold only keeps the rows for the next instance: a table that cannot be held
+  // still serves this one.
+  if (shared != nullptr) PoolHoldTable(pool, shared);
+  if (parsed != nullptr || shared == nullptr) return parsed;
+  return CopyModeTable(*static_cast<const SharedModeRows*>(shared.get()), pool);
 }
 
 SelectedModeRow* LookupModeRow(const ModeIndexTable* table, const EngineHalftoneRecord& h, EnginePool* pool,

@@ -1,9 +1,12 @@
 #include "ResourceCache.h"
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "EngineCodes.h"
 #include "ResourceBlock.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 
@@ -27,6 +30,28 @@ ResourceCache* CreateResourceCache(decltype(EngineCallbackSet::readResource) rea
   return cache;
 }
 
+namespace {
+
+// Every instance of a page reads the same resources: the copy of each one's bytes is made once,
+// a shared table held by the pools of the instances that read it (as a decoded block is), and
+// offered as a source that tables built from the bytes name by identity.
+ResourceBytes ShareResourceCopy(ResourceBytes raw, ResourceCache* cache) {
+  TableKey key("resource copy");
+  key.Add(cache->memcpyFn).AddBytes(raw.data, raw.size);
+  SharedTableCache& shared = SharedTableCache::Process();
+  const SharedTableCache::Table copy = shared.Find(key.Bytes(), [&]() -> SharedTableCache::Table {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t{raw.size} + kResourceSlack);
+    cache->memcpyFn(bytes->data(), raw.data, static_cast<int32_t>(raw.size));
+    return std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes));
+  });
+  if (copy == nullptr || !PoolHoldTable(cache->pool, copy)) return {};
+  const std::vector<uint8_t>& bytes = *static_cast<const std::vector<uint8_t>*>(copy.get());
+  shared.ShareBytes(copy, bytes.data(), bytes.size());
+  return ResourceBytes{bytes.data(), raw.size};
+}
+
+} // namespace
+
 ResourceBytes GetResource(ResourceCache* cache, int32_t id, int32_t kind) {
   if (cache == nullptr) return {};
   for (ResourceCacheEntry* e = cache->head; e != nullptr; e = e->next)
@@ -39,28 +64,22 @@ ResourceBytes GetResource(ResourceCache* cache, int32_t id, int32_t kind) {
     cache->release(cache->context, raw);
     return {};
   }
-  const bool shared = bytes.data != raw;
-  if (!shared) {
+  if (bytes.data == raw) {
     // The callback's buffer is never kept: copy it, with zero slack behind it.
     if (uint64_t{size} + kResourceSlack > std::numeric_limits<int32_t>::max() - kPoolBlockHeaderSize) {
       cache->release(cache->context, raw);
       return {};
     }
-    auto* copy = static_cast<uint8_t*>(PoolAlloc(cache->pool, size + kResourceSlack));
-    if (copy == nullptr) {
+    bytes = ShareResourceCopy(ResourceBytes{raw, size}, cache);
+    if (bytes.data == nullptr) {
       cache->release(cache->context, raw);
       return {};
     }
-    cache->memcpyFn(copy, raw, static_cast<int32_t>(size));
-    bytes = ResourceBytes{copy, size};
   }
   cache->release(cache->context, raw);
   auto* entry = static_cast<ResourceCacheEntry*>(PoolAlloc(cache->pool, sizeof(ResourceCacheEntry)));
-  if (entry == nullptr) {
-    if (!shared) PoolFree(cache->pool, const_cast<uint8_t*>(bytes.data));
-    return {};
-  }
-  *entry = ResourceCacheEntry{cache->head, id, bytes, shared};
+  if (entry == nullptr) return {};
+  *entry = ResourceCacheEntry{cache->head, id, bytes};
   cache->head = entry;
   return bytes;
 }
@@ -72,8 +91,8 @@ int32_t DestroyResourceCache(ResourceCache* cache) {
   ResourceCacheEntry* e = cache->head;
   while (e != nullptr) {
     ResourceCacheEntry* next = e->next;
-    int32_t code = e->shared ? 0 : PoolFree(pool, const_cast<uint8_t*>(e->bytes.data));
-    if (code == 0) code = PoolFree(pool, e);
+    // The bytes are a shared table the pool holds: only the entry is the pool's own.
+    const int32_t code = PoolFree(pool, e);
     if (code != 0) return code;
     e = next;
   }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resource/CResourceBase.h"
+#include "resource/TdffImageCache.h"
+#include "testkit/HalftoneResources.h"
+#include "testkit/TempDir.h"
+
+namespace {
+
+using testkit::HalftoneResourceSpec;
+
+std::vector<uint8_t> ReadSharedItem(halftone::CResourceBase& source, int32_t id) {
+  uint32_t size = 0;
+  uint8_t* item = source.ReadById(id, &size);
+  if (item == nullptr) return {};
+  std::vector<uint8_t> bytes(item, item + size);
+  source.Free(item);
+  return bytes;
+}
+
+class ResourceImageThreadTest : public testkit::TempDirTest {};
+
+// Every source of one file reads the file once while any of them holds its image; a file
+// written again is read again, and a file nobody holds is not kept.
+TEST_F(ResourceImageThreadTest, SourcesOfOneFileShareOneReadUntilTheFileChanges) {
+  HalftoneResourceSpec spec;
+  spec.resources = {{7, {1, 2, 3}}, {8, {8, 8}}};
+  const std::string path = temp_.File("shared.tdf");
+  testkit::WriteHalftoneResourceFile(path, spec);
+  const int64_t before = halftone::TdffImageReads();
+  {
+    halftone::CResourceBase a, b;
+    ASSERT_EQ(a.Open(path.c_str(), nullptr), 0);
+    ASSERT_EQ(b.Open(path.c_str(), nullptr), 0);
+    EXPECT_EQ(ReadSharedItem(a, 7), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadSharedItem(b, 8), (std::vector<uint8_t>{8, 8}));
+    EXPECT_EQ(ReadSharedItem(b, 9), std::vector<uint8_t>{}); // no such item
+    EXPECT_EQ(halftone::TdffImageReads() - before, 1);
+
+    spec.resources[7] = {4, 5, 6, 7};
+    testkit::WriteHalftoneResourceFile(path, spec);
+    EXPECT_EQ(ReadSharedItem(b, 7), (std::vector<uint8_t>{4, 5, 6, 7}));
+    EXPECT_EQ(ReadSharedItem(a, 7), (std::vector<uint8_t>{4, 5, 6, 7}));
+    EXPECT_EQ(halftone::TdffImageReads() - before, 2);
+  }
+  halftone::CResourceBase later;
+  ASSERT_EQ(later.Open(path.c_str(), nullptr), 0);
+  EXPECT_EQ(ReadSharedItem(later, 8), (std::vector<uint8_t>{8, 8}));
+  EXPECT_EQ(halftone::TdffImageReads() - before, 3);
+  // A file that is not there is read by nobody's image, and gives no item.
+  halftone::CResourceBase missing;
+  const std::string nowhere = temp_.File("none.tdf");
+  ASSERT_EQ(missing.Open(nowhere.c_str(), nullptr), 0);
+  EXPECT_EQ(ReadSharedItem(missing, 7), std::vector<uint8_t>{});
+  EXPECT_EQ(halftone::TdffImageReads() - before, 3);
+}
+
+TEST_F(ResourceImageThreadTest, SourcesOnSeveralThreadsReadOneImage) {
+  HalftoneResourceSpec spec;
+  for (int32_t id = 1; id <= 16; ++id) spec.resources[id] = std::vector<uint8_t>(64 + id, static_cast<uint8_t>(id));
+  const std::string path = temp_.File("threads.tdf");
+  testkit::WriteHalftoneResourceFile(path, spec);
+  halftone::CResourceBase holder; // keeps the image while the threads come and go
+  ASSERT_EQ(holder.Open(path.c_str(), nullptr), 0);
+  const int64_t before = halftone::TdffImageReads();
+  EXPECT_EQ(ReadSharedItem(holder, 1), spec.resources.at(1));
+  constexpr int kImageThreads = 8;
+  std::vector<int> mismatches(kImageThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kImageThreads; ++t)
+    threads.emplace_back([&, t] {
+      halftone::CResourceBase source;
+      if (source.Open(path.c_str(), nullptr) != 0) return ++mismatches[t], void();
+      for (int round = 0; round < 20; ++round)
+        for (int32_t id = 1; id <= 16; ++id)
+          if (ReadSharedItem(source, id) != spec.resources.at(id)) ++mismatches[t];
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kImageThreads, 0));
+  EXPECT_EQ(halftone::TdffImageReads() - before, 1);
+}
+
+} // namespace
