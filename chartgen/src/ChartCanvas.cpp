@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/OrBytes.h"
+
 namespace chartgen {
 
 bool HoldsCanvasPixels(const TiffImage& image) {
@@ -42,16 +44,7 @@ void OverlayPatches(const TiffImage& patches, TiffImage& canvas, uint32_t column
   for (uint32_t y = firstRow; y < patches.height; ++y) {
     const uint8_t* in = patches.data.get() + y * patchStride;
     uint8_t* out = canvas.data.get() + y * canvasStride;
-    // Eight bytes at a time: the rows may lie at any alignment.
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-      uint64_t a, b;
-      std::memcpy(&a, out + i, sizeof a);
-      std::memcpy(&b, in + i, sizeof b);
-      a |= b;
-      std::memcpy(out + i, &a, sizeof a);
-    }
-    for (; i < bytes; ++i) out[i] |= in[i];
+    common::OrBytes(out, in, bytes);
   }
 }
 

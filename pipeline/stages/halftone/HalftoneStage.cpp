@@ -15,6 +15,7 @@
 #include "StageValues.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
+#include "common/OrBytes.h"
 
 namespace pipeline {
 
@@ -517,14 +518,7 @@ void HalftoneStage::OrLines(uint8_t* dst, int64_t dstOffset, int64_t dstStride, 
       for (int w = 0; w < 4; ++w) a[w] |= b[w];
       std::memcpy(d + k, a, sizeof a);
     }
-    for (; k + 8 <= len; k += 8) {
-      uint64_t a, b;
-      std::memcpy(&a, d + k, sizeof a);
-      std::memcpy(&b, s + k, sizeof b);
-      a |= b;
-      std::memcpy(d + k, &a, sizeof a);
-    }
-    for (; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] | s[k]);
+    common::OrBytes(d + k, s + k, static_cast<size_t>(len - k));
   }
 }
 
