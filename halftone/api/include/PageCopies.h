@@ -22,14 +22,16 @@ public:
 private:
   HTIF_INIT_PARAM param_{};
   BASE_INFO page_{};
+  // Every engine instance of a page makes these copies at its start, so each list lives in one
+  // block sized before it is filled (the records point into it) rather than a block per entry.
   std::vector<IMAGE_INFO> images_;
-  std::vector<std::vector<int32_t>> channelCodes_;
+  std::vector<int32_t> channelCodes_; // kMaxChannelCodes per image
   std::vector<TROV_CONVERT_INFO> conversions_;
-  std::vector<std::vector<int32_t>> inkCodes_;
-  std::vector<std::vector<TROV_CUSTOM_PARAM>> customParams_;
-  std::vector<std::vector<uint64_t>> customValues_; // 8-byte cells hold i32 and f64 values alike
+  std::vector<int32_t> inkCodes_;
+  std::vector<TROV_CUSTOM_PARAM> customParams_;
+  std::vector<uint64_t> customValues_; // 8-byte cells hold i32 and f64 values alike
   std::vector<CCC> cccEntries_;
-  std::vector<std::vector<int32_t>> cccIndexes_, cccValues_;
+  std::vector<int32_t> cccIndexes_, cccValues_;
 };
 
 } // namespace halftone
