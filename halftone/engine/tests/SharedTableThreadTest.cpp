@@ -29,6 +29,20 @@ namespace {
 
 constexpr int kSharingThreads = 8;
 
+// On each of kSharingThreads threads: prepare(i), then, once every thread is ready, act(i), so
+// that the acts meet in the cache. Returns when all threads are done.
+template <typename Prepare, typename Act>
+void OnSharingThreadsAtOnce(Prepare prepare, Act act) {
+  std::latch start(kSharingThreads);
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < kSharingThreads; ++i)
+    threads.emplace_back([&, i] {
+      prepare(i);
+      start.arrive_and_wait();
+      act(i);
+    });
+}
+
 void* SharedTestZeroAlloc(int32_t count, int32_t size, void*) {
   return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
 }
@@ -42,15 +56,8 @@ TEST(SharedTableThreadTest, CallersOfOneKeyAtOnceShareOneBuildThatGoesWithItsLas
     return std::make_shared<const std::vector<int>>(1000, 7);
   };
   std::vector<SharedTableCache::Table> found(kSharingThreads);
-  {
-    std::latch start(kSharingThreads);
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kSharingThreads; ++i)
-      threads.emplace_back([&, i] {
-        start.arrive_and_wait();
-        found[static_cast<size_t>(i)] = cache.Find("one key", slowBuild);
-      });
-  }
+  OnSharingThreadsAtOnce([](int) {},
+                         [&](int i) { found[static_cast<size_t>(i)] = cache.Find("one key", slowBuild); });
   EXPECT_EQ(builds.load(), 1);
   EXPECT_EQ(cache.Builds(), 1);
   for (const SharedTableCache::Table& table : found) EXPECT_EQ(table, found[0]);
@@ -125,17 +132,16 @@ TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPa
   std::vector<EnginePool*> pools(kSharingThreads);
   std::vector<std::vector<int32_t>> curves(kSharingThreads, std::vector<int32_t>(kInverseDoubleGammaCurveSize, -1));
   std::vector<int32_t> codes(kSharingThreads, -1);
-  {
-    std::latch start(kSharingThreads);
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kSharingThreads; ++i)
-      threads.emplace_back([&, i] {
+  OnSharingThreadsAtOnce(
+      [&](int i) {
+        EnginePool*& pool = pools[static_cast<size_t>(i)];
+        pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+      },
+      [&](int i) {
         const auto at = static_cast<size_t>(i);
-        pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &pools[at]);
-        start.arrive_and_wait();
-        codes[at] = SharedInverseDoubleGammaCurve(curves[at].data(), kSharedCurveGamma0, kSharedCurveGamma255, pools[at]);
+        codes[at] =
+            SharedInverseDoubleGammaCurve(curves[at].data(), kSharedCurveGamma0, kSharedCurveGamma255, pools[at]);
       });
-  }
   EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
   const std::vector<int32_t> plain(std::begin(expected), std::end(expected));
   for (int i = 0; i < kSharingThreads; ++i) {
@@ -179,17 +185,9 @@ TEST(SharedTableThreadTest, ModeTablesOnSeveralThreadsShareOneParsePerText) {
   const int64_t before = SharedTableCache::Process().Builds();
   std::vector<EnginePool*> pools(kSharingThreads);
   std::vector<ModeIndexTable*> tables(kSharingThreads);
-  {
-    std::latch start(kSharingThreads);
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kSharingThreads; ++i)
-      threads.emplace_back([&, i] {
-        const auto at = static_cast<size_t>(i);
-        pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &host);
-        start.arrive_and_wait();
-        tables[at] = ParseModeTable(bytes, pools[at], text);
-      });
-  }
+  OnSharingThreadsAtOnce(
+      [&](int i) { pools[static_cast<size_t>(i)] = CreatePool(SharedTestZeroAlloc, std::free, &host); },
+      [&](int i) { tables[static_cast<size_t>(i)] = ParseModeTable(bytes, pools[static_cast<size_t>(i)], text); });
   EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
   for (int i = 0; i < kSharingThreads; ++i) {
     const auto at = static_cast<size_t>(i);
@@ -307,19 +305,16 @@ TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneKernelLutOfTheBytes
   const int64_t before = SharedTableCache::Process().Builds();
   std::vector<EnginePool*> pools(kSharingThreads);
   std::vector<const uint32_t*> shared(kSharingThreads);
-  {
-    std::latch start(kSharingThreads);
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kSharingThreads; ++i)
-      threads.emplace_back([&, i] {
+  OnSharingThreadsAtOnce(
+      [&](int i) {
         EnginePool*& pool = pools[static_cast<size_t>(i)];
         pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+      },
+      [&](int i) {
         int32_t positions[256];
-        start.arrive_and_wait();
-        shared[static_cast<size_t>(i)] =
-            ShareKernelLut(&in.context, nullptr, 1, in.c, in.v, in.t, 32, positions, nullptr, pool, nullptr);
+        shared[static_cast<size_t>(i)] = ShareKernelLut(&in.context, nullptr, 1, in.c, in.v, in.t, 32, positions,
+                                                        nullptr, pools[static_cast<size_t>(i)], nullptr);
       });
-  }
   EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
   ASSERT_NE(shared[0], nullptr);
   for (const uint32_t* lut : shared) EXPECT_EQ(lut, shared[0]);
@@ -403,17 +398,15 @@ TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneScreenMatrixPerDist
   const int64_t before = SharedTableCache::Process().Builds();
   std::vector<EnginePool*> pools(kSharingThreads);
   std::vector<DitherTableSet*> built(kSharingThreads);
-  {
-    std::latch start(kSharingThreads);
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kSharingThreads; ++i)
-      threads.emplace_back([&, i] {
+  OnSharingThreadsAtOnce(
+      [&](int i) {
         EnginePool*& pool = pools[static_cast<size_t>(i)];
         pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
-        start.arrive_and_wait();
-        built[static_cast<size_t>(i)] = BuildDitherTables(&set, &stage, kOutputHostHalftone, 4, setting, inks, pool);
+      },
+      [&](int i) {
+        built[static_cast<size_t>(i)] =
+            BuildDitherTables(&set, &stage, kOutputHostHalftone, 4, setting, inks, pools[static_cast<size_t>(i)]);
       });
-  }
   EXPECT_EQ(SharedTableCache::Process().Builds(), before + 2); // one build per distinct matrix
   ASSERT_NE(built[0], nullptr);
   for (const DitherTableSet* tables : built) {
