@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resfile/TdffFile.h"
@@ -16,37 +17,46 @@
 
 namespace halftone {
 
+namespace {
+
+// What names one version of a file: device, inode, size, modification and change times.
+struct FileVersion {
+  int64_t values[7];
+  bool operator==(const FileVersion&) const = default;
+  auto operator<=>(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(const struct stat& info) {
+  return FileVersion{{static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
+                      static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                      static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
+                      static_cast<int64_t>(info.st_ctim.tv_nsec)}};
+}
+
+} // namespace
+
 // The file at one identity, open on its bytes.
 class TdffImage {
 public:
   TdffFile file;
   mutable std::mutex lookups; // the reader's queries share its stream
+  std::string path;
+  FileVersion version{};
 };
 
 namespace {
-
-std::string IdentityOf(const char* path, const struct stat& info) {
-  std::string key(path);
-  key.push_back('\0');
-  for (const int64_t v : {static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
-                          static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
-                          static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
-                          static_cast<int64_t>(info.st_ctim.tv_nsec)})
-    key.append(reinterpret_cast<const char*>(&v), sizeof v);
-  return key;
-}
 
 bool SmallRegular(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= kTdffWholeFileLimit;
 }
 
 // The file's bytes, when the open file is still the one `identity` names.
-std::shared_ptr<TdffImage> ReadImage(const char* path, const std::string& identity) {
+std::shared_ptr<TdffImage> ReadImage(const char* path, const FileVersion& version) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
   std::vector<uint8_t> bytes;
-  bool ok = fstat(fd, &info) == 0 && SmallRegular(info) && IdentityOf(path, info) == identity;
+  bool ok = fstat(fd, &info) == 0 && SmallRegular(info) && VersionOf(info) == version;
   if (ok) {
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
@@ -63,12 +73,32 @@ std::shared_ptr<TdffImage> ReadImage(const char* path, const std::string& identi
   if (image->file.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), kTdffOpenDirect) != TDFF_OK ||
       image->file.Document() == nullptr)
     return nullptr;
+  image->path = path;
+  image->version = version;
   return image;
 }
 
+// An image's place in the index: the file's path and version. Looked up by a view of both, so
+// that finding an image builds no string.
+struct ImageKey {
+  std::string path;
+  FileVersion version;
+};
+struct ImageKeyView {
+  std::string_view path;
+  FileVersion version;
+};
+struct ImageKeyLess {
+  using is_transparent = void;
+  template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+    if (const auto order = a.version <=> b.version; order != 0) return order < 0;
+    return std::string_view(a.path) < std::string_view(b.path);
+  }
+};
+
 struct ImageIndex {
   std::mutex mutex;
-  std::map<std::string, std::weak_ptr<const TdffImage>> images;
+  std::map<ImageKey, std::weak_ptr<const TdffImage>, ImageKeyLess> images;
   int64_t reads = 0;
 };
 
@@ -82,23 +112,25 @@ ImageIndex& Index() {
 std::shared_ptr<const TdffImage> TdffImageHold::Image(const char* path) {
   struct stat info {};
   if (path == nullptr || stat(path, &info) != 0 || !SmallRegular(info)) return nullptr;
-  const std::string identity = IdentityOf(path, info);
+  const FileVersion version = VersionOf(info);
+  {
+    // The image this source read last, while the file is still that version.
+    std::lock_guard lock(mutex_);
+    if (held_ != nullptr && held_->version == version && held_->path == path) return held_;
+  }
+  const ImageKeyView key{path, version};
   ImageIndex& index = Index();
   std::shared_ptr<const TdffImage> image;
   {
     // Held across the read, so that sources asking for one file at once read it once.
     std::lock_guard lock(index.mutex);
-    std::erase_if(index.images, [](const auto& entry) { return entry.second.expired(); });
-    std::weak_ptr<const TdffImage>& slot = index.images[identity];
-    image = slot.lock();
+    if (const auto found = index.images.find(key); found != index.images.end()) image = found->second.lock();
     if (image == nullptr) {
+      std::erase_if(index.images, [](const auto& entry) { return entry.second.expired(); });
       ++index.reads;
-      image = ReadImage(path, identity);
-      if (image == nullptr) {
-        index.images.erase(identity);
-        return nullptr;
-      }
-      slot = image;
+      image = ReadImage(path, version);
+      if (image == nullptr) return nullptr;
+      index.images.insert_or_assign(ImageKey{std::string(path), version}, image);
     }
   }
   std::lock_guard lock(mutex_);
