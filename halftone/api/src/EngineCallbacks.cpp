@@ -63,6 +63,10 @@ void EngineCbReleaseResource(void* context, const uint8_t* bytes) {
   if (context != nullptr) static_cast<ResourceManager*>(context)->ReleaseResource(bytes);
 }
 
+std::shared_ptr<const void> EngineCbResourceIdentity(void* context) {
+  return context != nullptr ? static_cast<ResourceManager*>(context)->SourceIdentity() : nullptr;
+}
+
 void* EngineCbMemcpy(void* dst, const void* src, int32_t n) {
   if (dst != nullptr && src != nullptr && n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
   return dst;
@@ -107,7 +111,7 @@ EngineCallbackSet MakeEngineCallbackSet(ResourceManager* manager) {
   return EngineCallbackSet{EngineCbAlloc,  EngineCbFree,   EngineCbReadResource, EngineCbReleaseResource,
                            manager,        EngineCbMemcpy, EngineCbMemset,       EngineCbMemcmp,
                            EngineCbStrcpy, EngineCbStrcmp, EngineCbStrncmp,      EngineCbStrlen,
-                           EngineCbAtoi};
+                           EngineCbAtoi,   EngineCbResourceIdentity};
 }
 
 } // namespace halftone

@@ -1,6 +1,9 @@
 #pragma once
 // The print-mode resource set of one job start: the mode table row of the job and every resource
 // it names, loaded through one resource cache and closed again before the job start returns.
+// Where the resource reader names its bytes' identity, the parsed set is shared by every instance
+// that opens it from the same bytes and halftone record (SharedModeResources.cpp): the instance's
+// set is then a view of the shared records, which its pool holds.
 #include <cstdint>
 
 #include "EngineInstance.h"
@@ -22,6 +25,7 @@ struct ModeResourceSet {
   ModeTextCallbacks text;
   ParserCallbacks parse;
   EnginePool* pool;
+  int32_t sharedRecords; // 1: the records are a shared set's, closing frees only this view
 };
 
 // Null on failure (codes recorded); `inkSet` receives the job's ink set.

@@ -13,6 +13,8 @@ public:
   TrovResult Open(const char* path, const char* folder) override;
   uint8_t* Read(int32_t tag, int32_t id, uint32_t* size) override;
   TrovResult GetSize(int32_t id, uint32_t* size) override;
+  // Both files' images with the ids the table lists: what decides every read's answer.
+  std::shared_ptr<const void> Identity() override;
 
   const ResourceTableLoader& Table() const { return table_; }
   CResourceBase& Base() { return base_; }

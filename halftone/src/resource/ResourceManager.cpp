@@ -51,6 +51,11 @@ uint8_t* ResourceManager::ReadResource(uint32_t id, uint32_t* size) {
   return current_ != nullptr ? current_->ReadById(static_cast<int32_t>(id), size) : nullptr;
 }
 
+std::shared_ptr<const void> ResourceManager::SourceIdentity() {
+  if (colourData_ && readMode_ == kReadModeConverted) return nullptr;
+  return current_ != nullptr ? current_->Identity() : nullptr;
+}
+
 int32_t ResourceManager::ReleaseResource(const void* buffer) {
   if (colourData_) {
     if (buffer == nullptr) return 0;

@@ -26,6 +26,9 @@ public:
   ResourceSource* Select(int32_t id);
   uint8_t* ReadResource(uint32_t id, uint32_t* size);
   int32_t ReleaseResource(const void* buffer);
+  // The identity of what ReadResource answers (ResourceSource::Identity); null while reads are
+  // converted, as converted resources belong to this controller's conversion cache.
+  std::shared_ptr<const void> SourceIdentity();
   // 1 when a re-initialisation with this record must rebuild the conversion data.
   int32_t ReInitCheck(const InitRecord& record);
   // After a re-initialisation that kept the conversion data: its record becomes this one.

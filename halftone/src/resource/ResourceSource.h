@@ -4,6 +4,7 @@
 // calls (small files are read from a shared image of them, checked against the file at each
 // read). Buffers returned by a read are malloc'd, belong to the caller and go back through Free.
 #include <cstdint>
+#include <memory>
 
 #include "TrovErrors.h"
 
@@ -26,6 +27,10 @@ public:
   // Byte size of {0x40000015, id}: 0x0A000000 null out, 0x0C000000 unopenable file or bad item,
   // 0x7F000000 anything else.
   virtual TrovResult GetSize(int32_t id, uint32_t* size) = 0;
+  // An object standing for every byte Read answers now (the engine's resource identity), or null
+  // where the source cannot say. Checks the files as a read would, so a file written again gets
+  // another identity.
+  virtual std::shared_ptr<const void> Identity() { return nullptr; }
 };
 
 class TdffImageHold;

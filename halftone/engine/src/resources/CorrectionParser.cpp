@@ -1,6 +1,6 @@
 // Correction data: the 2-D correction tables of a print mode and the flags of each entry.
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "EngineResources.h"
 
 namespace halftone {
@@ -18,20 +18,20 @@ struct CorrectionEntry {
 CorrectionTable* ParseCorrectionTable(ResourceBytes b, StrncmpFunc strncmp, EnginePool* pool) {
   if (!b.Has(0, kRowsStart) ||
       strncmp(reinterpret_cast<const char*>(b.data), reinterpret_cast<const char*>(kTableSignature), 8) != 0) {
-    RecordEngineError(kCorrectionSignature);
+    RecordResourceError(kCorrectionSignature);
     return nullptr;
   }
   if (b.I16(8) != 1) {
-    RecordEngineError(kCorrectionFormat);
+    RecordResourceError(kCorrectionFormat);
     return nullptr;
   }
   if (b.U8(20) != 1) {
-    RecordEngineError(kCorrectionByte20);
+    RecordResourceError(kCorrectionByte20);
     return nullptr;
   }
   const int32_t rows = b.U8(18), columns = b.U8(19);
   if (!b.Has(kRowsStart, int64_t{rows} * (2 * columns + 2))) {
-    RecordEngineError(kCorrectionSignature);
+    RecordResourceError(kCorrectionSignature);
     return nullptr;
   }
   auto* t = static_cast<CorrectionTable*>(PoolAlloc(pool, sizeof(CorrectionTable)));
@@ -44,22 +44,22 @@ bool ReadCorrectionList(ResourceBytes b, StrncmpFunc strncmp, int32_t& count, Co
   if (!b.Has(0, 16) ||
       strncmp(reinterpret_cast<const char*>(b.data + 4), reinterpret_cast<const char*>(kListSignature), 4) != 0 ||
       b.I32(8) != 1) {
-    RecordEngineError(kCorrectionSignature);
+    RecordResourceError(kCorrectionSignature);
     return false;
   }
   const int64_t body = b.I32(12);
-  if (!b.Has(body, 16)) return (RecordEngineError(kCorrectionSignature), false);
+  if (!b.Has(body, 16)) return (RecordResourceError(kCorrectionSignature), false);
   const uint32_t at = static_cast<uint32_t>(body);
   const uint32_t n = b.U32(at), x = b.U32(at + 4), y = b.U32(at + 8), z = b.U32(at + 12);
   if (n < 1 || n > kMaxListIds || !b.Has(x, 4 * int64_t{n}) || !b.Has(y, 4 * int64_t{n}) ||
       !b.Has(z, 6 * int64_t{n}))
-    return (RecordEngineError(kCorrectionSignature), false);
+    return (RecordResourceError(kCorrectionSignature), false);
   count = static_cast<int32_t>(n);
   for (uint32_t i = 0; i < n; ++i) {
     CorrectionEntry& e = entries[i];
     e.flags = CorrectionFlags{b.I32(x + 4 * i), b.I32(y + 4 * i), b.I32(z + 4 * i)};
     for (int32_t flag : {e.flags.adjustable, e.flags.table, e.flags.identification})
-      if (flag != 0 && flag != 1) return (RecordEngineError(kCorrectionSignature), false);
+      if (flag != 0 && flag != 1) return (RecordResourceError(kCorrectionSignature), false);
     e.tableId = b.I16(z + 4 * n + 2 * i);
   }
   return true;
@@ -111,7 +111,7 @@ CorrectionData* LoadCorrectionData(ResourceCache* cache, int32_t inkId, int32_t 
 int32_t CorrectionLookup(const CorrectionTable* t, int32_t key, int32_t column) {
   if (t == nullptr) return -1;
   if (column < 0 || column >= t->columns) {
-    RecordEngineError(kCorrectionColumn);
+    RecordResourceError(kCorrectionColumn);
     return -1;
   }
   const ResourceBytes& b = t->bytes;
@@ -127,7 +127,7 @@ int32_t CorrectionSegmentValue(const uint8_t* s, int32_t x) {
   auto at = [s](int i) { return static_cast<int16_t>(s[2 * i] | s[2 * i + 1] << 8); };
   const int64_t x0 = at(0), y0 = at(1), x1 = at(2), y1 = at(3);
   if (x1 == x0) {
-    RecordEngineError(kCorrectionSegment);
+    RecordResourceError(kCorrectionSegment);
     return -1;
   }
   return static_cast<int32_t>((y1 * (x - x0) + y0 * (x1 - x)) * 256 / (x1 - x0) + 0x8000);

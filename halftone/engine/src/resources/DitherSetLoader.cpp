@@ -1,6 +1,6 @@
 // Dither sets: per (dither id, vinfo id) pair the matrix of every ink slot and the vinfo table.
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "EngineResources.h"
 
 namespace halftone {
@@ -17,18 +17,18 @@ DitherMatrixHeader* LoadMatrix(ResourceCache* cache, int32_t id, StrncmpFunc str
   int32_t ok = 0;
   if (Is(b, kPlainMatrixSignature, strncmp)) {
     if (!b.Has(8, 2) || b.U8(8) != 3 || b.U8(9) != 3) {
-      RecordEngineError(kDitherSubFormat);
+      RecordResourceError(kDitherSubFormat);
       return nullptr;
     }
     ok = ReadDitherMatrixHeader(header, b);
   } else if (Is(b, kTiledMatrixSignature, strncmp)) {
     if (!b.Has(8, 4) || b.I32(8) != 2) {
-      RecordEngineError(kDitherSubFormat);
+      RecordResourceError(kDitherSubFormat);
       return nullptr;
     }
     ok = ReadTiledDitherHeader(header, b);
   } else {
-    RecordEngineError(kDitherSignature);
+    RecordResourceError(kDitherSignature);
     return nullptr;
   }
   if (!ok) return nullptr;
@@ -57,12 +57,12 @@ DitherSet* LoadDitherSet(ResourceCache* cache, int32_t ditherId, int32_t vinfoId
     const DitherAssignment a = *assignment;
     PoolFree(pool, assignment);
     if (a.type != 1) {
-      RecordEngineError(kAssignType);
+      RecordResourceError(kAssignType);
       FreeDitherSet(set, pool);
       return nullptr;
     }
     if (a.count < inks) {
-      RecordEngineError(kAssignTooFewEntries);
+      RecordResourceError(kAssignTooFewEntries);
       FreeDitherSet(set, pool);
       return nullptr;
     }

@@ -1,6 +1,6 @@
 // Ink tables: per ink its dot kinds, their sizes, the dot amounts per level and two ink values.
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "EngineResources.h"
 
 namespace halftone {
@@ -17,7 +17,7 @@ struct Section {
 };
 
 InkTable* Refuse(EnginePool* pool, InkTable* table, int32_t code) {
-  if (code != 0) RecordEngineError(code);
+  if (code != 0) RecordResourceError(code);
   PoolFree(pool, table);
   return nullptr;
 }
@@ -32,11 +32,11 @@ int64_t EntryOffset(const ResourceBytes& b, const Section& s, int32_t index) {
 
 InkTable* ParseInkTable(ResourceBytes b, int32_t type, StrncmpFunc strncmp, EnginePool* pool) {
   if (!b.Has(0, 18) || strncmp(reinterpret_cast<const char*>(b.data + 4), reinterpret_cast<const char*>(kSignature), 4) != 0) {
-    RecordEngineError(kInkSignature);
+    RecordResourceError(kInkSignature);
     return nullptr;
   }
   if (b.I32(8) != kFormat) {
-    RecordEngineError(kInkFormat);
+    RecordResourceError(kInkFormat);
     return nullptr;
   }
   auto* t = static_cast<InkTable*>(PoolAlloc(pool, sizeof(InkTable)));

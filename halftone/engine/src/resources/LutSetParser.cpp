@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "EngineResources.h"
 
 namespace halftone {
@@ -23,7 +23,7 @@ struct Records {
 };
 
 bool Fails(int32_t code) {
-  if (code != 0) RecordEngineError(code);
+  if (code != 0) RecordResourceError(code);
   return false;
 }
 
@@ -198,18 +198,18 @@ bool FindRecords(const ResourceBytes& b, const ParserCallbacks& cb, Records& rec
 
 LutSet* ParseLutSet(ResourceBytes b, const DenseGridPositions& positions, const ParserCallbacks& cb, EnginePool* pool) {
   if (!b.Has(0, 2) || cb.strncmp(reinterpret_cast<const char*>(b.data), "KX", 2) != 0) {
-    RecordEngineError(kLutSignature);
+    RecordResourceError(kLutSignature);
     return nullptr;
   }
   Records rec;
   if (!FindRecords(b, cb, rec)) {
-    RecordEngineError(kLutSignature);
+    RecordResourceError(kLutSignature);
     return nullptr;
   }
   char version[5] = {};
   std::memcpy(version, b.data + 16, 4);
   if (cb.atoi(version) != kVersion) {
-    RecordEngineError(kLutVersion);
+    RecordResourceError(kLutVersion);
     return nullptr;
   }
   auto* set = static_cast<LutSet*>(PoolAlloc(pool, sizeof(LutSet)));
@@ -242,7 +242,7 @@ LutSet* ParseLutSet(ResourceBytes b, const DenseGridPositions& positions, const 
     return fail();
   }
   if (!PositionsOnScale(positions, set->mode == kLutMode8 ? 255 : 65280)) {
-    RecordEngineError(kLutGridTableRange);
+    RecordResourceError(kLutGridTableRange);
     return fail();
   }
   if (rec.at[kEgry] && !ParseEgry(RecordBytes(b, rec.at[kEgry]), set->egry)) return fail();
@@ -265,7 +265,7 @@ LutSet* ParseLutSet(ResourceBytes b, const DenseGridPositions& positions, const 
     if (rec.at[kCtcn] && !ParseCtcn(RecordBytes(b, rec.at[kCtcn]), set->ctcn)) return fail();
   }
   if (set->egry.present && rec.at[kGama] && set->egry.gamma != set->gama) {
-    RecordEngineError(kLutGammaMismatch);
+    RecordResourceError(kLutGammaMismatch);
     return fail();
   }
   return set;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "SharedTableCache.h"
 
 namespace halftone {
@@ -214,7 +214,7 @@ void FillRow(ModeRow& row, const WordList& words, const int32_t* columns, const 
 
 bool SplitOrRecord(const Line& line, const Capacity& cap, WordList& list) {
   const Split s = SplitWords(line.text, line.length, cap, list);
-  if (s == Split::kTooManyWords) RecordEngineError(cap.tooManyWordsCode);
+  if (s == Split::kTooManyWords) RecordResourceError(cap.tooManyWordsCode);
   return s == Split::kOk;
 }
 
@@ -234,11 +234,11 @@ ModeIndexTable* Parse(ResourceBytes text, ParseWork& work) {
   if (!lines || !joined || !work.MakeList(header, kHeaderCapacity) || !work.MakeList(rowWords, kRowCapacity) ||
       !work.MakeList(lists.a, kListACapacity) || !work.MakeList(lists.b, kListBCapacity) ||
       !work.MakeList(lists.c, kListCDCapacity) || !work.MakeList(lists.d, kListCDCapacity)) {
-    RecordEngineError(kModeTableNoMemory);
+    RecordResourceError(kModeTableNoMemory);
     return nullptr;
   }
   const int32_t lineCount = SplitLines(text, lines);
-  if (lineCount == -2) RecordEngineError(kModeTooManyLines);
+  if (lineCount == -2) RecordResourceError(kModeTooManyLines);
   if (lineCount < 0) return nullptr;
 
   int32_t version = -1;
@@ -287,14 +287,14 @@ ModeIndexTable* Parse(ResourceBytes text, ParseWork& work) {
     return nullptr;
   };
   if (table == nullptr || rows == nullptr) {
-    RecordEngineError(kModeTableNoMemory);
+    RecordResourceError(kModeTableNoMemory);
     return fail();
   }
   for (int32_t r = 0; r < rowCount; ++r) {
     if (!SplitOrRecord(lines[firstRow + r], kRowCapacity, rowWords)) return fail();
     FillRow(rows[r], rowWords, columns, lists, cb);
     if (rows[r].inkId != -1 && rows[r].correctExeId != -1) {
-      RecordEngineError(kModeBothCorrections);
+      RecordResourceError(kModeBothCorrections);
       return fail();
     }
   }
@@ -319,7 +319,7 @@ ModeIndexTable* CopyModeTable(const SharedModeRows& shared, EnginePool* pool) {
   if (table == nullptr || rows == nullptr) {
     PoolFree(pool, rows);
     PoolFree(pool, table);
-    RecordEngineError(kModeTableNoMemory);
+    RecordResourceError(kModeTableNoMemory);
     return nullptr;
   }
   if (count > 0) std::memcpy(rows, shared.rows.data(), sizeof(ModeRow) * static_cast<size_t>(count));
@@ -372,7 +372,7 @@ SelectedModeRow* LookupModeRow(const ModeIndexTable* table, const EngineHalftone
     }
   }
   if (matches != 1) {
-    RecordEngineError(matches == 0 ? kModeNoRowMatches : kModeManyRowsMatch);
+    RecordResourceError(matches == 0 ? kModeNoRowMatches : kModeManyRowsMatch);
     return nullptr;
   }
   auto* s = static_cast<SelectedModeRow*>(PoolAlloc(pool, sizeof(SelectedModeRow)));

@@ -1,7 +1,8 @@
 #include "ModeResourceSet.h"
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
+#include "SharedModeResources.h"
 
 namespace halftone {
 namespace {
@@ -144,9 +145,18 @@ int32_t LoadModeResources(ModeResourceSet* set, const EngineHalftoneRecord& h, c
 ModeResourceSet* OpenResourceSet(InkSet** inkSet, const EngineHalftoneRecord& h, const EngineCallbackSet& cb,
                                  EnginePool* pool) {
   if (inkSet != nullptr) *inkSet = nullptr;
+  if (cb.resourceIdentity != nullptr)
+    if (std::shared_ptr<const void> identity = cb.resourceIdentity(cb.context))
+      return OpenSharedResourceSet(inkSet, h, cb, pool, std::move(identity));
+  return ParseResourceSet(inkSet, h, cb, pool);
+}
+
+ModeResourceSet* ParseResourceSet(InkSet** inkSet, const EngineHalftoneRecord& h, const EngineCallbackSet& cb,
+                                  EnginePool* pool) {
+  if (inkSet != nullptr) *inkSet = nullptr;
   ResourceCache* cache = CreateResourceCache(cb.readResource, cb.releaseResource, cb.context, cb.memcpyFn, pool);
   if (cache == nullptr) {
-    RecordEngineError(kRecordCacheFailed);
+    RecordResourceError(kRecordCacheFailed);
     return nullptr;
   }
   auto* set = static_cast<ModeResourceSet*>(PoolAlloc(pool, sizeof(ModeResourceSet)));
@@ -163,17 +173,17 @@ ModeResourceSet* OpenResourceSet(InkSet** inkSet, const EngineHalftoneRecord& h,
     return nullptr;
   };
   if (const int32_t code = OpenModeTable(set, h); code != 0) {
-    RecordEngineError(code);
+    RecordResourceError(code);
     return fail();
   }
   if (set->row->inkSetNumber == -1) return fail();
   InkSet* jobInks = GetInkSet(h.output_type, h.bit_per_color, set->row->inkSetNumber, pool);
   if (jobInks == nullptr) {
-    RecordEngineError(kRecordJobInkSet);
+    RecordResourceError(kRecordJobInkSet);
     return fail();
   }
   if (const int32_t code = LoadModeResources(set, h, jobInks); code != 0) {
-    RecordEngineError(code);
+    RecordResourceError(code);
     PoolFree(pool, jobInks);
     return fail();
   }
@@ -184,6 +194,7 @@ ModeResourceSet* OpenResourceSet(InkSet** inkSet, const EngineHalftoneRecord& h,
 int32_t CloseResourceSet(ModeResourceSet* set) {
   if (set == nullptr) return kCloseNoCache;
   EnginePool* pool = set->pool;
+  if (set->sharedRecords == 1) return PoolFree(pool, set);
   int32_t code = DestroyResourceCache(set->cache);
   if (code != 0) return code;
   set->cache = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "SharedTableCache.h"
 
 namespace halftone {
@@ -20,7 +20,7 @@ bool SignatureIs(ResourceBytes b, uint32_t at, const uint8_t (&signature)[4], St
 }
 
 int32_t Refuse(int32_t code) {
-  RecordEngineError(code);
+  RecordResourceError(code);
   return 0;
 }
 
@@ -71,7 +71,7 @@ int32_t DecodeResourceBlock(blockcodec::BlockDecoderState* work, ResourceBytes r
 
 DitherAssignment* ReadDitherAssignmentHeader(ResourceBytes b, StrncmpFunc strncmp, EnginePool* pool, bool record) {
   auto refuse = [record](int32_t code) -> DitherAssignment* {
-    if (record) RecordEngineError(code);
+    if (record) RecordResourceError(code);
     return nullptr;
   };
   if (!b.Has(0, 20) || !SignatureIs(b, 4, kAssignmentSignature, strncmp)) return refuse(kAssignSignature);
@@ -165,17 +165,17 @@ int32_t ReadTiledDitherHeader(DitherMatrixHeader& r, ResourceBytes b) {
 
 VinfoTable* ReadVinfoHeader(ResourceBytes b, StrncmpFunc strncmp, const InkSet* inkSet, EnginePool* pool) {
   if (!b.Has(0, 20) || !SignatureIs(b, 4, kVinfoSignatureBytes, strncmp)) {
-    RecordEngineError(kVinfoSignature);
+    RecordResourceError(kVinfoSignature);
     return nullptr;
   }
   const uint32_t type = b.U32(8);
   if (type == 0 || type > 2) {
-    RecordEngineError(kVinfoType);
+    RecordResourceError(kVinfoType);
     return nullptr;
   }
   const int32_t offset = b.I32(12), count = b.I32(16);
   if (count < 0 || !b.Has(offset, int64_t{count} * 6)) {
-    RecordEngineError(kVinfoSignature);
+    RecordResourceError(kVinfoSignature);
     return nullptr;
   }
   if (inkSet == nullptr || static_cast<int32_t>(type) != inkSet->sourceKind) return nullptr;
@@ -209,12 +209,12 @@ int32_t TiledMatrixCell(const DitherMatrixHeader& m, int32_t x, int32_t y) {
 
 int32_t VinfoScale(const VinfoTable* v, int32_t ink, int32_t value, int32_t column) {
   if (v == nullptr || ink < 0 || ink >= v->count || (column != 0 && column != 3)) {
-    RecordEngineError(kVinfoInkIndex);
+    RecordResourceError(kVinfoInkIndex);
     return -1;
   }
   const uint8_t* e = v->entries + ink * 6 + column;
   if (e[1] == 0) {
-    RecordEngineError(kVinfoZeroDivisor);
+    RecordResourceError(kVinfoZeroDivisor);
     return -1;
   }
   return static_cast<int32_t>(int64_t{value} * e[0] / e[1] + e[2]);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 #include "EngineResources.h"
 
 namespace halftone {
@@ -20,7 +20,7 @@ bool Is(const ResourceBytes& b, uint32_t at, const uint8_t (&sig)[4], StrncmpFun
 
 template <typename T>
 T* Fail(int32_t code) {
-  if (code != 0) RecordEngineError(code);
+  if (code != 0) RecordResourceError(code);
   return nullptr;
 }
 

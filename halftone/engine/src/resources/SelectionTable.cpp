@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "EngineCodes.h"
-#include "EngineError.h"
+#include "ResourceErrorNotes.h"
 
 namespace halftone {
 namespace {
@@ -65,12 +65,12 @@ int32_t NameValue(const ResourceBytes& b, uint32_t list, const char* name, Strnc
 
 SelectionTable* LoadSelectionTable(ResourceBytes b, StrncmpFunc strncmp, EnginePool* pool) {
   if (strncmp == nullptr || !b.Has(0, 28) || strncmp(reinterpret_cast<const char*>(b.data), kSignature, 4) != 0) {
-    RecordEngineError(kSelectionSignature);
+    RecordResourceError(kSelectionSignature);
     return nullptr;
   }
   const int32_t format = b.I16(8);
   if (format != 2 && format != 3) {
-    RecordEngineError(kSelectionFormat);
+    RecordResourceError(kSelectionFormat);
     return nullptr;
   }
   const uint32_t listA = b.U32(16), listB = b.U32(20), rows = b.U32(24);
@@ -88,7 +88,7 @@ SelectionTable* LoadSelectionTable(ResourceBytes b, StrncmpFunc strncmp, EngineP
         }
   }
   if (code != 0) {
-    RecordEngineError(code);
+    RecordResourceError(code);
     return nullptr;
   }
   auto* table = static_cast<SelectionTable*>(PoolAlloc(pool, sizeof(SelectionTable)));
@@ -125,7 +125,7 @@ void SelectionLevels(SelectionLevelValues& out, const SelectionBlock& block, int
   const int32_t total = b.U8(block.offset);
   const int32_t perLevel = b.U8(block.offset + 1);
   if (perLevel < 1 || perLevel > 4) {
-    RecordEngineError(kSelectionEntriesPerLevel);
+    RecordResourceError(kSelectionEntriesPerLevel);
     return;
   }
   const int32_t ink = FindInkIndexPrimary(inkSet, inkCode);
@@ -139,7 +139,7 @@ void SelectionLevels(SelectionLevelValues& out, const SelectionBlock& block, int
   const int32_t level = start + levelIndex;
   const int64_t at = int64_t{block.offset} + 2 + int64_t{level} * perLevel * elementSize;
   if (level >= total || !b.Has(at, int64_t{perLevel} * elementSize)) {
-    RecordEngineError(kSelectionShortBlock);
+    RecordResourceError(kSelectionShortBlock);
     return;
   }
   for (int32_t e = 0; e < perLevel; ++e) {
