@@ -7,6 +7,7 @@
 #include "HalftoneValueStore.h"
 #include "common/ToneLutBuilder.h"
 #include "common/ToneTables.h"
+#include "resource/CResourceBase.h"
 #include "resource/ResourceManager.h"
 #include "testkit/HalftoneResources.h"
 #include "testkit/RecordingConverter.h"
@@ -147,6 +148,20 @@ protected:
   std::string path_;
   halftonetest::ValueStore store_;
 };
+
+// Converted resources belong to this controller's conversion: its reads name no identity the
+// engine could share its parse by; its plain pass reads the file as any source of it does.
+TEST_F(ConvertedReadTest, ConvertedReadsNameNoIdentityAndThePlainPassNamesTheFile) {
+  auto manager = Manager(testkit::RecordingConverterCalls());
+  ASSERT_NE(manager->ColourData(), nullptr);
+  EXPECT_EQ(manager->SourceIdentity(), nullptr);
+  manager->SetReadMode(halftone::kReadModePlain);
+  halftone::CResourceBase file;
+  ASSERT_EQ(file.Open(path_.c_str(), nullptr), TROV_OK);
+  const std::shared_ptr<const void> identity = manager->SourceIdentity();
+  EXPECT_NE(identity, nullptr);
+  EXPECT_EQ(identity, file.Identity());
+}
 
 TEST_F(ConvertedReadTest, ListedIdIsConvertedOnceAndCached) {
   auto manager = Manager(testkit::RecordingConverterCalls());

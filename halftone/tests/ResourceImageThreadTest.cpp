@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "resource/CResourceBase.h"
+#include "resource/CResourceEdit.h"
 #include "resource/TdffImageCache.h"
 #include "testkit/HalftoneResources.h"
 #include "testkit/TempDir.h"
@@ -57,6 +58,39 @@ TEST_F(ResourceImageThreadTest, SourcesOfOneFileShareOneReadUntilTheFileChanges)
   ASSERT_EQ(missing.Open(nowhere.c_str(), nullptr), 0);
   EXPECT_EQ(ReadSharedItem(missing, 7), std::vector<uint8_t>{});
   EXPECT_EQ(halftone::TdffImageReads() - before, 3);
+}
+
+// The identity the engine keys its parse by: one object for every source of one version of the
+// files, another once a file is written again; none for a file that is not there.
+TEST_F(ResourceImageThreadTest, SourcesOfOneFileNameOneIdentityUntilAFileIsWrittenAgain) {
+  HalftoneResourceSpec spec;
+  spec.resources = {{7, {1, 2, 3}}, {8, {8, 8}}};
+  const std::string path = temp_.File("named.tdf");
+  testkit::WriteHalftoneResourceFile(path, spec);
+  testkit::WriteReplacementTable(temp_.Path(), 100000001, {{8, {80, 81}}});
+  halftone::CResourceBase a, b;
+  halftone::CResourceEdit editA(100000001), editB(100000001);
+  for (halftone::CResourceBase* source : {&a, &b}) ASSERT_EQ(source->Open(path.c_str(), nullptr), 0);
+  for (halftone::CResourceEdit* source : {&editA, &editB}) ASSERT_EQ(source->Open(path.c_str(), temp_.Path().c_str()), 0);
+  const std::shared_ptr<const void> base = a.Identity(), edit = editA.Identity();
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(b.Identity(), base);
+  EXPECT_EQ(editB.Identity(), edit);
+  EXPECT_NE(edit, base); // the replacement items answer otherwise
+
+  testkit::WriteReplacementTable(temp_.Path(), 100000001, {{8, {82, 83}}});
+  EXPECT_EQ(a.Identity(), base);
+  EXPECT_NE(editB.Identity(), edit);
+  spec.resources[7] = {4, 5, 6, 7};
+  testkit::WriteHalftoneResourceFile(path, spec);
+  EXPECT_NE(b.Identity(), base);
+  EXPECT_EQ(ReadSharedItem(b, 7), (std::vector<uint8_t>{4, 5, 6, 7}));
+
+  halftone::CResourceBase missing;
+  const std::string nowhere = temp_.File("none.tdf");
+  ASSERT_EQ(missing.Open(nowhere.c_str(), nullptr), 0);
+  EXPECT_EQ(missing.Identity(), nullptr);
 }
 
 TEST_F(ResourceImageThreadTest, SourcesOnSeveralThreadsReadOneImage) {

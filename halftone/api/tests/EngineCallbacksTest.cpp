@@ -54,6 +54,7 @@ TEST(EngineCallbacksTest, MemoryAndStringEntriesDoNothingOnEmptyArguments) {
   EXPECT_STREQ(dst, "abc");
   EXPECT_EQ(EngineCbAtoi("42"), 42);
   EXPECT_EQ(EngineCbReadResource(nullptr, nullptr, 1, 0), nullptr);
+  EXPECT_EQ(EngineCbResourceIdentity(nullptr), nullptr);
 }
 
 TEST(EngineCallbacksTest, StrcmpComparesBytesAsUnsigned) {
@@ -66,13 +67,14 @@ TEST(EngineCallbacksTest, StrcmpComparesBytesAsUnsigned) {
   for (const Case& c : cases) EXPECT_EQ(EngineCbStrcmp(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
-TEST(EngineCallbacksTest, TheSetHoldsThirteenEntriesWithTheManagerAsContext) {
+TEST(EngineCallbacksTest, TheSetHoldsEveryEntryWithTheManagerAsContext) {
   int token = 0;
   const EngineCallbackSet set = MakeEngineCallbackSet(reinterpret_cast<ResourceManager*>(&token));
   EXPECT_EQ(set.context, &token);
   EXPECT_EQ(set.alloc, &EngineCbAlloc);
   EXPECT_EQ(set.strcmpFn, &EngineCbStrcmp);
   EXPECT_EQ(set.atoiFn, &EngineCbAtoi);
+  EXPECT_EQ(set.resourceIdentity, &EngineCbResourceIdentity);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ public:
   }
 
   HTIF_INIT_PARAM* Param() { return &param_; }
+  const std::string& ResourcePath() const { return resourcePath_; }
   halftonetest::ValueStore& Store() { return store_; }
   const std::vector<int32_t>& Inks() const { return inks_; }
   // The conversion's output ink codes (the sample's inks unless a test names others).

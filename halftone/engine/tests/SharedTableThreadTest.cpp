@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <latch>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "EngineError.h"
 #include "KernelLut.h"
 #include "ModeIndexTable.h"
+#include "ModeResourceSet.h"
 #include "ResourceCache.h"
 #include "SharedTableCache.h"
 #include "testkit/EngineCallbacks.h"
@@ -436,6 +438,105 @@ TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneScreenMatrixPerDist
   EXPECT_EQ(SharedTableCache::Process().Builds(), released + 2);
   DestroyPool(again);
   DestroyPool(setPool);
+}
+
+// What a job's builders read of an open resource set, as text.
+std::string DescribeResourceSet(const ModeResourceSet* set, const InkSet* inks) {
+  std::ostringstream out;
+  if (set == nullptr || inks == nullptr || set->row == nullptr) return "missing: set";
+  const SelectedModeRow& r = *set->row;
+  out << r.lutListId << ' ' << r.inkTableListId << ' ' << r.ditherListId << ' ' << r.vinfoListId << ' ' << r.inkSet
+      << ' ' << r.micro << ' ' << r.inkSetNumber << ' ' << r.doubleGamma0 << ' ' << r.doubleGamma255 << '\n';
+  for (int32_t i = 0; i < inks->inkList->count; ++i)
+    out << inks->inkList->codes[i] << '/' << inks->maxLevel[i] << '/' << inks->indexOrder[i] << '/'
+        << inks->outputOrder[i] << ' ';
+  const LutSet* lut = GetModeLutSet(set, 0);
+  if (lut == nullptr) return out.str() + "missing: LUT";
+  out << "\nLUT " << set->lutSets->count << ' ' << lut->mode << ' ' << lut->clut.grid << ' ' << lut->clut.channels
+      << ' ' << lut->positions.count << ' ' << lut->cdbg0 << ' ' << lut->gama << ' ' << lut->bytes.size << ':';
+  for (int32_t k = 0; k < 64; ++k) out << ' ' << int{lut->clut.data[k * 97]};
+  const InkTable* table = GetModeInkTable(set, 0, 0);
+  if (table == nullptr) return out.str() + "missing: ink table";
+  out << "\ninks " << table->inkCount << ' ' << table->type;
+  for (int32_t i = 0; i < table->inkCount; ++i) {
+    const InkTableInk& ink = table->inks[i];
+    out << " {" << table->codes[i] << ' ' << ink.levels << ' ' << ink.kinds << ' ' << ink.dotSizes[0] << ' '
+        << ink.valueA << ' ' << ink.valueB << ' ' << (ink.dotData[0] | ink.dotData[1] << 8) << '}';
+  }
+  const DitherSet* dither = set->ditherSets != nullptr ? set->ditherSets->sets[0] : nullptr;
+  if (dither == nullptr) return out.str() + "missing: dither set";
+  out << "\ndither " << set->ditherSets->count << ' ' << dither->assignmentType;
+  for (int32_t i = 0; i < inks->inkList->count; ++i)
+    out << " {" << DitherMatrixWidth(dither, i) << 'x' << DitherMatrixHeight(dither, i) << ' '
+        << DitherCellValue(dither, i, 3, 5) << '}';
+  out << "\ncorrection " << (set->correction != nullptr) << " selection " << (set->selection != nullptr);
+  return out.str();
+}
+
+// What every host of the test lends: the sample bytes, so that one token stands for all of them.
+std::shared_ptr<const void> sharedSampleToken;
+std::shared_ptr<const void> SharedSampleIdentity(void*) { return sharedSampleToken; }
+
+TEST(SharedTableThreadTest, JobStartsOnSeveralThreadsShareOneParseOfTheirResourceSet) {
+  const testkit::SampleCondition c = testkit::SampleConditions()[0];
+  const EngineHalftoneRecord h{1, 0, c.intentType, 0, c.htType, c.hResolution, c.vResolution, 2, 0, 1, 1};
+  std::string plain;
+  {
+    testkit::EngineResourceHost host;
+    for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host.Put(id, bytes);
+    const EngineCallbackSet cb = host.Callbacks(); // no identity: the instance's own parse
+    EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+    InkSet* inks = nullptr;
+    ModeResourceSet* set = OpenResourceSet(&inks, h, cb, pool);
+    plain = DescribeResourceSet(set, inks);
+    EXPECT_EQ(CloseResourceSet(set), 0);
+    DestroyPool(pool);
+  }
+  ASSERT_EQ(plain.find("missing:"), std::string::npos) << plain;
+  sharedSampleToken = std::make_shared<const int>(0);
+  std::vector<std::unique_ptr<testkit::EngineResourceHost>> hosts(kSharingThreads);
+  std::vector<EngineCallbackSet> callbacks(kSharingThreads);
+  std::vector<EnginePool*> pools(kSharingThreads);
+  std::vector<ModeResourceSet*> sets(kSharingThreads);
+  std::vector<InkSet*> inks(kSharingThreads);
+  OnSharingThreadsAtOnce(
+      [&](int i) {
+        const auto at = static_cast<size_t>(i);
+        hosts[at] = std::make_unique<testkit::EngineResourceHost>();
+        for (auto& [id, bytes] : testkit::SampleHalftoneResources()) hosts[at]->Put(id, bytes);
+        callbacks[at] = hosts[at]->Callbacks();
+        callbacks[at].resourceIdentity = &SharedSampleIdentity;
+        pools[at] = CreatePool(callbacks[at].alloc, callbacks[at].free, reinterpret_cast<void*>(callbacks[at].memsetFn));
+      },
+      [&](int i) {
+        const auto at = static_cast<size_t>(i);
+        sets[at] = OpenResourceSet(&inks[at], h, callbacks[at], pools[at]);
+      });
+  // One host was read, as the one instance that parses: the others read nothing.
+  int readers = 0;
+  for (const auto& host : hosts) {
+    if (host->TotalReads() == 0) continue;
+    ++readers;
+    EXPECT_EQ(host->TotalReads(), 7);
+    EXPECT_EQ(host->Outstanding(), 0);
+  }
+  EXPECT_EQ(readers, 1);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    ASSERT_NE(sets[at], nullptr) << i;
+    EXPECT_EQ(DescribeResourceSet(sets[at], inks[at]), plain) << i;
+    EXPECT_EQ(GetModeLutSet(sets[at], 0), GetModeLutSet(sets[0], 0)) << i;
+    EXPECT_EQ(inks[at], inks[0]) << i;
+  }
+  const std::weak_ptr<const void> held = SharedTableCache::Process().Holding(GetModeLutSet(sets[0], 0), sizeof(LutSet));
+  EXPECT_FALSE(held.expired()); // offered as a source the tables built from it name by identity
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const auto at = static_cast<size_t>(i);
+    EXPECT_EQ(CloseResourceSet(sets[at]), 0) << i;
+    DestroyPool(pools[at]);
+  }
+  EXPECT_TRUE(held.expired()); // the set went with the last pool that held it
+  sharedSampleToken = nullptr;
 }
 
 } // namespace
