@@ -3,9 +3,11 @@
 // page reads a dozen items of the same resource file through a source of its own, and each read
 // would otherwise read the whole file again and copy it into a reader. An image is found by the
 // file's path and identity (device, inode, size, modification and change times, from a stat
-// before every read), so a file written again is read again. The process-wide index holds its
-// images weakly: each source holds the image it read last (TdffImageHold), so an image goes with
-// the last source that reads it and the index keeps no memory alive.
+// before every read and every identity query), so a file written again is read again. The image
+// is also the file's identity to the engine, which shares its parse of the file's resources by
+// it (ResourceSource::Identity). The process-wide index holds its images weakly: each source
+// holds the image it read last (TdffImageHold), so an image goes with the last source that reads
+// it and the index keeps no memory alive.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -74,14 +74,20 @@ ModeResourceSet* OpenSharedResourceSet(InkSet** inkSet, const EngineHalftoneReco
   entries.context = nullptr;
   TableKey key("mode resource set");
   key.Add(identity.get()).Add(FieldsOf(h)).Add(entries);
-  bool parsedHere = false;
-  const SharedTableCache::Table table = SharedTableCache::Process().Find(key.Bytes(), [&] {
-    parsedHere = true;
-    return ParseShared(h, cb, identity);
+  // One pointer in the builder, so that the function holding it needs no memory of its own.
+  struct Parse {
+    const EngineHalftoneRecord& h;
+    const EngineCallbackSet& cb;
+    const std::shared_ptr<const void>& identity;
+    bool done = false;
+  } parse{h, cb, identity};
+  const SharedTableCache::Table table = SharedTableCache::Process().Find(key.Bytes(), [at = &parse] {
+    at->done = true;
+    return ParseShared(at->h, at->cb, at->identity);
   });
   if (table == nullptr) return nullptr; // the failed parse recorded its codes here
   const auto& shared = *static_cast<const SharedModeResources*>(table.get());
-  if (!parsedHere) ReplayResourceErrors(shared.codes);
+  if (!parse.done) ReplayResourceErrors(shared.codes);
   if (!PoolHoldTable(pool, table)) return nullptr;
   // The view is the instance's own (its pool closes it); the ink set is the shared one, which
   // nothing writes after the job start: the dither sets point at it too.
