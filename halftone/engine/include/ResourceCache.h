@@ -1,8 +1,9 @@
 #pragma once
 // The cache in front of the engine's resource-read callback: each id is read once per parse of a
-// print-mode resource set (a job start's own, or the one parse instances share) and its decoded bytes (or a copy of them) taken from the tables the module's instances share,
-// which the pool holds; every later request for the id (whatever kind it names) answers the same
-// bytes. The cache keeps each resource's length, so parsers can bound every read.
+// print-mode resource set (a job start's own, or the one parse instances share) and its decoded
+// bytes (or a copy of them) taken from the tables the module's instances share, which the pool
+// holds; every later request for the id (whatever kind it names) answers the same bytes. The
+// cache keeps each resource's length, so parsers can bound every read.
 #include <cstdint>
 
 #include "EngineCallbackSet.h"
