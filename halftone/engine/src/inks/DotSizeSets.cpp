@@ -101,6 +101,10 @@ struct SharedDotSizeSet {
   DotSizeEntry entries[kClassesMax]{};
 };
 
+// A calibration table holds at most 12 curves of 512 bytes after its header; each instance builds
+// from a block claiming far more itself, as its bytes would cost more to key than the build.
+constexpr uint32_t kCalibrationKeyBytesMax = 64 * 1024;
+
 // The bytes FillInk reads of an ink's dot data: the u16 at stride x (level + 256 x kind) for 256
 // levels and `kinds` kinds.
 size_t DotDataBytes(const InkTableInk& e) {
@@ -158,6 +162,7 @@ bool AddClassCurveInputs(TableKey& key, const DotSizeSetInputs& in, int32_t c) {
   if (option.calib_table != nullptr && tableFlag == 1) {
     uint32_t length = 0; // the copy the instance keeps holds exactly this many bytes
     std::memcpy(&length, option.calib_table, sizeof length);
+    if (length > kCalibrationKeyBytesMax) return false;
     key.Add('T').Add(length).AddBytes(option.calib_table, length);
   } else if (option.printer_id != nullptr && idFlag == 1 && in.resources->selection != nullptr &&
              GetModeCorrectionTable(in.resources, c) != nullptr && in.resources->row != nullptr) {
