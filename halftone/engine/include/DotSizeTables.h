@@ -37,7 +37,8 @@ SmlTable* BuildSmlTables(const InkTable* inkTable, const LutSet* classMode, int3
 SmlTable* CopySmlShapes(const SmlTable* source, const InkSet* inkSet, EnginePool* pool);
 // `destination` becomes a copy of source[slot] (amounts included) in a block of its own.
 int32_t CopySmlTable(SmlTable* destination, const SmlTable* source, int32_t slot, EnginePool* pool);
-// Whether CopySmlTable could copy source[slot]: its amounts a block of `pool`'s that holds its shape.
+// Whether CopySmlTable could copy source[slot]: its amounts a block that holds its shape, of
+// `pool`'s or of a shared dot-size set's (DotSizeSets.h).
 bool SmlTableCopyable(const SmlTable* source, int32_t slot, const EnginePool* pool);
 // Copies the L x K amounts; 1 when a block is missing or the shapes differ.
 int32_t CopySmlAmounts(SmlTable* destination, const SmlTable* source);

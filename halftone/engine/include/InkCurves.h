@@ -35,10 +35,24 @@ struct InkCurveSet {
   int32_t scale[kMaxInks];       // last duty scale applied
   int32_t invalid;
   int32_t points;
+  int32_t inBandRunStates; // 1 while every slot is in the band runs' states (EnterBandRunCurveStates)
 };
 
 // The curve of state 2 (A) or 3 (B) of ink slot `ink`; null for any other state.
 uint32_t* CurveOfState(const InkCurveSet& set, int32_t ink, int32_t state);
+
+// The states the band runs put every slot in: current A, next B. Once the set is built, `next` has
+// no reader and `current` is read only for built inks, which are at A already; so a set shared by
+// several instances is published in these states, and the runs, which write a set only when it is
+// not in them, never write it.
+inline void EnterBandRunCurveStates(InkCurveSet& set) {
+  if (set.inBandRunStates == 1) return;
+  for (int32_t k = 0; k < kMaxInks; ++k) {
+    set.current[k] = kCurveStateA;
+    set.next[k] = kCurveStateB;
+  }
+  set.inBandRunStates = 1;
+}
 
 // Lays out `inks` x 3 curves of `points` in one zeroed block; null for no memory or bad counts.
 uint32_t* AllocCurveSet(InkCurveSet* set, int32_t inks, int32_t points, EnginePool* pool);

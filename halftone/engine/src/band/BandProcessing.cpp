@@ -4,6 +4,7 @@
 #include "BandJobBuilders.h"
 #include "BandStages.h"
 #include "ColorChain.h"
+#include "DotSizeSets.h"
 #include "DotSizeTables.h"
 #include "EngineError.h"
 #include "HalftoneStage.h"
@@ -19,22 +20,10 @@
 namespace halftone {
 namespace {
 
-constexpr int32_t kDotSizeArgs = 810000;
-constexpr int32_t kDotSizeInkTable = 810001;
-constexpr int32_t kDotSizeBuild = 810002;
-constexpr int32_t kDotSizeShapes = 810003;
-constexpr int32_t kDotSizeCurves = 810004;
-constexpr int32_t kDotSizeAdjust = 810005;
-constexpr int32_t kDotSizeEntryMemory = 810006;
-constexpr int32_t kDotSizeLutSet = 810007;
-constexpr int32_t kDotSizeExtend = 810008;
-
 int32_t Record(int32_t code) {
   RecordEngineError(code);
   return code;
 }
-
-bool MonoIntent(int32_t intentType) { return intentType == 7 || intentType == 24; }
 
 // Codes 1010xxx / 1110xxx / 1220xxx by output kind.
 int32_t ChainCode(int32_t outputKind, int32_t step) {
@@ -57,31 +46,19 @@ struct JobContext {
 int32_t BuildDotSizeSets(DotSizeEntry** out, const JobContext& job, int32_t table, int32_t dutyKind) {
   if (out == nullptr) return Record(kDotSizeArgs);
   if (job.set.inkTables[table] == nullptr) return 0;
-  EngineInstance& in = job.in;
-  for (int32_t c = 0; c < in.classCount; ++c) {
-    const InkTable* inkTable = GetModeInkTable(&job.set, table, c);
-    if (inkTable == nullptr) return Record(kDotSizeInkTable);
-    const LutSet* lutSet = GetModeLutSet(&job.set, c);
-    if (lutSet == nullptr) return Record(kDotSizeLutSet);
-    SmlTable* tables = BuildSmlTables(inkTable, lutSet, in.outputKind, job.setting, &job.inkSet, in.pool);
-    if (tables == nullptr) return Record(kDotSizeBuild);
-    SmlTable* shapes = nullptr;
-    if (MonoIntent(in.halftone.intent_type)) {
-      shapes = CopySmlShapes(tables, &job.inkSet, in.pool);
-      if (shapes == nullptr) return Record(kDotSizeShapes);
-    }
-    InkCurveSet* curves = BuildInkCurveSet(tables, &job.inkSet, in.pool);
-    if (curves == nullptr) return Record(kDotSizeCurves);
-    if (ExtendSmlTables(tables, curves, lutSet, job.setting, &job.inkSet, in.pool) != 0) return Record(kDotSizeExtend);
-    if (AdjustInkCurves(curves, tables, &job.set, c, dutyKind, &in.halftone, &in.option, &in.jobValues,
-                        &in.callbacks, &job.inkSet) != 0)
-      return Record(kDotSizeAdjust);
-    auto* entry = static_cast<DotSizeEntry*>(PoolAlloc(in.pool, sizeof(DotSizeEntry)));
-    if (entry == nullptr) return Record(kDotSizeEntryMemory);
-    *entry = DotSizeEntry{tables, curves, shapes};
-    out[c] = entry;
-  }
-  return 0;
+  const EngineInstance& in = job.in;
+  const DotSizeSetInputs inputs{.resources = &job.set,
+                                .table = table,
+                                .classCount = in.classCount,
+                                .dutyKind = dutyKind,
+                                .outputKind = in.outputKind,
+                                .halftone = &in.halftone,
+                                .option = &in.option,
+                                .jobValues = &in.jobValues,
+                                .callbacks = &in.callbacks,
+                                .setting = &job.setting,
+                                .inkSet = &job.inkSet};
+  return BuildDotSizeEntries(out, inputs, in.pool);
 }
 
 int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const BandStages* stages,

@@ -114,10 +114,7 @@ int32_t RunHalftoneLines(DitherObject* object, BandBuffer* band, LineRandomState
           if (!MatrixOf(object, j, d, &matrices[j], &origins[j])) return 1;
           const DotSizeEntry* entry = object->lineTables->slots[j * 2 + c - 1];
           if (entry == nullptr || entry->curveSet == nullptr) return 1;
-          for (int32_t k = 0; k < kMaxInks; ++k) {
-            entry->curveSet->current[k] = kCurveStateA;
-            entry->curveSet->next[k] = kCurveStateB;
-          }
+          EnterBandRunCurveStates(*entry->curveSet);
           records[j] = GetInkDitherRecord(object->lineTables, o, j, c - 1, lines[E].scale, kind,
                                           object->levelSampleSize, grayClasses, inks);
           if (records[j] == nullptr) return 1;

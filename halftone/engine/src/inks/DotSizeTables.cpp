@@ -1,7 +1,10 @@
 // Dot-size tables: building from the ink table, copies, comparison and the per-level reshapes.
 #include "DotSizeTables.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -18,6 +21,26 @@ uint32_t PoolBlockSize(const EnginePool* pool, const void* data) {
   for (const EnginePoolBlock* b = pool->first; b != nullptr; b = b->next)
     if (b->data == data) return b->size;
   return 0;
+}
+
+// The bytes of a table's amount block: the block `pool` recorded, or for a table of a shared
+// dot-size set (DotSizeSets.cpp), whose blocks are its own pool's and hold L x K amounts each, the
+// L x K amounts when the set offers them. 0 when neither holds the amounts.
+uint32_t AmountBlockSize(const SmlTable& t, const EnginePool* pool) {
+  const int64_t shaped = int64_t{t.levels} * t.kinds * int64_t{sizeof(int32_t)};
+  if (shaped > 0 && shaped <= UINT32_MAX &&
+      SharedTableCache::Process().Holding(t.amounts, static_cast<size_t>(shaped)) != nullptr)
+    return static_cast<uint32_t>(shaped);
+  return PoolBlockSize(pool, t.amounts);
+}
+
+// The bytes CopySmlTable copies of source[slot]: its amount block's; 0 when it has none or when
+// the block does not hold what the shape says, as the copy's readers would run past it.
+uint32_t CopyableBytes(const SmlTable* source, int32_t slot, const EnginePool* pool) {
+  if (source == nullptr || slot < 0 || slot >= kSmlSlots || source[slot].amounts == nullptr) return 0;
+  const SmlTable& from = source[slot];
+  const uint32_t bytes = AmountBlockSize(from, pool);
+  return int64_t{from.levels} * from.kinds * 4 <= bytes ? bytes : 0;
 }
 
 void CopyShape(SmlTable& to, const SmlTable& from) {
@@ -130,18 +153,13 @@ SmlTable* CopySmlShapes(const SmlTable* source, const InkSet* inkSet, EnginePool
 }
 
 bool SmlTableCopyable(const SmlTable* source, int32_t slot, const EnginePool* pool) {
-  if (source == nullptr || slot < 0 || slot >= kSmlSlots) return false;
-  const SmlTable& from = source[slot];
-  if (from.amounts == nullptr) return false;
-  const uint32_t bytes = PoolBlockSize(pool, from.amounts);
-  // The block must hold what the shape says, or the copy's readers would run past it.
-  return bytes != 0 && int64_t{from.levels} * from.kinds * 4 <= bytes;
+  return CopyableBytes(source, slot, pool) != 0;
 }
 
 int32_t CopySmlTable(SmlTable* destination, const SmlTable* source, int32_t slot, EnginePool* pool) {
-  if (destination == nullptr || !SmlTableCopyable(source, slot, pool)) return 1;
+  const uint32_t bytes = CopyableBytes(source, slot, pool);
+  if (destination == nullptr || bytes == 0) return 1;
   const SmlTable& from = source[slot];
-  const uint32_t bytes = PoolBlockSize(pool, from.amounts);
   auto* amounts = static_cast<int32_t*>(PoolAlloc(pool, bytes));
   if (amounts == nullptr) return 1;
   std::memcpy(amounts, from.amounts, bytes);

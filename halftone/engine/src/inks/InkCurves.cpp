@@ -75,6 +75,7 @@ InkCurveSet* BuildInkCurveSet(const SmlTable* tables, const InkSet* inkSet, Engi
     set->current[i] = set->next[i] = built ? kCurveStateA : 0;
     set->scale[i] = kInkScaleOne;
   }
+  set->inBandRunStates = 0;
   return set;
 }
 
@@ -128,6 +129,7 @@ int32_t ApplyInkScale(InkCurveSet* set, const SmlTable* tables, const int32_t sc
     for (int32_t j = 0; j < set->points; ++j) out[j] = ((((c & 0xFF) * v[j]) >> 8) + (c >> 8) * v[j] + 2) >> 2;
     set->current[i] = set->next[i];
     set->scale[i] = scale[i];
+    set->inBandRunStates = 0;
   }
   return 0;
 }
