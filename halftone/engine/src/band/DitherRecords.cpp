@@ -34,6 +34,35 @@ int32_t MakeRecordBlocks(LineTableBlock* block, int32_t classIndex, int32_t prim
   return 1;
 }
 
+// The ink's dot amounts resampled onto its curve A: the band run puts every ink of the slot's
+// curve set in state A before it asks for a record, so a record reads curve A and never the set's
+// state, which the job start left as the duty scale set it.
+int32_t ResampleOnCurveA(int32_t* out, const InkCurveSet* set, const SmlTable* tables, int32_t primary) {
+  if (out == nullptr || set == nullptr || tables == nullptr || primary < 0 || primary >= kMaxInks) return 1;
+  const uint32_t* curveA = CurveOfState(*set, primary, kCurveStateA);
+  // Targets and base curve hold the set's points; the table must not ask for more.
+  if (curveA == nullptr || set->curves[primary][kCurveBase] == nullptr || tables[primary].levels > set->points)
+    return 1;
+  return ResampleSmlByVolume(out, tables[primary], curveA, set->curves[primary][kCurveBase]);
+}
+
+// The dot amounts of a gray job's ink mapped through its class's toning table. The mapping goes
+// through `scratch` (a block of at least the dots' size), not the entry's ink-input tables, which
+// only lend their check: the entry's tables are the job's inputs and stay as the job start built
+// them.
+int32_t MapThroughToning(SmlTable* dots, const DotSizeEntry& entry, const ToningChain& toning, int32_t primary,
+                         int32_t column, int32_t* scratch) {
+  const SmlTable& shapes = entry.inkInputShapes[primary];
+  if (shapes.amounts == nullptr || int64_t{shapes.levels} * shapes.kinds < int64_t{dots->levels} * dots->kinds)
+    return 1;
+  SmlTable mapped{};
+  mapped.levels = dots->levels;
+  mapped.kinds = dots->kinds;
+  mapped.amounts = scratch;
+  if (ResampleSmlByTable(&mapped, dots, toning.table, toning.channels, 0, column, toning.rows) != 0) return 1;
+  return CopySmlAmounts(dots, &mapped);
+}
+
 } // namespace
 
 int32_t BindDitherRows(LineTableBlock* block, const DotSizeEntry* entry, int32_t classIndex, int32_t table,
@@ -112,7 +141,7 @@ SmlTable* GetInkDitherRecord(LineTableBlock* block, int32_t inkCode, int32_t cla
   for (int32_t k = 0; k < kSmlKindsMax; ++k) result->dotSizes[k] = source.dotSizes[k];
   // The ink's own dot table record (list position i): for ink sets whose list repeats an ink,
   // each position keeps its own resampled copy.
-  if (ResampleSmlForInk(dots->amounts, entry->curveSet, entry->tables, inkCode, inkSet) != 0) return nullptr;
+  if (ResampleOnCurveA(dots->amounts, entry->curveSet, entry->tables, e) != 0) return nullptr;
   if (scale != 255) {
     const int64_t count = static_cast<int64_t>(dots->levels) * dots->kinds;
     for (int64_t k = 0; k < count; ++k) dots->amounts[k] = static_cast<int32_t>(int64_t{scale} * dots->amounts[k] / 255);
@@ -120,10 +149,9 @@ SmlTable* GetInkDitherRecord(LineTableBlock* block, int32_t inkCode, int32_t cla
   if (separationKind == kSeparationGray) {
     const ClassLutRecord* gray = grayClasses != nullptr ? grayClasses[classIndex] : nullptr;
     if (gray == nullptr || gray->toning == nullptr || entry->inkInputShapes == nullptr) return nullptr;
-    const int32_t column = FindInkIndexSecondary(inkSet, inkCode);
-    if (ResampleSmlByTable(entry->inkInputShapes, dots, gray->toning->table, gray->toning->channels, e, column,
-                           gray->toning->rows) != 0 ||
-        CopySmlAmounts(dots, &entry->inkInputShapes[e]) != 0)
+    // The level table's block is at least the dots' size and is filled from them next.
+    if (MapThroughToning(dots, *entry, *gray->toning, e, FindInkIndexSecondary(inkSet, inkCode), result->amounts) !=
+        0)
       return nullptr;
   }
   int32_t filled;
