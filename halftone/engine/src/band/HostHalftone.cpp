@@ -59,9 +59,9 @@ namespace {
 using ClassLevelIndices = std::array<int32_t, kMaxInks>;
 
 // The level search of one ink reads its level, its own dot table and its current and base curves,
-// nothing else: they go into the key, by identity where the cache shares them (the dot-size
-// entries of a page are shared) and by their bytes otherwise. False where the search would refuse
-// or read another ink's table; the plain search then runs and answers as it always has.
+// nothing else: they go into the key, by identity where the cache shares them and by their bytes
+// otherwise (hashing some kilobytes per ink). False where the search would refuse or read another
+// ink's table; the plain search then runs and answers as it always has.
 bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t level, int32_t p, int32_t x,
                           const InkSet* inkSet, const EnginePool* pool) {
   if (!SmlTableCopyable(entry.tables, p, pool) || FindInkIndexPrimary(inkSet, x) != p || entry.curveSet == nullptr)
