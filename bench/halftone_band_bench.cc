@@ -95,7 +95,7 @@ void BM_BandKernelOnly(benchmark::State& state, int32_t htType, BandPattern patt
       for (int32_t l = 0; l < 4; ++l) {
         const int32_t code = inks->attributes[l] & 0xFF;
         const int32_t d = FindInkIndexPrimary(inks, code);
-        const SmlTable* records[2] = {&object.lineTables->levelTables[l], &object.lineTables->levelTables[32 + l]};
+        const SmlTable* records[2] = {&object.lineTables->rows->levelTables[l], &object.lineTables->rows->levelTables[32 + l]};
         const InkLineCall call{job.outRows[r * 4 + l], GetPlane8(job.stages->band, FindInkIndexSecondary(inks, code), r),
                                nullptr, 0, kBandLine, object.ditherEntries[0]->tables->tables[d],
                                &object.ditherEntries[0]->sizes[d], records, r};
@@ -138,7 +138,7 @@ void BM_BandPartsBackToBack(benchmark::State& state, int32_t htType, BandPattern
       for (int32_t l = 0; l < 4; ++l) {
         const int32_t code = inks->attributes[l] & 0xFF;
         const int32_t d = FindInkIndexPrimary(inks, code);
-        const SmlTable* records[2] = {&object.lineTables->levelTables[l], &object.lineTables->levelTables[32 + l]};
+        const SmlTable* records[2] = {&object.lineTables->rows->levelTables[l], &object.lineTables->rows->levelTables[32 + l]};
         const InkLineCall call{job.outRows[r * 4 + l], GetPlane8(job.stages->band, FindInkIndexSecondary(inks, code), r),
                                nullptr, 0, kBandLine, object.ditherEntries[0]->tables->tables[d],
                                &object.ditherEntries[0]->sizes[d], records, line + r};
@@ -174,7 +174,7 @@ void BM_MainJobPageKernels(benchmark::State& state) {
         for (int32_t l = 0; l < 4; ++l) {
           const int32_t code = inks->attributes[l] & 0xFF;
           const int32_t d = FindInkIndexPrimary(inks, code);
-          const SmlTable* records[2] = {&object.lineTables->levelTables[l], &object.lineTables->levelTables[32 + l]};
+          const SmlTable* records[2] = {&object.lineTables->rows->levelTables[l], &object.lineTables->rows->levelTables[32 + l]};
           const InkLineCall call{job.outRows[r * 4 + l],
                                  GetPlane8(job.stages->band, FindInkIndexSecondary(inks, code), r),
                                  nullptr, 0, kPageWidth, object.ditherEntries[0]->tables->tables[d],

@@ -18,13 +18,22 @@ inline constexpr int32_t kHalftoneDiffusion = 2;
 
 inline constexpr int32_t kLineTableSlots = 64; // class × 32 + ink
 
-// The records of one job's dither rows: slot = class × 2 + table; level tables and dot tables at
-// class × 32 + attribute-list index; cache keys {table number, scale} (-1, -1 at creation).
-struct LineTableBlock {
-  const DotSizeEntry* slots[4];
+// The records of one job's dither rows: level tables and dot tables at class × 32 + attribute-list
+// index, cache keys {table number, scale} (-1, -1 until built).
+struct LineTableRows {
   SmlTable levelTables[kLineTableSlots];
   SmlTable dotTables[kLineTableSlots];
   int32_t cacheKeys[kLineTableSlots][2];
+};
+
+// The dither rows bound to one job: slot = class × 2 + table. Binding only checks the slots'
+// tables; the rows are made from `pool` on the first band that asks for them (a record's blocks
+// on its own first build), as every record is rewritten before it is read and most instances of
+// a page never halftone.
+struct LineTableBlock {
+  const DotSizeEntry* slots[4];
+  EnginePool* pool;
+  LineTableRows* rows; // null until a band builds a record
 };
 
 inline constexpr int32_t kDataShiftBuiltInBytes = 6;
@@ -120,10 +129,13 @@ int32_t StartPageHalftone(EngineHalftoneStage* stage, LineRandomState* generator
 // The dither entries of classes 0 and 1 and the dither rows of both tables of both classes.
 int32_t BindDitherTables(DitherObject* object, const BandProcessing* processing, const InkSet* inkSet,
                          EnginePool* pool);
+// Binds `entry` as table `table` of class `classIndex`: 1 where a record of one of its inks could
+// not be made from it (a missing or short table, a level sample size other than 1 or 2, or for 2
+// kinds outside 1..6).
 int32_t BindDitherRows(LineTableBlock* block, const DotSizeEntry* entry, int32_t classIndex, int32_t table,
-                       int32_t levelSampleSize, const InkSet* inkSet, EnginePool* pool);
+                       int32_t levelSampleSize, const InkSet* inkSet, const EnginePool* pool);
 // The level tables of ink `inkCode`, class j, for screen-line count c (table c - 1) and scale:
-// rebuilt only when the cache key changes. Null when any part is missing.
+// rebuilt only when the cache key changes. Null when any part is missing or there is no memory.
 SmlTable* GetInkDitherRecord(LineTableBlock* block, int32_t inkCode, int32_t classIndex, int32_t table,
                              int32_t scale, int32_t separationKind, int32_t levelSampleSize,
                              const ClassLutRecord* const* grayClasses, const InkSet* inkSet);

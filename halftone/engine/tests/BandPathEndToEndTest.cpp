@@ -34,8 +34,8 @@ InkRecords RecordsOf(const DitherObject& object, int32_t l) {
   const int32_t d = FindInkIndexPrimary(object.inkSet, code);
   const DitherEntry* entry = object.ditherEntries[0];
   InkRecords r{ReferenceMatrix(*entry->tables->tables[d]), {entry->sizes[d].x, entry->sizes[d].y}, {}};
-  r.tables.table[0] = object.lineTables->levelTables[l].amounts;
-  r.tables.table[1] = object.lineTables->levelTables[kMaxInks + l].amounts;
+  r.tables.table[0] = object.lineTables->rows->levelTables[l].amounts;
+  r.tables.table[1] = object.lineTables->rows->levelTables[kMaxInks + l].amounts;
   return r;
 }
 
@@ -112,7 +112,7 @@ TEST_F(BandPathEndToEndTest, InkPlanesAtOneLevelFireEachCumulativeThresholdOnIts
     }
     for (int32_t l = 0; l < 4; ++l)
       for (int32_t j = 0; j < 3; ++j)
-        EXPECT_EQ(counts[l][j], object.lineTables->levelTables[l].amounts[level * 3 + j])
+        EXPECT_EQ(counts[l][j], object.lineTables->rows->levelTables[l].amounts[level * 3 + j])
             << "level " << level << " ink " << l << " T" << j;
   }
 }
@@ -236,7 +236,7 @@ TEST_F(BandPathEndToEndTest, CmykAtOneColourFiresEachThresholdWithinItsNodeBoxBo
               least = std::min(least, v);
               greatest = std::max(greatest, v);
             }
-      const int32_t* t = object.lineTables->levelTables[l].amounts;
+      const int32_t* t = object.lineTables->rows->levelTables[l].amounts;
       for (int32_t j = 0; j < 3; ++j) {
         int32_t fewest = 4096, most = 0;
         for (uint32_t level = least; level <= greatest; ++level) {

@@ -106,6 +106,34 @@ TEST_F(MonoIntentJobTest, GrayJobsOfIntents7And24PrintTheirBands) {
   }
 }
 
+// The records a band builds write nothing of the job's dot-size entries (tables, ink-input shapes
+// and their amounts), which the job start built and several instances may share.
+TEST_F(MonoIntentJobTest, AGrayBandLeavesTheDotSizeEntriesAsTheJobStartBuiltThem) {
+  ASSERT_EQ(StartJob(MonoRow(7), RgbImage()), 0) << LastEngineError();
+  const auto* processing = static_cast<const BandProcessing*>(instance_->bandProcessing);
+  const DotSizeEntry& entry = *processing->dotSizes[0][0];
+  ASSERT_NE(entry.inkInputShapes, nullptr);
+  const int32_t inks = instance_->inkSet->inkList->count;
+  auto snapshot = [&] {
+    std::vector<int32_t> words;
+    for (const SmlTable* tables : {entry.tables, entry.inkInputShapes})
+      for (int32_t i = 0; i < inks; ++i) {
+        const SmlTable& t = tables[i];
+        words.insert(words.end(), {t.levels, t.kinds, t.valueA, t.valueB, t.valueA2, t.valueB2});
+        words.insert(words.end(), t.dotSizes, t.dotSizes + kSmlKindsMax);
+        words.insert(words.end(), t.amounts, t.amounts + int64_t{t.levels} * t.kinds);
+      }
+    return words;
+  };
+  const std::vector<int32_t> before = snapshot();
+  ASSERT_EQ(StartPageHalftone(Stages()->halftone, Stages()->generator), 0);
+  InterleavedBand band(3, 2, kMonoWidth);
+  for (size_t i = 0; i < band.data.size(); ++i) band.data[i] = static_cast<uint8_t>(i * 5);
+  InkRows out(2 * Stages()->halftone->dither->inkSet->attributeCount, kMonoWidth);
+  ASSERT_EQ(RunHalftoneBand(Stages(), out.Pointers(), nullptr, band.Pointers(), nullptr, kMonoWidth, 0, 2, 0), 0);
+  EXPECT_EQ(snapshot(), before);
+}
+
 // The toning block of the SLUT package in both formats, and the kind-4 package's build kind 3.
 TEST_F(MonoIntentJobTest, ToningBlocksOfTheSlutAndKind4Packages) {
   struct Case {

@@ -11,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "BandJobBuilders.h"
+#include "BandStages.h"
 #include "ColorChain.h"
 #include "DitherTables.h"
+#include "EngineFixture.h"
+#include "HostHalftone.h"
 #include "InkSet.h"
 #include "ColorChainCurves.h"
 #include "EngineCodes.h"
@@ -537,6 +541,71 @@ TEST(SharedTableThreadTest, JobStartsOnSeveralThreadsShareOneParseOfTheirResourc
   }
   EXPECT_TRUE(held.expired()); // the set went with the last pool that held it
   sharedSampleToken = nullptr;
+}
+
+// A started sample CMYK job over a resource host of its own.
+class SharedTestJob {
+public:
+  SharedTestJob() {
+    for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host_.Put(id, bytes);
+    callbacks_ = host_.Callbacks();
+    const EngineImageRecord image = test::CmykImage();
+    const EngineHalftoneRecord halftone = test::CmykHalftone();
+    VEX_CPR_JOB_SETTING setting = test::DefaultSetting();
+    started_ = VEX_CreateInstanceEx(&instance_, &image, &halftone, nullptr, &callbacks_, kOutputHostHalftone, 1,
+                                    nullptr) == 0 &&
+               VEX_StartJob(instance_, &setting, kBandPathJobBuilders) == 0;
+  }
+  ~SharedTestJob() {
+    if (instance_ != nullptr) VEX_DeleteInstance(instance_);
+  }
+  SharedTestJob(const SharedTestJob&) = delete;
+  SharedTestJob& operator=(const SharedTestJob&) = delete;
+  bool Started() const { return started_; }
+  EngineInstance& Instance() const { return *instance_; }
+  BandStages* Stages() const { return static_cast<BandStages*>(instance_->bandStages); }
+  BandProcessing* Processing() const { return static_cast<BandProcessing*>(instance_->bandProcessing); }
+
+private:
+  testkit::EngineResourceHost host_;
+  EngineCallbackSet callbacks_{};
+  EngineInstance* instance_ = nullptr;
+  bool started_ = false;
+};
+
+// Each job has its own dot-size entries of the same bytes: their level search is shared.
+TEST(SharedTableThreadTest, JobsOnSeveralThreadsShareOneSearchOfAClasssThresholdLevels) {
+  std::vector<std::unique_ptr<SharedTestJob>> jobs;
+  for (int i = 0; i < kSharingThreads; ++i) {
+    jobs.push_back(std::make_unique<SharedTestJob>());
+    ASSERT_TRUE(jobs.back()->Started()) << i;
+  }
+  EngineJobValues values = jobs[0]->Instance().jobValues;
+  for (auto& row : values.thresholds)
+    for (int32_t& t : row) t = 0;
+  values.thresholds[0][1] = 173; // a level no other test searches
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<int32_t> codes(kSharingThreads, -1);
+  OnSharingThreadsAtOnce([](int) {}, [&](int i) {
+    const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
+    codes[static_cast<size_t>(i)] =
+        ApplyInkThresholds(job.Stages(), job.Processing(), &values, job.Instance().inkSet, job.Instance().pool);
+  });
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
+    ASSERT_EQ(codes[static_cast<size_t>(i)], 0) << i;
+    const InkSet* inks = job.Instance().inkSet;
+    const int32_t* thresholds = job.Processing()->chains[0]->lut->inkThresholds;
+    for (int32_t j = 0; j < inks->attributeCount; ++j) {
+      const int32_t code = inks->attributes[j] & 0xFF;
+      int32_t plain = -2;
+      ASSERT_EQ(DotLevelIndex(job.Processing()->dotSizes[0][0], values.thresholds[0][j],
+                              FindInkIndexPrimary(inks, code), code, inks, job.Instance().pool, &plain),
+                0);
+      EXPECT_EQ(thresholds[FindInkIndexSecondary(inks, code)], plain) << i << " ink " << code;
+    }
+  }
 }
 
 } // namespace

@@ -65,19 +65,25 @@ DitherObject* CreateDitherStage(int32_t htType, int32_t outputType, int32_t bitP
     kind = WithoutDiffusion(outputType) ? kHalftoneNone : kHalftoneDiffusion;
   else
     return nullptr;
-  auto* object = static_cast<DitherObject*>(PoolAlloc(pool, sizeof(DitherObject)));
-  if (object == nullptr) return nullptr;
+  // The object and its per-job parts in one block.
+  struct DitherObjectBlock {
+    DitherObject object;
+    const DitherEntry* ditherEntries[2];
+    LineTableBlock lineTables;
+    DataShiftState dataShift;
+  };
+  auto* parts = static_cast<DitherObjectBlock*>(PoolAlloc(pool, sizeof(DitherObjectBlock)));
+  if (parts == nullptr) return nullptr;
+  DitherObject* object = &parts->object;
   for (int32_t i = 0; i < inkSet->attributeCount; ++i) object->inkKinds[i] = kind;
   object->levelSampleSize = levelSampleSize;
   object->separationKind = separationKind;
   object->screen = SelectScreenKernels(separationKind, levelSampleSize, bitPerColor, pool);
   if (object->screen == nullptr) return nullptr;
-  object->ditherEntries = static_cast<const DitherEntry**>(PoolAlloc(pool, 2 * sizeof(DitherEntry*)));
-  object->lineTables = static_cast<LineTableBlock*>(PoolAlloc(pool, sizeof(LineTableBlock)));
-  object->dataShift = static_cast<DataShiftState*>(PoolAlloc(pool, sizeof(DataShiftState)));
-  if (object->ditherEntries == nullptr || object->lineTables == nullptr || object->dataShift == nullptr)
-    return nullptr;
-  for (auto& key : object->lineTables->cacheKeys) key[0] = key[1] = -1;
+  object->ditherEntries = parts->ditherEntries;
+  object->lineTables = &parts->lineTables;
+  object->lineTables->pool = pool;
+  object->dataShift = &parts->dataShift;
   object->inkSet = inkSet;
   if (InitDataShiftState(object->dataShift, nullptr, inkSet) != 0) return nullptr;
   return object;

@@ -59,7 +59,8 @@ namespace {
 using ClassLevelIndices = std::array<int32_t, kMaxInks>;
 
 // The level search of one ink reads its level, its own dot table and its current and base curves,
-// nothing else: their bytes go into the key. False where the search would refuse or read another
+// nothing else: they go into the key, by identity where the cache shares them and by their bytes
+// otherwise (hashing some kilobytes per ink). False where the search would refuse or read another
 // ink's table; the plain search then runs and answers as it always has.
 bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t level, int32_t p, int32_t x,
                           const InkSet* inkSet, const EnginePool* pool) {
@@ -73,10 +74,11 @@ bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t leve
   if (level < 0 || level >= n || current == nullptr || base == nullptr || n > curves.points ||
       t.kinds < 0 || t.kinds > kSmlKindsMax)
     return false;
+  const SharedTableCache& cache = SharedTableCache::Process();
   key.Add(level).Add(n).Add(t.kinds);
-  key.AddBytes(t.amounts, static_cast<size_t>(n) * static_cast<size_t>(t.kinds) * sizeof(int32_t));
-  key.AddBytes(current, static_cast<size_t>(n) * sizeof(uint32_t));
-  key.AddBytes(base, static_cast<size_t>(n) * sizeof(uint32_t));
+  key.AddSource(cache, t.amounts, static_cast<size_t>(n) * static_cast<size_t>(t.kinds) * sizeof(int32_t));
+  key.AddSource(cache, current, static_cast<size_t>(n) * sizeof(uint32_t));
+  key.AddSource(cache, base, static_cast<size_t>(n) * sizeof(uint32_t));
   return true;
 }
 
