@@ -255,6 +255,9 @@ std::shared_ptr<const PageRecordCopy> SharedCopy(const HTIF_INIT_PARAM& in, Trov
 } // namespace
 
 TrovResult PageCopies::Copy(const HTIF_INIT_PARAM& in) {
+  // The copy this controller held stays found while the new one is looked for: a controller set
+  // up again with the same records keeps its copy even where it was the last to hold it.
+  const std::shared_ptr<const PageRecordCopy> previous = std::move(records_);
   records_.reset();
   param_ = in;
   if (in.image_info_num < 0 || in.conv_info_num < 0 || in.color_conv_ch_info_num < 0) return TROV_ERR_PARAM;

@@ -138,6 +138,11 @@ TEST(PageCopies, TheSameRecordsShareOneCopyAndRewrittenRecordsGetTheirOwn) {
   EXPECT_EQ(second.Param().p_image_info, first.Param().p_image_info);
   EXPECT_EQ(second.Param().p_conv_info, first.Param().p_conv_info);
   EXPECT_EQ(second.Param().p_base_info, first.Param().p_base_info);
+  // Set up again with the same records, a controller keeps the copy, also as its last holder.
+  const IMAGE_INFO* kept = first.Param().p_image_info;
+  second = PageCopies{};
+  ASSERT_EQ(first.Copy(page.param), TROV_OK);
+  EXPECT_EQ(first.Param().p_image_info, kept);
 
   struct Rewrite {
     std::function<void(CopiesPage&)> change;
