@@ -23,10 +23,10 @@ public:
   void Attach(DiagLog* log) { log_ = log; }
   DiagLog* Log() const { return log_; }
   // First free "%sAPI_HT%d.log" and "%sCMC_C%d.bin" under the log's prefix; once per controller.
-  // The search runs when a name is first used: a controller that never writes a trace or a dump
-  // (every controller while the trace is off) looks at no file. The names are those the search
-  // gives at once, since only a controller writing its trace makes a name taken, and it writes at
-  // the header that follows.
+  // The search runs when a name is first used, so that a controller writing no trace and no dump
+  // (every controller while the trace is off) looks at no file. It finds what a search right
+  // away would: only a controller writing its trace takes a number, and it writes the header of
+  // the same HTIF_Initialize first.
   void NameFiles();
   bool On() const { return log_ != nullptr && (log_->category_bits & kTraceApiBit) != 0; }
   bool DumpRecords() const { return On() && log_->trace_on != 0; }
