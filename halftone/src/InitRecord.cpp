@@ -11,6 +11,33 @@ constexpr int32_t kCode18 = 18;
 constexpr int32_t kAttributeCode = 3;
 constexpr int32_t kMonoType = 4;
 
+// The custom parameter id that stands in for each value id of the alias table's range (0 for
+// none), so that a lookup finds its alias, or that it has none, at once. The first pair of a
+// value id counts, as in a walk of the table.
+constexpr int32_t kAliasLow = 1537, kAliasHigh = 1669;
+struct AliasIndex {
+  int32_t customIds[kAliasHigh - kAliasLow + 1] = {};
+};
+constexpr AliasIndex MakeAliasIndex() {
+  AliasIndex index;
+  for (const ValueAlias& alias : ValueAliasTable) {
+    int32_t& at = index.customIds[alias.valueId - kAliasLow];
+    if (at == 0) at = alias.customId;
+  }
+  return index;
+}
+static_assert([] {
+  for (const ValueAlias& alias : ValueAliasTable)
+    if (alias.valueId < kAliasLow || alias.valueId > kAliasHigh) return false;
+  return true;
+}());
+constexpr AliasIndex kAliasIndex = MakeAliasIndex();
+
+int32_t AliasOf(uint32_t id) {
+  if (id < static_cast<uint32_t>(kAliasLow) || id > static_cast<uint32_t>(kAliasHigh)) return 0;
+  return kAliasIndex.customIds[id - kAliasLow];
+}
+
 const IMAGE_INFO* ImageAt(const HTIF_INIT_PARAM& p, int32_t index) {
   if (p.p_image_info == nullptr || index < 0 || index >= p.image_info_num) return nullptr;
   return p.p_image_info + index;
@@ -92,22 +119,18 @@ TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out
   if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
   if (out == nullptr) return TROV_ERR_PARAM;
   *out = {};
-  if (record.conversion != nullptr) {
-    for (const ValueAlias& alias : ValueAliasTable) {
-      if (static_cast<uint32_t>(alias.valueId) != id || alias.customId == 0) continue;
-      const TROV_CONVERT_INFO& c = *record.conversion;
-      const TROV_CUSTOM_PARAM* found = nullptr;
-      for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
-        if (c.p_custom_param[i].param_id == alias.customId) found = &c.p_custom_param[i]; // the last wins
-      if (found != nullptr) {
-        const bool doubles = alias.customId == kDoubleCustomParam;
-        out->data = found->the_value;
-        out->count = found->the_value != nullptr ? found->num : 0;
-        out->elementSize = doubles ? 8 : 4;
-        out->type = doubles ? kParamDoubleArray : kParamSint32Array;
-        return TROV_OK;
-      }
-      break;
+  if (const int32_t customId = AliasOf(id); record.conversion != nullptr && customId != 0) {
+    const TROV_CONVERT_INFO& c = *record.conversion;
+    const TROV_CUSTOM_PARAM* found = nullptr;
+    for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
+      if (c.p_custom_param[i].param_id == customId) found = &c.p_custom_param[i]; // the last wins
+    if (found != nullptr) {
+      const bool doubles = customId == kDoubleCustomParam;
+      out->data = found->the_value;
+      out->count = found->the_value != nullptr ? found->num : 0;
+      out->elementSize = doubles ? 8 : 4;
+      out->type = doubles ? kParamDoubleArray : kParamSint32Array;
+      return TROV_OK;
     }
   }
   void* data = nullptr;

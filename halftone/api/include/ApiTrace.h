@@ -23,6 +23,10 @@ public:
   void Attach(DiagLog* log) { log_ = log; }
   DiagLog* Log() const { return log_; }
   // First free "%sAPI_HT%d.log" and "%sCMC_C%d.bin" under the log's prefix; once per controller.
+  // The search runs when a name is first used, so that a controller writing no trace and no dump
+  // (every controller while the trace is off) looks at no file. It finds what a search right
+  // away would: only a controller writing its trace takes a number, and it writes the header of
+  // the same HTIF_Initialize first.
   void NameFiles();
   bool On() const { return log_ != nullptr && (log_->category_bits & kTraceApiBit) != 0; }
   bool DumpRecords() const { return On() && log_->trace_on != 0; }
@@ -48,19 +52,24 @@ public:
   int32_t depth = 0;
   int32_t outInkCount = 0;
   int32_t inChannelCount = 0;
-  const char* TracePath() const { return tracePath_; }
-  const char* DumpBase() const { return dumpBase_; }
-  const char* CmcPath() const { return cmcPath_; }
+  const char* TracePath() const { return Named().tracePath_; }
+  const char* DumpBase() const { return Named().dumpBase_; }
+  const char* CmcPath() const { return Named().cmcPath_; }
 
 private:
+  // The trace with its names searched when NameFiles asked for them.
+  const ApiTrace& Named() const;
   // The call's own depth: its header raised the depth by one.
   int32_t CallDepth() const { return depth > 0 ? depth - 1 : 0; }
   void Append(const std::string& text);
 
   DiagLog* log_ = nullptr;
-  char dumpBase_[260] = {};
-  char tracePath_[260] = {};
-  char cmcPath_[260] = {};
+  // The prefix NameFiles took, kept until the names are searched.
+  mutable bool namesPending_ = false;
+  mutable char namePrefix_[260] = {};
+  mutable char dumpBase_[260] = {};
+  mutable char tracePath_[260] = {};
+  mutable char cmcPath_[260] = {};
 };
 
 // The payload of a printer-id block of `length` bytes: empty for a form without one or a length

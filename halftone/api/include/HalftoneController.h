@@ -230,6 +230,8 @@ protected:
     int32_t sampleStep = 0;
     uint8_t blank = 0;
   };
+  // The variant's row buffers for the page, had at the first gather that needs them.
+  virtual TrovResult ReadyRowBuffers() { return TROV_OK; }
   // Checks a gathering call's record, points the rows of up to `rows` rows and gives the format.
   TrovResult OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format);
   // What a gather writes to one channel's row: the blank (unless the row holds it already), or
@@ -320,11 +322,14 @@ private:
   int64_t ScaledRowBytes() const { return static_cast<int64_t>(scale_) * inputRowBytes_ / 100; }
   int64_t CccRowEntries() const { return static_cast<int64_t>(scale_) * ccc_.width / 100; }
   void GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside);
+  // The input and intent buffers StartPage sized, allocated and cleared: "HT: memory alloc
+  // error" and 0x09000000 when they cannot be had.
+  TrovResult ReadyRowBuffers() override;
   std::vector<int32_t> ccc_buffer_;
 
   std::vector<uint8_t> input_, intent_;
   size_t pendingInput_ = 0, pendingIntent_ = 0;
-  bool buffersPending_ = false; // the page's row buffers are reserved, not yet cleared
+  bool buffersPending_ = false; // the page's row buffers are sized, not yet had
   GatheredRowLayouts gatheredLayouts_;
   std::vector<const uint8_t*> laidOutRows_; // the row pointers the layouts hold for
   const uint8_t* laidOutIntent_[2] = {};

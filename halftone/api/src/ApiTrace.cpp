@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "common/FormatText.h"
 #include "common/TraceFile.h"
@@ -35,11 +36,18 @@ inline uint32_t AsNumber(uint8_t* p) { return Low32(p); }
 } // namespace
 
 void ApiTrace::NameFiles() {
-  if (log_ == nullptr || tracePath_[0] != '\0') return;
+  if (log_ == nullptr || namesPending_ || tracePath_[0] != '\0') return;
   size_t length = 0;
   // A prefix that is not a terminated path gives no files.
   if (BoundedStrLen(log_->trace_prefix, &length, sizeof log_->trace_prefix) != 0) return;
-  const char* prefix = log_->trace_prefix;
+  std::memcpy(namePrefix_, log_->trace_prefix, length + 1);
+  namesPending_ = true;
+}
+
+const ApiTrace& ApiTrace::Named() const {
+  if (!namesPending_) return *this;
+  namesPending_ = false;
+  const char* prefix = namePrefix_;
   for (int32_t n = 1; n <= kTraceLastNumber; ++n) {
     if (!NameAt(tracePath_, "%sAPI_HT%d.log", prefix, n)) {
       tracePath_[0] = '\0';
@@ -57,10 +65,11 @@ void ApiTrace::NameFiles() {
     }
     if (!IsRegularFile(cmcPath_)) break;
   }
+  return *this;
 }
 
 void ApiTrace::Append(const std::string& text) {
-  if (text.empty() || tracePath_[0] == '\0') return;
+  if (text.empty() || TracePath()[0] == '\0') return;
   std::unique_ptr<TraceFile> file = OpenTraceFile(tracePath_);
   if (file) WriteTraceLine(text.c_str(), file.get(), 0);
 }
@@ -141,7 +150,7 @@ void ApiTrace::DumpBlock(const char* suffix, const void* data, int32_t length) {
   // Not gated by the category bits; an empty prefix names the dumps in the current folder.
   if (log_ == nullptr || data == nullptr || length < 0) return;
   char path[300];
-  if (FormatTextTo(path, "%s%s%s", dumpBase_, suffix, ".bin") < 0) return;
+  if (FormatTextTo(path, "%s%s%s", DumpBase(), suffix, ".bin") < 0) return;
   AppendTraceBytes(path, data, static_cast<size_t>(length));
 }
 
@@ -162,7 +171,7 @@ PrinterIdPayload PrinterIdOf(const uint8_t* block, int64_t length) {
 }
 
 void ApiTrace::DumpPrinterId(const uint8_t* block, int64_t length) {
-  if (!Category(kTracePrinterIdBit) || cmcPath_[0] == '\0') return;
+  if (!Category(kTracePrinterIdBit) || CmcPath()[0] == '\0') return;
   const PrinterIdPayload p = PrinterIdOf(block, length);
   if (p.data == nullptr || p.length <= 0) return;
   std::unique_ptr<TraceFile> file = OpenTraceFile(cmcPath_);

@@ -60,6 +60,7 @@ TrovResult HalftoneController::EngineCallFailure(const char* call, int32_t e, in
 TrovResult HalftoneController::OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format) {
   if (param == nullptr) return TROV_ERR_PARAM;
   if (param->yExpand < 1) return TROV_ERR_PARAM;
+  if (const TrovResult r = ReadyRowBuffers(); r != TROV_OK) return r;
   SetRowPointers(rows);
   const int32_t b = Image()->bytes_for_next_pixel;
   const int32_t type = Image()->data_type;

@@ -33,14 +33,13 @@ TrovResult SingleEngineController::StartPage(void*) {
   try {
     if (r != TROV_OK) throw std::bad_alloc();
     gatheredLayouts_.Forget();
-    // The row buffers are had here and cleared at their first use (SetRowPointers): a worker
-    // that gathers no row on the page touches none of their memory.
+    // The row buffers are sized here and had at their first use (ReadyRowBuffers): a worker
+    // that gathers no row on the page (most of them, where bands are shorter than a slice per
+    // worker) asks for none of their memory.
     pendingInput_ = static_cast<size_t>(inputBytes * factor);
     pendingIntent_ = static_cast<size_t>(intentBytes * factor);
     input_.clear();
-    input_.reserve(pendingInput_);
     intent_.clear();
-    intent_.reserve(pendingIntent_);
     buffersPending_ = true;
     ccc_buffer_.assign(static_cast<size_t>(2 * CccRowEntries() * std::max(ccc_.count, 0)), kCccFill);
   } catch (const std::bad_alloc&) {
@@ -63,13 +62,24 @@ TrovResult SingleEngineController::EndPage() {
   return e != 0 ? EngineFailure(e) : TROV_OK;
 }
 
-void SingleEngineController::SetRowPointers(int32_t rows) {
-  if (buffersPending_) {
-    // Within the capacity StartPage reserved: no allocation.
+TrovResult SingleEngineController::ReadyRowBuffers() {
+  if (!buffersPending_) return TROV_OK;
+  try {
     input_.assign(pendingInput_, 0);
     intent_.assign(pendingIntent_, 0);
-    buffersPending_ = false;
+  } catch (const std::bad_alloc&) {
+    // The page's buffers cannot be had: the gather that needs them fails as StartPage did when
+    // it had them.
+    input_.clear();
+    intent_.clear();
+    ErrorLog("HT: memory alloc error\n");
+    return TROV_ERR_MEMORY;
   }
+  buffersPending_ = false;
+  return TROV_OK;
+}
+
+void SingleEngineController::SetRowPointers(int32_t rows) {
   const int32_t n = std::clamp(rows, 0, 2);
   // 40 slots whatever the channel count: the engine trace lists up to two rows of 20.
   inputRows_.assign(std::max<size_t>(static_cast<size_t>(inputChannels_.count) * 2, 2 * kHtifMaxInks), nullptr);
@@ -283,6 +293,7 @@ TrovResult SingleEngineController::DoHalftone(HTIF_DO_PARAM* param, HTIF_DO_OUTP
   } else {
     g = gathered;
     if (g == 0) return TROV_OK;
+    if (const TrovResult r = ReadyRowBuffers(); r != TROV_OK) return r;
     gathered = 2;
     produced = g;
     SetRowPointers(2);

@@ -117,6 +117,30 @@ TEST_F(ApiTraceTest, WithoutTheTraceBitNoLinesButFilesAreNamedAndBlocksDumped) {
   EXPECT_EQ(ReadAll(prefix_ + "API_HT1_USC.bin"), std::string("\x01\x00\x01\x00\x09", 5));
 }
 
+// The names are searched when first used; controllers set up one after another still number
+// their files in that order while tracing, and share the first free number while not.
+TEST_F(ApiTraceTest, ControllersInTurnTakeTheNextNumberWhileTracingAndShareItWhenNot) {
+  sample_.Store().Bytes(1587, {1, 0, 1, 0, 9});
+  void* second = nullptr;
+  ASSERT_EQ(Initialize(), 0u);
+  ASSERT_EQ(Get<HTIF_InitializeFn>("HTIF_Initialize")(&second, sample_.Param()), 0u);
+  ASSERT_EQ(Get<HTIF_InitializeFn>("HTIF_Initialize")(&handle_, sample_.Param()), 0u); // keeps its file
+  EXPECT_EQ(Trace(1).find("[HTIF_Initialize]\n"), 0u);
+  EXPECT_NE(Trace(1).find("[HTIF_Initialize]\n", 1), std::string::npos);
+  EXPECT_EQ(Trace(2).find("[HTIF_Initialize]\n"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(prefix_ + "API_HT3.log"));
+  EXPECT_EQ(ReadAll(prefix_ + "API_HT2_USC.bin"), std::string("\x01\x00\x01\x00\x09", 5));
+  Get<HTIF_TerminateFn>("HTIF_Terminate")(second);
+  second = nullptr;
+
+  log_.category_bits = 0;
+  void* quiet[2] = {};
+  for (void*& h : quiet) ASSERT_EQ(Get<HTIF_InitializeFn>("HTIF_Initialize")(&h, sample_.Param()), 0u);
+  EXPECT_FALSE(std::filesystem::exists(prefix_ + "API_HT3.log"));
+  EXPECT_EQ(ReadAll(prefix_ + "API_HT3_USC.bin"), std::string("\x01\x00\x01\x00\x09\x01\x00\x01\x00\x09", 10));
+  for (void* h : quiet) Get<HTIF_TerminateFn>("HTIF_Terminate")(h);
+}
+
 TEST_F(ApiTraceTest, FileNumbersTakeTheFirstFreeOne) {
   std::ofstream(prefix_ + "API_HT1.log") << "x";
   std::ofstream(prefix_ + "CMC_C1.bin") << "x";

@@ -245,6 +245,34 @@ TEST_F(GatherRowsTest, RowsAboveTheClipAreSkippedAndRowsBelowItAreNotGathered) {
   EXPECT_EQ(controller.DoHalftone(&band.param, &out, 0), TROV_ERR_PARAM);
 }
 
+// The row buffers are had at a page's first gather: a page that gathers nothing needs none, and
+// each later page's gathers, and the flush of a row left pending, give the rows the rule gives.
+TEST_F(GatherRowsTest, EachPagesFirstGatherHasItsBuffersAndGathersByTheRule) {
+  SampleConversion sample;
+  SingleEngineController controller;
+  ASSERT_EQ(Init(sample, controller, 4), 0u);
+  ASSERT_EQ(controller.EndPage(), 0u); // a worker without rows on its page
+  const int32_t width = dotscreentest::kSampleWidth;
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_EQ(controller.StartPage(nullptr), 0u);
+    controller.vPosition = 0;
+    Band band(width, 3, 4, 4, static_cast<uint32_t>(20 + page));
+    HTIF_DO_OUTPUT out = Output(controller);
+    ASSERT_EQ(controller.DoHalftone(&band.param, &out, 0), 0u) << page;
+    ASSERT_EQ(out.outputLineNum, 2) << page;
+    ASSERT_EQ(controller.DoHalftone(&band.param, &out, 0), 0u) << page; // row 2 waits for a second
+    ASSERT_EQ(controller.gathered, 1) << page;
+    ASSERT_EQ(controller.DoHalftone(nullptr, &out, 1), 0u) << page;
+    ASSERT_EQ(out.outputLineNum, 1) << page;
+    ASSERT_EQ(CapturingEngine::seen.rows.size(), 1u) << page;
+    for (int32_t j = 0; j < 4; ++j)
+      EXPECT_EQ(CapturingEngine::seen.rows[0][j],
+                PlainRow(band.param.inputData[j] + 2 * band.param.bpl, 4, 100, width, width, 0, width, 0, 0))
+          << page << " channel " << j;
+    ASSERT_EQ(controller.EndPage(), 0u);
+  }
+}
+
 // A row left pending by one band, completed by a band whose clip starts below the next row: that
 // row lies outside the clip and takes the blank of the image's type.
 TEST_F(GatherRowsTest, RowsOutsideTheClipTakeTheBlankOfTheImageType) {

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "PageCopies.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -122,6 +125,82 @@ TEST(PageCopies, RefusesMalformedRecords) {
     faults[f](page);
     PageCopies copies;
     EXPECT_EQ(copies.Copy(page.param), TROV_ERR_PARAM) << f;
+  }
+}
+
+// Controllers given the same records share one copy; records rewritten in place (the caller's
+// addresses again, other bytes) get a copy of their own, and the copy held before keeps its bytes.
+TEST(PageCopies, TheSameRecordsShareOneCopyAndRewrittenRecordsGetTheirOwn) {
+  CopiesPage page;
+  PageCopies first, second;
+  ASSERT_EQ(first.Copy(page.param), TROV_OK);
+  ASSERT_EQ(second.Copy(page.param), TROV_OK);
+  EXPECT_EQ(second.Param().p_image_info, first.Param().p_image_info);
+  EXPECT_EQ(second.Param().p_conv_info, first.Param().p_conv_info);
+  EXPECT_EQ(second.Param().p_base_info, first.Param().p_base_info);
+  // Set up again with the same records, a controller keeps the copy, also as its last holder.
+  const IMAGE_INFO* kept = first.Param().p_image_info;
+  second = PageCopies{};
+  ASSERT_EQ(first.Copy(page.param), TROV_OK);
+  EXPECT_EQ(first.Param().p_image_info, kept);
+
+  struct Rewrite {
+    std::function<void(CopiesPage&)> change;
+    std::function<int64_t(const HTIF_INIT_PARAM&)> read;
+  };
+  const std::vector<Rewrite> rewrites = {
+      {[](CopiesPage& p) { p.base.paper_size_x = 1; }, [](const HTIF_INIT_PARAM& q) { return q.p_base_info->paper_size_x; }},
+      {[](CopiesPage& p) { p.images[1].image_size_x = 51; }, [](const HTIF_INIT_PARAM& q) { return q.p_image_info[1].image_size_x; }},
+      {[](CopiesPage& p) { p.channels0[2] = 30; }, [](const HTIF_INIT_PARAM& q) { return q.p_image_info[0].p_data_ch_code[2]; }},
+      {[](CopiesPage& p) { p.inks0[3] = 40; }, [](const HTIF_INIT_PARAM& q) { return q.p_conv_info[0].p_out_ink_code[3]; }},
+      {[](CopiesPage& p) { p.conversions[1].color_reproduction = 9; },
+       [](const HTIF_INIT_PARAM& q) { return q.p_conv_info[1].color_reproduction; }},
+      {[](CopiesPage& p) { p.params0[0].param_id = 55; }, [](const HTIF_INIT_PARAM& q) { return q.p_conv_info[0].p_custom_param[0].param_id; }},
+      {[](CopiesPage& p) { p.intValues[2] = 90; },
+       [](const HTIF_INIT_PARAM& q) { return static_cast<const int32_t*>(q.p_conv_info[0].p_custom_param[0].the_value)[2]; }},
+      {[](CopiesPage& p) { p.dutyValues[1] = 100.0; },
+       [](const HTIF_INIT_PARAM& q) {
+         return static_cast<int64_t>(static_cast<const double*>(q.p_conv_info[0].p_custom_param[1].the_value)[1]);
+       }},
+      {[](CopiesPage& p) { p.cccIndexes[1] = 1; }, [](const HTIF_INIT_PARAM& q) { return q.p_color_conv_ch_info[0].p_conv_info_index[1]; }},
+      {[](CopiesPage& p) { p.cccValues[0] = 7; }, [](const HTIF_INIT_PARAM& q) { return q.p_color_conv_ch_info[1].p_color_conv_ch_value[0]; }},
+  };
+  for (size_t r = 0; r < rewrites.size(); ++r) {
+    CopiesPage rewritten;
+    PageCopies held, again, third;
+    ASSERT_EQ(held.Copy(rewritten.param), TROV_OK);
+    const int64_t before = rewrites[r].read(held.Param());
+    rewrites[r].change(rewritten);
+    ASSERT_EQ(again.Copy(rewritten.param), TROV_OK) << r;
+    EXPECT_NE(rewrites[r].read(again.Param()), before) << r;
+    EXPECT_EQ(rewrites[r].read(held.Param()), before) << r;
+    // A further controller of the rewritten records shares the copy made of them.
+    ASSERT_EQ(third.Copy(rewritten.param), TROV_OK);
+    EXPECT_EQ(third.Param().p_image_info, again.Param().p_image_info) << r;
+  }
+}
+
+// Controllers on several threads given the same records at once share one copy, made once.
+TEST(PageCopies, ControllersOnSeveralThreadsShareOneCopyMadeOnce) {
+  constexpr int kThreads = 8;
+  CopiesPage page;
+  const int64_t before = SharedTableCache::Process().Builds();
+  std::vector<PageCopies> copies(kThreads);
+  std::vector<TrovResult> results(kThreads, TROV_ERR_PARAM);
+  {
+    std::latch start(kThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        results[static_cast<size_t>(i)] = copies[static_cast<size_t>(i)].Copy(page.param);
+      });
+  }
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(results[static_cast<size_t>(i)], TROV_OK);
+    EXPECT_EQ(copies[static_cast<size_t>(i)].Param().p_conv_info, copies[0].Param().p_conv_info);
+    EXPECT_EQ(copies[static_cast<size_t>(i)].Param().p_conv_info[1].p_out_ink_code[0], 21);
   }
 }
 
