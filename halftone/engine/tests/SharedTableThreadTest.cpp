@@ -127,6 +127,23 @@ TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHold
   EXPECT_TRUE(sourceAlive.expired());
 }
 
+// Memory of a table gone may come back inside another's bytes: the old offer does not hide them.
+TEST(SharedTableThreadTest, AnOfferGoneWithItsTableDoesNotHideTheLiveBytesAtItsAddress) {
+  SharedTableCache cache;
+  const auto buffer = std::make_shared<const std::vector<uint8_t>>(1000, 3);
+  const uint8_t* bytes = buffer->data();
+  {
+    const auto gone = std::make_shared<const int>(1);
+    cache.ShareBytes(gone, bytes + 500, 100);
+    EXPECT_EQ(cache.Holding(bytes + 550, 10), gone);
+  }
+  EXPECT_EQ(cache.Holding(bytes + 550, 10), nullptr);
+  cache.ShareBytes(buffer, bytes, buffer->size());
+  EXPECT_EQ(cache.Holding(bytes + 550, 10), buffer);
+  EXPECT_EQ(cache.Holding(bytes + 990, 10), buffer);
+  EXPECT_EQ(cache.Holding(bytes + 990, 11), nullptr);
+}
+
 TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPair) {
   // A pair no other test asks for, so that the module's cache holds no curve of it yet.
   constexpr int32_t kSharedCurveGamma0 = 137, kSharedCurveGamma255 = 91;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -87,6 +88,11 @@ void SharedTableCache::ShareBytes(const Table& table, const void* data, size_t s
   if (table == nullptr || data == nullptr || size == 0) return;
   std::lock_guard lock(mutex_);
   const auto* first = static_cast<const uint8_t*>(data);
+  // Offers that start inside the new bytes belong to tables gone since (live tables do not
+  // overlap): left, they would stand before the new offer in Holding's search.
+  for (auto inside = sharedBytes_.upper_bound(first);
+       inside != sharedBytes_.end() && static_cast<size_t>(inside->first - first) < size;)
+    inside = inside->second.table.expired() ? sharedBytes_.erase(inside) : std::next(inside);
   auto it = sharedBytes_.find(first);
   if (it == sharedBytes_.end()) {
     DropReleasedBytesWhenGrown();
