@@ -51,8 +51,6 @@ public:
   // Builds done so far (the tests count them).
   int64_t Builds() const;
 
-  SharedTableCache();
-
 private:
   struct SharedBytes {
     size_t size = 0;
@@ -70,7 +68,9 @@ private:
   Entry* Lookup(size_t hash, const std::string& key);
   void Erase(size_t hash, const Entry* entry);
   // Entries and offered bytes whose tables are gone are dropped once their maps have doubled
-  // since the last sweep: a sweep on every build would walk every key of the page.
+  // since the last sweep (first at kFirstSweep): a sweep on every build would walk every key of
+  // the page.
+  static constexpr size_t kFirstSweep = 64;
   void DropReleasedWhenGrown();
   void DropReleasedBytesWhenGrown();
 
@@ -78,8 +78,8 @@ private:
   std::condition_variable built_;
   std::unordered_multimap<size_t, Entry> entries_;
   std::map<const uint8_t*, SharedBytes> sharedBytes_; // by their first byte
-  size_t entriesSweepAt_;
-  size_t bytesSweepAt_;
+  size_t entriesSweepAt_ = kFirstSweep;
+  size_t bytesSweepAt_ = kFirstSweep;
   int64_t builds_ = 0;
 };
 

@@ -9,9 +9,6 @@
 namespace halftone {
 namespace {
 
-// The maps are first swept when they reach this size, then whenever they have doubled.
-constexpr size_t kFirstSweep = 64;
-
 uint64_t LoadWord(const char* at) {
   uint64_t word;
   std::memcpy(&word, at, sizeof word);
@@ -19,8 +16,6 @@ uint64_t LoadWord(const char* at) {
 }
 
 } // namespace
-
-SharedTableCache::SharedTableCache() : entriesSweepAt_(kFirstSweep), bytesSweepAt_(kFirstSweep) {}
 
 SharedTableCache& SharedTableCache::Process() {
   static SharedTableCache cache;
