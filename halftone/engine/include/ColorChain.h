@@ -36,9 +36,11 @@ inline constexpr int32_t kDoubleGammaPerClass = 64; // 32 inks at 0, then 32 at 
 int32_t SharedInverseDoubleGammaCurve(int32_t out[kInverseDoubleGammaCurveSize], int32_t g0, int32_t g255,
                                       EnginePool* pool);
 
-// The prepared LUT (a pool block) or null. `doubleGammaTable` holds, per class c, the inks'
-// double gammas at 0 (c x 64 + k) and at 255 (c x 64 + 32 + k); it is read only for 16-bit
-// chains of 8-bit containers. Codes 720001-720005, 720010, 720011 are recorded where they apply;
+// The prepared LUT, the caller's own record held by `pool`, or null. The chain behind it is built
+// once for every caller of the same inputs whose container's bytes are a shared table
+// (SharedTableCache), and its tables are never written. `doubleGammaTable` holds, per class c,
+// the inks' double gammas at 0 (c x 64 + k) and at 255 (c x 64 + 32 + k); it is read only for
+// 16-bit chains of 8-bit containers. Codes 720001-720005, 720010, 720011 are recorded where they apply;
 // every other refusal returns null without a code (the caller reports 710032).
 PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const ColorConversion& conversion,
                              const ChainStageRecord* stage, const EngineHalftoneRecord* halftone,

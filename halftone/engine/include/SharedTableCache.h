@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,33 +57,46 @@ private:
     std::weak_ptr<const void> table;
   };
   struct Entry {
+    std::string key;
     std::weak_ptr<const void> table;
     bool building = false;
   };
-  // Keys hold whole source tables: the hash reads every byte a word at a time, and the map's
-  // comparison of the whole key decides.
-  struct KeyHash {
-    size_t operator()(const std::string& key) const;
-  };
-  void DropReleased();
+  // A key's hash is computed once per lookup and kept with its entry (the map's own key), so that
+  // neither a lookup, nor the map's growth, nor a sweep hashes a stored key again; the comparison
+  // of the whole key decides between entries of one hash.
+  static size_t KeyHash(std::string_view key);
+  Entry* Lookup(size_t hash, const std::string& key);
+  void Erase(size_t hash, const Entry* entry);
+  // Entries and offered bytes whose tables are gone are dropped once their maps have doubled
+  // since the last sweep (first at kFirstSweep): a sweep on every build would walk every key of
+  // the page.
+  static constexpr size_t kFirstSweep = 64;
+  void DropReleasedWhenGrown();
+  void DropReleasedBytesWhenGrown();
 
   mutable std::mutex mutex_;
   std::condition_variable built_;
-  std::unordered_map<std::string, Entry, KeyHash> entries_;
+  std::unordered_multimap<size_t, Entry> entries_;
   std::map<const uint8_t*, SharedBytes> sharedBytes_; // by their first byte
+  size_t entriesSweepAt_ = kFirstSweep;
+  size_t bytesSweepAt_ = kFirstSweep;
   int64_t builds_ = 0;
 };
 
 // The bytes of a table's inputs, in order, as the cache's key. A key may hold a whole source
-// table: its storage stays with the thread for the next key, so that building one costs a copy
-// and no fresh memory.
+// table: its storage (and that of its list of sources) stays with the thread for the next key, so
+// that building one costs a copy and no fresh memory.
 class TableKey {
 public:
-  explicit TableKey(const char* kind) : bytes_(std::move(Spare())) {
+  explicit TableKey(const char* kind) : bytes_(std::move(Spare())), sources_(std::move(SpareSources())) {
     bytes_.assign(kind);
     bytes_.push_back('\0');
   }
-  ~TableKey() { Spare() = std::move(bytes_); }
+  ~TableKey() {
+    sources_.clear();
+    Spare() = std::move(bytes_);
+    SpareSources() = std::move(sources_);
+  }
   TableKey(const TableKey&) = delete;
   TableKey& operator=(const TableKey&) = delete;
   template <typename T> TableKey& Add(const T& value) { return AddBytes(&value, sizeof value); }
@@ -97,12 +111,19 @@ public:
   // Source bytes: by identity where they lie in a table `cache` shares (the key then holds that
   // table until the key goes), else by value.
   TableKey& AddSource(const SharedTableCache& cache, const void* data, size_t size);
+  // The same by identity only: false, and nothing added, where the bytes lie in no table `cache`
+  // shares (a caller that cannot name its source shares nothing and builds its own).
+  bool AddSharedSource(const SharedTableCache& cache, const void* data, size_t size);
   const std::string& Bytes() const { return bytes_; }
   const std::vector<SharedTableCache::Table>& Sources() const { return sources_; }
 
 private:
   static std::string& Spare() {
     thread_local std::string spare;
+    return spare;
+  }
+  static std::vector<SharedTableCache::Table>& SpareSources() {
+    thread_local std::vector<SharedTableCache::Table> spare;
     return spare;
   }
   std::string bytes_;

@@ -1,10 +1,13 @@
 // Tables built once and shared: one build for many callers of one key at once, the table gone
-// with its last user, nothing kept of a failed build; the kernel LUT shared by the instances'
-// pools from several threads is the LUT each would have built.
+// with its last user, nothing kept of a failed build; the kernel LUT and the colour chain shared
+// by the instances' pools from several threads are what each would have built.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <latch>
 #include <sstream>
@@ -26,6 +29,7 @@
 #include "ModeResourceSet.h"
 #include "ResourceCache.h"
 #include "SharedTableCache.h"
+#include "testkit/ChainContainers.h"
 #include "testkit/EngineCallbacks.h"
 #include "testkit/EngineResources.h"
 #include "testkit/EngineSampleSet.h"
@@ -127,6 +131,23 @@ TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHold
   EXPECT_FALSE(sourceAlive.expired());
   derived.clear();
   EXPECT_TRUE(sourceAlive.expired());
+}
+
+// Memory of a table gone may come back inside another's bytes: the old offer does not hide them.
+TEST(SharedTableThreadTest, AnOfferGoneWithItsTableDoesNotHideTheLiveBytesAtItsAddress) {
+  SharedTableCache cache;
+  const auto buffer = std::make_shared<const std::vector<uint8_t>>(1000, 3);
+  const uint8_t* bytes = buffer->data();
+  {
+    const auto gone = std::make_shared<const int>(1);
+    cache.ShareBytes(gone, bytes + 500, 100);
+    EXPECT_EQ(cache.Holding(bytes + 550, 10), gone);
+  }
+  EXPECT_EQ(cache.Holding(bytes + 550, 10), nullptr);
+  cache.ShareBytes(buffer, bytes, buffer->size());
+  EXPECT_EQ(cache.Holding(bytes + 550, 10), buffer);
+  EXPECT_EQ(cache.Holding(bytes + 990, 10), buffer);
+  EXPECT_EQ(cache.Holding(bytes + 990, 11), nullptr);
 }
 
 TEST(SharedTableThreadTest, ChainsOnSeveralThreadsShareOneInverseCurvePerGammaPair) {
@@ -371,6 +392,258 @@ TEST(SharedTableThreadTest, ASharedThreeDimensionalLutWritesTheNeutralRowsBeside
   neutral.keys[2] = 50;
   EXPECT_EQ(ShareKernelLut(&ctx, &neutral, 1, in.c, in.v, in.t, 32, dense, nullptr, pool, sharedRows.data()), nullptr);
   DestroyPool(pool);
+}
+
+// A chain's record as the kernels and packages read it: every field, and the tables behind its
+// pointers by value.
+std::vector<int64_t> ChainRecordValues(const PreparedLut& lut) {
+  std::vector<int64_t> out = {lut.slutTableType,   lut.inputDimension,  lut.denseGridCount, lut.wordsPerPoint,
+                              lut.sourceGridCount, lut.sourceRowSize,   lut.elementSize,    lut.gridTableType,
+                              lut.doubleGammaAt0,  lut.doubleGammaAt255, lut.neutralAxisOutput != nullptr};
+  const auto append = [&out](const auto& values) { out.insert(out.end(), std::begin(values), std::end(values)); };
+  append(lut.preTable);
+  append(lut.doubleGammaCurve);
+  append(lut.inverseDoubleGammaCurve);
+  append(lut.gridTable);
+  append(lut.denseGridPositions);
+  append(lut.inkThresholds);
+  int64_t points = 1, sourcePoints = 1;
+  for (int32_t a = 0; a < lut.inputDimension; ++a) points *= lut.denseGridCount, sourcePoints *= lut.sourceGridCount;
+  out.insert(out.end(), lut.denseLut, lut.denseLut + points * lut.wordsPerPoint);
+  const int64_t packed = sourcePoints * lut.sourceRowSize;
+  if (lut.elementSize == 2) {
+    const auto* values = static_cast<const uint16_t*>(lut.packedSourceLut);
+    out.insert(out.end(), values, values + packed);
+  } else {
+    const auto* values = static_cast<const uint8_t*>(lut.packedSourceLut);
+    out.insert(out.end(), values, values + packed);
+  }
+  if (lut.neutralAxisOutput != nullptr)
+    out.insert(out.end(), lut.neutralAxisOutput, lut.neutralAxisOutput + lut.denseGridCount * lut.wordsPerPoint);
+  return out;
+}
+
+// A conversion's inputs; the container is parsed from bytes a shared table holds (as a resource's
+// are) or from bytes of the test's own, which name no shared source.
+struct SharedChainCase {
+  const char* name;
+  testkit::ChainContainerSpec spec;
+  std::vector<int32_t> positions;
+  int32_t elementSize;
+  int32_t dimension;
+  bool monochrome;
+  std::vector<int32_t> inks;
+  int32_t dutyScale; // 1024: no duty block
+};
+
+// The inputs of one case, each open to a test's edit before the first build.
+struct SharedChainInputs {
+  explicit SharedChainInputs(const SharedChainCase& c) : bytes(testkit::ChainContainer(c.spec)) {
+    halftone = EngineHalftoneRecord{c.monochrome ? 0 : 1, 0, 0, 0, 3, 720, 720, 2, 0, 1, 1};
+    option.color_adj.gamma = -1;
+    for (int32_t& d : option.multi_duty) d = kDutyScaleOne;
+    if (c.dutyScale != kDutyScaleOne) Duty(c.dutyScale);
+    conversion = ColorConversion{c.dimension == 4 ? 2 : 1, -1, 0, 1};
+    elementSize = c.elementSize;
+    dimension = c.dimension;
+    inks.count = planes.count = static_cast<int32_t>(c.inks.size());
+    for (size_t i = 0; i < c.inks.size(); ++i) inks.codes[i] = planes.codes[i] = c.inks[i];
+    inkSet.inkList = &inks;
+    inkSet.planeOrder = &planes;
+    inkSet.sourceKind = kInkSetBuiltIn;
+    for (int32_t k = 0; k < 32; ++k) gammas[k] = 90 + k, gammas[32 + k] = 110 - k; // class 0
+    positions.count = c.positions.empty() ? -1 : static_cast<int32_t>(c.positions.size());
+    for (size_t i = 0; i < c.positions.size(); ++i) positions.values[i] = c.positions[i];
+  }
+  SharedChainInputs(const SharedChainInputs&) = delete;
+  SharedChainInputs& operator=(const SharedChainInputs&) = delete;
+  void Duty(int32_t scale) {
+    std::memcpy(option.multi_duty, "DUTY_FACTOR_MODE", 16);
+    option.multi_duty[4] = scale;
+    for (int i = 5; i < kDutyEntries; ++i) option.multi_duty[i] = -1;
+  }
+  // The container's bytes as a shared table offers them, for as long as the returned table lives.
+  SharedTableCache::Table ShareBytes() const {
+    auto table = std::make_shared<const std::vector<uint8_t>>(bytes);
+    SharedTableCache::Process().ShareBytes(table, table->data(), table->size());
+    return table;
+  }
+  const LutSet* Parse(const uint8_t* data, EnginePool* pool) const {
+    const ResourceBytes container{data, static_cast<uint32_t>(bytes.size())};
+    return ParseLutSet(container, positions, ParserCallbacks{cb.strncmpFn, cb.memcmpFn, cb.atoiFn}, pool);
+  }
+  const PreparedLut* Build(const LutSet* set, EnginePool* pool) const {
+    return BuildColorChain(set, dimension, conversion, nullptr, &halftone, &option, elementSize, 0, &inkSet, pool,
+                           gammas);
+  }
+  // The plain build's record, from bytes that name no shared source.
+  std::vector<int64_t> Plain() const {
+    EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, const_cast<SharedChainInputs*>(this));
+    const PreparedLut* lut = Build(Parse(bytes.data(), pool), pool);
+    std::vector<int64_t> values = lut != nullptr ? ChainRecordValues(*lut) : std::vector<int64_t>{};
+    DestroyPool(pool);
+    return values;
+  }
+
+  testkit::EngineResourceHost host;
+  EngineCallbackSet cb = host.Callbacks();
+  std::vector<uint8_t> bytes;
+  EngineHalftoneRecord halftone{};
+  EngineOptionRecord option{};
+  ColorConversion conversion{};
+  int32_t elementSize = 1;
+  int32_t dimension = 3;
+  InkCodeList inks{}, planes{};
+  InkSet inkSet{};
+  int32_t gammas[kDoubleGammaPerClass]{};
+  DenseGridPositions positions{};
+};
+
+std::vector<SharedChainCase> SharedChainCases() {
+  testkit::ChainContainerSpec rgb;
+  rgb.gridTable = {0, 64, 128, 192, 255};
+  rgb.cdbg0 = 93;
+  rgb.cdbg255 = 107;
+  rgb.value = [](const int* at, int k) { return (at[0] * 53 + at[1] * 29 + at[2] * 17 + k * 41) % 256; };
+  rgb.egryCodes = {1, 2, 3, 0};
+  rgb.egryLevels = {0, 128, 255};
+  rgb.egryRows = {{0, 0, 0, 10}, {128, 120, 110, 60}, {255, 250, 245, 200}};
+  testkit::ChainContainerSpec cmyk;
+  cmyk.dimension = 4;
+  cmyk.gridTable = {0, 120, 255};
+  cmyk.cdbg0 = 97;
+  cmyk.value = [](const int* at, int k) { return (at[0] * 61 + at[1] * 37 + at[2] * 23 + at[3] * 11 + k * 7) % 256; };
+  testkit::ChainContainerSpec grey;
+  grey.monochrome = true;
+  grey.curvePoints = {0, 100, 255};
+  grey.curveValues = {0, 77, 255};
+  grey.mdbg255 = 104;
+  return {
+      {"8-bit RGB with neutral rows", rgb, {0, 51, 102, 153, 204, 255}, 1, 3, false, {1, 2, 3, 0}, kDutyScaleOne},
+      {"16-bit CMYK through the inks' curves, duty scaled", cmyk, {0, 100, 200, 255}, 2, 4, false, {1, 2, 3, 0}, 1100},
+      {"8-bit grey", grey, {}, 1, 3, true, {0}, 512},
+  };
+}
+
+TEST(SharedTableThreadTest, InstancesOnSeveralThreadsShareOneColourChainAndOwnTheirRecords) {
+  for (const SharedChainCase& c : SharedChainCases()) {
+    SharedChainInputs in(c);
+    const std::vector<int64_t> plain = in.Plain();
+    ASSERT_FALSE(plain.empty()) << c.name;
+    // One instance alone, from a shared container's bytes: the builds a chain takes from nothing.
+    const SharedTableCache::Table container = in.ShareBytes();
+    const auto* shared = static_cast<const std::vector<uint8_t>*>(container.get())->data();
+    int64_t alone = SharedTableCache::Process().Builds();
+    {
+      EnginePool* pool = CreatePool(SharedTestZeroAlloc, std::free, &pool);
+      ASSERT_NE(in.Build(in.Parse(shared, pool), pool), nullptr) << c.name;
+      DestroyPool(pool);
+    }
+    alone = SharedTableCache::Process().Builds() - alone;
+
+    const int64_t before = SharedTableCache::Process().Builds();
+    std::vector<EnginePool*> pools(kSharingThreads);
+    std::vector<const LutSet*> sets(kSharingThreads);
+    std::vector<const PreparedLut*> luts(kSharingThreads);
+    OnSharingThreadsAtOnce(
+        [&](int i) {
+          const auto at = static_cast<size_t>(i);
+          pools[at] = CreatePool(SharedTestZeroAlloc, std::free, &pools[at]);
+          sets[at] = in.Parse(shared, pools[at]);
+        },
+        [&](int i) {
+          const auto at = static_cast<size_t>(i);
+          luts[at] = in.Build(sets[at], pools[at]);
+        });
+    EXPECT_EQ(SharedTableCache::Process().Builds() - before, alone) << c.name;
+    for (int i = 0; i < kSharingThreads; ++i) {
+      const PreparedLut* lut = luts[static_cast<size_t>(i)];
+      ASSERT_NE(lut, nullptr) << c.name << " " << i;
+      EXPECT_EQ(ChainRecordValues(*lut), plain) << c.name << " " << i;
+      EXPECT_EQ(lut->denseLut, luts[0]->denseLut) << c.name << " " << i;
+      if (i > 0) {
+        EXPECT_NE(lut, luts[0]) << c.name << " " << i;
+      }
+    }
+    // What an instance sets after the build is its own: the next instance's record is as built.
+    auto* own = const_cast<PreparedLut*>(luts[0]);
+    own->inkThresholds[0] = 5;
+    own->slutTableType = 1;
+    own->gridTableType = 1;
+    EXPECT_EQ(ChainRecordValues(*luts[1]), plain) << c.name;
+    EXPECT_EQ(ChainRecordValues(*in.Build(sets[1], pools[1])), plain) << c.name;
+
+    // A chain that fails is refused with its code at every build, and nothing is kept of it.
+    in.dimension = c.dimension == 3 ? 4 : 3;
+    for (int round = 0; round < 2; ++round) {
+      RecordEngineError(0);
+      const int64_t failing = SharedTableCache::Process().Builds();
+      EXPECT_EQ(in.Build(sets[0], pools[0]), nullptr) << c.name;
+      EXPECT_EQ(LastEngineError(), kChainDimension) << c.name;
+      EXPECT_GT(SharedTableCache::Process().Builds(), failing) << c.name;
+    }
+    RecordEngineError(0);
+    for (EnginePool* pool : pools) DestroyPool(pool);
+  }
+}
+
+// While a chain is shared, the same container under other inputs is a chain of its own: each
+// equals its plain build.
+TEST(SharedTableThreadTest, EveryInputOfASharedChainTakesPartInItsKey) {
+  const std::vector<SharedChainCase> cases = SharedChainCases();
+  struct Variation {
+    const char* name;
+    size_t baseCase;
+    std::function<void(SharedChainInputs&)> edit;
+    bool changes; // false: the edit leaves the record as it was
+  };
+  const Variation variations[] = {
+      {"no neutral rows for intent 4", 0, [](SharedChainInputs& in) { in.halftone.intent_type = 4; }, true},
+      {"colour gamma", 0, [](SharedChainInputs& in) { in.option.color_adj.gamma = 150; }, true},
+      {"brightness", 0, [](SharedChainInputs& in) { in.option.color_adj.brightness = 20; }, true},
+      {"brightness of a conversion that is not adjustable", 0,
+       [](SharedChainInputs& in) {
+         in.option.color_adj.brightness = 20;
+         in.conversion.adjustable = 0;
+       },
+       false},
+      {"duty scale", 0, [](SharedChainInputs& in) { in.Duty(700); }, true},
+      {"16-bit chain of the 8-bit container", 0, [](SharedChainInputs& in) { in.elementSize = 2; }, true},
+      {"blank ink", 0,
+       [](SharedChainInputs& in) {
+         in.planes.codes[3] = 10;
+         in.conversion.channelTreatmentCode = 3;
+       },
+       true},
+      {"no option record", 0, [](SharedChainInputs& in) { in.option = EngineOptionRecord{}; }, true},
+      {"the class's ink double gammas", 1, [](SharedChainInputs& in) { in.gammas[2] = 70; }, true},
+      {"an ink without a plane", 1, [](SharedChainInputs& in) { in.planes.codes[2] = 10; }, true},
+      {"grid scale", 1, [](SharedChainInputs& in) { in.Duty(900); }, true},
+  };
+  std::vector<std::unique_ptr<SharedChainInputs>> bases;
+  std::vector<SharedTableCache::Table> containers;
+  std::vector<std::vector<int64_t>> basePlain;
+  EnginePool* held = CreatePool(SharedTestZeroAlloc, std::free, &held); // holds every chain of the test
+  for (size_t b = 0; b < 2; ++b) {
+    bases.push_back(std::make_unique<SharedChainInputs>(cases[b]));
+    containers.push_back(bases.back()->ShareBytes());
+    basePlain.push_back(bases.back()->Plain());
+    const auto* shared = static_cast<const std::vector<uint8_t>*>(containers.back().get())->data();
+    ASSERT_NE(bases.back()->Build(bases.back()->Parse(shared, held), held), nullptr) << b;
+  }
+  for (const Variation& v : variations) {
+    SharedChainInputs in(cases[v.baseCase]);
+    v.edit(in);
+    const std::vector<int64_t> plain = in.Plain();
+    const auto* shared = static_cast<const std::vector<uint8_t>*>(containers[v.baseCase].get())->data();
+    const PreparedLut* lut = in.Build(in.Parse(shared, held), held);
+    ASSERT_EQ(lut != nullptr, !plain.empty()) << v.name;
+    if (lut != nullptr) {
+      EXPECT_EQ(ChainRecordValues(*lut), plain) << v.name;
+    }
+    EXPECT_EQ(plain != basePlain[v.baseCase], v.changes) << v.name;
+  }
+  DestroyPool(held);
 }
 
 // A matrix of ranks no other test builds: cell (x, y) holds (x x 7 + y x 131 + salt) mod 4096.

@@ -1,7 +1,9 @@
 #pragma once
 // The LUT record of one colour conversion as the engine prepares it and the separation kernels
 // and package writers read it. The engine builds and owns it; a kernel only reads it, and only
-// after CheckPreparedLut has accepted it for the job's ink count.
+// after CheckPreparedLut has accepted it for the job's ink count. Each engine instance owns its
+// record (the fields "filled by the caller" and the thresholds are its own); the tables the
+// pointers name are shared between instances (SharedTableCache) and never written.
 #include <cstdint>
 
 namespace halftone {
@@ -18,14 +20,14 @@ struct PreparedLut {
   int32_t inputDimension; // 3 or 4
   // Dense kernel LUT: denseGridCount^inputDimension points, wordsPerPoint words each, first axis
   // slowest. 8-bit values four to a word at bits 0, 16, 8, 24; 16-bit values two to a word.
-  const uint32_t* denseLut; // shared between instances (SharedTableCache): never written
+  const uint32_t* denseLut; // shared between instances: never written
   int32_t denseGridCount;
   int32_t wordsPerPoint; // (N + 3) / 4 for elementSize 1, (N + 1) / 2 for elementSize 2
   // Packed source LUT for the package writers: u8 values (elementSize 1) or u16 (elementSize 2).
   const void* packedSourceLut; // shared like denseLut
   int32_t sourceGridCount;
   int32_t sourceRowSize;       // bytes for elementSize 1, u16 count for elementSize 2
-  uint32_t* neutralAxisOutput; // wordsPerPoint words per dense grid point; null without "egry"
+  const uint32_t* neutralAxisOutput; // wordsPerPoint words per dense grid point; null without "egry"; shared
   int32_t elementSize;         // 1 = 8-bit values, 2 = 16-bit values
   // Input level -> dense grid coordinate, 8 fraction bits (8-bit) or 16 (16-bit builds).
   uint32_t preTable[kPreTableSize];

@@ -11,19 +11,18 @@
 #include "EngineError.h"
 #include "EngineInstance.h"
 #include "KernelLut.h"
+#include "SharedColorChain.h"
 #include "SharedTableCache.h"
 #include "SourceLutPacking.h"
 
 namespace halftone {
 namespace {
 
-constexpr int32_t kMaxClasses = 64;
-
-
 // Everything the chain holds in its pool while it builds; released unless the build succeeds.
 struct ChainBuild {
   EnginePool* pool;
   PreparedLut* lut = nullptr;
+  uint32_t* neutralOutput = nullptr; // the record's neutral-axis output, written by the dense build
   InkCurves curves{};
   ChainSource source{};
   bool done = false;
@@ -35,7 +34,7 @@ struct ChainBuild {
     FreeCurves();
     ReleaseChainSource(source, pool);
     if (!done && lut != nullptr) {
-      PoolFree(pool, lut->neutralAxisOutput);
+      PoolFree(pool, neutralOutput);
       PoolFree(pool, lut);
     }
   }
@@ -144,17 +143,19 @@ int32_t SharedInverseDoubleGammaCurve(int32_t out[kInverseDoubleGammaCurveSize],
   return 0;
 }
 
-PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const ColorConversion& conversion,
-                             const ChainStageRecord* /*stage: the element size comes as v*/,
-                             const EngineHalftoneRecord* halftone, const EngineOptionRecord* option,
-                             int32_t elementSize, int32_t classIndex, const InkSet* inkSet, EnginePool* pool,
-                             const int32_t* doubleGammaTable) {
+PreparedLut* BuildChainRecord(const ColorChainInputs& in, EnginePool* pool) {
+  const LutSet* set = in.set;
+  const EngineHalftoneRecord* halftone = in.halftone;
+  const EngineOptionRecord* option = in.option;
+  const InkSet* inkSet = in.inkSet;
+  const ColorConversion& conversion = in.conversion;
+  const int32_t classIndex = in.classIndex;
   if (set == nullptr || halftone == nullptr || inkSet == nullptr || inkSet->inkList == nullptr || pool == nullptr)
     return nullptr;
-  const int32_t v = elementSize;
+  const int32_t v = in.elementSize;
   if (v != 1 && v != 2) return nullptr;
   if (inkSet->inkList->count < 1 || inkSet->inkList->count > kMaxInks) return nullptr;
-  if (classIndex < 0 || classIndex >= kMaxClasses) return nullptr;
+  if (classIndex < 0 || classIndex >= kMaxChainClasses) return nullptr;
   const bool monochrome = halftone->output_type == 0;
   const bool eight = set->mode == kLutMode8;
 
@@ -175,7 +176,7 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
 
   // Step 3: per-ink curves for a 16-bit chain of an 8-bit container.
   if (v == 2 && eight) {
-    const int32_t code = BuildInkCurves(b, *inkSet, classIndex, doubleGammaTable);
+    const int32_t code = BuildInkCurves(b, *inkSet, classIndex, in.doubleGammaTable);
     if (code > 0) return Fail(code);
     if (code != 0) return nullptr;
   }
@@ -193,7 +194,7 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
   KernelLutContext& ctx = b.source.context;
   const int32_t n = ctx.outputCount;
   lut.wordsPerPoint = v == 1 ? (n + 3) / 4 : (n + 1) / 2;
-  if (ctx.dimension != inputDimension) return Fail(kChainDimension);
+  if (ctx.dimension != in.inputDimension) return Fail(kChainDimension);
 
   // Steps 7-8: the job's colour adjustment and duty scale.
   NeutralAxisSource* neutral = b.source.hasNeutral ? &b.source.neutral : nullptr;
@@ -210,14 +211,14 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
   if (!DensePositions(*set, conversion, v, dense, given, haveGiven)) return nullptr;
   if (neutral != nullptr) {
     const uint64_t bytes = uint64_t(lut.wordsPerPoint) * uint64_t(dense) * 4;
-    lut.neutralAxisOutput = static_cast<uint32_t*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
-    if (lut.neutralAxisOutput == nullptr) return nullptr;
+    b.neutralOutput = static_cast<uint32_t*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
+    if (b.neutralOutput == nullptr) return nullptr;
+    lut.neutralAxisOutput = b.neutralOutput;
   }
   std::fill(std::begin(lut.denseGridPositions), std::end(lut.denseGridPositions), -1);
   // The dense LUT is the one table of the chain that costs: the pool holds a shared copy.
   lut.denseLut = ShareKernelLut(&ctx, neutral, v, lut.doubleGammaCurve, lut.inverseDoubleGammaCurve, lut.gridTable,
-                                dense, lut.denseGridPositions, haveGiven ? given : nullptr, pool,
-                                lut.neutralAxisOutput);
+                                dense, lut.denseGridPositions, haveGiven ? given : nullptr, pool, b.neutralOutput);
   if (lut.denseLut == nullptr) return nullptr;
   if (BuildPreTable(lut.preTable, lut.denseGridPositions, v, dense) != 0) return nullptr;
   lut.denseGridCount = dense;
@@ -225,6 +226,19 @@ PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const Co
   lut.elementSize = v;
   b.done = true;
   return b.lut;
+}
+
+PreparedLut* BuildColorChain(const LutSet* set, int32_t inputDimension, const ColorConversion& conversion,
+                             const ChainStageRecord* /*stage: the element size comes as v*/,
+                             const EngineHalftoneRecord* halftone, const EngineOptionRecord* option,
+                             int32_t elementSize, int32_t classIndex, const InkSet* inkSet, EnginePool* pool,
+                             const int32_t* doubleGammaTable) {
+  const ColorChainInputs in{set,         inputDimension, conversion, halftone,        option,
+                            elementSize, classIndex,     inkSet,     doubleGammaTable};
+  // Where the container is a shared table, every instance of these inputs copies one build's record.
+  bool keyed = false;
+  PreparedLut* lut = ShareChainRecord(in, pool, keyed);
+  return keyed ? lut : BuildChainRecord(in, pool);
 }
 
 } // namespace halftone

@@ -1,38 +1,47 @@
 #include "SharedTableCache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
-#include <string_view>
 
 namespace halftone {
+namespace {
+
+uint64_t LoadWord(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+} // namespace
 
 SharedTableCache& SharedTableCache::Process() {
   static SharedTableCache cache;
   return cache;
 }
 
-size_t SharedTableCache::KeyHash::operator()(const std::string& key) const {
-  // Every byte takes part, four words at a time in four independent lanes: keys hold whole
-  // tables of kilobytes, and a hash that walks them byte by byte costs more than the lookup saves.
+size_t SharedTableCache::KeyHash(std::string_view key) {
+  // Every byte takes part, four words at a time in four independent lanes. Each step (xor, then
+  // an odd multiplier) is one-to-one, so keys that differ in one word never meet in a lane; the
+  // lanes are mixed once at the end. Keys hold tables of kilobytes: the loop is the lookup's cost.
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t lanes[4] = {key.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  uint64_t a = key.size(), b = 0x243F6A8885A308D3ull, c = 0x13198A2E03707344ull, d = 0xA4093822299F31D0ull;
   const char* at = key.data();
   size_t left = key.size();
   for (; left >= 32; left -= 32, at += 32) {
-    for (int i = 0; i < 4; ++i) {
-      uint64_t word;
-      std::memcpy(&word, at + 8 * i, sizeof word);
-      lanes[i] = (lanes[i] ^ word) * kMultiplier;
-      lanes[i] ^= lanes[i] >> 29;
-    }
+    a = (a ^ LoadWord(at)) * kMultiplier;
+    b = (b ^ LoadWord(at + 8)) * kMultiplier;
+    c = (c ^ LoadWord(at + 16)) * kMultiplier;
+    d = (d ^ LoadWord(at + 24)) * kMultiplier;
   }
+  for (; left >= 8; left -= 8, at += 8) a = (a ^ LoadWord(at)) * kMultiplier;
   uint64_t tail = 0;
-  std::memcpy(&tail, at, left < sizeof tail ? left : sizeof tail);
-  lanes[0] ^= tail;
-  if (left > sizeof tail) lanes[1] ^= std::hash<std::string_view>{}(std::string_view(at, left));
+  std::memcpy(&tail, at, left);
+  b ^= tail;
   uint64_t h = 0;
-  for (uint64_t lane : lanes) h = (h ^ lane) * kMultiplier, h ^= h >> 32;
+  for (const uint64_t lane : {a, b, c, d}) h = (h ^ lane) * kMultiplier, h ^= h >> 32;
   return static_cast<size_t>(h);
 }
 
@@ -41,22 +50,52 @@ int64_t SharedTableCache::Builds() const {
   return builds_;
 }
 
-void SharedTableCache::DropReleased() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (!it->second.building && it->second.table.expired()) {
-      it = entries_.erase(it);
-    } else {
-      ++it;
+SharedTableCache::Entry* SharedTableCache::Lookup(size_t hash, const std::string& key) {
+  const auto [first, last] = entries_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (it->second.key == key) return &it->second;
+  return nullptr;
+}
+
+void SharedTableCache::Erase(size_t hash, const Entry* entry) {
+  const auto [first, last] = entries_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (&it->second == entry) {
+      entries_.erase(it);
+      return;
     }
   }
+}
+
+void SharedTableCache::DropReleasedWhenGrown() {
+  if (entries_.size() < entriesSweepAt_) return;
+  std::erase_if(entries_, [](const auto& e) { return !e.second.building && e.second.table.expired(); });
+  entriesSweepAt_ = std::max(kFirstSweep, 2 * entries_.size());
+}
+
+void SharedTableCache::DropReleasedBytesWhenGrown() {
+  if (sharedBytes_.size() < bytesSweepAt_) return;
   std::erase_if(sharedBytes_, [](const auto& offered) { return offered.second.table.expired(); });
+  bytesSweepAt_ = std::max(kFirstSweep, 2 * sharedBytes_.size());
 }
 
 void SharedTableCache::ShareBytes(const Table& table, const void* data, size_t size) {
   if (table == nullptr || data == nullptr || size == 0) return;
   std::lock_guard lock(mutex_);
-  SharedBytes& offered = sharedBytes_[static_cast<const uint8_t*>(data)];
+  const auto* first = static_cast<const uint8_t*>(data);
+  // Offers that start inside the new bytes belong to tables gone since (live tables do not
+  // overlap): left, they would stand before the new offer in Holding's search.
+  for (auto inside = sharedBytes_.upper_bound(first);
+       inside != sharedBytes_.end() && static_cast<size_t>(inside->first - first) < size;)
+    inside = inside->second.table.expired() ? sharedBytes_.erase(inside) : std::next(inside);
+  auto it = sharedBytes_.find(first);
+  if (it == sharedBytes_.end()) {
+    DropReleasedBytesWhenGrown();
+    sharedBytes_.emplace(first, SharedBytes{size, table});
+    return;
+  }
   // A table gone leaves its address free for another's bytes.
+  SharedBytes& offered = it->second;
   if (offered.table.expired() || offered.size < size) offered = SharedBytes{size, table};
 }
 
@@ -89,30 +128,40 @@ SharedTableCache::Table SharedTableCache::Find(const TableKey& key, const Builde
   });
 }
 
+bool TableKey::AddSharedSource(const SharedTableCache& cache, const void* data, size_t size) {
+  SharedTableCache::Table source = cache.Holding(data, size);
+  if (source == nullptr) return false;
+  const auto address = reinterpret_cast<uintptr_t>(data);
+  bytes_.push_back('S');
+  Add(address).Add(size);
+  sources_.push_back(std::move(source));
+  return true;
+}
+
 TableKey& TableKey::AddSource(const SharedTableCache& cache, const void* data, size_t size) {
-  if (SharedTableCache::Table source = cache.Holding(data, size)) {
-    const auto address = reinterpret_cast<uintptr_t>(data);
-    bytes_.push_back('S');
-    Add(address).Add(size);
-    sources_.push_back(std::move(source));
-    return *this;
-  }
+  if (AddSharedSource(cache, data, size)) return *this;
   bytes_.push_back('B');
   Add(size);
   return AddBytes(data, size);
 }
 
 SharedTableCache::Table SharedTableCache::Find(const std::string& key, const Builder& build) {
+  const size_t hash = KeyHash(key);
   std::unique_lock lock(mutex_);
+  Entry* entry = nullptr;
   for (;;) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) break;
-    if (Table table = it->second.table.lock()) return table;
-    if (!it->second.building) break;
+    entry = Lookup(hash, key);
+    if (entry == nullptr) break;
+    if (Table table = entry->table.lock()) return table;
+    if (!entry->building) break;
     built_.wait(lock);
   }
-  DropReleased();
-  entries_[key].building = true;
+  if (entry == nullptr) {
+    DropReleasedWhenGrown();
+    entry = &entries_.emplace(hash, Entry{key, {}, false})->second;
+  }
+  // The entry stays where it is while it builds: sweeps pass it by, and growth moves no element.
+  entry->building = true;
   ++builds_;
   lock.unlock();
   Table table;
@@ -122,10 +171,9 @@ SharedTableCache::Table SharedTableCache::Find(const std::string& key, const Bui
     table = nullptr;
   }
   lock.lock();
-  Entry& entry = entries_[key];
-  entry.building = false;
-  entry.table = table;
-  if (table == nullptr) entries_.erase(key);
+  entry->building = false;
+  entry->table = table;
+  if (table == nullptr) Erase(hash, entry);
   built_.notify_all();
   return table;
 }
