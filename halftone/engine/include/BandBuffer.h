@@ -5,6 +5,8 @@
 
 namespace halftone {
 
+struct EnginePool;
+
 inline constexpr int32_t kMaxPlanes = 32;
 
 struct BandBuffer {
@@ -14,8 +16,10 @@ struct BandBuffer {
   // a span end rounded up to four, which this always covers.
   int32_t stride;
   int32_t sampleSize; // 1 or 2
+  // Null until the first band run that writes the band makes them (EnsureBandPlanes): most
+  // instances of a page never run a band, and their planes would only be mapped and unmapped.
   void* planes;
-  void* attributes; // 2 rows × stride samples, or null without intent data
+  void* attributes; // 2 rows × stride samples, or null without intent data (or planes)
   int32_t halfWidthEdge;
   int32_t spanStart; // valid samples [spanStart, spanEnd) of the current rows
   int32_t spanEnd;
@@ -24,6 +28,8 @@ struct BandBuffer {
   int32_t planeBlank[kMaxPlanes];
   int32_t ink10Index;
   int32_t imageNormalize;
+  int32_t hasAttributes; // 1: the planes come with an attribute plane
+  EnginePool* pool;      // where EnsureBandPlanes makes the planes
 };
 
 } // namespace halftone

@@ -27,15 +27,30 @@ struct EnginePool {
   void* context;
   PoolHeldTables* held; // the shared tables the pool's objects point at; null until one is held
   EnginePoolBlock* last; // the block PoolAlloc appends after (null: none)
+  uint8_t* recordNext;   // where PoolAllocRecord carves next (null: no records block yet)
+  uint32_t recordLeft;   // bytes left there
 };
 
 inline constexpr uint32_t kPoolBlockHeaderSize = 32;
 static_assert(sizeof(EnginePoolBlock) <= kPoolBlockHeaderSize);
+// A records block holds an instance's creation and a job start's records together (about 4.5 KB
+// with one class); a record above a quarter of it gets a block of its own.
+inline constexpr uint32_t kPoolRecordsBlockSize = 8192 - kPoolBlockHeaderSize - 64;
+inline constexpr uint32_t kPoolRecordMax = kPoolRecordsBlockSize / 4;
 
 // Null when an argument is null or the header cannot be allocated.
 EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context);
 // Zeroed block of size bytes appended to the pool, or null.
 void* PoolAlloc(EnginePool* pool, uint32_t size);
+// Zeroed memory for a record that lives as long as the pool: carved from a block of records that
+// PoolAlloc made, so that the small records a job start (or an instance's creation) makes cost
+// one allocation together and one free at the end, not one each. Never give such a record to
+// PoolFree: it is no block of its own (PoolFree finds none and frees nothing). Records above
+// kPoolRecordMax get a block of their own. Null for a null pool or no memory.
+void* PoolAllocRecord(EnginePool* pool, uint32_t size);
+template <typename T> T* PoolAllocRecord(EnginePool* pool) {
+  return static_cast<T*>(PoolAllocRecord(pool, static_cast<uint32_t>(sizeof(T))));
+}
 // 0 (also for a null pointer), kPoolMissing, or kPoolBlockNotFound when the block is not the pool's.
 int32_t PoolFree(EnginePool* pool, void* pointer);
 // Frees every block and releases every held table, then the header: 0 or kPoolMissing.

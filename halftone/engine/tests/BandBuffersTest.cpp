@@ -30,6 +30,7 @@ TEST_F(BandUnitTest, StridesLeaveASpareSampleAndBadArgumentsGiveNoBand) {
     }
     ASSERT_NE(band, nullptr) << c.n << " " << c.width;
     EXPECT_EQ(band->stride, c.stride);
+    ASSERT_EQ(EnsureBandPlanes(band), 0);
     EXPECT_EQ(band->attributes != nullptr, c.attributes == 1);
     EXPECT_EQ(band->rowValid[c.n - 1][1], 1);
     if (c.n < kMaxPlanes) {
@@ -41,6 +42,7 @@ TEST_F(BandUnitTest, StridesLeaveASpareSampleAndBadArgumentsGiveNoBand) {
 TEST_F(BandUnitTest, AccessorsFollowRowsIdenticalValidFlagsAndSampleSize) {
   BandBuffer* band = CreateBandBuffer(4, 100, 1, 1, nullptr, -1, 0, pool_);
   ASSERT_NE(band, nullptr);
+  ASSERT_EQ(EnsureBandPlanes(band), 0);
   EXPECT_EQ(GetPlane8(band, 2, 1) - GetPlane8(band, 2, 0), 104);
   EXPECT_EQ(GetPlane16(band, 0, 0), nullptr);
   EXPECT_EQ(GetAttributePlane(band, 0), nullptr); // an 8-bit band's attribute row is found by hand
@@ -63,9 +65,35 @@ TEST_F(BandUnitTest, AccessorsFollowRowsIdenticalValidFlagsAndSampleSize) {
 
   BandBuffer* wide = CreateBandBuffer(2, 100, 2, 1, nullptr, -1, 0, pool_);
   ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(EnsureBandPlanes(wide), 0);
   EXPECT_EQ(GetPlane8(wide, 0, 0), nullptr);
   EXPECT_EQ(GetAttributePlane(wide, 1) - GetAttributePlane(wide, 0), 104);
   EXPECT_EQ(GetAttributePlane(wide, 2), nullptr);
+}
+
+// The planes come with the first band run that writes them: a band has none before, and a
+// failed attempt leaves it without, so that the next run tries again.
+TEST_F(BandUnitTest, PlanesAreMadeOnceWhenFirstAskedFor) {
+  BandBuffer* band = CreateBandBuffer(4, 100, 1, 1, nullptr, -1, 0, pool_);
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->planes, nullptr);
+  EXPECT_EQ(band->attributes, nullptr);
+  EXPECT_EQ(GetPlane8(band, 0, 0), nullptr);
+  host_.FailAllocAfter(0);
+  EXPECT_EQ(EnsureBandPlanes(band), 1);
+  host_.FailAllocAfter(-1);
+  EXPECT_EQ(band->planes, nullptr);
+  const int live = LiveSinceSetUp();
+  ASSERT_EQ(EnsureBandPlanes(band), 0);
+  EXPECT_EQ(LiveSinceSetUp(), live + 1);
+  const void* planes = band->planes;
+  ASSERT_NE(planes, nullptr);
+  EXPECT_EQ(static_cast<const uint8_t*>(band->attributes) - static_cast<const uint8_t*>(planes), 8 * 104);
+  for (int32_t i = 0; i < 10 * 104; ++i) ASSERT_EQ(static_cast<const uint8_t*>(planes)[i], 0) << i;
+  ASSERT_EQ(EnsureBandPlanes(band), 0);
+  EXPECT_EQ(band->planes, planes);
+  EXPECT_EQ(LiveSinceSetUp(), live + 1);
+  EXPECT_EQ(EnsureBandPlanes(nullptr), 1);
 }
 
 TEST(BandOutputWidth, FactorsAndRatios) {

@@ -36,6 +36,38 @@ TEST_F(BandPathTest, RefusedBandsGiveTheirCodesBeforeWritingAnything) {
   EXPECT_EQ(RunConvertBand(Stages(), nullptr, &start, &size, band.Pointers(), nullptr, 64, 0, 2, 0), kConvertCopy);
 }
 
+// A started job has no band planes: the first band that runs makes them. Without memory for
+// them that band fails with its run's separation code and writes nothing, and the next band
+// makes them and halftones as a job that never failed.
+TEST_F(BandPathTest, TheFirstBandMakesThePlanesAndFailsWithItsRunsCodeWithoutMemory) {
+  InterleavedBand band(4, 2, 64);
+  for (size_t i = 0; i < band.data.size(); ++i) band.data[i] = static_cast<uint8_t>(i * 13);
+  auto halftone = [&](InkRows& out) {
+    return RunHalftoneBand(Stages(), out.Pointers(), nullptr, band.Pointers(), nullptr, 64, 0, 2, 4);
+  };
+  ASSERT_EQ(StartJob(), 0) << LastEngineError();
+  InkRows plain(8, 64), out(8, 64);
+  for (InkRows* rows : {&plain, &out})
+    for (auto& r : rows->bytes) std::memset(r.data(), 0x5A, r.size());
+  ASSERT_EQ(Stages()->band->planes, nullptr);
+  ASSERT_EQ(halftone(plain), 0);
+  EXPECT_NE(Stages()->band->planes, nullptr);
+
+  ASSERT_EQ(StartJob(), 0) << LastEngineError();
+  std::vector<void*> buffers(8, nullptr);
+  int32_t start = 0, size = 0;
+  host_.FailAllocAfter(0);
+  EXPECT_EQ(halftone(out), kHalftoneSeparation);
+  EXPECT_EQ(RunConvertBand(Stages(), buffers.data(), &start, &size, band.Pointers(), nullptr, 64, 0, 2, 4),
+            kConvertSeparation);
+  host_.FailAllocAfter(-1);
+  EXPECT_EQ(Stages()->band->planes, nullptr);
+  for (auto& r : out.bytes)
+    for (uint8_t b : r) ASSERT_EQ(b, 0x5A);
+  ASSERT_EQ(halftone(out), 0);
+  EXPECT_EQ(out.bytes, plain.bytes);
+}
+
 TEST_F(BandPathTest, ADataShiftRowEndingAtLine10RefusesLine11) {
   ASSERT_EQ(StartJob(), 0) << LastEngineError();
   Stages()->halftone->dither->dataShift->lastLine = 10;

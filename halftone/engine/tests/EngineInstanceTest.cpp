@@ -78,7 +78,8 @@ TEST_F(EngineTest, AFailedAllocationAtAnyStepLeavesNothingAllocated) {
     host_.FailAllocAfter(n);
     const int32_t code = Create(CmykHalftone(), kOutputHostHalftone, &option);
     if (code == 0) {
-      EXPECT_GE(n, 6);
+      // The pool header, the ink set, the block of the instance's records and the printer id copy.
+      EXPECT_GE(n, 4);
       break;
     }
     EXPECT_EQ(LiveSinceSetUp(), 0);

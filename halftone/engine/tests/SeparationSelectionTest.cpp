@@ -158,6 +158,7 @@ TEST_F(SeparationSelectionTest, EightBitMembersAreKeptAwayFromSixteenBitPlanes) 
   SeparationKernelSet* thresh = SelectSeparationKernels(4, &image, &v, 2, 2, Inks(1), pool_);
   ASSERT_NE(thresh, nullptr);
   BandBuffer* band = CreateBandBuffer(4, 200, 2, 0, nullptr, -1, 1, pool_);
+  ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
   ASSERT_NE(band, nullptr);
   const size_t bytes = static_cast<size_t>(8) * band->stride * 2;
   std::memset(band->planes, 0xA5, bytes);
@@ -205,6 +206,7 @@ TEST_F(SeparationSelectionTest, RefusedBandsChangeNothing) {
   ASSERT_NE(set, nullptr);
   BandBuffer* band = CreateBandBuffer(4, 100, 1, 0, nullptr, -1, 0, pool_);
   ASSERT_NE(band, nullptr);
+  ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
   std::memset(band->planes, 0xA5, 8 * band->stride);
   band->spanStart = 7;
   band->spanEnd = 9;
@@ -279,6 +281,7 @@ TEST_F(SeparationSelectionTest, InkLoadersSkipMissingRowsAndBlankFlaggedPlanes) 
   ASSERT_NE(set, nullptr);
   int32_t blank[32] = {1};
   BandBuffer* band = CreateBandBuffer(4, 32, 1, 0, blank, -1, 1, pool_);
+  ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
   std::memset(band->planes, 0xA5, 8 * band->stride);
   std::vector<uint8_t> plane(16, 200);
   const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};

@@ -12,26 +12,38 @@ int64_t BandStrideFor(int64_t width, int32_t sampleSize) {
   return -1;
 }
 
+namespace {
+
+int64_t PlaneBytes(const BandBuffer& band) {
+  return 2 * static_cast<int64_t>(band.planeCount) * band.stride * band.sampleSize;
+}
+
+int64_t AttributeBytes(const BandBuffer& band) {
+  return band.hasAttributes ? 2 * static_cast<int64_t>(band.stride) * band.sampleSize : 0;
+}
+
+} // namespace
+
 BandBuffer* CreateBandBuffer(int32_t planeCount, int64_t width, int32_t sampleSize, int32_t hasAttributes,
                              const int32_t* blank, int32_t ink10Index, int32_t imageNormalize, EnginePool* pool) {
   if (planeCount < 1 || planeCount > kMaxPlanes || (hasAttributes != 0 && hasAttributes != 1)) return nullptr;
   const int64_t stride = BandStrideFor(width, sampleSize);
   if (stride < 0) return nullptr;
   // Plane memory is sized in 64 bits from the caller's width; a band the pool cannot hold in
-  // one block is no band at all.
+  // one block is no band at all, refused here although the block is made later.
   const int64_t planeBytes = 2 * static_cast<int64_t>(planeCount) * stride * sampleSize;
   const int64_t attributeBytes = hasAttributes ? 2 * stride * sampleSize : 0;
   const int64_t total = planeBytes + attributeBytes;
   if (total > std::numeric_limits<uint32_t>::max() - kPoolBlockHeaderSize) return nullptr;
-  auto* band = static_cast<BandBuffer*>(PoolAlloc(pool, sizeof(BandBuffer)));
+  auto* band = PoolAllocRecord<BandBuffer>(pool);
   if (band == nullptr) return nullptr;
-  auto* data = static_cast<uint8_t*>(PoolAlloc(pool, static_cast<uint32_t>(total)));
-  if (data == nullptr) return nullptr;
   band->planeCount = planeCount;
   band->stride = static_cast<int32_t>(stride);
   band->sampleSize = sampleSize;
-  band->planes = data;
-  band->attributes = hasAttributes ? data + planeBytes : nullptr;
+  band->planes = nullptr;
+  band->attributes = nullptr;
+  band->hasAttributes = hasAttributes;
+  band->pool = pool;
   band->spanStart = 0;
   band->spanEnd = 0;
   band->rowsIdentical = 0;
@@ -42,6 +54,20 @@ BandBuffer* CreateBandBuffer(int32_t planeCount, int64_t width, int32_t sampleSi
   band->ink10Index = ink10Index;
   band->imageNormalize = imageNormalize;
   return band;
+}
+
+int32_t EnsureBandPlanes(BandBuffer* band) {
+  if (band == nullptr) return 1;
+  if (band->planes != nullptr) return 0;
+  // The planes are a block of their own, from 64 KiB on mapped by the allocation callback: made
+  // at job start, its pages would never be touched by an instance that runs no band. A failure
+  // here is the first band's (its run's code): before it, nothing had read or written a plane.
+  const int64_t planeBytes = PlaneBytes(*band);
+  auto* data = static_cast<uint8_t*>(PoolAlloc(band->pool, static_cast<uint32_t>(planeBytes + AttributeBytes(*band))));
+  if (data == nullptr) return 1;
+  band->planes = data;
+  band->attributes = band->hasAttributes ? data + planeBytes : nullptr;
+  return 0;
 }
 
 namespace {

@@ -174,7 +174,7 @@ GrayLoaderSet* SelectGrayLoaders(const EngineImageRecord* image, int32_t factor,
   if (image == nullptr || inkSet == nullptr || inkSet->inkList == nullptr || inkSet->inkList->count < 1)
     return nullptr;
   if (factor >= kRatioFactorMin) return nullptr; // no loader would serve its bands
-  auto* set = static_cast<GrayLoaderSet*>(PoolAlloc(pool, sizeof(GrayLoaderSet)));
+  auto* set = PoolAllocRecord<GrayLoaderSet>(pool);
   if (set == nullptr) return nullptr;
   const bool odd = (factor & 1) != 0;
   if (sampleSize == 1) {
@@ -201,7 +201,7 @@ InkLoaderSet* SelectInkLoaders(int32_t kindFlag, const EngineImageRecord* image,
   if (row->inkCount == -1) return nullptr;
   const InkLoader loader = factor < kRatioFactorMin ? row->integerFactor : row->ratioFactor;
   if (loader == nullptr) return nullptr;
-  auto* set = static_cast<InkLoaderSet*>(PoolAlloc(pool, sizeof(InkLoaderSet)));
+  auto* set = PoolAllocRecord<InkLoaderSet>(pool);
   if (set == nullptr) return nullptr;
   *set = InkLoaderSet{loader, kindFlag, n, image->pixel_offset, image->element_size, image->intent_offset,
                       image->h_size_max, factor};
@@ -229,7 +229,7 @@ int32_t RunGrayLoader(GrayLoaderSet* set, BandBuffer* band, LineRandomState* sta
   ExpandRowPointers(table, attributes, 3, in.rows, in.attributeRows, nullptr, in.vSize, set->intentOffset);
   const int32_t flag = RowsIdentical(table, attributes, 3, set->intentOffset != 0);
   const GrayLoader loader = set->loaders[flag];
-  if (loader == nullptr) return 1;
+  if (loader == nullptr || EnsureBandPlanes(band) != 0) return 1;
   band->rowsIdentical = flag;
   const uint8_t** cursor = table;
   loader(band, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes, in.hOffset,
@@ -243,11 +243,12 @@ int32_t RunInkLoader(InkLoaderSet* set, BandBuffer* band, LineRandomState* state
   if ((in.vSize != 1 && in.vSize != 2) || in.rows == nullptr || set->loader == nullptr) return 1;
   const int32_t n = set->inkCount;
   if (n < 1 || n > kMaxPlanes || n != band->planeCount) return 1;
-  if (set->intentOffset != 0 && band->attributes != nullptr) {
+  if (set->intentOffset != 0 && band->hasAttributes == 1) {
     if (in.attributeRows == nullptr) return 1;
     for (int32_t r = 0; r < in.vSize; ++r)
       if (in.attributeRows[r] == nullptr) return 1;
   }
+  if (EnsureBandPlanes(band) != 0) return 1;
   const uint8_t* table[2 * kMaxPlanes];
   const uint8_t* attributes[2];
   ExpandRowPointers(table, attributes, n, in.rows, in.attributeRows, nullptr, in.vSize, set->intentOffset);

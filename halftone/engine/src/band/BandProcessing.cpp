@@ -80,7 +80,7 @@ int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const Band
     const int32_t expected = GetBandLutCount(stages->separation->kind);
     if (k == kOutputHostHalftone && grid != -1 && grid != expected) return Record(ChainCode(k, 4));
     if (grid == -1) grid = expected;
-    auto* record = static_cast<ClassLutRecord*>(PoolAlloc(in.pool, sizeof(ClassLutRecord)));
+    auto* record = PoolAllocRecord<ClassLutRecord>(in.pool);
     if (record == nullptr) return Record(kChainNoMemory);
     record->inputChannels = channels;
     const CorrectionFlags* flags = GetModeCorrection(&job.set, c);
@@ -120,7 +120,7 @@ BandProcessing* CreateBandProcessing(const JobContext& job, const BandStages* st
   EngineInstance& in = job.in;
   const int32_t classes = in.classCount;
   if (stages == nullptr || job.set.row == nullptr || classes < 1 || classes > kClassesMax) return nullptr;
-  auto* p = static_cast<BandProcessing*>(PoolAlloc(in.pool, sizeof(BandProcessing)));
+  auto* p = PoolAllocRecord<BandProcessing>(in.pool);
   if (p == nullptr) return nullptr;
   p->classCount = classes;
   p->doubleGammaAt0 = job.set.row->doubleGamma0;
@@ -129,7 +129,7 @@ BandProcessing* CreateBandProcessing(const JobContext& job, const BandStages* st
   int32_t dutyKind = 0;
   if (GetDutyKind(&dutyKind, in.jobValues.dutyBlocks, classes, &job.inkSet) != 0) return nullptr;
   for (int32_t t = 0; t < 2; ++t) {
-    p->dotSizes[t] = static_cast<DotSizeEntry**>(PoolAlloc(in.pool, sizeof(DotSizeEntry*) * classes));
+    p->dotSizes[t] = static_cast<DotSizeEntry**>(PoolAllocRecord(in.pool, sizeof(DotSizeEntry*) * classes));
     if (p->dotSizes[t] == nullptr || BuildDotSizeSets(p->dotSizes[t], job, t, dutyKind) != 0) return nullptr;
   }
   if (p->dotSizes[0][0] == nullptr) return nullptr;
@@ -143,13 +143,13 @@ BandProcessing* CreateBandProcessing(const JobContext& job, const BandStages* st
       doubleGammas[c * kDoubleGammaPerClass + 32 + k] = g.sml255[k];
     }
   }
-  p->chains = static_cast<ClassLutRecord**>(PoolAlloc(in.pool, sizeof(ClassLutRecord*) * classes));
+  p->chains = static_cast<ClassLutRecord**>(PoolAllocRecord(in.pool, sizeof(ClassLutRecord*) * classes));
   if (p->chains == nullptr) return nullptr;
   const int32_t kind = stages->separation->kind;
   if (kind == kSeparationRgb || kind == kSeparationCmyk || kind == kSeparationGray) {
     if (BuildColorChains(p->chains, job, stages, doubleGammas) != 0 || p->chains[0] == nullptr) return nullptr;
   }
-  p->dithers = static_cast<DitherEntry**>(PoolAlloc(in.pool, sizeof(DitherEntry*) * classes));
+  p->dithers = static_cast<DitherEntry**>(PoolAllocRecord(in.pool, sizeof(DitherEntry*) * classes));
   if (p->dithers == nullptr ||
       BuildBandDitherSets(p->dithers, &job.set, classes, &in.halftone, stages->separation, in.outputKind, job.setting,
                           &job.inkSet, in.pool) != 0 ||

@@ -88,7 +88,7 @@ int32_t RunHalftoneLines(DitherObject* object, BandBuffer* band, LineRandomState
     return 1;
   const int32_t e = inks->attributeCount;
   const int32_t f = inks->planeOrder->count;
-  if (f < 1) return 1;
+  if (f < 1 || EnsureBandPlanes(band) != 0) return 1; // a band no run wrote reads as zeros
   const int32_t kind = object->separationKind;
   for (int32_t i = 0; i < vSize; ++i) {
     const int32_t h = vPosition + i;

@@ -77,8 +77,8 @@ BandStages* CreateBandStages(const EngineImageRecord* image, const EngineHalfton
                        FindInkIndexSecondary(inkSet, kWhiteInkCode), image->image_normalize, pool);
   if (band == nullptr) return nullptr;
   band->halfWidthEdge = (values->halfWidthEdge == 0 && sampleSize == 2) || values->halfWidthEdge == 1 ? 1 : 0;
-  auto* generator = static_cast<LineRandomState*>(PoolAlloc(pool, sizeof(LineRandomState)));
-  auto* stages = static_cast<BandStages*>(PoolAlloc(pool, sizeof(BandStages)));
+  auto* generator = PoolAllocRecord<LineRandomState>(pool);
+  auto* stages = PoolAllocRecord<BandStages>(pool);
   if (generator == nullptr || stages == nullptr) return nullptr;
   *stages = BandStages{generator, band, separation, stage};
   return stages;
@@ -101,7 +101,7 @@ int32_t BuildBandDitherSets(DitherEntry** out, const ModeResourceSet* set, int32
     if (tables == nullptr) return Record(kDitherSetTables);
     MatrixOrigin* sizes = DitherSizes(dither, inkSet, pool);
     if (sizes == nullptr) return Record(kDitherSetSizes);
-    auto* entry = static_cast<DitherEntry*>(PoolAlloc(pool, sizeof(DitherEntry)));
+    auto* entry = PoolAllocRecord<DitherEntry>(pool);
     if (entry == nullptr) return Record(kDitherSetEntry);
     *entry = DitherEntry{tables->count, tables, sizes};
     out[c] = entry;

@@ -46,7 +46,7 @@ EngineHalftoneStage* CreateHalftoneStage(const EngineHalftoneRecord* halftone, c
   DitherObject* dither = CreateDitherStage(ht, halftone->output_type, halftone->bit_per_color, separationKind,
                                            levelSampleSize, inkSet, pool);
   if (dither == nullptr) return nullptr;
-  auto* stage = static_cast<EngineHalftoneStage*>(PoolAlloc(pool, sizeof(EngineHalftoneStage)));
+  auto* stage = PoolAllocRecord<EngineHalftoneStage>(pool);
   if (stage == nullptr) return nullptr;
   stage->kind = 1;
   stage->dither = dither;
@@ -72,7 +72,7 @@ DitherObject* CreateDitherStage(int32_t htType, int32_t outputType, int32_t bitP
     LineTableBlock lineTables;
     DataShiftState dataShift;
   };
-  auto* parts = static_cast<DitherObjectBlock*>(PoolAlloc(pool, sizeof(DitherObjectBlock)));
+  auto* parts = PoolAllocRecord<DitherObjectBlock>(pool);
   if (parts == nullptr) return nullptr;
   DitherObject* object = &parts->object;
   for (int32_t i = 0; i < inkSet->attributeCount; ++i) object->inkKinds[i] = kind;
@@ -167,7 +167,7 @@ ErrorDiffusionState* CreateErrorDiffusion(int32_t hResolution, int32_t vResoluti
     return nullptr;
   }
   if (row->ratioCode == 0 || row->kernel == nullptr) return nullptr;
-  auto* state = static_cast<ErrorDiffusionState*>(PoolAlloc(pool, sizeof(ErrorDiffusionState)));
+  auto* state = PoolAllocRecord<ErrorDiffusionState>(pool);
   if (state == nullptr) return nullptr;
   state->separationKind = separationKind;
   state->levelSampleSize = levelSampleSize;

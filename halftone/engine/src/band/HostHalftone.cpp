@@ -165,7 +165,7 @@ HostHalftoneOutput* CreateHostHalftone(BandStages* stages, BandProcessing* proce
       halftone == nullptr || setting == nullptr || setting->InkElement < image->element_size ||
       stages->separation == nullptr)
     return nullptr;
-  auto* host = static_cast<HostHalftoneOutput*>(PoolAlloc(pool, sizeof(HostHalftoneOutput)));
+  auto* host = PoolAllocRecord<HostHalftoneOutput>(pool);
   if (host == nullptr) return nullptr;
   if (option->user_spec_color != nullptr) {
     // The auxiliary kernels read the table's values at the planes' own size: 16-bit values

@@ -1,5 +1,6 @@
 #include "SeparationStage.h"
 
+#include "BandBufferOps.h"
 #include "BandCodes.h"
 #include "BandLoaders.h"
 #include "BandStages.h"
@@ -110,7 +111,7 @@ SeparationStage* CreateSeparationObject(const EngineImageRecord* image, const En
     RecordEngineError(kSeparationInputType);
     return nullptr;
   }
-  auto* stage = static_cast<SeparationStage*>(PoolAlloc(pool, sizeof(SeparationStage)));
+  auto* stage = PoolAllocRecord<SeparationStage>(pool);
   if (stage == nullptr) return nullptr;
   stage->kind = kind;
   stage->sampleSize = setting->InkElement;
@@ -163,7 +164,7 @@ SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImage
   const bool threshold = AnyThreshold(*values);
   const int32_t n = inkSet->inkList->count;
   if (n < 1 || n > kMaxInks) return nullptr;
-  auto* set = static_cast<SeparationKernelSet*>(PoolAlloc(pool, sizeof(SeparationKernelSet)));
+  auto* set = PoolAllocRecord<SeparationKernelSet>(pool);
   if (set == nullptr) return nullptr;
   FamilyTables tables;
   if (channels == 4) {
@@ -289,7 +290,7 @@ int32_t RunSeparation(SeparationKernelSet* set, BandBuffer* band, LineRandomStat
   if (kernel == nullptr) return 1;
   // A member of an 8-bit family on a job with 16-bit planes would read and write its values at
   // the wrong width: such bands are refused before anything is written.
-  if ((aux ? set->auxWrites : set->mainWrites) != band->sampleSize) return 1;
+  if ((aux ? set->auxWrites : set->mainWrites) != band->sampleSize || EnsureBandPlanes(band) != 0) return 1;
   band->rowsIdentical = flag;
   const uint32_t seed = SeedLineRandom(state, static_cast<uint32_t>(in.vPosition) / 2);
   const uint8_t** cursor = table;

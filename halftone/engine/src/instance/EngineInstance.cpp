@@ -90,9 +90,9 @@ int32_t CheckAndCopySettings(EngineInstance& instance, const InkSet& inkSet, con
 
 int32_t FillJobValues(EnginePool* pool, const EngineOptionRecord& option, int32_t classCount, EngineJobValues& values) {
   const auto classes = static_cast<uint32_t>(classCount);
-  values.dutyBlocks = static_cast<int32_t*>(PoolAlloc(pool, classes * kDutyEntries * sizeof(int32_t)));
-  values.dataRecords = static_cast<EngineDataRecord*>(PoolAlloc(pool, classes * sizeof(EngineDataRecord)));
-  values.wprintValues = static_cast<int32_t*>(PoolAlloc(pool, classes * sizeof(int32_t)));
+  values.dutyBlocks = static_cast<int32_t*>(PoolAllocRecord(pool, classes * kDutyEntries * sizeof(int32_t)));
+  values.dataRecords = static_cast<EngineDataRecord*>(PoolAllocRecord(pool, classes * sizeof(EngineDataRecord)));
+  values.wprintValues = static_cast<int32_t*>(PoolAllocRecord(pool, classes * sizeof(int32_t)));
   if (!values.dutyBlocks || !values.dataRecords || !values.wprintValues) return kCreateJobValues;
   for (uint32_t k = 0; k < classes; ++k)
     std::memcpy(values.dutyBlocks + k * kDutyEntries, option.multi_duty, sizeof option.multi_duty);
@@ -151,7 +151,7 @@ int32_t VEX_CreateInstanceEx(EngineInstance** out, const EngineImageRecord* imag
   };
   InkSet* inkSet = GetInkSet(halftone->output_type, halftone->bit_per_color, 0, pool);
   if (inkSet == nullptr) return fail(kCreateNoInkSet);
-  auto* instance = static_cast<EngineInstance*>(PoolAlloc(pool, sizeof(EngineInstance)));
+  auto* instance = PoolAllocRecord<EngineInstance>(pool);
   if (instance == nullptr) return fail(kCreateNoInstance);
   instance->pool = pool;
   int32_t settings =
@@ -167,7 +167,7 @@ int32_t VEX_CreateInstanceEx(EngineInstance** out, const EngineImageRecord* imag
   values = EngineJobValues{};
   if (FillJobValues(pool, instance->option, classCount, values) != 0) return fail(kCreateJobValues);
   instance->jobValues = values;
-  instance->bandProcessing = PoolAlloc(pool, 64);
+  instance->bandProcessing = PoolAllocRecord(pool, 64);
   if (instance->bandProcessing == nullptr) return fail(kCreatePlaceholder);
   PoolFree(pool, inkSet);
   *out = instance;

@@ -1,5 +1,6 @@
 #include "EnginePool.h"
 
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -9,9 +10,21 @@
 
 namespace halftone {
 
+// An instance holds about five shared tables: they fit in place, and only more grow a vector.
 struct PoolHeldTables {
-  std::vector<std::shared_ptr<const void>> tables;
+  std::array<std::shared_ptr<const void>, 8> first;
+  size_t count = 0;
+  std::vector<std::shared_ptr<const void>> more;
 };
+
+namespace {
+
+constexpr uint32_t kRecordAlign = 16;
+// Records start this far into their block, so that no record's address is a block's data
+// address: PoolFree, and the lookups of a block's size, never take a record for a block.
+constexpr uint32_t kRecordsBlockLead = kRecordAlign;
+
+} // namespace
 
 EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context) {
   if (alloc == nullptr || free == nullptr || context == nullptr) return nullptr;
@@ -20,6 +33,8 @@ EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context
   pool->first = nullptr;
   pool->held = nullptr;
   pool->last = nullptr;
+  pool->recordNext = nullptr;
+  pool->recordLeft = 0;
   pool->alloc = alloc;
   pool->free = free;
   pool->context = context;
@@ -38,6 +53,22 @@ void* PoolAlloc(EnginePool* pool, uint32_t size) {
   (pool->last != nullptr ? pool->last->next : pool->first) = block;
   pool->last = block;
   return block->data;
+}
+
+void* PoolAllocRecord(EnginePool* pool, uint32_t size) {
+  if (pool == nullptr) return nullptr;
+  if (size > kPoolRecordMax) return PoolAlloc(pool, size);
+  const uint32_t rounded = size == 0 ? kRecordAlign : (size + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
+  if (pool->recordNext == nullptr || pool->recordLeft < rounded) {
+    auto* block = static_cast<uint8_t*>(PoolAlloc(pool, kPoolRecordsBlockSize));
+    if (block == nullptr) return nullptr;
+    pool->recordNext = block + kRecordsBlockLead;
+    pool->recordLeft = kPoolRecordsBlockSize - kRecordsBlockLead;
+  }
+  void* record = pool->recordNext;
+  pool->recordNext += rounded;
+  pool->recordLeft -= rounded;
+  return record;
 }
 
 int32_t PoolFree(EnginePool* pool, void* pointer) {
@@ -73,7 +104,11 @@ bool PoolHoldTable(EnginePool* pool, std::shared_ptr<const void> table) {
   if (pool == nullptr || table == nullptr) return false;
   try {
     if (pool->held == nullptr) pool->held = new PoolHeldTables;
-    pool->held->tables.push_back(std::move(table));
+    PoolHeldTables& held = *pool->held;
+    if (held.count < held.first.size())
+      held.first[held.count++] = std::move(table);
+    else
+      held.more.push_back(std::move(table));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -105,7 +105,7 @@ DitherTableSet* BuildDitherTables(const DitherSet* set, const void* separationSt
     return nullptr;
   const int32_t inks = inkSet->inkList->count;
   if (inks < 1 || inks > kMaxInks || (setting.DitherOrderType != 0 && setting.DitherOrderType != 1)) return nullptr;
-  auto* tables = static_cast<DitherTableSet*>(PoolAlloc(pool, sizeof(DitherTableSet)));
+  auto* tables = PoolAllocRecord<DitherTableSet>(pool);
   if (tables == nullptr) return nullptr;
   for (int32_t i = 0; i < inks; ++i) {
     const int32_t slot = set->inkSet->indexOrder[i];
@@ -128,7 +128,7 @@ MatrixOrigin* DitherSizes(const DitherSet* set, const InkSet* inkSet, EnginePool
   if (set == nullptr || inkSet == nullptr || set->vinfo == nullptr) return nullptr;
   const int32_t inks = inkSet->inkList->count;
   if (inks < 1 || inks > kMaxInks) return nullptr;
-  auto* sizes = static_cast<MatrixOrigin*>(PoolAlloc(pool, sizeof(MatrixOrigin) * kMaxInks));
+  auto* sizes = static_cast<MatrixOrigin*>(PoolAllocRecord(pool, sizeof(MatrixOrigin) * kMaxInks));
   if (sizes == nullptr) return nullptr;
   for (int32_t i = 0; i < inks; ++i) {
     const int32_t slot = inkSet->indexOrder[i];

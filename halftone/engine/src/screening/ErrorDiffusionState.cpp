@@ -46,9 +46,10 @@ ErrorLinePair* CreateSignVectors(ErrorDiffusionState* state, const BandBuffer* b
   const int64_t entries = int64_t{band->stride} + kErrorLineSpare;
   const int64_t bytes = entries * static_cast<int64_t>(sizeof(int32_t));
   if (bytes > INT32_MAX) return nullptr;
-  auto* pair = static_cast<ErrorLinePair*>(PoolAlloc(pool, sizeof(ErrorLinePair)));
+  auto* pair = PoolAllocRecord<ErrorLinePair>(pool);
   if (pair == nullptr) return nullptr;
   for (int32_t*& line : pair->lines) {
+    // A block of its own: the kernels index it from their spare entries on, unchecked.
     line = static_cast<int32_t*>(PoolAlloc(pool, static_cast<uint32_t>(bytes)));
     if (line == nullptr) return nullptr;
   }

@@ -29,7 +29,7 @@ ScreenKernelPair* SelectScreenKernels(int32_t separationKind, int32_t levelSampl
   ScreenKernel kernel8 = levelSampleSize == 1 ? row->kernel8 : nullptr;
   ScreenKernel kernel16 = levelSampleSize == 2 ? row->kernel16 : nullptr;
   if (kernel8 == nullptr && kernel16 == nullptr) return nullptr;
-  auto* pair = static_cast<ScreenKernelPair*>(PoolAlloc(pool, sizeof(ScreenKernelPair)));
+  auto* pair = PoolAllocRecord<ScreenKernelPair>(pool);
   if (pair == nullptr) return nullptr;
   pair->separationKind = separationKind;
   pair->levelSampleSize = levelSampleSize;
