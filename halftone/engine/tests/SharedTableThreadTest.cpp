@@ -846,37 +846,53 @@ private:
   bool started_ = false;
 };
 
-// Each job has its own dot-size entries of the same bytes: their level search is shared.
+// The jobs' class searches their threshold levels once: in a shared dot-size set's entry, named
+// by identity, and in entries of each job's own that point at the same tables, named by what each
+// ink's search reads. Either way every job's thresholds are what its plain search finds.
 TEST(SharedTableThreadTest, JobsOnSeveralThreadsShareOneSearchOfAClasssThresholdLevels) {
   std::vector<std::unique_ptr<SharedTestJob>> jobs;
   for (int i = 0; i < kSharingThreads; ++i) {
     jobs.push_back(std::make_unique<SharedTestJob>());
     ASSERT_TRUE(jobs.back()->Started()) << i;
   }
-  EngineJobValues values = jobs[0]->Instance().jobValues;
-  for (auto& row : values.thresholds)
-    for (int32_t& t : row) t = 0;
-  values.thresholds[0][1] = 173; // a level no other test searches
-  const int64_t before = SharedTableCache::Process().Builds();
-  std::vector<int32_t> codes(kSharingThreads, -1);
-  OnSharingThreadsAtOnce([](int) {}, [&](int i) {
-    const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
-    codes[static_cast<size_t>(i)] =
-        ApplyInkThresholds(job.Stages(), job.Processing(), &values, job.Instance().inkSet, job.Instance().pool);
-  });
-  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
-  for (int i = 0; i < kSharingThreads; ++i) {
-    const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
-    ASSERT_EQ(codes[static_cast<size_t>(i)], 0) << i;
-    const InkSet* inks = job.Instance().inkSet;
-    const int32_t* thresholds = job.Processing()->chains[0]->lut->inkThresholds;
-    for (int32_t j = 0; j < inks->attributeCount; ++j) {
-      const int32_t code = inks->attributes[j] & 0xFF;
-      int32_t plain = -2;
-      ASSERT_EQ(DotLevelIndex(job.Processing()->dotSizes[0][0], values.thresholds[0][j],
-                              FindInkIndexPrimary(inks, code), code, inks, job.Instance().pool, &plain),
-                0);
-      EXPECT_EQ(thresholds[FindInkIndexSecondary(inks, code)], plain) << i << " ink " << code;
+  const DotSizeEntry* sharedEntry = jobs[0]->Processing()->dotSizes[0][0];
+  ASSERT_NE(SharedTableCache::Process().Holding(sharedEntry, sizeof(DotSizeEntry)), nullptr);
+  for (const bool ownEntries : {false, true}) {
+    SCOPED_TRACE(ownEntries ? "entries of the jobs' own" : "the shared set's entry");
+    if (ownEntries)
+      for (auto& job : jobs) {
+        DotSizeEntry*& entry = job->Processing()->dotSizes[0][0];
+        auto* own = static_cast<DotSizeEntry*>(PoolAlloc(job->Instance().pool, sizeof(DotSizeEntry)));
+        ASSERT_NE(own, nullptr);
+        *own = *entry;
+        entry = own;
+        ASSERT_EQ(SharedTableCache::Process().Holding(own, sizeof(DotSizeEntry)), nullptr);
+      }
+    EngineJobValues values = jobs[0]->Instance().jobValues;
+    for (auto& row : values.thresholds)
+      for (int32_t& t : row) t = 0;
+    values.thresholds[0][1] = ownEntries ? 171 : 173; // levels no other test searches
+    const int64_t before = SharedTableCache::Process().Builds();
+    std::vector<int32_t> codes(kSharingThreads, -1);
+    OnSharingThreadsAtOnce([](int) {}, [&](int i) {
+      const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
+      codes[static_cast<size_t>(i)] =
+          ApplyInkThresholds(job.Stages(), job.Processing(), &values, job.Instance().inkSet, job.Instance().pool);
+    });
+    EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+    for (int i = 0; i < kSharingThreads; ++i) {
+      const SharedTestJob& job = *jobs[static_cast<size_t>(i)];
+      ASSERT_EQ(codes[static_cast<size_t>(i)], 0) << i;
+      const InkSet* inks = job.Instance().inkSet;
+      const int32_t* thresholds = job.Processing()->chains[0]->lut->inkThresholds;
+      for (int32_t j = 0; j < inks->attributeCount; ++j) {
+        const int32_t code = inks->attributes[j] & 0xFF;
+        int32_t plain = -2;
+        ASSERT_EQ(DotLevelIndex(job.Processing()->dotSizes[0][0], values.thresholds[0][j],
+                                FindInkIndexPrimary(inks, code), code, inks, job.Instance().pool, &plain),
+                  0);
+        EXPECT_EQ(thresholds[FindInkIndexSecondary(inks, code)], plain) << i << " ink " << code;
+      }
     }
   }
 }

@@ -82,13 +82,50 @@ bool AddLevelSearchInputs(TableKey& key, const DotSizeEntry& entry, int32_t leve
   return true;
 }
 
+// The inks of a class's level searches: for each ink of the attribute list (list index j), its
+// code x, primary index p and plane-order index q.
+struct SearchInks {
+  int32_t count = 0;
+  std::array<int32_t, kMaxInks> x{}, p{}, q{};
+};
+
+// False where an ink has no primary or usable plane-order index (the job then fails).
+bool FindSearchInks(SearchInks& out, const InkSet* inkSet) {
+  out.count = inkSet->attributeCount < kMaxInks ? inkSet->attributeCount : kMaxInks;
+  for (int32_t j = 0; j < out.count; ++j) {
+    const auto at = static_cast<size_t>(j);
+    out.x[at] = inkSet->attributes[j] & 0xFF;
+    out.p[at] = FindInkIndexPrimary(inkSet, out.x[at]);
+    out.q[at] = FindInkIndexSecondary(inkSet, out.x[at]);
+    if (out.p[at] < 0 || out.q[at] < 0 || out.q[at] >= kInkThresholdCount) return false;
+  }
+  return true;
+}
+
 // The class's level indices as DotLevelIndex finds them, or false where one search fails.
-bool SearchClassLevels(ClassLevelIndices& out, const DotSizeEntry* entry, const int32_t* levels, const InkSet* inkSet,
-                       EnginePool* pool) {
-  for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
-    const int32_t x = inkSet->attributes[j] & 0xFF;
-    int32_t& index = out[static_cast<size_t>(j)];
-    if (DotLevelIndex(entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool, &index) != 0) return false;
+bool SearchClassLevels(ClassLevelIndices& out, const DotSizeEntry* entry, const int32_t* levels, const SearchInks& inks,
+                       const InkSet* inkSet, EnginePool* pool) {
+  for (int32_t j = 0; j < inks.count; ++j) {
+    const auto at = static_cast<size_t>(j);
+    if (DotLevelIndex(entry, levels[j], inks.p[at], inks.x[at], inkSet, pool, &out[at]) != 0) return false;
+  }
+  return true;
+}
+
+// The key of a class's searches. An entry of a shared dot-size set is named by identity: the set
+// is immutable and holds every table and curve the entry reaches, and the searches read nothing
+// else of it, so its address and each ink's level and primary index are the whole key. Any other
+// entry is keyed by the bytes each ink's search reads. False where an input would refuse.
+bool AddClassLevelInputs(TableKey& key, const DotSizeEntry& entry, const int32_t* levels, const SearchInks& inks,
+                         const InkSet* inkSet, const EnginePool* pool) {
+  key.Add(inks.count);
+  if (key.AddSharedSource(SharedTableCache::Process(), &entry, sizeof entry)) {
+    for (int32_t j = 0; j < inks.count; ++j) key.Add(levels[j]).Add(inks.p[static_cast<size_t>(j)]);
+    return true;
+  }
+  for (int32_t j = 0; j < inks.count; ++j) {
+    const auto at = static_cast<size_t>(j);
+    if (!AddLevelSearchInputs(key, entry, levels[j], inks.p[at], inks.x[at], inkSet, pool)) return false;
   }
   return true;
 }
@@ -96,19 +133,14 @@ bool SearchClassLevels(ClassLevelIndices& out, const DotSizeEntry* entry, const 
 // Every instance of a page searches the same levels in the same tables: the class's indices are
 // found once and shared (SharedTableCache), keyed by every input of every ink's search. Null where
 // an input would refuse, so that the plain search answers.
-const ClassLevelIndices* SharedClassLevels(const DotSizeEntry* entry, const int32_t* levels, const InkSet* inkSet,
-                                           EnginePool* pool) {
+const ClassLevelIndices* SharedClassLevels(const DotSizeEntry* entry, const int32_t* levels, const SearchInks& inks,
+                                           const InkSet* inkSet, EnginePool* pool) {
   if (entry == nullptr) return nullptr;
   TableKey key("class dot level indices");
-  const int32_t inks = inkSet->attributeCount < kMaxInks ? inkSet->attributeCount : kMaxInks;
-  key.Add(inks);
-  for (int32_t j = 0; j < inks; ++j) {
-    const int32_t x = inkSet->attributes[j] & 0xFF;
-    if (!AddLevelSearchInputs(key, *entry, levels[j], FindInkIndexPrimary(inkSet, x), x, inkSet, pool)) return nullptr;
-  }
+  if (!AddClassLevelInputs(key, *entry, levels, inks, inkSet, pool)) return nullptr;
   const SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto indices = std::make_shared<ClassLevelIndices>();
-    if (!SearchClassLevels(*indices, entry, levels, inkSet, pool)) return nullptr;
+    if (!SearchClassLevels(*indices, entry, levels, inks, inkSet, pool)) return nullptr;
     return std::shared_ptr<const ClassLevelIndices>(std::move(indices));
   });
   if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
@@ -123,25 +155,19 @@ int32_t ApplyInkThresholds(BandStages* stages, BandProcessing* processing, const
   const int32_t kind = stages->separation->kind;
   if (kind != kSeparationRgb && kind != kSeparationCmyk) return 0;
   if (processing == nullptr || values == nullptr || inkSet == nullptr || processing->chains == nullptr) return 1;
+  SearchInks inks;
+  const bool inksUsable = FindSearchInks(inks, inkSet);
   for (int32_t c = 0; c < processing->classCount && c < kClassesMax; ++c) {
     const ClassLutRecord* chain = processing->chains[c];
     if (chain == nullptr || chain->inputChannels == kToningChannelCount || chain->lut == nullptr) return 1;
     const DotSizeEntry* entry = processing->dotSizes[0] != nullptr ? processing->dotSizes[0][c] : nullptr;
     // The chain is this job's own record; its thresholds are the one part set after it is built.
     auto* lut = const_cast<PreparedLut*>(chain->lut);
-    bool listUsable = true;
-    for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks && listUsable; ++j) {
-      const int32_t x = inkSet->attributes[j] & 0xFF;
-      const int32_t p = FindInkIndexPrimary(inkSet, x), q = FindInkIndexSecondary(inkSet, x);
-      listUsable = p >= 0 && q >= 0 && q < kInkThresholdCount && entry != nullptr;
-    }
     const ClassLevelIndices* shared =
-        listUsable ? SharedClassLevels(entry, values->thresholds[c], inkSet, pool) : nullptr;
+        inksUsable && entry != nullptr ? SharedClassLevels(entry, values->thresholds[c], inks, inkSet, pool) : nullptr;
     if (shared != nullptr) {
-      for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {
-        const int32_t q = FindInkIndexSecondary(inkSet, inkSet->attributes[j] & 0xFF);
-        lut->inkThresholds[q] = (*shared)[static_cast<size_t>(j)];
-      }
+      for (int32_t j = 0; j < inks.count; ++j)
+        lut->inkThresholds[inks.q[static_cast<size_t>(j)]] = (*shared)[static_cast<size_t>(j)];
       continue;
     }
     for (int32_t j = 0; j < inkSet->attributeCount && j < kMaxInks; ++j) {

@@ -246,8 +246,11 @@ std::shared_ptr<const SharedDotSizeSet> FindSharedSet(const DotSizeSetInputs& in
       }
     }
     const SharedTableCache::Table table = std::shared_ptr<const SharedDotSizeSet>(std::move(set));
-    for (const std::vector<uint32_t>& block : static_cast<const SharedDotSizeSet*>(table.get())->curveBlocks)
+    const auto* built = static_cast<const SharedDotSizeSet*>(table.get());
+    for (const std::vector<uint32_t>& block : built->curveBlocks)
       if (!block.empty()) Offer(table, block.data(), block.size() * sizeof(uint32_t));
+    // The entries too: a table built from an entry names it, and with it all the entry reaches.
+    Offer(table, built->entries, sizeof built->entries);
     return table;
   });
   return std::static_pointer_cast<const SharedDotSizeSet>(found);
