@@ -33,10 +33,10 @@ struct EnginePool {
 
 inline constexpr uint32_t kPoolBlockHeaderSize = 32;
 static_assert(sizeof(EnginePoolBlock) <= kPoolBlockHeaderSize);
-// A records block holds an instance's creation and a job start's records together (about 4.5 KB
-// with one class); a record above a quarter of it gets a block of its own.
-inline constexpr uint32_t kPoolRecordsBlockSize = 8192 - kPoolBlockHeaderSize - 64;
-inline constexpr uint32_t kPoolRecordMax = kPoolRecordsBlockSize / 4;
+// A records block stays below the size from which the C library clears memory byte by byte
+// (2 KiB): an instance's creation and a job start fill three of them with one class.
+inline constexpr uint32_t kPoolRecordsBlockSize = 1920;
+inline constexpr uint32_t kPoolRecordMax = kPoolRecordsBlockSize - 16; // what a fresh block takes
 
 // Null when an argument is null or the header cannot be allocated.
 EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context);

@@ -23,6 +23,7 @@ constexpr uint32_t kRecordAlign = 16;
 // Records start this far into their block, so that no record's address is a block's data
 // address: PoolFree, and the lookups of a block's size, never take a record for a block.
 constexpr uint32_t kRecordsBlockLead = kRecordAlign;
+static_assert(kPoolRecordMax == kPoolRecordsBlockSize - kRecordsBlockLead);
 
 } // namespace
 
