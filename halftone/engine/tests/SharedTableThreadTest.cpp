@@ -897,5 +897,78 @@ TEST(SharedTableThreadTest, JobsOnSeveralThreadsShareOneSearchOfAClasssThreshold
   }
 }
 
+// Job starts whose dither set is a record of the shared resource set take one dither entry built
+// once for it, the table set and sizes a job's own build gives; a set of the job's own parse is
+// built by each job as before.
+TEST(SharedTableThreadTest, JobStartsOnSeveralThreadsShareOneDitherEntryOfASharedDitherSet) {
+  const testkit::SampleCondition c = testkit::SampleConditions()[0];
+  const EngineHalftoneRecord h{1, 0, c.intentType, 0, c.htType, c.hResolution, c.vResolution, 2, 0, 1, 1};
+  const VEX_CPR_JOB_SETTING setting = test::DefaultSetting();
+  int stage = 1; // the separation stage stands in as present
+  sharedSampleToken = std::make_shared<const int>(0);
+  struct Opened {
+    std::unique_ptr<testkit::EngineResourceHost> host = std::make_unique<testkit::EngineResourceHost>();
+    EngineCallbackSet callbacks{};
+    EnginePool* pool = nullptr;
+    ModeResourceSet* set = nullptr;
+    InkSet* inks = nullptr;
+    DitherEntry* entries[1] = {};
+    int32_t code = -1;
+    ~Opened() {
+      if (set != nullptr) CloseResourceSet(set);
+      if (pool != nullptr) DestroyPool(pool);
+    }
+  };
+  auto open = [&](Opened& o, bool shared) {
+    for (auto& [id, bytes] : testkit::SampleHalftoneResources()) o.host->Put(id, bytes);
+    o.callbacks = o.host->Callbacks();
+    if (shared) o.callbacks.resourceIdentity = &SharedSampleIdentity;
+    o.pool = CreatePool(o.callbacks.alloc, o.callbacks.free, reinterpret_cast<void*>(o.callbacks.memsetFn));
+    o.set = OpenResourceSet(&o.inks, h, o.callbacks, o.pool);
+  };
+  auto build = [&](Opened& o) {
+    o.code = BuildBandDitherSets(o.entries, o.set, 1, &h, &stage, kOutputHostHalftone, setting, o.inks, o.pool);
+  };
+  // A job of its own parse: its entry is its own, and it keeps the matrices alive for the others.
+  Opened plain;
+  open(plain, false);
+  ASSERT_NE(plain.set, nullptr);
+  build(plain);
+  ASSERT_EQ(plain.code, 0);
+  std::vector<Opened> jobs(kSharingThreads);
+  for (Opened& o : jobs) {
+    open(o, true);
+    ASSERT_NE(o.set, nullptr);
+  }
+  const int64_t before = SharedTableCache::Process().Builds();
+  OnSharingThreadsAtOnce([](int) {}, [&](int i) { build(jobs[static_cast<size_t>(i)]); });
+  EXPECT_EQ(SharedTableCache::Process().Builds(), before + 1);
+  const DitherEntry& mine = *plain.entries[0];
+  for (int i = 0; i < kSharingThreads; ++i) {
+    const Opened& o = jobs[static_cast<size_t>(i)];
+    ASSERT_EQ(o.code, 0) << i;
+    EXPECT_EQ(o.entries[0], jobs[0].entries[0]) << i;
+  }
+  const DitherEntry& shared = *jobs[0].entries[0];
+  EXPECT_NE(&shared, &mine);
+  EXPECT_EQ(shared.count, mine.count);
+  for (int32_t k = 0; k < kDitherTableSlots; ++k) EXPECT_EQ(shared.tables->tables[k], mine.tables->tables[k]) << k;
+  for (int32_t d = 0; d < kMaxInks; ++d) {
+    EXPECT_EQ(shared.sizes[d].x, mine.sizes[d].x) << d;
+    EXPECT_EQ(shared.sizes[d].y, mine.sizes[d].y) << d;
+  }
+  // Another order of the matrices' cells is another entry.
+  Opened other;
+  open(other, true);
+  VEX_CPR_JOB_SETTING pairs = setting;
+  pairs.DitherOrderType = 1;
+  ASSERT_EQ(BuildBandDitherSets(other.entries, other.set, 1, &h, &stage, kOutputHostHalftone, pairs, other.inks,
+                                other.pool),
+            0);
+  EXPECT_NE(other.entries[0], jobs[0].entries[0]);
+  jobs.clear();
+  sharedSampleToken = nullptr;
+}
+
 } // namespace
 } // namespace halftone

@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "BandBufferOps.h"
 #include "BandCodes.h"
@@ -8,6 +10,7 @@
 #include "HalftoneStage.h"
 #include "HostHalftone.h"
 #include "SeparationStage.h"
+#include "SharedTableCache.h"
 
 namespace halftone {
 namespace {
@@ -25,6 +28,55 @@ bool BlockIrregular(const int32_t* block, int32_t n) {
 int32_t Record(int32_t code) {
   RecordEngineError(code);
   return code;
+}
+
+void* SharedEntryAlloc(int32_t count, int32_t size, void*) {
+  return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
+}
+
+// A class's dither entry built once for every instance whose dither set is a record of a shared
+// resource set (SharedTableCache): its table set and sizes live in a pool of the entry's own, which
+// also holds the shared matrices. Nothing writes them after the build: the band runs and the
+// package builders only read an entry.
+struct SharedDitherEntry {
+  SharedDitherEntry() = default;
+  SharedDitherEntry(const SharedDitherEntry&) = delete;
+  SharedDitherEntry& operator=(const SharedDitherEntry&) = delete;
+  ~SharedDitherEntry() {
+    if (pool != nullptr) DestroyPool(pool);
+  }
+  EnginePool* pool = CreatePool(SharedEntryAlloc, std::free, this);
+  DitherEntry entry{};
+};
+
+// The shared entry of `dither`, held by `pool`, or null where it cannot be had: the dither set
+// is not a shared record, an input would refuse, or the build fails (the plain build then
+// answers with its codes). The key names the set by identity, which stands for everything the
+// build reads of it (its matrices, vinfo table and ink set are records and bytes the shared
+// resource set holds), and adds what it reads of the job: the output kind, the dither order, the
+// stage's presence and the job's ink order.
+const DitherEntry* SharedBandDitherEntry(const DitherSet* dither, const void* separationStage, int32_t outputKind,
+                                         int32_t intentType, const VEX_CPR_JOB_SETTING& setting, const InkSet* inkSet,
+                                         EnginePool* pool) {
+  if (dither == nullptr || inkSet == nullptr || inkSet->inkList == nullptr) return nullptr;
+  SharedTableCache& cache = SharedTableCache::Process();
+  TableKey key("band dither entry");
+  if (!key.AddSharedSource(cache, dither, sizeof(DitherSet))) return nullptr;
+  key.Add(outputKind).Add(setting.DitherOrderType).Add(separationStage != nullptr);
+  key.Add(inkSet->inkList->count).Add(inkSet->indexOrder);
+  const SharedTableCache::Table found = cache.Find(key, [&]() -> SharedTableCache::Table {
+    auto shared = std::make_shared<SharedDitherEntry>();
+    if (shared->pool == nullptr) return nullptr;
+    DitherTableSet* tables =
+        BuildDitherTables(dither, separationStage, outputKind, intentType, setting, inkSet, shared->pool);
+    if (tables == nullptr) return nullptr;
+    MatrixOrigin* sizes = DitherSizes(dither, inkSet, shared->pool);
+    if (sizes == nullptr) return nullptr;
+    shared->entry = DitherEntry{tables->count, tables, sizes};
+    return std::shared_ptr<const SharedDitherEntry>(std::move(shared));
+  });
+  if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
+  return &static_cast<const SharedDitherEntry*>(found.get())->entry;
 }
 
 } // namespace
@@ -96,6 +148,11 @@ int32_t BuildBandDitherSets(DitherEntry** out, const ModeResourceSet* set, int32
     else if (sets != nullptr && c < sets->count && c < kMaxListIds)
       dither = sets->sets[c];
     if (dither == nullptr) return Record(kDitherSetMissing);
+    if (const DitherEntry* shared = SharedBandDitherEntry(dither, separationStage, outputKind, halftone->intent_type,
+                                                          setting, inkSet, pool)) {
+      out[c] = const_cast<DitherEntry*>(shared); // read only, as every entry is
+      continue;
+    }
     DitherTableSet* tables =
         BuildDitherTables(dither, separationStage, outputKind, halftone->intent_type, setting, inkSet, pool);
     if (tables == nullptr) return Record(kDitherSetTables);
