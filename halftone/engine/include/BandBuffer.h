@@ -19,7 +19,7 @@ struct BandBuffer {
   // Null until the first band run that writes the band makes them (EnsureBandPlanes): most
   // instances of a page never run a band, and their planes would only be mapped and unmapped.
   void* planes;
-  void* attributes; // 2 rows × stride samples, or null without intent data (or planes)
+  void* attributes; // 2 rows × stride samples, or null without intent data (and until the planes are made)
   int32_t halfWidthEdge;
   int32_t spanStart; // valid samples [spanStart, spanEnd) of the current rows
   int32_t spanEnd;

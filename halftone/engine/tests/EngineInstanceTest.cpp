@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -255,6 +256,48 @@ TEST(PoolTest, FreeingAForeignOrNullPointerFreesNothing) {
   EXPECT_EQ(PoolFree(a, block), 0);
   EXPECT_EQ(DestroyPool(a), 0);
   EXPECT_EQ(DestroyPool(b), 0);
+  EXPECT_EQ(testkit::EngineResourceHost::LiveBlocks(), before);
+}
+
+// Records share blocks of the pool: each is zeroed, aligned and apart from the others, a block
+// serves records until one does not fit, a record too large for a block gets one of its own,
+// and no record is a block PoolFree would free.
+TEST(PoolTest, RecordsAreCarvedFromSharedBlocksThatGoWithThePool) {
+  testkit::EngineResourceHost host;
+  EngineCallbackSet cb = host.Callbacks();
+  const int before = testkit::EngineResourceHost::LiveBlocks();
+  EnginePool* pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+  ASSERT_NE(pool, nullptr);
+  auto blocks = [&] { return testkit::EngineResourceHost::LiveBlocks() - before - 1; };
+  std::vector<uint8_t*> records;
+  uint32_t carved = 0;
+  for (uint32_t size : {1u, 24u, 0u, 440u, 952u}) {
+    auto* r = static_cast<uint8_t*>(PoolAllocRecord(pool, size));
+    ASSERT_NE(r, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 16, 0u) << size;
+    for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(r[i], 0) << size;
+    std::memset(r, 0xEE, size);
+    if (!records.empty()) {
+      EXPECT_GE(r - records.back(), 16) << size;
+    }
+    records.push_back(r);
+    carved += (size + 15) / 16 * 16 + (size == 0 ? 16 : 0);
+  }
+  EXPECT_EQ(blocks(), 1);
+  EXPECT_EQ(PoolFree(pool, records[0]), kPoolBlockNotFound);
+  EXPECT_EQ(PoolFree(pool, records[3]), kPoolBlockNotFound);
+  EXPECT_EQ(blocks(), 1);
+  // What is left of the block takes a record that fits; the next one opens a block.
+  const uint32_t left = kPoolRecordsBlockSize - 16 - carved;
+  ASSERT_NE(PoolAllocRecord(pool, left), nullptr);
+  EXPECT_EQ(blocks(), 1);
+  ASSERT_NE(PoolAllocRecord(pool, 1), nullptr);
+  EXPECT_EQ(blocks(), 2);
+  void* large = PoolAllocRecord(pool, kPoolRecordMax + 1);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(blocks(), 3);
+  EXPECT_EQ(PoolAllocRecord(nullptr, 8), nullptr);
+  EXPECT_EQ(DestroyPool(pool), 0);
   EXPECT_EQ(testkit::EngineResourceHost::LiveBlocks(), before);
 }
 

@@ -53,8 +53,8 @@ struct SharedDitherEntry {
 // is not a shared record, an input would refuse, or the build fails (the plain build then
 // answers with its codes). The key names the set by identity, which stands for everything the
 // build reads of it (its matrices, vinfo table and ink set are records and bytes the shared
-// resource set holds), and adds what it reads of the job: the output kind, the dither order, the
-// stage's presence and the job's ink order.
+// resource set holds), and adds what it is given of the job: the output kind, the intent, the
+// dither order, the stage's presence and the job's ink order.
 const DitherEntry* SharedBandDitherEntry(const DitherSet* dither, const void* separationStage, int32_t outputKind,
                                          int32_t intentType, const VEX_CPR_JOB_SETTING& setting, const InkSet* inkSet,
                                          EnginePool* pool) {
@@ -62,7 +62,7 @@ const DitherEntry* SharedBandDitherEntry(const DitherSet* dither, const void* se
   SharedTableCache& cache = SharedTableCache::Process();
   TableKey key("band dither entry");
   if (!key.AddSharedSource(cache, dither, sizeof(DitherSet))) return nullptr;
-  key.Add(outputKind).Add(setting.DitherOrderType).Add(separationStage != nullptr);
+  key.Add(outputKind).Add(intentType).Add(setting.DitherOrderType).Add(separationStage != nullptr);
   key.Add(inkSet->inkList->count).Add(inkSet->indexOrder);
   const SharedTableCache::Table found = cache.Find(key, [&]() -> SharedTableCache::Table {
     auto shared = std::make_shared<SharedDitherEntry>();
