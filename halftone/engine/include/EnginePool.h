@@ -29,12 +29,14 @@ struct EnginePool {
   EnginePoolBlock* last; // the block PoolAlloc appends after (null: none)
   uint8_t* recordNext;   // where PoolAllocRecord carves next (null: no records block yet)
   uint32_t recordLeft;   // bytes left there
+  uint8_t* spareNext;    // the rest of an earlier records block, for records that fit it
+  uint32_t spareLeft;
 };
 
 inline constexpr uint32_t kPoolBlockHeaderSize = 32;
 static_assert(sizeof(EnginePoolBlock) <= kPoolBlockHeaderSize);
 // A records block stays below the size from which the C library clears memory byte by byte
-// (2 KiB): an instance's creation and a job start fill three of them with one class.
+// (2 KiB): an instance's creation and a job start fill two of them with one class.
 inline constexpr uint32_t kPoolRecordsBlockSize = 1920;
 inline constexpr uint32_t kPoolRecordMax = kPoolRecordsBlockSize - 16; // what a fresh block takes
 
@@ -44,9 +46,11 @@ EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context
 void* PoolAlloc(EnginePool* pool, uint32_t size);
 // Zeroed memory for a record that lives as long as the pool: carved from a block of records that
 // PoolAlloc made, so that the small records a job start (or an instance's creation) makes cost
-// one allocation together and one free at the end, not one each. Never give such a record to
-// PoolFree: it is no block of its own (PoolFree finds none and frees nothing). Records above
-// kPoolRecordMax get a block of their own. Null for a null pool or no memory.
+// one allocation together and one free at the end, not one each. A record goes where the current
+// block has room, else into the larger rest of the blocks before it, else into a new block. Never
+// give such a record to PoolFree: it is no block of its own (PoolFree finds none and frees
+// nothing). Records above kPoolRecordMax get a block of their own. Null for a null pool or no
+// memory.
 void* PoolAllocRecord(EnginePool* pool, uint32_t size);
 template <typename T> T* PoolAllocRecord(EnginePool* pool) {
   return static_cast<T*>(PoolAllocRecord(pool, static_cast<uint32_t>(sizeof(T))));

@@ -299,6 +299,18 @@ TEST(PoolTest, RecordsAreCarvedFromSharedBlocksThatGoWithThePool) {
   EXPECT_EQ(PoolAllocRecord(nullptr, 8), nullptr);
   EXPECT_EQ(DestroyPool(pool), 0);
   EXPECT_EQ(testkit::EngineResourceHost::LiveBlocks(), before);
+
+  // A record that fits neither the current block nor the rest of the one before opens a block;
+  // one that fits that rest goes there.
+  pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
+  ASSERT_NE(pool, nullptr);
+  const std::pair<uint32_t, int> steps[] = {{1200, 1}, {1000, 2}, {800, 2}, {500, 2}, {300, 3}};
+  for (const auto& [size, count] : steps) {
+    ASSERT_NE(PoolAllocRecord(pool, size), nullptr) << size;
+    EXPECT_EQ(blocks(), count) << size;
+  }
+  EXPECT_EQ(DestroyPool(pool), 0);
+  EXPECT_EQ(testkit::EngineResourceHost::LiveBlocks(), before);
 }
 
 // Workers of several instances record at once: the first code stays, later ones never replace it.

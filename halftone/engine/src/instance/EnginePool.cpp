@@ -36,6 +36,8 @@ EnginePool* CreatePool(EngineAllocFunc alloc, EngineFreeFunc free, void* context
   pool->last = nullptr;
   pool->recordNext = nullptr;
   pool->recordLeft = 0;
+  pool->spareNext = nullptr;
+  pool->spareLeft = 0;
   pool->alloc = alloc;
   pool->free = free;
   pool->context = context;
@@ -60,16 +62,24 @@ void* PoolAllocRecord(EnginePool* pool, uint32_t size) {
   if (pool == nullptr) return nullptr;
   if (size > kPoolRecordMax) return PoolAlloc(pool, size);
   const uint32_t rounded = size == 0 ? kRecordAlign : (size + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
-  if (pool->recordNext == nullptr || pool->recordLeft < rounded) {
-    auto* block = static_cast<uint8_t*>(PoolAlloc(pool, kPoolRecordsBlockSize));
-    if (block == nullptr) return nullptr;
-    pool->recordNext = block + kRecordsBlockLead;
-    pool->recordLeft = kPoolRecordsBlockSize - kRecordsBlockLead;
+  auto carve = [rounded](uint8_t*& next, uint32_t& left) {
+    void* record = next;
+    next += rounded;
+    left -= rounded;
+    return record;
+  };
+  if (pool->recordNext != nullptr && pool->recordLeft >= rounded) return carve(pool->recordNext, pool->recordLeft);
+  if (pool->spareNext != nullptr && pool->spareLeft >= rounded) return carve(pool->spareNext, pool->spareLeft);
+  auto* block = static_cast<uint8_t*>(PoolAlloc(pool, kPoolRecordsBlockSize));
+  if (block == nullptr) return nullptr;
+  // The larger rest of the two blocks before stays at hand for the records that fit it.
+  if (pool->recordNext != nullptr && pool->recordLeft > pool->spareLeft) {
+    pool->spareNext = pool->recordNext;
+    pool->spareLeft = pool->recordLeft;
   }
-  void* record = pool->recordNext;
-  pool->recordNext += rounded;
-  pool->recordLeft -= rounded;
-  return record;
+  pool->recordNext = block + kRecordsBlockLead;
+  pool->recordLeft = kPoolRecordsBlockSize - kRecordsBlockLead;
+  return carve(pool->recordNext, pool->recordLeft);
 }
 
 int32_t PoolFree(EnginePool* pool, void* pointer) {
