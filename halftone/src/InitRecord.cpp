@@ -43,10 +43,6 @@ const IMAGE_INFO* ImageAt(const HTIF_INIT_PARAM& p, int32_t index) {
   return p.p_image_info + index;
 }
 
-int32_t FirstCode(const IMAGE_INFO& image) {
-  return image.p_data_ch_code != nullptr && image.data_ch_num > 0 ? image.p_data_ch_code[0] : -1;
-}
-
 } // namespace
 
 InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
@@ -66,12 +62,15 @@ InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
     r.cccCount = p->color_conv_ch_info_num;
     for (int32_t i = 0; i < r.cccCount; ++i) r.cccImages.push_back(ImageAt(*p, r.cccEntries[i].image_index));
   }
-  for (int32_t i = 0; i < p->image_info_num && p->p_image_info != nullptr; ++i) {
+  const int32_t images = p->p_image_info != nullptr ? p->image_info_num : 0;
+  for (int32_t i = 0; i < images; ++i) {
     const IMAGE_INFO& image = p->p_image_info[i];
-    const int32_t code = FirstCode(image);
+    if (image.p_data_ch_code == nullptr || image.data_ch_num <= 0) continue; // no first code
+    const int32_t code = image.p_data_ch_code[0];
     if (code == kCode18 && static_cast<int32_t>(r.code18Images.size()) < p->ch18_image_num)
       r.code18Images.push_back({i, &image});
-    if (image.data_type == kMonoType && code == kAttributeCode) r.attributeImage = 1;
+    else if (code == kAttributeCode && image.data_type == kMonoType)
+      r.attributeImage = 1;
   }
   r.cmmSubtypeProper = p->cmm_subtype_proper;
   r.inputIsWhite = p->ht_input_img_is_white;

@@ -259,7 +259,6 @@ protected:
   std::unique_ptr<EngineApi> (*factory_)() = nullptr;
 
   ApiTrace trace_;
-  HTIF_INIT_PARAM param_{};
   PageCopies copies_;
   InitRecord record_;
   DiagLog* log_ = nullptr;

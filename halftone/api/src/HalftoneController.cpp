@@ -315,9 +315,7 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
   mode_ = initParam->ht_mode;
   rowsPerStep = kRowsPerStep;
   log_ = initParam->log;
-  if (const TrovResult copied = copies_.Copy(*initParam); copied != TROV_OK) return copied;
-  param_ = copies_.Param();
-  record_ = CopyInitParam(&param_);
+  if (const TrovResult copied = copies_.Copy(*initParam, record_); copied != TROV_OK) return copied;
 
   uint32_t need = 1;
   CheckReInit(record_, &need);
