@@ -35,10 +35,12 @@ inline constexpr size_t kMessageCapacity = 1024;
 struct RowMaps {
   int32_t scale = 100; // percent
   int32_t hSizeMax = 0; // destination pixels
+  int32_t width = -1, bytesPerPixel = 0; // of the source the tables were had for
   std::span<const int32_t> byteOffset, pixelIndex;
   std::shared_ptr<const void> tables;
 };
-// 0x09000000 when the maps cannot be had.
+// 0x09000000 when the maps cannot be had. Maps that hold the tables of the same scale, width and
+// pixel size keep them.
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
 // Destination pixel k at d + k * step: pixels before left (scaled) and from right to width
 // (scaled) take fill, those between the mapped source, those past the width up to h_size_max

@@ -106,8 +106,12 @@ void ExpandLanes(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t la
 
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
   if (scale < 1 || width < 0) return TROV_ERR_PARAM;
+  const bool held = maps.tables != nullptr && maps.scale == scale && maps.width == width &&
+                    maps.bytesPerPixel == bytesPerPixel;
   maps.scale = scale;
   maps.hSizeMax = hSizeMax;
+  if (held) return TROV_OK;
+  maps.width = -1; // until tables of this source are had
   const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
   TableKey key("row maps");
   key.Add(scale).Add(width).Add(bytesPerPixel);
@@ -126,6 +130,8 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
   maps.byteOffset = tables->byteOffset;
   maps.pixelIndex = tables->pixelIndex;
   maps.tables = std::move(found);
+  maps.width = width;
+  maps.bytesPerPixel = bytesPerPixel;
   return TROV_OK;
 }
 
