@@ -114,38 +114,42 @@ int64_t InitValue::At(int32_t i) const {
   }
 }
 
-TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out) {
-  if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
-  if (out == nullptr) return TROV_ERR_PARAM;
-  *out = {};
-  if (const int32_t customId = AliasOf(id); record.conversion != nullptr && customId != 0) {
-    const TROV_CONVERT_INFO& c = *record.conversion;
-    const TROV_CUSTOM_PARAM* found = nullptr;
-    for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
-      if (c.p_custom_param[i].param_id == customId) found = &c.p_custom_param[i]; // the last wins
-    if (found != nullptr) {
-      const bool doubles = customId == kDoubleCustomParam;
-      out->data = found->the_value;
-      out->count = found->the_value != nullptr ? found->num : 0;
-      out->elementSize = doubles ? 8 : 4;
-      out->type = doubles ? kParamDoubleArray : kParamSint32Array;
-      return TROV_OK;
-    }
-  }
-  void* data = nullptr;
-  int32_t size = 0, type = 0;
-  const int32_t count = record.getValue(record.valueContext, static_cast<int32_t>(id), &data, &size, &type);
-  out->data = count > 0 ? data : nullptr;
-  out->count = count > 0 && data != nullptr ? count : 0;
-  out->elementSize = size;
-  out->type = type;
-  return TROV_OK;
+namespace {
+
+// The value a conversion's custom parameter gives for `id`, when it has one that stands in for
+// it: the last entry with the alias's custom id wins.
+bool FindCustomValue(const TROV_CONVERT_INFO& c, int32_t customId, InitValue& out) {
+  const TROV_CUSTOM_PARAM* found = nullptr;
+  for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
+    if (c.p_custom_param[i].param_id == customId) found = &c.p_custom_param[i];
+  if (found == nullptr) return false;
+  const bool doubles = customId == kDoubleCustomParam;
+  out = {found->the_value, found->the_value != nullptr ? found->num : 0, doubles ? 8 : 4,
+         doubles ? kParamDoubleArray : kParamSint32Array};
+  return true;
 }
+
+} // namespace
 
 InitValue FindInitValue(const InitRecord& record, uint32_t id) {
   InitValue v;
-  if (LookupInitValue(record, id, &v) != TROV_OK) return {};
+  if (record.getValue == nullptr || record.valueContext == nullptr) return v;
+  if (const int32_t customId = AliasOf(id); customId != 0 && record.conversion != nullptr)
+    if (FindCustomValue(*record.conversion, customId, v)) return v;
+  void* data = nullptr;
+  const int32_t count = record.getValue(record.valueContext, static_cast<int32_t>(id), &data, &v.elementSize, &v.type);
+  if (count > 0 && data != nullptr) {
+    v.data = data;
+    v.count = count;
+  }
   return v;
+}
+
+TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out) {
+  if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
+  if (out == nullptr) return TROV_ERR_PARAM;
+  *out = FindInitValue(record, id);
+  return TROV_OK;
 }
 
 } // namespace halftone

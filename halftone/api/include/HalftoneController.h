@@ -193,8 +193,13 @@ protected:
   TrovResult SetupEngineRecords();
   TrovResult SetupOptionRecords();
   TrovResult ReadColorAdjust(const InitRecord& record, ColorAdjust& adjust) const;
-  TrovResult ReadColorControl(int32_t engine);
-  TrovResult ApplyMdfAdjust(int32_t engine);
+  // The colour-control values 1549, 1585, 1555, 1669, 1631, 1633 and, for a white input, 1572.
+  struct ColorControlValues {
+    InitValue control[6];
+    InitValue whiteDuty;
+  };
+  TrovResult ReadColorControl(int32_t engine, const ColorControlValues& values);
+  TrovResult ApplyMdfAdjust(int32_t engine, const ColorControlValues& values);
   TrovResult StoreUserColorBlock(int32_t engine);
   TrovResult SetLutAdjustValues();
   bool ImageRecordChanged(const InitRecord& record) const;
@@ -275,6 +280,12 @@ protected:
   std::string folder_, resourcePath_;
 
   CodeList printerInks_, sourceInks_, htOutputInks_, htInputInks_, inputChannels_;
+  // Value 786 as the ink sets found it: the option records of the same initialisation read its
+  // codes past the list's 20 and its count (nothing stores it while a controller initialises).
+  InitValue printerValue_;
+  // HasLimitOrLayers and DualInitCheck of the record, once per engine set-up.
+  bool limitOrLayers_ = false;
+  int32_t dualInit_ = 0;
   int32_t channelCodes_[16] = {};
   int32_t channelCount_ = 0, mappedCount_ = 0;
   CodeList conversionInks_;
