@@ -38,8 +38,13 @@ private:
   std::vector<ImageCopy> otherImages_;
   TROV_CONVERT_INFO conversion_{};
   int32_t inkCodes_[kHtifMaxInks] = {};
+  // The conversion's custom parameters and their values (8-byte cells hold i32 and f64 values
+  // alike): in place for as many as a conversion usually has, in the vectors beyond that.
+  static constexpr size_t kParamsInPlace = 8, kCellsInPlace = 32;
+  TROV_CUSTOM_PARAM paramsInPlace_[kParamsInPlace] = {};
+  uint64_t cellsInPlace_[kCellsInPlace] = {};
   std::vector<TROV_CUSTOM_PARAM> customParams_;
-  std::vector<uint64_t> customValues_; // 8-byte cells hold i32 and f64 values alike
+  std::vector<uint64_t> customValues_;
   std::vector<CCC> cccEntries_;
   std::vector<int32_t> cccLists_; // each entry's indexes, then its values
 };

@@ -1,5 +1,6 @@
 #include "PageCopies.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace halftone {
@@ -12,6 +13,13 @@ size_t ValueWidth(const TROV_CUSTOM_PARAM& p) { return p.param_id == kCustomPara
 
 // Cells for a parameter's values, with one to spare.
 size_t ValueCells(const TROV_CUSTOM_PARAM& p) { return (static_cast<size_t>(p.num) * ValueWidth(p) + 7) / 8 + 1; }
+
+// Room for `n` items: the array in place where they fit, else the vector, sized for them.
+template <typename T, size_t N> T* RoomFor(T (&inPlace)[N], std::vector<T>& beyond, size_t n) {
+  if (n <= N) return inPlace;
+  beyond.resize(n);
+  return beyond.data();
+}
 
 // Copies `count` values to `to`; the copy's address, or null where the caller gave none or no
 // values (as an empty list's storage would be).
@@ -36,9 +44,11 @@ bool WellFormed(const HTIF_INIT_PARAM& in) {
     const TROV_CONVERT_INFO& conv = in.p_conv_info[k];
     bad |= static_cast<uint32_t>(conv.out_ink_num) > static_cast<uint32_t>(kHtifMaxInks);
     bad |= static_cast<uint32_t>(conv.image_index) >= images;
+    // A negative parameter count or value count sets the sign bit.
     int32_t signs = conv.custom_param_num;
-    for (int32_t j = 0; conv.p_custom_param != nullptr && j < conv.custom_param_num; ++j)
-      signs |= conv.p_custom_param[j].num;
+    const TROV_CUSTOM_PARAM* params = conv.p_custom_param;
+    const int32_t paramCount = params != nullptr ? conv.custom_param_num : 0;
+    for (int32_t j = 0; j < paramCount; ++j) signs |= params[j].num;
     bad |= signs < 0;
   }
   const int32_t cccCount = Listed(in.p_color_conv_ch_info, in.color_conv_ch_info_num);
@@ -83,18 +93,19 @@ TrovResult PageCopies::Copy(const HTIF_INIT_PARAM& in, InitRecord& record) {
   conversion_ = conv;
   conversion_.p_out_ink_code = CopyInts(conv.p_out_ink_code, conv.out_ink_num, inkCodes_);
   const int32_t params = Listed(conv.p_custom_param, conv.custom_param_num);
-  customParams_.assign(conv.p_custom_param, conv.p_custom_param + params);
+  TROV_CUSTOM_PARAM* copied = RoomFor(paramsInPlace_, customParams_, static_cast<size_t>(params));
+  std::copy(conv.p_custom_param, conv.p_custom_param + params, copied);
   size_t cells = 0;
-  for (const TROV_CUSTOM_PARAM& p : customParams_) cells += ValueCells(p);
-  customValues_.assign(cells, 0);
-  size_t cellsUsed = 0;
-  for (TROV_CUSTOM_PARAM& p : customParams_) {
-    uint64_t* at = customValues_.data() + cellsUsed;
-    cellsUsed += ValueCells(p);
+  for (int32_t j = 0; j < params; ++j) cells += ValueCells(copied[j]);
+  uint64_t* at = RoomFor(cellsInPlace_, customValues_, cells);
+  std::fill(at, at + cells, 0);
+  for (int32_t j = 0; j < params; ++j) {
+    TROV_CUSTOM_PARAM& p = copied[j];
     if (p.the_value != nullptr && p.num > 0) std::memcpy(at, p.the_value, static_cast<size_t>(p.num) * ValueWidth(p));
     p.the_value = p.the_value != nullptr ? at : nullptr;
+    at += ValueCells(p);
   }
-  conversion_.p_custom_param = params > 0 ? customParams_.data() : nullptr;
+  conversion_.p_custom_param = params > 0 ? copied : nullptr;
   record.conversion = &conversion_;
 
   conversionImage_.index = -1;

@@ -3,6 +3,7 @@
 // error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -141,6 +142,30 @@ TEST(PageCopies, CopiesEveryRecordTheControllerReads) {
   EXPECT_EQ(again.conversion->p_out_ink_code[0], 31);
   EXPECT_EQ(again.image->image_size_x, 50);
   EXPECT_EQ(again.cccImages[0]->image_size_x, 100);
+}
+
+// A conversion with more custom parameters and values than the copy holds in place has them all.
+TEST(PageCopies, CopiesManyCustomParameters) {
+  CopiesPage page;
+  std::vector<std::vector<int32_t>> values;
+  std::vector<TROV_CUSTOM_PARAM> params;
+  for (int32_t j = 0; j < 12; ++j) values.push_back(std::vector<int32_t>(static_cast<size_t>(j + 1), 100 + j));
+  for (int32_t j = 0; j < 12; ++j) params.push_back({700 + j, j + 1, values[static_cast<size_t>(j)].data()});
+  page.conversions[1].custom_param_num = 12;
+  page.conversions[1].p_custom_param = params.data();
+  PageCopies copies;
+  InitRecord record;
+  ASSERT_EQ(copies.Copy(page.param, record), TROV_OK);
+  for (auto& v : values) std::fill(v.begin(), v.end(), -5);
+  std::fill(params.begin(), params.end(), TROV_CUSTOM_PARAM{-1, -1, nullptr});
+  ASSERT_EQ(record.conversion->custom_param_num, 12);
+  for (int32_t j = 0; j < 12; ++j) {
+    const TROV_CUSTOM_PARAM& p = record.conversion->p_custom_param[j];
+    EXPECT_EQ(p.param_id, 700 + j);
+    EXPECT_EQ(IntsAt(static_cast<const int32_t*>(p.the_value), j + 1),
+              std::vector<int32_t>(static_cast<size_t>(j + 1), 100 + j))
+        << j;
+  }
 }
 
 TEST(PageCopies, RefusesMalformedRecords) {
