@@ -35,12 +35,20 @@ inline constexpr size_t kMessageCapacity = 1024;
 struct RowMaps {
   int32_t scale = 100; // percent
   int32_t hSizeMax = 0; // destination pixels
-  int32_t width = -1, bytesPerPixel = 0; // of the source the tables were had for
+  int32_t width = 0, bytesPerPixel = 0; // of the source
+  // The tables, empty until they are had for the source (ReadyRowMaps).
   std::span<const int32_t> byteOffset, pixelIndex;
   std::shared_ptr<const void> tables;
+  int32_t tableScale = 0, tableWidth = -1, tableBytesPerPixel = 0; // the source `tables` are of
 };
-// 0x09000000 when the maps cannot be had. Maps that hold the tables of the same scale, width and
-// pixel size keep them.
+// The maps of a source: 0x0A000000 for a scale below 1 or a negative width; its tables are had
+// when first needed (ReadyRowMaps), since most controllers (those of workers that halftone no
+// band) never expand a row.
+TrovResult PlanRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
+// The tables of the planned source, kept where the maps hold them already; 0x09000000 when they
+// cannot be had.
+TrovResult ReadyRowMaps(RowMaps& maps);
+// PlanRowMaps, then ReadyRowMaps.
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
 // Destination pixel k at d + k * step: pixels before left (scaled) and from right to width
 // (scaled) take fill, those between the mapped source, those past the width up to h_size_max

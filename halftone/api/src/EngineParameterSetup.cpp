@@ -189,7 +189,7 @@ TrovResult HalftoneController::SetupEngineRecords() {
     return r;
   }
   channelCount_ = Image()->data_ch_num;
-  const TrovResult maps = BuildRowMaps(maps_, scale_, Image()->image_size_x, Image()->bytes_for_next_pixel,
+  const TrovResult maps = PlanRowMaps(maps_, scale_, Image()->image_size_x, Image()->bytes_for_next_pixel,
                                        image_.h_size_max);
   if (maps != TROV_OK) return maps;
   if (const TrovResult o = SetupOptionRecords(); o != TROV_OK) return o;

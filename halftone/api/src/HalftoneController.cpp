@@ -298,8 +298,9 @@ TrovResult HalftoneController::ComputeGeometry() {
   inputRowBytes_ = static_cast<int32_t>(rowBytes);
   outputRowBytesPerInk = static_cast<int32_t>(perInk);
   outputRowBytes = static_cast<int32_t>(all);
-  // The controller's own horizontal maps, for scales the engine does not express.
-  return BuildRowMaps(maps_, scale_, width_, static_cast<int32_t>(p), image_.h_size_max);
+  // The controller's own horizontal maps, for scales the engine does not express; their tables
+  // are had at the first gather.
+  return PlanRowMaps(maps_, scale_, width_, static_cast<int32_t>(p), image_.h_size_max);
 }
 
 TrovResult HalftoneController::CopyConversion() {
