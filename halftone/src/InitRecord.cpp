@@ -83,7 +83,7 @@ InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
   return r;
 }
 
-int64_t InitValue::At(int32_t i) const {
+int64_t InitValue::AtOtherWidth(int32_t i) const {
   if (!Present() || i < 0 || i >= count) return 0;
   const uint8_t* at = static_cast<const uint8_t*>(data) + static_cast<size_t>(i) * elementSize;
   const int32_t base = type < 0 ? -type : type;
@@ -92,11 +92,6 @@ int64_t InitValue::At(int32_t i) const {
     case 2: {
       int16_t v;
       std::memcpy(&v, at, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, at, 4);
       return v;
     }
     case 8: {
