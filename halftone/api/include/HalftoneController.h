@@ -177,7 +177,7 @@ public:
   ApiTrace& Trace() { return trace_; }
   // Engine access for the exports.
   EngineApi* Engine(int32_t index) const { return engines_[index].get(); }
-  const ResourceManager* Resources() const { return resources_.get(); }
+  const ResourceManager* Resources() const { return resources_ ? &*resources_ : nullptr; }
   void SetEngineFactory(std::unique_ptr<EngineApi> (*factory)()) { factory_ = factory; }
 
   int32_t vPosition = 0;
@@ -284,7 +284,8 @@ protected:
   EngineHalftoneRecord halftone_{};
   OptionSetting options_[2]{};
   EngineCallbackSet callbacks_{};
-  std::unique_ptr<ResourceManager> resources_;
+  // Held in place rather than allocated: each controller has one while it is initialised.
+  std::optional<ResourceManager> resources_;
   std::string folder_, resourcePath_;
 
   CodeList printerInks_, sourceInks_, htOutputInks_, htInputInks_, inputChannels_;

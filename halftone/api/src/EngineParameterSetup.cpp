@@ -193,7 +193,7 @@ TrovResult HalftoneController::SetupEngineRecords() {
                                        image_.h_size_max);
   if (maps != TROV_OK) return maps;
   if (const TrovResult o = SetupOptionRecords(); o != TROV_OK) return o;
-  callbacks_ = MakeEngineCallbackSet(resources_.get());
+  callbacks_ = MakeEngineCallbackSet(resources_ ? &*resources_ : nullptr);
   return TROV_OK;
 }
 

@@ -149,8 +149,7 @@ TrovResult HalftoneController::InitializeResources() {
   if (!mode.Present()) return TROV_ERR_PARAM;
   folder_ = ReadText(record_, kValueFolder);
   resourcePath_ = ReadText(record_, kValueResourcePath);
-  resources_.reset(new (std::nothrow) ResourceManager());
-  if (!resources_) return TROV_ERR_MEMORY;
+  resources_.emplace();
   const TrovResult result = resources_->Init(mode.FirstInt(), resourcePath_.c_str(), folder_.c_str(), record_);
   if (result != TROV_OK) {
     ErrorLog("HT: resource initialize error\n");
