@@ -99,7 +99,7 @@ inline constexpr int32_t kCccFill = 512;
 // the store's cells.
 struct ColorControlCopies {
   std::vector<uint8_t> printerId, calibTable, userColor;
-  std::vector<int32_t> duty1555, duty1669;
+  std::vector<int32_t> duty1555;
   int32_t counts[6] = {}; // 1549, 1585, 1555, 1669, 1631, 1633
   int32_t first1631 = 0, first1633 = 0;
   double duty[kDutyCount] = {};

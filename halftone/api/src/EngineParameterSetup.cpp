@@ -291,17 +291,14 @@ TrovResult HalftoneController::ReadColorControl(int32_t engine, const ColorContr
       case 1555:
       case 1669: {
         if (count == 0) break; // an absent list leaves the other's duties alone
-        std::vector<int32_t>& kept = id == 1555 ? copy.duty1555 : copy.duty1669;
-        kept.assign(static_cast<size_t>(count), kDutyFull);
+        // Only 1555's values are kept, for the re-initialisation check to compare: a record that
+        // holds 1669 counts as changed whatever its values.
+        if (id == 1555) copy.duty1555.assign(static_cast<size_t>(count), kDutyFull);
         std::fill(std::begin(copy.duty), std::end(copy.duty), static_cast<double>(kDutyFull));
         for (int32_t j = 0; j < count; ++j) {
           const bool has = v.Present() && j < v.count;
           const double entry = has ? (id == 1669 ? AtDouble(v, j) : static_cast<double>(v.At(j))) : kDutyFull;
-          // The kept copy only compares later values: a double past the i32 range is held at its end.
-          kept[static_cast<size_t>(j)] =
-              id == 1669 ? static_cast<int32_t>(std::clamp(std::trunc(entry + 0.5), static_cast<double>(INT32_MIN),
-                                                           static_cast<double>(INT32_MAX)))
-                         : static_cast<int32_t>(entry);
+          if (id == 1555) copy.duty1555[static_cast<size_t>(j)] = static_cast<int32_t>(entry);
           // The j-th printer ink's place; places past the 16 duties or the white list are skipped.
           const int32_t l = j < placeCount ? places[j] : -1;
           if (l < 0 || l >= kDutyCount) continue;
