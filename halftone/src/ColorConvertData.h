@@ -31,6 +31,8 @@ bool HasLimitOrLayers(const InitRecord& record);
 int32_t CountListedCodes(const InitRecord& record, int32_t* others);
 bool NeedsColorConvertData(const InitRecord& record);
 int32_t DualInitCheck(const InitRecord& record);
+// The check with HasLimitOrLayers(record) given.
+int32_t DualInitCheck(const InitRecord& record, bool limitOrLayers);
 bool IsIdInList(const InitRecord& record, int32_t id, int32_t valueId);
 // The count values (at most 16), then each entry of 855 not among them; entries past 16 are
 // counted, not stored. Gives the total.

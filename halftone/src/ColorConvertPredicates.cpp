@@ -61,8 +61,10 @@ bool NeedsColorConvertData(const InitRecord& record) {
   return !geo.Present() || geo.FirstInt() < 1;
 }
 
-int32_t DualInitCheck(const InitRecord& record) {
-  if (!IsColourInput(record) || !HasLimitOrLayers(record)) return 0;
+int32_t DualInitCheck(const InitRecord& record) { return DualInitCheck(record, HasLimitOrLayers(record)); }
+
+int32_t DualInitCheck(const InitRecord& record, bool limitOrLayers) {
+  if (!IsColourInput(record) || !limitOrLayers) return 0;
   const InitValue geo = FindInitValue(record, valueid::kGeoEdge);
   return !geo.Present() || geo.FirstInt() < 1 ? 1 : 0;
 }

@@ -43,10 +43,6 @@ const IMAGE_INFO* ImageAt(const HTIF_INIT_PARAM& p, int32_t index) {
   return p.p_image_info + index;
 }
 
-int32_t FirstCode(const IMAGE_INFO& image) {
-  return image.p_data_ch_code != nullptr && image.data_ch_num > 0 ? image.p_data_ch_code[0] : -1;
-}
-
 } // namespace
 
 InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
@@ -66,12 +62,15 @@ InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
     r.cccCount = p->color_conv_ch_info_num;
     for (int32_t i = 0; i < r.cccCount; ++i) r.cccImages.push_back(ImageAt(*p, r.cccEntries[i].image_index));
   }
-  for (int32_t i = 0; i < p->image_info_num && p->p_image_info != nullptr; ++i) {
+  const int32_t images = p->p_image_info != nullptr ? p->image_info_num : 0;
+  for (int32_t i = 0; i < images; ++i) {
     const IMAGE_INFO& image = p->p_image_info[i];
-    const int32_t code = FirstCode(image);
+    if (image.p_data_ch_code == nullptr || image.data_ch_num <= 0) continue; // no first code
+    const int32_t code = image.p_data_ch_code[0];
     if (code == kCode18 && static_cast<int32_t>(r.code18Images.size()) < p->ch18_image_num)
       r.code18Images.push_back({i, &image});
-    if (image.data_type == kMonoType && code == kAttributeCode) r.attributeImage = 1;
+    else if (code == kAttributeCode && image.data_type == kMonoType)
+      r.attributeImage = 1;
   }
   r.cmmSubtypeProper = p->cmm_subtype_proper;
   r.inputIsWhite = p->ht_input_img_is_white;
@@ -84,7 +83,7 @@ InitRecord CopyInitParam(const HTIF_INIT_PARAM* p) {
   return r;
 }
 
-int64_t InitValue::At(int32_t i) const {
+int64_t InitValue::AtOtherWidth(int32_t i) const {
   if (!Present() || i < 0 || i >= count) return 0;
   const uint8_t* at = static_cast<const uint8_t*>(data) + static_cast<size_t>(i) * elementSize;
   const int32_t base = type < 0 ? -type : type;
@@ -93,11 +92,6 @@ int64_t InitValue::At(int32_t i) const {
     case 2: {
       int16_t v;
       std::memcpy(&v, at, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, at, 4);
       return v;
     }
     case 8: {
@@ -115,38 +109,42 @@ int64_t InitValue::At(int32_t i) const {
   }
 }
 
-TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out) {
-  if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
-  if (out == nullptr) return TROV_ERR_PARAM;
-  *out = {};
-  if (const int32_t customId = AliasOf(id); record.conversion != nullptr && customId != 0) {
-    const TROV_CONVERT_INFO& c = *record.conversion;
-    const TROV_CUSTOM_PARAM* found = nullptr;
-    for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
-      if (c.p_custom_param[i].param_id == customId) found = &c.p_custom_param[i]; // the last wins
-    if (found != nullptr) {
-      const bool doubles = customId == kDoubleCustomParam;
-      out->data = found->the_value;
-      out->count = found->the_value != nullptr ? found->num : 0;
-      out->elementSize = doubles ? 8 : 4;
-      out->type = doubles ? kParamDoubleArray : kParamSint32Array;
-      return TROV_OK;
-    }
-  }
-  void* data = nullptr;
-  int32_t size = 0, type = 0;
-  const int32_t count = record.getValue(record.valueContext, static_cast<int32_t>(id), &data, &size, &type);
-  out->data = count > 0 ? data : nullptr;
-  out->count = count > 0 && data != nullptr ? count : 0;
-  out->elementSize = size;
-  out->type = type;
-  return TROV_OK;
+namespace {
+
+// The value a conversion's custom parameter gives for `id`, when it has one that stands in for
+// it: the last entry with the alias's custom id wins.
+bool FindCustomValue(const TROV_CONVERT_INFO& c, int32_t customId, InitValue& out) {
+  const TROV_CUSTOM_PARAM* found = nullptr;
+  for (int32_t i = 0; c.p_custom_param != nullptr && i < c.custom_param_num; ++i)
+    if (c.p_custom_param[i].param_id == customId) found = &c.p_custom_param[i];
+  if (found == nullptr) return false;
+  const bool doubles = customId == kDoubleCustomParam;
+  out = {found->the_value, found->the_value != nullptr ? found->num : 0, doubles ? 8 : 4,
+         doubles ? kParamDoubleArray : kParamSint32Array};
+  return true;
 }
+
+} // namespace
 
 InitValue FindInitValue(const InitRecord& record, uint32_t id) {
   InitValue v;
-  if (LookupInitValue(record, id, &v) != TROV_OK) return {};
+  if (record.getValue == nullptr || record.valueContext == nullptr) return v;
+  if (const int32_t customId = AliasOf(id); customId != 0 && record.conversion != nullptr)
+    if (FindCustomValue(*record.conversion, customId, v)) return v;
+  void* data = nullptr;
+  const int32_t count = record.getValue(record.valueContext, static_cast<int32_t>(id), &data, &v.elementSize, &v.type);
+  if (count > 0 && data != nullptr) {
+    v.data = data;
+    v.count = count;
+  }
   return v;
+}
+
+TrovResult LookupInitValue(const InitRecord& record, uint32_t id, InitValue* out) {
+  if (record.getValue == nullptr || record.valueContext == nullptr) return TROV_ERR_INTERNAL;
+  if (out == nullptr) return TROV_ERR_PARAM;
+  *out = FindInitValue(record, id);
+  return TROV_OK;
 }
 
 } // namespace halftone

@@ -3,6 +3,7 @@
 // value the halftone side reads goes through LookupInitValue, which lets the conversion's custom
 // parameters stand in for the store's values they alias.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "HtifInterface.h"
@@ -53,7 +54,15 @@ struct InitValue {
 
   bool Present() const { return data != nullptr && count > 0; }
   // Element i as an integer, read at its own width (doubles truncated); 0 outside the value.
-  int64_t At(int32_t i) const;
+  // The 32-bit elements most values hold are read here, the other widths by AtOtherWidth.
+  int64_t At(int32_t i) const {
+    if (elementSize != 4) return AtOtherWidth(i);
+    if (!Present() || i < 0 || i >= count) return 0;
+    int32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(data) + static_cast<size_t>(i) * 4, 4);
+    return v;
+  }
+  int64_t AtOtherWidth(int32_t i) const;
   int32_t FirstInt(int32_t absent = 0) const { return Present() ? static_cast<int32_t>(At(0)) : absent; }
   // Bytes the value holds.
   int64_t ByteSize() const { return Present() ? static_cast<int64_t>(count) * elementSize : 0; }

@@ -103,7 +103,7 @@ void StoreScalar(ParamEntry& entry, const void* data) {
 } // namespace
 
 TrovResult ParamTable::SetupParamIDTable() {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   for (int32_t g = 0; g < kParamGroupCount; ++g) {
     groups_[g].reset();
     counts_[g] = 0;
@@ -121,7 +121,7 @@ TrovResult ParamTable::SetupParamIDTable() {
 }
 
 void ParamTable::Release() {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   for (auto& group : groups_) group.reset();
   counts_.fill(0);
 }
@@ -180,7 +180,7 @@ TrovResult ParamTable::StoreArray(ParamEntry& entry, const void* data, int32_t c
 
 TrovResult ParamTable::GetValuePointer(int32_t id, void** pointer, bool check) const {
   if (pointer == nullptr) return TROV_ERR_PARAM;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   const ParamEntry* entry = EntryFor(id);
   if (entry == nullptr || (check && !CanRead(entry->access))) return TROV_ERR_PARAM_OUTRANGE;
   *pointer = entry->count > 0 ? const_cast<void*>(entry->ValuePointer()) : nullptr;
@@ -189,7 +189,7 @@ TrovResult ParamTable::GetValuePointer(int32_t id, void** pointer, bool check) c
 
 TrovResult ParamTable::GetCount(int32_t id, int32_t* count, bool check) const {
   if (count == nullptr) return TROV_ERR_PARAM;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   const ParamEntry* entry = EntryFor(id);
   if (entry == nullptr || (check && !CanRead(entry->access))) return TROV_ERR_PARAM_OUTRANGE;
   *count = entry->count;
@@ -198,7 +198,7 @@ TrovResult ParamTable::GetCount(int32_t id, int32_t* count, bool check) const {
 
 TrovResult ParamTable::CopyValues(int32_t id, void* buffer, int32_t* number, bool check) const {
   if (number == nullptr) return TROV_ERR_PARAM;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   const ParamEntry* entry = EntryFor(id);
   if (entry == nullptr || *number < 0 || (check && !CanRead(entry->access))) return TROV_ERR_PARAM_OUTRANGE;
   // An array never stored holds no elements.
@@ -221,7 +221,7 @@ TrovResult ParamTable::CopyValues(int32_t id, void* buffer, int32_t* number, boo
 }
 
 TrovResult ParamTable::SetTypedValue(int32_t id, const void* data, int32_t count, bool check) {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   ParamEntry* entry = EntryFor(id);
   if (entry == nullptr || (check && !CanStore(entry->access))) return TROV_ERR_PARAM_OUTRANGE;
   if (TrovResult result = Validate(*entry, data, count); result != TROV_OK) return result;
@@ -235,7 +235,7 @@ TrovResult ParamTable::SetTypedValue(int32_t id, const void* data, int32_t count
 TrovResult ParamTable::SetInt32Values(int32_t id, const int32_t* values, int32_t count, bool check) {
   int32_t type = 0;
   {
-    std::shared_lock<std::shared_mutex> guard(lock_);
+    std::shared_lock<ReadMostlyLock> guard(lock_);
     const ParamEntry* entry = EntryFor(id);
     type = entry != nullptr ? entry->type : 0;
   }
@@ -262,14 +262,14 @@ TrovResult ParamTable::SetInt32Values(int32_t id, const int32_t* values, int32_t
 }
 
 TrovResult ParamTable::CheckValue(int32_t id, const void* data, int32_t count) const {
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   const ParamEntry* entry = EntryFor(id);
   if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
   return Validate(*entry, data, count);
 }
 
 TrovResult ParamTable::SetDefault(int32_t id, const void* data, int32_t count) {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   ParamEntry* entry = EntryFor(id);
   if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
   entry->default_value.reset();
@@ -286,7 +286,7 @@ TrovResult ParamTable::SetDefault(int32_t id, const void* data, int32_t count) {
 }
 
 TrovResult ParamTable::RestoreDefault(int32_t id) {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   ParamEntry* entry = EntryFor(id);
   if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
   if (IsParamArrayType(entry->type)) return StoreArray(*entry, entry->default_value.get(), entry->default_count);
@@ -299,7 +299,7 @@ TrovResult ParamTable::RestoreDefault(int32_t id) {
 }
 
 TrovResult ParamTable::ReplaceArrayBytes(int32_t id, std::unique_ptr<uint64_t[]> bytes, int64_t byteCount) {
-  std::unique_lock<std::shared_mutex> guard(lock_);
+  std::unique_lock<ReadMostlyLock> guard(lock_);
   ParamEntry* entry = EntryFor(id);
   if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
   if (!IsParamArrayType(entry->type)) return TROV_ERR_RESOURCE;
@@ -313,7 +313,7 @@ TrovResult ParamTable::ReplaceArrayBytes(int32_t id, std::unique_ptr<uint64_t[]>
 
 TrovResult ParamTable::GetValueBounds(int32_t id, int32_t* minimum, int32_t* maximum) const {
   if (maximum == nullptr) return TROV_ERR_PARAM;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   const ParamEntry* entry = EntryFor(id);
   if (entry == nullptr) return TROV_ERR_PARAM_OUTRANGE;
   switch (entry->type) {
@@ -338,7 +338,7 @@ int32_t ParamTable::QueryValue(int32_t id, void** data, int32_t* elementSize, in
   *data = nullptr;
   *elementSize = 0;
   *type = 0;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   // The entry is found by bits 0-15 alone; the count is then read with the id bound applied.
   const ParamEntry* entry = FindEntry(id);
   if (entry == nullptr) return 0;

@@ -14,6 +14,7 @@
 #include <shared_mutex>
 
 #include "ParamEntry.h"
+#include "ReadMostlyLock.h"
 #include "TrovErrors.h"
 
 namespace pipeline {
@@ -75,7 +76,7 @@ private:
   TrovResult Validate(const ParamEntry& entry, const void* data, int32_t count) const;
   TrovResult StoreArray(ParamEntry& entry, const void* data, int32_t count);
 
-  mutable std::shared_mutex lock_;
+  mutable ReadMostlyLock lock_;
   std::array<std::unique_ptr<ParamEntry[]>, kParamGroupCount> groups_;
   std::array<int32_t, kParamGroupCount> counts_{};
 };

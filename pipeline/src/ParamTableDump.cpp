@@ -71,7 +71,7 @@ TrovResult ParamTable::DumpTable(const char* tableLogPath) const {
   if (tableLogPath[0] == '\0') return TROV_ERR_FILE_OPEN;
   std::unique_ptr<TraceFile> file = OpenTraceFile(tableLogPath);
   if (!file) return TROV_ERR_FILE_OPEN;
-  std::shared_lock<std::shared_mutex> guard(lock_);
+  std::shared_lock<ReadMostlyLock> guard(lock_);
   WriteTraceLine("[ParamID]", file.get(), 0);
   WriteTraceLine("\n", file.get(), 0);
   char id[16];

@@ -35,10 +35,20 @@ inline constexpr size_t kMessageCapacity = 1024;
 struct RowMaps {
   int32_t scale = 100; // percent
   int32_t hSizeMax = 0; // destination pixels
+  int32_t width = 0, bytesPerPixel = 0; // of the source
+  // The tables, empty until they are had for the source (ReadyRowMaps).
   std::span<const int32_t> byteOffset, pixelIndex;
   std::shared_ptr<const void> tables;
+  int32_t tableScale = 0, tableWidth = -1, tableBytesPerPixel = 0; // the source `tables` are of
 };
-// 0x09000000 when the maps cannot be had.
+// The maps of a source: 0x0A000000 for a scale below 1 or a negative width; its tables are had
+// when first needed (ReadyRowMaps), since most controllers (those of workers that halftone no
+// band) never expand a row.
+TrovResult PlanRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
+// The tables of the planned source, kept where the maps hold them already; 0x09000000 when they
+// cannot be had.
+TrovResult ReadyRowMaps(RowMaps& maps);
+// PlanRowMaps, then ReadyRowMaps.
 TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax);
 // Destination pixel k at d + k * step: pixels before left (scaled) and from right to width
 // (scaled) take fill, those between the mapped source, those past the width up to h_size_max
@@ -89,7 +99,7 @@ inline constexpr int32_t kCccFill = 512;
 // the store's cells.
 struct ColorControlCopies {
   std::vector<uint8_t> printerId, calibTable, userColor;
-  std::vector<int32_t> duty1555, duty1669;
+  std::vector<int32_t> duty1555;
   int32_t counts[6] = {}; // 1549, 1585, 1555, 1669, 1631, 1633
   int32_t first1631 = 0, first1633 = 0;
   double duty[kDutyCount] = {};
@@ -167,7 +177,7 @@ public:
   ApiTrace& Trace() { return trace_; }
   // Engine access for the exports.
   EngineApi* Engine(int32_t index) const { return engines_[index].get(); }
-  const ResourceManager* Resources() const { return resources_.get(); }
+  const ResourceManager* Resources() const { return resources_ ? &*resources_ : nullptr; }
   void SetEngineFactory(std::unique_ptr<EngineApi> (*factory)()) { factory_ = factory; }
 
   int32_t vPosition = 0;
@@ -191,8 +201,13 @@ protected:
   TrovResult SetupEngineRecords();
   TrovResult SetupOptionRecords();
   TrovResult ReadColorAdjust(const InitRecord& record, ColorAdjust& adjust) const;
-  TrovResult ReadColorControl(int32_t engine);
-  TrovResult ApplyMdfAdjust(int32_t engine);
+  // The colour-control values 1549, 1585, 1555, 1669, 1631, 1633 and, for a white input, 1572.
+  struct ColorControlValues {
+    InitValue control[6];
+    InitValue whiteDuty;
+  };
+  TrovResult ReadColorControl(int32_t engine, const ColorControlValues& values);
+  TrovResult ApplyMdfAdjust(int32_t engine, const ColorControlValues& values);
   TrovResult StoreUserColorBlock(int32_t engine);
   TrovResult SetLutAdjustValues();
   bool ImageRecordChanged(const InitRecord& record) const;
@@ -259,7 +274,6 @@ protected:
   std::unique_ptr<EngineApi> (*factory_)() = nullptr;
 
   ApiTrace trace_;
-  HTIF_INIT_PARAM param_{};
   PageCopies copies_;
   InitRecord record_;
   DiagLog* log_ = nullptr;
@@ -270,10 +284,17 @@ protected:
   EngineHalftoneRecord halftone_{};
   OptionSetting options_[2]{};
   EngineCallbackSet callbacks_{};
-  std::unique_ptr<ResourceManager> resources_;
+  // Held in place rather than allocated: each controller has one while it is initialised.
+  std::optional<ResourceManager> resources_;
   std::string folder_, resourcePath_;
 
   CodeList printerInks_, sourceInks_, htOutputInks_, htInputInks_, inputChannels_;
+  // Value 786 as the ink sets found it: the option records of the same initialisation read its
+  // codes past the list's 20 and its count (nothing stores it while a controller initialises).
+  InitValue printerValue_;
+  // HasLimitOrLayers and DualInitCheck of the record, once per engine set-up.
+  bool limitOrLayers_ = false;
+  int32_t dualInit_ = 0;
   int32_t channelCodes_[16] = {};
   int32_t channelCount_ = 0, mappedCount_ = 0;
   CodeList conversionInks_;

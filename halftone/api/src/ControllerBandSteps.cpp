@@ -61,6 +61,10 @@ TrovResult HalftoneController::OpenGather(const HTIF_DO_PARAM* param, int32_t ro
   if (param == nullptr) return TROV_ERR_PARAM;
   if (param->yExpand < 1) return TROV_ERR_PARAM;
   if (const TrovResult r = ReadyRowBuffers(); r != TROV_OK) return r;
+  if (const TrovResult r = ReadyRowMaps(maps_); r != TROV_OK) {
+    ErrorLog("HT: memory alloc error\n");
+    return r;
+  }
   SetRowPointers(rows);
   const int32_t b = Image()->bytes_for_next_pixel;
   const int32_t type = Image()->data_type;

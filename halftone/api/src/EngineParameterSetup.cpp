@@ -14,7 +14,7 @@
 namespace halftone {
 namespace {
 
-constexpr int32_t kValuePrinterInks = 786, kValueHRes = 1566, kValueVRes = 1567,
+constexpr int32_t kValueHRes = 1566, kValueVRes = 1567,
                   kValueHtType = 1536, kValueMedia = 1559, kValueStackMedia = 1641, kValueBits = 1568,
                   kValueOutputType = 1569, kValueInputCmyk = 1573, kValueInputRgb4 = 1574, kValueInputRgb = 1575,
                   kValueInputOther = 1577, kValueWhiteDuty = 1572, kValueDutyFrom = 1643,
@@ -41,6 +41,16 @@ std::vector<uint8_t> BytesOf(const InitValue& v) {
   if (!v.Present() || v.ByteSize() <= 0) return {};
   const auto* p = static_cast<const uint8_t*>(v.data);
   return std::vector<uint8_t>(p, p + v.ByteSize());
+}
+
+// The value's bytes into `to`, which keeps its buffer where it is large enough.
+void AssignBytes(std::vector<uint8_t>& to, const InitValue& v) {
+  const auto* p = static_cast<const uint8_t*>(v.data);
+  if (!v.Present() || v.ByteSize() <= 0) {
+    to.clear();
+  } else {
+    to.assign(p, p + v.ByteSize());
+  }
 }
 
 // The self-sized blocks the engine copies by their own length words: each must lie in its value.
@@ -179,11 +189,11 @@ TrovResult HalftoneController::SetupEngineRecords() {
     return r;
   }
   channelCount_ = Image()->data_ch_num;
-  const TrovResult maps = BuildRowMaps(maps_, scale_, Image()->image_size_x, Image()->bytes_for_next_pixel,
+  const TrovResult maps = PlanRowMaps(maps_, scale_, Image()->image_size_x, Image()->bytes_for_next_pixel,
                                        image_.h_size_max);
   if (maps != TROV_OK) return maps;
   if (const TrovResult o = SetupOptionRecords(); o != TROV_OK) return o;
-  callbacks_ = MakeEngineCallbackSet(resources_.get());
+  callbacks_ = MakeEngineCallbackSet(resources_ ? &*resources_ : nullptr);
   return TROV_OK;
 }
 
@@ -201,6 +211,10 @@ TrovResult HalftoneController::SetupOptionRecords() {
        "HT: mdf adjust error\n", "HT: spot color table error\n"},
       {"HT: Can't get default value SLUT\n", "HT: color adjust parameter error SLUT\n",
        "HT: color control parameter error SLUT\n", "HT: mdf adjust error SLUT\n", "HT: spot color table error SLUT\n"}};
+  // The colour-control values, looked up once for both engines and for both steps that read them.
+  ColorControlValues values;
+  for (int32_t k = 0; k < 6; ++k) values.control[k] = FindInitValue(record_, static_cast<uint32_t>(kColorControlIds[k]));
+  if (record_.inputIsWhite == 1) values.whiteDuty = FindInitValue(record_, kValueWhiteDuty);
   for (int32_t engine : {1, 0}) {
     if (!enabled_[engine] || !engines_[engine]) continue;
     OptionSetting& option = options_[engine];
@@ -214,11 +228,11 @@ TrovResult HalftoneController::SetupOptionRecords() {
       ErrorLog(kTexts[engine][1]);
       return r;
     }
-    if ((r = ReadColorControl(engine)) != TROV_OK) {
+    if ((r = ReadColorControl(engine, values)) != TROV_OK) {
       ErrorLog(kTexts[engine][2]);
       return r;
     }
-    if ((r = ApplyMdfAdjust(engine)) != TROV_OK) {
+    if ((r = ApplyMdfAdjust(engine, values)) != TROV_OK) {
       ErrorLog(kTexts[engine][3]);
       return r;
     }
@@ -244,28 +258,29 @@ TrovResult HalftoneController::ReadColorAdjust(const InitRecord& record, ColorAd
   return TROV_OK;
 }
 
-TrovResult HalftoneController::ReadColorControl(int32_t engine) {
+TrovResult HalftoneController::ReadColorControl(int32_t engine, const ColorControlValues& values) {
   ColorControlCopies& copy = control_[engine];
   OptionSetting& option = options_[engine];
   const bool white = record_.inputIsWhite == 1;
-  const InitValue whiteDuty = white ? FindInitValue(record_, kValueWhiteDuty) : InitValue{};
+  const InitValue& whiteDuty = values.whiteDuty;
   // Places of the printer list's non-negative codes: list entry j sets the duty at places[j].
-  std::vector<int32_t> places;
-  const InitValue printerValue = FindInitValue(record_, kValuePrinterInks);
-  for (int32_t i = 0; i < printerValue.count; ++i)
-    if (printerValue.At(i) >= 0) places.push_back(i);
+  // Places rise at least as fast as j, so only those of the first 16 codes can name a duty.
+  int32_t places[kDutyCount] = {};
+  int32_t placeCount = 0;
+  for (int32_t i = 0; i < printerValue_.count && i < kDutyCount; ++i)
+    if (printerValue_.At(i) >= 0) places[placeCount++] = i;
   std::fill(std::begin(copy.duty), std::end(copy.duty), static_cast<double>(kDutyFull));
   try {
     for (int32_t k = 0; k < 6; ++k) {
       const int32_t id = kColorControlIds[k];
-      const InitValue v = FindInitValue(record_, static_cast<uint32_t>(id));
+      const InitValue& v = values.control[k];
       int32_t count = v.Present() ? v.count : 0;
       if (id == 1555 && white && whiteDuty.Present()) count = whiteDuty.count;
       copy.counts[k] = count;
       switch (id) {
       case 1549:
       case 1585: {
-        if (count != 0) (id == 1549 ? copy.printerId : copy.calibTable) = BytesOf(v);
+        if (count != 0) AssignBytes(id == 1549 ? copy.printerId : copy.calibTable, v);
         const std::vector<uint8_t>& bytes = id == 1549 ? copy.printerId : copy.calibTable;
         if (count != 0 && !(id == 1549 ? PrinterIdFits(bytes) : CalibTableFits(bytes))) return TROV_ERR_PARAM_OUTRANGE;
         const uint8_t* at = count != 0 && !bytes.empty() ? bytes.data() : nullptr;
@@ -276,19 +291,16 @@ TrovResult HalftoneController::ReadColorControl(int32_t engine) {
       case 1555:
       case 1669: {
         if (count == 0) break; // an absent list leaves the other's duties alone
-        std::vector<int32_t>& kept = id == 1555 ? copy.duty1555 : copy.duty1669;
-        kept.assign(static_cast<size_t>(count), kDutyFull);
+        // Only 1555's values are kept, for the re-initialisation check to compare: a record that
+        // holds 1669 counts as changed whatever its values.
+        if (id == 1555) copy.duty1555.assign(static_cast<size_t>(count), kDutyFull);
         std::fill(std::begin(copy.duty), std::end(copy.duty), static_cast<double>(kDutyFull));
         for (int32_t j = 0; j < count; ++j) {
           const bool has = v.Present() && j < v.count;
           const double entry = has ? (id == 1669 ? AtDouble(v, j) : static_cast<double>(v.At(j))) : kDutyFull;
-          // The kept copy only compares later values: a double past the i32 range is held at its end.
-          kept[static_cast<size_t>(j)] =
-              id == 1669 ? static_cast<int32_t>(std::clamp(std::trunc(entry + 0.5), static_cast<double>(INT32_MIN),
-                                                           static_cast<double>(INT32_MAX)))
-                         : static_cast<int32_t>(entry);
+          if (id == 1555) copy.duty1555[static_cast<size_t>(j)] = static_cast<int32_t>(entry);
           // The j-th printer ink's place; places past the 16 duties or the white list are skipped.
-          const int32_t l = j < static_cast<int32_t>(places.size()) ? places[static_cast<size_t>(j)] : -1;
+          const int32_t l = j < placeCount ? places[j] : -1;
           if (l < 0 || l >= kDutyCount) continue;
           double a = entry;
           if (white && whiteDuty.Present()) {
@@ -305,7 +317,7 @@ TrovResult HalftoneController::ReadColorControl(int32_t engine) {
         copy.first1631 = v.Present() ? static_cast<int32_t>(v.At(0)) : 0;
         break;
       case 1633: {
-        const InitValue v1631 = FindInitValue(record_, 1631);
+        const InitValue& v1631 = values.control[4];
         copy.first1633 = v1631.Present() && v1631.At(0) >= 0 ? 0 : (v.Present() ? static_cast<int32_t>(v.At(0)) : 0);
         break;
       }
@@ -319,12 +331,12 @@ TrovResult HalftoneController::ReadColorControl(int32_t engine) {
   return TROV_OK;
 }
 
-TrovResult HalftoneController::ApplyMdfAdjust(int32_t engine) {
+TrovResult HalftoneController::ApplyMdfAdjust(int32_t engine, const ColorControlValues& values) {
   ColorControlCopies& copy = control_[engine];
   OptionSetting& option = options_[engine];
   const bool white = record_.inputIsWhite == 1;
-  const InitValue duty = FindInitValue(record_, 1555);
-  int32_t n = duty.Present() ? duty.count : FindInitValue(record_, white ? kValueWhiteDuty : kValuePrinterInks).count;
+  const InitValue& duty = values.control[2];
+  int32_t n = duty.Present() ? duty.count : (white ? values.whiteDuty : printerValue_).count;
   if (n < 1) return kInternalError;
   const InitValue from = FindInitValue(record_, kValueDutyFrom);
   const InitValue flags = FindInitValue(record_, kValueDutyFlags);
@@ -378,7 +390,7 @@ TrovResult HalftoneController::StoreUserColorBlock(int32_t engine) {
   const InitValue v = FindInitValue(record_, kValueUserColor);
   if (!v.Present()) return TROV_OK;
   try {
-    copy.userColor = BytesOf(v);
+    AssignBytes(copy.userColor, v);
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }

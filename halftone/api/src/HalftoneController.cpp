@@ -29,14 +29,22 @@ constexpr int32_t kValuePrinterInks = 786, kValueSourceInks = 518, kValueHtOutpu
 constexpr int32_t kAttributeChannel = 3;
 constexpr int32_t kDataTypeDirect = 8;
 
-bool ReadList(const InitRecord& record, int32_t id, CodeList& out) {
-  const InitValue v = FindInitValue(record, static_cast<uint32_t>(id));
+// The list of a value as looked up; false when it is absent.
+bool ListOf(const InitValue& v, CodeList& out) {
   if (!v.Present()) return false;
-  out = CodeList{};
   // Lists hold at most 20 codes; longer values are cut at the list's end.
   out.count = v.count < kMaxListCodes ? v.count : kMaxListCodes;
-  for (int32_t i = 0; i < out.count; ++i) out.codes[i] = static_cast<int32_t>(v.At(i));
+  if (v.elementSize == static_cast<int32_t>(sizeof(int32_t))) {
+    std::memcpy(out.codes, v.data, static_cast<size_t>(out.count) * sizeof(int32_t));
+  } else {
+    for (int32_t i = 0; i < out.count; ++i) out.codes[i] = static_cast<int32_t>(v.At(i));
+  }
+  std::fill(out.codes + out.count, std::end(out.codes), 0);
   return true;
+}
+
+bool ReadList(const InitRecord& record, int32_t id, CodeList& out) {
+  return ListOf(FindInitValue(record, static_cast<uint32_t>(id)), out);
 }
 
 std::string ReadText(const InitRecord& record, int32_t id) {
@@ -99,11 +107,16 @@ TrovResult HalftoneController::FetchInkSets() {
   attributePlane_ = record_.attributeImage != 0 || record_.attrPlaneForce != 0;
   for (int32_t i = 0; i < Image()->data_ch_num && Image()->p_data_ch_code != nullptr; ++i)
     attributePlane_ = attributePlane_ || Image()->p_data_ch_code[i] == kAttributeChannel;
-  if (!ReadList(record_, kValuePrinterInks, printerInks_)) {
+  printerValue_ = FindInitValue(record_, kValuePrinterInks);
+  const InitValue source = FindInitValue(record_, kValueSourceInks);
+  // The counts the engine traces list the band's rows by, as the initialisation found them.
+  trace_.outInkCount = printerValue_.count;
+  trace_.inChannelCount = source.count;
+  if (!ListOf(printerValue_, printerInks_)) {
     ErrorLog("HT: GetValue(INKSET_ALL(prt)) inkcode can't get\n");
     return TROV_ERR_PMI;
   }
-  if (!ReadList(record_, kValueSourceInks, sourceInks_)) {
+  if (!ListOf(source, sourceInks_)) {
     ErrorLog("HT: GetValue(INKSET_ALL(src)) inkcode can't get\n");
     return TROV_ERR_PMI;
   }
@@ -136,8 +149,7 @@ TrovResult HalftoneController::InitializeResources() {
   if (!mode.Present()) return TROV_ERR_PARAM;
   folder_ = ReadText(record_, kValueFolder);
   resourcePath_ = ReadText(record_, kValueResourcePath);
-  resources_.reset(new (std::nothrow) ResourceManager());
-  if (!resources_) return TROV_ERR_MEMORY;
+  resources_.emplace();
   const TrovResult result = resources_->Init(mode.FirstInt(), resourcePath_.c_str(), folder_.c_str(), record_);
   if (result != TROV_OK) {
     ErrorLog("HT: resource initialize error\n");
@@ -168,10 +180,13 @@ TrovResult HalftoneController::CreateEngineInstances() {
 }
 
 TrovResult HalftoneController::CreateEngineSequence() {
-  const int32_t c = DualInitCheck(record_);
-  char text[64];
-  std::snprintf(text, sizeof text, "VEX Dual Initialize Check : %d\n", c);
-  trace_.Log(text);
+  limitOrLayers_ = HasLimitOrLayers(record_);
+  const int32_t c = dualInit_ = DualInitCheck(record_, limitOrLayers_);
+  if (trace_.On()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "VEX Dual Initialize Check : %d\n", c);
+    trace_.Log(text);
+  }
   sampleSize_[0] = sampleSize_[1] = 0;
   if (enabled_[1] && engines_[1]) {
     const InitValue v837 = FindInitValue(record_, kValueSecondSampleSize);
@@ -282,8 +297,9 @@ TrovResult HalftoneController::ComputeGeometry() {
   inputRowBytes_ = static_cast<int32_t>(rowBytes);
   outputRowBytesPerInk = static_cast<int32_t>(perInk);
   outputRowBytes = static_cast<int32_t>(all);
-  // The controller's own horizontal maps, for scales the engine does not express.
-  return BuildRowMaps(maps_, scale_, width_, static_cast<int32_t>(p), image_.h_size_max);
+  // The controller's own horizontal maps, for scales the engine does not express; their tables
+  // are had at the first gather.
+  return PlanRowMaps(maps_, scale_, width_, static_cast<int32_t>(p), image_.h_size_max);
 }
 
 TrovResult HalftoneController::CopyConversion() {
@@ -315,9 +331,7 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
   mode_ = initParam->ht_mode;
   rowsPerStep = kRowsPerStep;
   log_ = initParam->log;
-  if (const TrovResult copied = copies_.Copy(*initParam); copied != TROV_OK) return copied;
-  param_ = copies_.Param();
-  record_ = CopyInitParam(&param_);
+  if (const TrovResult copied = copies_.Copy(*initParam, record_); copied != TROV_OK) return copied;
 
   uint32_t need = 1;
   CheckReInit(record_, &need);
@@ -348,7 +362,7 @@ TrovResult HalftoneController::InitializeController(const HTIF_INIT_PARAM* initP
     if (const TrovResult r = CreateEngineSequence(); r != TROV_OK) return r;
     if (const TrovResult r = SetLutAdjustValues(); r != TROV_OK) return r;
     if (const TrovResult r = StartEngineJobs(); r != TROV_OK) return r;
-    if (DualInitCheck(record_) == 0)
+    if (dualInit_ == 0)
       if (const TrovResult r = PublishInkOrder(); r != TROV_OK) return r;
     StoreOutputOrder();
   }

@@ -103,15 +103,6 @@ void TraceSwitch(ApiTrace& t, const void* record, const char* nullText) {
   t.Write(text + " }\n");
 }
 
-int32_t CountOf(const HTIF_INIT_PARAM* p, int32_t id) {
-  if (p->getValueFunc == nullptr || p->getValueParam == nullptr) return 0;
-  void* data = nullptr;
-  int32_t size = 0, type = 0;
-  const int32_t n = p->getValueFunc(p->getValueParam, id, &data, &size, &type);
-  return n < 0 ? 0 : n;
-}
-
-
 // The five size queries share one trace form.
 template <typename Query>
 uint32_t TracedSize(void* handle, uint32_t* pSize, int32_t line, int32_t useInkNum, Query query) {
@@ -161,8 +152,8 @@ HTIF_EXPORT uint32_t HTIF_Initialize(void** handle, HTIF_INIT_PARAM* initParam) 
         WriteTraceOnce(trace.TracePath(), text, d);
       }
     }
-    trace.outInkCount = CountOf(initParam, 786);
-    trace.inChannelCount = CountOf(initParam, 518);
+    // The trace's ink and channel counts are the element counts of values 786 and 518, which the
+    // initialisation reads with its ink sets.
     const uint32_t result = controller->InitializeController(initParam);
     trace.ReturnCode(result);
     if (result != TROV_OK) {

@@ -46,7 +46,7 @@ TrovResult HalftoneController::PublishInkOrder() {
   if (colour != nullptr) colour->SetOutputInks(inkOrderCount, inkOrder, dg0, dg255);
   const int32_t* duties = options_[enabled_[1] ? 1 : 0].multi_duty;
   if (colour != nullptr) colour->SetMultiDuty(inkOrderCount, duties);
-  if (record_.stackIndex < record_.stackBase || !HasLimitOrLayers(record_)) return TROV_OK;
+  if (record_.stackIndex < record_.stackBase || !limitOrLayers_) return TROV_OK;
   if (const TrovResult r = SetupInkLimits(inkOrderCount, dg0, dg255, duties); r != TROV_OK) return r;
   if (colour != nullptr) colour->SetToneLutBuilder(&builder_);
   return TROV_OK;

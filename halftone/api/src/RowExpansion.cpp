@@ -104,10 +104,21 @@ void ExpandLanes(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t la
 
 } // namespace
 
-TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
+TrovResult PlanRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
   if (scale < 1 || width < 0) return TROV_ERR_PARAM;
   maps.scale = scale;
   maps.hSizeMax = hSizeMax;
+  maps.width = width;
+  maps.bytesPerPixel = bytesPerPixel;
+  return TROV_OK;
+}
+
+TrovResult ReadyRowMaps(RowMaps& maps) {
+  const int32_t scale = maps.scale, width = maps.width, bytesPerPixel = maps.bytesPerPixel;
+  if (maps.tables != nullptr && maps.tableScale == scale && maps.tableWidth == width &&
+      maps.tableBytesPerPixel == bytesPerPixel)
+    return TROV_OK;
+  if (scale < 1 || width < 0) return TROV_ERR_PARAM;
   const int64_t n = scale < 100 ? (static_cast<int64_t>(scale) * width + 99) / 100 : static_cast<int64_t>(scale) * width / 100;
   TableKey key("row maps");
   key.Add(scale).Add(width).Add(bytesPerPixel);
@@ -126,7 +137,15 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
   maps.byteOffset = tables->byteOffset;
   maps.pixelIndex = tables->pixelIndex;
   maps.tables = std::move(found);
+  maps.tableScale = scale;
+  maps.tableWidth = width;
+  maps.tableBytesPerPixel = bytesPerPixel;
   return TROV_OK;
+}
+
+TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t bytesPerPixel, int32_t hSizeMax) {
+  if (const TrovResult r = PlanRowMaps(maps, scale, width, bytesPerPixel, hSizeMax); r != TROV_OK) return r;
+  return ReadyRowMaps(maps);
 }
 
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,

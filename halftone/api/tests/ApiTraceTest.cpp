@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,48 @@ TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
   EXPECT_EQ(halftoning.rfind("[HTIF_DoHalftone]\n", 0), 0u);
   EXPECT_NE(halftoning.find("\n\t[VEX_CPR_Halftone]\n"), std::string::npos);
   EXPECT_NE(halftoning.find("\n\t return_code = 0h(0)\n\n[HTIF_GetProcessLine]\n"), std::string::npos);
+}
+
+// The engine's halftoning lists a buffer per band row for each code of values 518 and 786 as the
+// latest initialisation found them.
+TEST_F(ApiTraceTest, TheHalftoningListsABufferPerRowForEachCodeTheInkSetsHold) {
+  std::vector<uint8_t> pixels(2 * kSampleWidth * 4, 0x40);
+  HTIF_DO_PARAM param{};
+  for (int32_t c = 0; c < 4; ++c) param.inputData[c] = pixels.data() + c;
+  param.inputChNum = 4;
+  param.bpl = param.h_data_size = kSampleWidth * 4;
+  param.width = kSampleWidth;
+  param.height = 2;
+  param.yExpand = 100;
+  param.clipRect[2] = kSampleWidth;
+  param.clipRect[3] = 2;
+  std::vector<uint8_t> buffer(4 * 2 * kSampleWidth, 0);
+  // The entries of the named list in the trace since `from`.
+  const auto listed = [&](const std::string& name, size_t from) {
+    const std::string trace = Trace().substr(from);
+    const size_t at = trace.find(" " + name + " = { ");
+    if (at == std::string::npos) return -1;
+    const std::string list = trace.substr(at, trace.find(" }", at) - at);
+    return static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
+  };
+  std::vector<int32_t> source = sample_.Inks();
+  for (int32_t round = 0; round < 2; ++round) {
+    ASSERT_EQ(Initialize(), 0u) << round;
+    ASSERT_EQ(Get<HTIF_StartPageFn>("HTIF_StartPage")(handle_, nullptr), 0u);
+    ASSERT_EQ(Get<HTIF_SetVPositionFn>("HTIF_SetVPosition")(handle_, 0), 0u);
+    HTIF_DO_OUTPUT out{};
+    out.outputData = buffer.data();
+    out.bufferHeight = 2;
+    const size_t band = Trace().size();
+    ASSERT_EQ(Get<HTIF_DoHalftoneFn>("HTIF_DoHalftone")(handle_, &param, &out), 0u) << round;
+    ASSERT_EQ(out.outputLineNum, 2) << round;
+    EXPECT_EQ(listed("input_buffer", band), 2 * static_cast<int>(source.size())) << round;
+    EXPECT_EQ(listed("output_buffer", band), 2 * static_cast<int>(sample_.Inks().size())) << round;
+    ASSERT_EQ(Get<HTIF_EndPageFn>("HTIF_EndPage")(handle_), 0u);
+    // The next page's source set holds one code more.
+    source.push_back(99);
+    sample_.Store().Ints(518, source);
+  }
 }
 
 TEST_F(ApiTraceTest, WithoutTheTraceBitNoLinesButFilesAreNamedAndBlocksDumped) {

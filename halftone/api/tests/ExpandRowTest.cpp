@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "HalftoneController.h"
 
@@ -128,6 +129,29 @@ TEST(ExpandRowTest, NullRowsAndStepsBelowOneAreRefused) {
   // Lanes wider than the step would overlap the next pixel's.
   EXPECT_EQ(ExpandPixelRow8(maps, d, s, 2, 0, 4, 4, 1, 1, 0, 0), TROV_ERR_PARAM);
   EXPECT_EQ(ExpandPixelRow8(maps, d, s, 0, 0, 4, 4, 1, 1, 0, 0), TROV_ERR_PARAM);
+}
+
+// Maps built again for the source they hold keep their tables; any other scale, width or pixel
+// size gets the tables of its own, mapped as a fresh build maps them.
+TEST(ExpandRowTest, MapsBuiltAgainForTheirSourceKeepTheirTables) {
+  RowMaps maps;
+  ASSERT_EQ(BuildRowMaps(maps, 200, 6, 3, 12), 0u);
+  const int32_t* kept = maps.pixelIndex.data();
+  ASSERT_EQ(BuildRowMaps(maps, 200, 6, 3, 14), 0u);
+  EXPECT_EQ(maps.pixelIndex.data(), kept);
+  EXPECT_EQ(maps.hSizeMax, 14);
+  struct Source {
+    int32_t scale, width, bpp;
+  };
+  for (const Source& s : {Source{300, 6, 3}, Source{200, 7, 3}, Source{200, 6, 4}}) {
+    ASSERT_EQ(BuildRowMaps(maps, s.scale, s.width, s.bpp, 20), 0u);
+    RowMaps fresh;
+    ASSERT_EQ(BuildRowMaps(fresh, s.scale, s.width, s.bpp, 20), 0u);
+    EXPECT_EQ(std::vector<int32_t>(maps.byteOffset.begin(), maps.byteOffset.end()),
+              std::vector<int32_t>(fresh.byteOffset.begin(), fresh.byteOffset.end()))
+        << s.scale << " " << s.width << " " << s.bpp;
+    EXPECT_EQ(maps.scale, s.scale);
+  }
 }
 
 } // namespace

@@ -22,8 +22,8 @@ ResourceSource* ResourceManager::Select(int32_t id) {
     if (!edit_) edit_.reset(new (std::nothrow) CResourceEdit(id));
     return edit_.get();
   }
-  if (!base_) base_.reset(new (std::nothrow) CResourceBase());
-  return base_.get();
+  if (!base_) base_.emplace();
+  return &*base_;
 }
 
 TrovResult ResourceManager::Init(int32_t printModeIndex, const char* resourcePath, const char* folder,

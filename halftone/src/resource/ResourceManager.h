@@ -5,6 +5,7 @@
 // resource-read and resource-release callbacks.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ColorConvertData.h"
 #include "InitRecord.h"
@@ -45,7 +46,8 @@ public:
 private:
   TrovResult CreateColorConvertData(const InitRecord& record);
 
-  std::unique_ptr<CResourceBase> base_;
+  // Held in place: every controller has a resource file source.
+  std::optional<CResourceBase> base_;
   std::unique_ptr<CResourceEdit> edit_;
   ResourceSource* current_ = nullptr;
   std::unique_ptr<ColorConvertData> colourData_;
