@@ -79,7 +79,10 @@ void ReportFailure(DiagLog* log, const char* prefix, const char* name, uint32_t 
   if (log == nullptr || result == 0) return;
   char text[128];
   std::snprintf(text, sizeof text, "%s%s answered 0x%08X\n", prefix, name, result);
-  WriteErrorLog(log->error_log_path, log->last_error, text, &ModuleLock());
+  // The writer copies the shared last-error text before it takes a lock: workers failing at once
+  // must not write it together.
+  std::lock_guard<std::mutex> hold(ModuleLock());
+  WriteErrorLog(log->error_log_path, log->last_error, text, nullptr);
 }
 
 } // namespace fake
