@@ -63,4 +63,20 @@ int32_t DestroyPool(EnginePool* pool);
 // the table is null or there is no memory.
 bool PoolHoldTable(EnginePool* pool, std::shared_ptr<const void> table);
 
+// The pool of a table shared by several instances rather than of one instance: its blocks come
+// from the heap (or the allocator given) and go with the owner. Get() is null when the header
+// could not be allocated.
+class OwnedPool {
+public:
+  OwnedPool();
+  OwnedPool(EngineAllocFunc alloc, EngineFreeFunc free);
+  ~OwnedPool();
+  OwnedPool(const OwnedPool&) = delete;
+  OwnedPool& operator=(const OwnedPool&) = delete;
+  EnginePool* Get() const { return pool_; }
+
+private:
+  EnginePool* pool_;
+};
+
 } // namespace halftone

@@ -30,6 +30,7 @@
 namespace halftone {
 
 class TableKey;
+struct EnginePool;
 
 class SharedTableCache {
 public:
@@ -46,6 +47,8 @@ public:
   Table Find(const TableKey& key, const Builder& build);
   // Offers `size` bytes at `data`, inside `table`, as a source later keys may name by identity.
   void ShareBytes(const Table& table, const void* data, size_t size);
+  // Offers every block of `pool`, which lives inside `table`.
+  void SharePoolBlocks(const Table& table, const EnginePool* pool);
   // The live table offered with bytes that hold all of [data, data + size), or null.
   Table Holding(const void* data, size_t size) const;
   // Builds done so far (the tests count them).

@@ -30,22 +30,12 @@ int32_t Record(int32_t code) {
   return code;
 }
 
-void* SharedEntryAlloc(int32_t count, int32_t size, void*) {
-  return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
-}
-
 // A class's dither entry built once for every instance whose dither set is a record of a shared
 // resource set (SharedTableCache): its table set and sizes live in a pool of the entry's own, which
 // also holds the shared matrices. Nothing writes them after the build: the band runs and the
 // package builders only read an entry.
 struct SharedDitherEntry {
-  SharedDitherEntry() = default;
-  SharedDitherEntry(const SharedDitherEntry&) = delete;
-  SharedDitherEntry& operator=(const SharedDitherEntry&) = delete;
-  ~SharedDitherEntry() {
-    if (pool != nullptr) DestroyPool(pool);
-  }
-  EnginePool* pool = CreatePool(SharedEntryAlloc, std::free, this);
+  OwnedPool pool;
   DitherEntry entry{};
 };
 
@@ -66,11 +56,11 @@ const DitherEntry* SharedBandDitherEntry(const DitherSet* dither, const void* se
   key.Add(inkSet->inkList->count).Add(inkSet->indexOrder);
   const SharedTableCache::Table found = cache.Find(key, [&]() -> SharedTableCache::Table {
     auto shared = std::make_shared<SharedDitherEntry>();
-    if (shared->pool == nullptr) return nullptr;
+    if (shared->pool.Get() == nullptr) return nullptr;
     DitherTableSet* tables =
-        BuildDitherTables(dither, separationStage, outputKind, intentType, setting, inkSet, shared->pool);
+        BuildDitherTables(dither, separationStage, outputKind, intentType, setting, inkSet, shared->pool.Get());
     if (tables == nullptr) return nullptr;
-    MatrixOrigin* sizes = DitherSizes(dither, inkSet, shared->pool);
+    MatrixOrigin* sizes = DitherSizes(dither, inkSet, shared->pool.Get());
     if (sizes == nullptr) return nullptr;
     shared->entry = DitherEntry{tables->count, tables, sizes};
     return std::shared_ptr<const SharedDitherEntry>(std::move(shared));

@@ -1,7 +1,6 @@
 // ShareChainRecord: one build of a colour chain for every instance of the same inputs.
 #include "SharedColorChain.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
@@ -11,26 +10,13 @@
 namespace halftone {
 namespace {
 
-// The shared chain's blocks come from the heap, not from an instance's callbacks: the chain
-// outlives the instance that built it.
-void* ChainAlloc(int32_t count, int32_t size, void*) {
-  if (count < 0 || size < 1) return nullptr;
-  return std::calloc(static_cast<size_t>(count == 0 ? 1 : count), static_cast<size_t>(size));
-}
-
-// The record and every block it points at (its neutral-axis output) live in the chain's own pool,
-// which also holds the shared tables the record reads (dense LUT, packed source, inverse curve).
-// Nothing writes them after the build; each instance copies the record, whose thresholds and
-// package table types it sets as its own.
+// The record and every block it points at (its neutral-axis output) live in the chain's own pool
+// (the chain outlives the instance that built it), which also holds the shared tables the record
+// reads (dense LUT, packed source, inverse curve). Nothing writes them after the build; each
+// instance copies the record, whose thresholds and package table types it sets as its own.
 struct SharedChain {
-  EnginePool* pool = CreatePool(ChainAlloc, std::free, this);
+  OwnedPool pool;
   const PreparedLut* lut = nullptr;
-  SharedChain() = default;
-  SharedChain(const SharedChain&) = delete;
-  SharedChain& operator=(const SharedChain&) = delete;
-  ~SharedChain() {
-    if (pool != nullptr) DestroyPool(pool);
-  }
 };
 
 // An instance's own record, a copy of the shared chain's, and its hold on that chain. It lives on
@@ -126,8 +112,8 @@ PreparedLut* ShareChainRecord(const ColorChainInputs& in, EnginePool* pool, bool
   keyed = true;
   const SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto chain = std::make_shared<SharedChain>();
-    if (chain->pool == nullptr) return nullptr;
-    chain->lut = BuildChainRecord(in, chain->pool);
+    if (chain->pool.Get() == nullptr) return nullptr;
+    chain->lut = BuildChainRecord(in, chain->pool.Get());
     if (chain->lut == nullptr) return nullptr;
     return std::shared_ptr<const SharedChain>(std::move(chain));
   });

@@ -65,10 +65,6 @@ int32_t AdjustClassCurves(const DotSizeEntry& entry, const DotSizeSetInputs& in,
   return 0;
 }
 
-void* SharedTablesAlloc(int32_t count, int32_t size, void*) {
-  return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
-}
-
 // Offers `size` bytes of a shared object, so that keys built from its tables and curves can name
 // them by identity, and so that CopySmlTable can tell the size of its tables' amount blocks.
 void Offer(const SharedTableCache::Table& table, const void* data, size_t size) {
@@ -78,13 +74,7 @@ void Offer(const SharedTableCache::Table& table, const void* data, size_t size) 
 // One class's tables and base curves, as built before the calibration (curve A equals the base
 // curve there). They live in a pool of the object's own, every block of which is offered.
 struct SharedClassTables {
-  SharedClassTables() = default;
-  SharedClassTables(const SharedClassTables&) = delete;
-  SharedClassTables& operator=(const SharedClassTables&) = delete;
-  ~SharedClassTables() {
-    if (pool != nullptr) DestroyPool(pool);
-  }
-  EnginePool* pool = nullptr;
+  OwnedPool pool;
   DotSizeEntry built{};
   SmlTable shapeSource[kSmlSlots]{};
 };
@@ -185,14 +175,11 @@ std::shared_ptr<const SharedClassTables> FindClassTables(const DotSizeSetInputs&
   if (!AddJobInputs(key, in) || !AddClassTableInputs(key, in, c)) return nullptr;
   const SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto tables = std::make_shared<SharedClassTables>();
-    tables->pool = CreatePool(SharedTablesAlloc, std::free, tables.get());
-    if (tables->pool == nullptr) return nullptr;
-    code = BuildClassTables(tables->built, in, c, false, tables->shapeSource, tables->pool);
+    if (tables->pool.Get() == nullptr) return nullptr;
+    code = BuildClassTables(tables->built, in, c, false, tables->shapeSource, tables->pool.Get());
     if (code != 0) return nullptr;
     const SharedTableCache::Table table = std::shared_ptr<const SharedClassTables>(std::move(tables));
-    for (const EnginePoolBlock* b = static_cast<const SharedClassTables*>(table.get())->pool->first; b != nullptr;
-         b = b->next)
-      Offer(table, b->data, b->size);
+    SharedTableCache::Process().SharePoolBlocks(table, static_cast<const SharedClassTables*>(table.get())->pool.Get());
     return table;
   });
   return std::static_pointer_cast<const SharedClassTables>(found);

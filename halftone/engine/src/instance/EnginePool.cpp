@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -124,6 +125,22 @@ bool PoolHoldTable(EnginePool* pool, std::shared_ptr<const void> table) {
     return false;
   }
   return true;
+}
+
+namespace {
+void* HeapAlloc(int32_t count, int32_t size, void*) {
+  if (count < 0 || size < 1) return nullptr;
+  return std::calloc(static_cast<size_t>(count == 0 ? 1 : count), static_cast<size_t>(size));
+}
+} // namespace
+
+OwnedPool::OwnedPool() : OwnedPool(HeapAlloc, std::free) {}
+
+// The context is only asked to be non-null: the owner stands for it.
+OwnedPool::OwnedPool(EngineAllocFunc alloc, EngineFreeFunc free) : pool_(CreatePool(alloc, free, this)) {}
+
+OwnedPool::~OwnedPool() {
+  if (pool_ != nullptr) DestroyPool(pool_);
 }
 
 } // namespace halftone

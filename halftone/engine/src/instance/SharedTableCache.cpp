@@ -1,5 +1,7 @@
 #include "SharedTableCache.h"
 
+#include "EnginePool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -97,6 +99,12 @@ void SharedTableCache::ShareBytes(const Table& table, const void* data, size_t s
   // A table gone leaves its address free for another's bytes.
   SharedBytes& offered = it->second;
   if (offered.table.expired() || offered.size < size) offered = SharedBytes{size, table};
+}
+
+void SharedTableCache::SharePoolBlocks(const Table& table, const EnginePool* pool) {
+  if (pool == nullptr) return;
+  for (const EnginePoolBlock* block = pool->first; block != nullptr; block = block->next)
+    ShareBytes(table, block->data, block->size);
 }
 
 SharedTableCache::Table SharedTableCache::Holding(const void* data, size_t size) const {

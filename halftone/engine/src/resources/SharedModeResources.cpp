@@ -17,18 +17,12 @@ namespace {
 // the parse (the job's builders read them through const accessors and copy what they keep), so
 // an instance's set is a view of them, held by its pool until the instance goes.
 struct SharedModeResources {
+  explicit SharedModeResources(const EngineCallbackSet& cb) : pool(cb.alloc, cb.free) {}
   std::shared_ptr<const void> identity; // keeps the address the key names from standing for other bytes
-  EnginePool* pool = nullptr;           // the records and the holds on the resource bytes they point into
+  OwnedPool pool;                       // the records and the holds on the resource bytes they point into
   ModeResourceSet* set = nullptr;       // in pool, its resource cache closed
   InkSet* inks = nullptr;               // the job's ink set, in pool
   std::vector<int32_t> codes;           // recorded by the parse that succeeded
-
-  SharedModeResources() = default;
-  SharedModeResources(const SharedModeResources&) = delete;
-  SharedModeResources& operator=(const SharedModeResources&) = delete;
-  ~SharedModeResources() {
-    if (pool != nullptr) DestroyPool(pool);
-  }
 };
 
 // The halftone record's fields the mode table lookup, the ink set and the loaders read.
@@ -43,12 +37,11 @@ ParsedHalftoneFields FieldsOf(const EngineHalftoneRecord& h) {
 
 SharedTableCache::Table ParseShared(const EngineHalftoneRecord& h, const EngineCallbackSet& cb,
                                     std::shared_ptr<const void> identity) {
-  auto shared = std::make_shared<SharedModeResources>();
+  auto shared = std::make_shared<SharedModeResources>(cb);
   shared->identity = std::move(identity);
-  shared->pool = CreatePool(cb.alloc, cb.free, reinterpret_cast<void*>(cb.memsetFn));
-  if (shared->pool == nullptr) return nullptr;
+  if (shared->pool.Get() == nullptr) return nullptr;
   ResourceErrorNotes notes;
-  shared->set = ParseResourceSet(&shared->inks, h, cb, shared->pool);
+  shared->set = ParseResourceSet(&shared->inks, h, cb, shared->pool.Get());
   if (shared->set == nullptr) return nullptr;
   // The cache read through this instance's reader: nothing reads through it after the parse.
   if (DestroyResourceCache(shared->set->cache) == 0) shared->set->cache = nullptr;
@@ -56,10 +49,7 @@ SharedTableCache::Table ParseShared(const EngineHalftoneRecord& h, const EngineC
   shared->codes = notes.Take();
   SharedTableCache::Table table = std::shared_ptr<const SharedModeResources>(std::move(shared));
   // Tables built from the records (dot-size sets, dither tables, colour chains) name them by identity.
-  SharedTableCache& cache = SharedTableCache::Process();
-  const auto* parsed = static_cast<const SharedModeResources*>(table.get());
-  for (const EnginePoolBlock* block = parsed->pool->first; block != nullptr; block = block->next)
-    cache.ShareBytes(table, block->data, block->size);
+  SharedTableCache::Process().SharePoolBlocks(table, static_cast<const SharedModeResources*>(table.get())->pool.Get());
   return table;
 }
 
