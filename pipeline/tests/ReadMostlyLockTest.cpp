@@ -15,7 +15,7 @@ namespace {
 
 using pipeline::ReadMostlyLock;
 
-TEST(ReadMostlyLock, WritersExcludeReadersAndEachOther) {
+TEST(ReadMostlyLockThreadTest, WritersExcludeReadersAndEachOther) {
   constexpr int kReaders = 4, kWriters = 3, kRounds = 2000;
   ReadMostlyLock lock;
   // Written by the writers under the lock only: a reader finds the two equal.
@@ -45,7 +45,7 @@ TEST(ReadMostlyLock, WritersExcludeReadersAndEachOther) {
   EXPECT_EQ(first, int64_t{kWriters} * kRounds);
 }
 
-TEST(ReadMostlyLock, AReaderReadsAgainWhileAWriterWaits) {
+TEST(ReadMostlyLockThreadTest, AReaderReadsAgainWhileAWriterWaits) {
   ReadMostlyLock lock;
   std::atomic<bool> written{false};
   lock.lock_shared();
