@@ -57,6 +57,12 @@ TrovResult BuildRowMaps(RowMaps& maps, int32_t scale, int32_t width, int32_t byt
 TrovResult ExpandRow8(const RowMaps& maps, uint8_t* d, const uint8_t* src, int32_t left, int32_t right, int32_t width,
                       int32_t step, int32_t bpp, int32_t xOffset, uint8_t fill, int64_t from = 0,
                       int64_t to = INT64_MAX);
+// The destination pixels, up to `to`, a row with `room` bytes from its start can take at `step`
+// bytes apart: the bound of an ExpandRow8 into a buffer that a set-up's step and width overrun.
+inline int64_t ColumnsWithin(int64_t room, int32_t step, int64_t to) {
+  const int64_t columns = room > 0 ? (room - 1) / step + 1 : 0;
+  return columns < to ? columns : to;
+}
 inline constexpr int32_t kMaxExpandLanes = 16;
 // ExpandRow8 of `lanes` neighbouring samples of every pixel at once (an interleaved pixel's
 // channels): the bytes the calls ExpandRow8(maps, d + j, src + j, ...) for j below `lanes` write,
@@ -256,11 +262,12 @@ protected:
     const uint8_t* src = nullptr;
     bool blank = false, repeated = false;
     int64_t from = 0, to = INT64_MAX;
+    int64_t room = INT64_MAX; // bytes of the row's buffer from `row` on
   };
-  // The channel rows of one gathered row, as written one channel after another; a blank row
-  // stops short of byte `blankBytes` of its buffer.
+  // The channel rows of one gathered row, as written one channel after another; no row is
+  // written past its `room`, whatever step and width the set-up gave.
   void WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
-                        const GatherFormat& format, int64_t blankBytes = INT64_MAX);
+                        const GatherFormat& format);
   // The plane-mask lines of gathered row `row`, from band row `sourceRow` of each mask image.
   void CopyPlaneMaskLines(const HTIF_DO_PARAM* param, int64_t sourceRow, int32_t row);
   // The output record of `rows` halftoned rows: count, position, line size and ink codes.

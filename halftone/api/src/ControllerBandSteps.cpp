@@ -75,7 +75,7 @@ TrovResult HalftoneController::OpenGather(const HTIF_DO_PARAM* param, int32_t ro
 }
 
 void HalftoneController::WriteChannelRows(const HTIF_DO_PARAM* param, const ChannelRowWrite* writes, int32_t count,
-                                          const GatherFormat& format, int64_t blankBytes) {
+                                          const GatherFormat& format) {
   const int32_t s = format.sampleStep;
   const int32_t left = param->clipRect[0], right = param->clipRect[2];
   // The channels of one interleaved pixel, read from one interleaved source pixel in the same
@@ -87,21 +87,24 @@ void HalftoneController::WriteChannelRows(const HTIF_DO_PARAM* param, const Chan
                w.to == writes[0].to;
   }
   if (together) {
+    // The last lane's row has the least room.
+    const int64_t to = ColumnsWithin(writes[count - 1].room, s, writes[0].to);
     halftone::ExpandPixelRow8(maps_, writes[0].row, writes[0].src, count, left, right, width_, s, format.pixelBytes,
-                              param->xOffset, format.blank, writes[0].from, writes[0].to);
+                              param->xOffset, format.blank, writes[0].from, to);
     return;
   }
   const int64_t hSizeMax = image_.h_size_max;
   for (int32_t t = 0; t < count; ++t) {
     const ChannelRowWrite& w = writes[t];
+    const int64_t to = ColumnsWithin(w.room, s, w.to);
     if (w.blank) {
       // Rows outside the clip and rows off the band take the blank.
       if (!w.repeated)
-        for (int64_t x = 0; x < hSizeMax && x * s < blankBytes; ++x) w.row[x * s] = format.blank;
+        for (int64_t x = 0; x < hSizeMax && x < to; ++x) w.row[x * s] = format.blank;
       continue;
     }
     halftone::ExpandRow8(maps_, w.row, w.src, left, right, width_, s, format.pixelBytes, param->xOffset, format.blank,
-                         w.from, w.to);
+                         w.from, to);
   }
 }
 

@@ -145,10 +145,12 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       ChannelRowWrite& write = writes[count++];
       write.row = row;
+      // Rows are pointed into the input buffer; one from elsewhere keeps the buffer's size.
+      write.room = row >= input_ && row < input_ + inputSize_ ? inputSize_ - (row - input_) : inputSize_;
       write.blank = outside || src == nullptr || !rowInBand;
       write.src = write.blank ? nullptr : src + param->bpl * r;
     }
-    WriteChannelRows(param, writes, count, format, inputSize_);
+    WriteChannelRows(param, writes, count, format);
     if (applyInkLimit != 0 && !outside && rowInBand)
       ApplyInkLimitLine(htInputInks_.count, planes, inputChannels_.count * i, param->clipRect[0], param->clipRect[2], s);
     for (int32_t e = 0; ccc_.active != 0 && e < ccc_.count; ++e) {

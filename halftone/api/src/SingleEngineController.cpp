@@ -188,6 +188,9 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       int64_t from = 0, to = 0;
       span(repeated, from, to);
       if (!repeated) std::memset(intent, 0, static_cast<size_t>(hSizeMax));
+      // An intent step past one pixel's byte writes no further than the intent buffer holds.
+      const int64_t room = static_cast<int64_t>(intent_.size()) - (intent - intent_.data());
+      to = ColumnsWithin(room, intentStep, to);
       if (expand && (!repeated || from < to))
         halftone::ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, left, right, width_, intentStep,
                              param->attrPlaneBpp, param->xOffset, 0, from, to);
@@ -203,6 +206,7 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       ChannelRowWrite& write = writes[count++];
       write.row = row;
+      write.room = static_cast<int64_t>(input_.size()) - (row - input_.data());
       write.blank = outside || src == nullptr || !rowInBand;
       write.src = write.blank ? nullptr : src + param->bpl * r;
       const GatheredRowLayout::Kind kind = write.blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded;

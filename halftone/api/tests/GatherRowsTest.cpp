@@ -318,5 +318,34 @@ TEST_F(GatherRowsTest, RowsOutsideTheClipTakeTheBlankOfTheImageType) {
   }
 }
 
+// Ink planes whose layer codes map more channels than the image has: the pixel step passes a
+// plane row's width, and the gather stops at the end of its buffer instead of writing past it.
+TEST_F(GatherRowsTest, PlaneRowsOfAStepWiderThanOneStayInsideTheirBuffer) {
+  SampleConversion sample;
+  // Two of the sample's four inks as planes, the other two written by layers: a step of two.
+  const std::vector<int32_t> inks = dotscreentest::SampleInkCodes();
+  ASSERT_EQ(inks.size(), 4u);
+  std::vector<int32_t> codes(inks.begin(), inks.begin() + 2);
+  IMAGE_INFO* image = sample.Param()->p_image_info;
+  image->data_type = 3;
+  image->data_ch_num = 2;
+  image->bytes_for_next_pixel = 1;
+  image->p_data_ch_code = codes.data();
+  sample.Store().Ints(855, std::vector<int32_t>(inks.begin() + 2, inks.end()));
+  sample.Store().Int(1577, 0);
+  sample.Store().Ints(531, codes); // the limited inks, which layers ask for
+  SingleEngineController controller;
+  ASSERT_EQ(Init(sample, controller, 0), 0u);
+  ASSERT_GT(CapturingEngine::seen.image.pixel_offset, 1);
+  for (const bool blank : {false, true}) {
+    Band band(dotscreentest::kSampleWidth, 2, 2, 1, 5);
+    if (blank) band.param.clipRect[1] = band.param.clipRect[3] = 8; // both rows outside the clip
+    controller.vPosition = 0;
+    controller.gathered = 0;
+    HTIF_DO_OUTPUT out = Output(controller);
+    EXPECT_EQ(controller.DoHalftone(&band.param, &out, 0), 0u) << blank;
+  }
+}
+
 } // namespace
 } // namespace halftone

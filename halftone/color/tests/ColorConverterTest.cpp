@@ -102,6 +102,19 @@ TEST(ColorConverterTest, ItemsFollowTheirLengthRules) {
   EXPECT_EQ(CcBuild(flat.c, 0), CNV_ERR_BAD_LUT);
 }
 
+TEST(ColorConverterTest, AMainTableWithoutACodePerOutputIsRefused) {
+  // The clut entry holds a record of another kind: four outputs, no code field behind them.
+  const Bytes block = lutfix::Container({{"clut", lutfix::Tagged("mlut", {3, 4, 2, 0})},
+                                         {"rstp", lutfix::Tagged("rstp", {1})}});
+  lut::LutTableView view;
+  ASSERT_TRUE(view.Load(static_cast<int64_t>(block.size()), block.data()));
+  EXPECT_EQ(view.OutputChannels(), 4);
+  EXPECT_EQ(view.OutputCodes(), nullptr);
+  ColorConverter* c = nullptr;
+  EXPECT_EQ(CreateColorConverter(&c, static_cast<int32_t>(block.size()), block.data(), nullptr), CNV_ERR_BAD_LUT);
+  EXPECT_EQ(c, nullptr);
+}
+
 TEST(ColorConverterTest, BuildStoresTheContainerPackedWhenThatPays) {
   const Bytes lut = SmallLut({1, 2, 3}, 3, 17);
   Converter cv(lut);

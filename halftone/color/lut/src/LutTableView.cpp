@@ -86,7 +86,10 @@ int32_t LutTableView::GridPoints(int i) const {
 const uint8_t* LutTableView::OutputCodes() const {
   const LutRecord* r = MainRecord();
   if (r == nullptr) return nullptr;
-  return r->DataPtr(r->FieldOffset(kCodes), 0);
+  // The codes of every output channel, or none: a reader indexes them by channel.
+  const int32_t outputs = OutputChannels();
+  if (outputs <= 0 || r->FieldCount(kCodes) < static_cast<uint32_t>(outputs)) return nullptr;
+  return r->DataPtr(r->FieldOffset(kCodes), static_cast<uint32_t>(outputs));
 }
 int32_t LutTableView::CurveValue(int input, int index) const {
   const LutRecord* r = MainRecord();
