@@ -22,6 +22,23 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+// A band of two flat CMYK rows across the sample width, and room for its halftoned rows.
+struct FlatBand {
+  FlatBand() {
+    for (int32_t c = 0; c < 4; ++c) param.inputData[c] = pixels.data() + c;
+    param.inputChNum = 4;
+    param.bpl = param.h_data_size = kSampleWidth * 4;
+    param.width = kSampleWidth;
+    param.height = 2;
+    param.yExpand = 100;
+    param.clipRect[2] = kSampleWidth;
+    param.clipRect[3] = 2;
+  }
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(2 * kSampleWidth * 4, 0x40);
+  HTIF_DO_PARAM param{};
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(4 * 2 * kSampleWidth, 0);
+};
+
 class ApiTraceTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -86,17 +103,9 @@ TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
   EXPECT_NE(tail.find("\n[HTIF_GetProcessLine]\n"), std::string::npos);
 
   // The engine's halftoning inside HTIF_DoHalftone is one tab deeper; the next call is at depth 0.
-  std::vector<uint8_t> pixels(2 * kSampleWidth * 4, 0x40);
-  HTIF_DO_PARAM param{};
-  for (int32_t c = 0; c < 4; ++c) param.inputData[c] = pixels.data() + c;
-  param.inputChNum = 4;
-  param.bpl = param.h_data_size = kSampleWidth * 4;
-  param.width = kSampleWidth;
-  param.height = 2;
-  param.yExpand = 100;
-  param.clipRect[2] = kSampleWidth;
-  param.clipRect[3] = 2;
-  std::vector<uint8_t> buffer(4 * 2 * kSampleWidth, 0);
+  FlatBand flat;
+  HTIF_DO_PARAM& param = flat.param;
+  std::vector<uint8_t>& buffer = flat.buffer;
   HTIF_DO_OUTPUT out{};
   out.outputData = buffer.data();
   out.bufferHeight = 2;
@@ -113,17 +122,9 @@ TEST_F(ApiTraceTest, EngineCallsNestOneTabDeeperAndTheDepthComesBack) {
 // The engine's halftoning lists a buffer per band row for each code of values 518 and 786 as the
 // latest initialisation found them.
 TEST_F(ApiTraceTest, TheHalftoningListsABufferPerRowForEachCodeTheInkSetsHold) {
-  std::vector<uint8_t> pixels(2 * kSampleWidth * 4, 0x40);
-  HTIF_DO_PARAM param{};
-  for (int32_t c = 0; c < 4; ++c) param.inputData[c] = pixels.data() + c;
-  param.inputChNum = 4;
-  param.bpl = param.h_data_size = kSampleWidth * 4;
-  param.width = kSampleWidth;
-  param.height = 2;
-  param.yExpand = 100;
-  param.clipRect[2] = kSampleWidth;
-  param.clipRect[3] = 2;
-  std::vector<uint8_t> buffer(4 * 2 * kSampleWidth, 0);
+  FlatBand flat;
+  HTIF_DO_PARAM& param = flat.param;
+  std::vector<uint8_t>& buffer = flat.buffer;
   // The entries of the named list in the trace since `from`.
   const auto listed = [&](const std::string& name, size_t from) {
     const std::string trace = Trace().substr(from);

@@ -9,21 +9,19 @@
 
 namespace halftone::test {
 
+inline int32_t PoolBlockCount(const EnginePool* pool) {
+  int32_t n = 0;
+  for (const EnginePoolBlock* b = pool->first; b != nullptr; b = b->next) ++n;
+  return n;
+}
+
 class BandPathTest : public EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
     for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host_.Put(id, bytes);
   }
-  static EngineHalftoneRecord SampleRow(int32_t row = 0) {
-    const testkit::SampleCondition c = testkit::SampleConditions()[row];
-    EngineHalftoneRecord h = CmykHalftone();
-    h.intent_type = c.intentType;
-    h.ht_type = c.htType;
-    h.h_resolution = c.hResolution;
-    h.v_resolution = c.vResolution;
-    return h;
-  }
+  static EngineHalftoneRecord SampleRow(int32_t row = 0) { return CmykHalftone(testkit::SampleConditions()[row]); }
   // 0 or the job start's code (-1 when creation failed).
   int32_t StartJob(EngineHalftoneRecord h = SampleRow(), EngineImageRecord image = CmykImage(), int32_t inkElement = 1,
                    const EngineOptionRecord* option = nullptr) {

@@ -11,12 +11,6 @@
 namespace halftone::test {
 namespace {
 
-int32_t PoolBlockCount(const EnginePool* pool) {
-  int32_t n = 0;
-  for (const EnginePoolBlock* b = pool->first; b != nullptr; b = b->next) ++n;
-  return n;
-}
-
 class DitherRecordsTest : public BandPathTest {
 protected:
   void SetUp() override {

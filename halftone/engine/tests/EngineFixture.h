@@ -8,11 +8,21 @@
 #include "EngineError.h"
 #include "EngineInstance.h"
 #include "testkit/EngineCallbacks.h"
+#include "testkit/EngineSampleSet.h"
 
 namespace halftone::test {
 
 inline EngineImageRecord CmykImage() { return EngineImageRecord{4, 1, 4, 0, 1024, VEX_CPR_IMAGE_NORMALIZE}; }
 inline EngineHalftoneRecord CmykHalftone() { return EngineHalftoneRecord{1, 0, 4, 0, 3, 720, 720, 2, 0, 1, 1}; }
+// The CMYK halftone record of a sample condition (a row of the sample mode table).
+inline EngineHalftoneRecord CmykHalftone(const testkit::SampleCondition& c) {
+  EngineHalftoneRecord h = CmykHalftone();
+  h.intent_type = c.intentType;
+  h.ht_type = c.htType;
+  h.h_resolution = c.hResolution;
+  h.v_resolution = c.vResolution;
+  return h;
+}
 inline VEX_CPR_JOB_SETTING DefaultSetting(int32_t inkElement = 1) {
   return VEX_CPR_JOB_SETTING{inkElement, 0, 2, 3, 0, 0, 12, 1, 1, 3, 0};
 }

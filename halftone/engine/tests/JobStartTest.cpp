@@ -18,14 +18,7 @@ protected:
     EngineTest::SetUp();
     for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host_.Put(id, bytes);
   }
-  static EngineHalftoneRecord Row(const testkit::SampleCondition& c) {
-    EngineHalftoneRecord h = CmykHalftone();
-    h.intent_type = c.intentType;
-    h.ht_type = c.htType;
-    h.h_resolution = c.hResolution;
-    h.v_resolution = c.vResolution;
-    return h;
-  }
+  static EngineHalftoneRecord Row(const testkit::SampleCondition& c) { return CmykHalftone(c); }
   int32_t Start(EngineHalftoneRecord h = Row(testkit::SampleConditions()[0]), int32_t outputKind = kOutputHostHalftone) {
     if (Create(h, outputKind) != 0) return -1;
     VEX_CPR_JOB_SETTING setting = DefaultSetting();

@@ -25,15 +25,7 @@ protected:
     EngineTest::SetUp();
     for (auto& [id, bytes] : testkit::SampleHalftoneResources()) host_.Put(id, bytes);
   }
-  static EngineHalftoneRecord Row(int32_t row) {
-    const testkit::SampleCondition c = testkit::SampleConditions()[row];
-    EngineHalftoneRecord h = CmykHalftone();
-    h.intent_type = c.intentType;
-    h.ht_type = c.htType;
-    h.h_resolution = c.hResolution;
-    h.v_resolution = c.vResolution;
-    return h;
-  }
+  static EngineHalftoneRecord Row(int32_t row) { return CmykHalftone(testkit::SampleConditions()[row]); }
   static int32_t RowWithHtType(int32_t htType) {
     const auto rows = testkit::SampleConditions();
     for (size_t i = 0; i < rows.size(); ++i)

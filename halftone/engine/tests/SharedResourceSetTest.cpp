@@ -19,15 +19,6 @@ using testkit::SampleIds;
 std::shared_ptr<const void> sampleBytesToken;
 std::shared_ptr<const void> SampleBytesIdentity(void*) { return sampleBytesToken; }
 
-EngineHalftoneRecord SampleRow(const testkit::SampleCondition& c) {
-  EngineHalftoneRecord h = CmykHalftone();
-  h.intent_type = c.intentType;
-  h.ht_type = c.htType;
-  h.h_resolution = c.hResolution;
-  h.v_resolution = c.vResolution;
-  return h;
-}
-
 class SharedResourceSetTest : public EngineTest {
 protected:
   void SetUp() override {
@@ -62,7 +53,7 @@ protected:
 };
 
 TEST_F(SharedResourceSetTest, AFurtherJobStartOnTheSameBytesReadsNothingAndStartsTheSameJob) {
-  const EngineHalftoneRecord h = SampleRow(testkit::SampleConditions()[0]);
+  const EngineHalftoneRecord h = CmykHalftone(testkit::SampleConditions()[0]);
   ASSERT_EQ(Create(h), 0);
   VEX_CPR_JOB_SETTING setting = DefaultSetting();
   ASSERT_EQ(VEX_StartJob(instance_, &setting), 0) << LastEngineError();
@@ -85,14 +76,14 @@ TEST_F(SharedResourceSetTest, AFurtherJobStartOnTheSameBytesReadsNothingAndStart
 }
 
 TEST_F(SharedResourceSetTest, OtherBytesOrAnotherRecordAreParsedAgainAndTheSetGoesWithItsLastHolder) {
-  const EngineHalftoneRecord h = SampleRow(testkit::SampleConditions()[0]);
+  const EngineHalftoneRecord h = CmykHalftone(testkit::SampleConditions()[0]);
   Opened first = Open(h), second = Open(h);
   ASSERT_NE(first.set, nullptr);
   ASSERT_NE(second.set, nullptr);
   EXPECT_EQ(host_.TotalReads(), 7);
   EXPECT_EQ(GetModeLutSet(second.set, 0), GetModeLutSet(first.set, 0));
   EXPECT_NE(second.set, first.set); // each instance closes a view of its own
-  Opened other = Open(SampleRow(testkit::SampleConditions()[1]));
+  Opened other = Open(CmykHalftone(testkit::SampleConditions()[1]));
   ASSERT_NE(other.set, nullptr);
   EXPECT_GT(host_.TotalReads(), 7);
   const int afterOther = host_.TotalReads();
@@ -118,7 +109,7 @@ TEST_F(SharedResourceSetTest, EveryJobStartThatTakesTheSetRecordsTheCodesItsPars
   lut.curvePoints = {0, 200, 100, 255};
   lut.curveValues = {0, 200, 100, 255};
   host_.Put(SampleIds::kLutContainer, testkit::ChainContainer(lut));
-  const EngineHalftoneRecord h = SampleRow(testkit::SampleConditions()[0]);
+  const EngineHalftoneRecord h = CmykHalftone(testkit::SampleConditions()[0]);
   RecordEngineError(0);
   Opened first = Open(h);
   ASSERT_NE(first.set, nullptr);
@@ -136,7 +127,7 @@ TEST_F(SharedResourceSetTest, EveryJobStartThatTakesTheSetRecordsTheCodesItsPars
 }
 
 TEST_F(SharedResourceSetTest, AFailedParseIsNotKeptAndEveryJobStartRecordsItsCode) {
-  EngineHalftoneRecord h = SampleRow(testkit::SampleConditions()[0]);
+  EngineHalftoneRecord h = CmykHalftone(testkit::SampleConditions()[0]);
   h.ht_type = 9; // no row of the sample table
   for (int round = 0; round < 2; ++round) {
     RecordEngineError(0);
