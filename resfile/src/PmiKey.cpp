@@ -15,11 +15,6 @@ PmiKey::PmiKey(std::initializer_list<int32_t> tags) {
   tags_[i] = kTdffEndOfPath;
 }
 
-TdffDocument& DocumentOf(TdffFile& file) {
-  if (file.Document() == nullptr) TdffThrow(TDFF_ERR_NOTSUPPORT);
-  return *file.Document();
-}
-
 void ReadSingle(TdffDocument& doc, const PmiKey& key, const TdffDirHandle* start, int32_t* value) {
   if (value == nullptr) TdffThrow(TDFF_ERR_PARAM);
   // Room for one element of any type, so a wrong type is refused after the read, not overrun.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "resfile/TdffDocument.h"
-#include "resfile/TdffFile.h"
 
 // A tag of -1 would end the path early and name another item, so a key holding one names nothing
 // (TDFF_ERR_NOTSUPPORT).
@@ -22,9 +21,6 @@ private:
 };
 
 constexpr bool IsInt32Type(int32_t elementType) { return elementType == 5 || elementType == 6; }
-
-// The file's document; TDFF_ERR_NOTSUPPORT when the file is closed.
-TdffDocument& DocumentOf(TdffFile& file);
 
 // One 32-bit element: TDFF_ERR_PARAM for another element type, TDFF_ERR_INSUFFICENT_BUFFER for
 // more than one element, TDFF_ERR_NOTSUPPORT for an empty item.

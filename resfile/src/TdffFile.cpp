@@ -137,3 +137,8 @@ TdffResult TdffFile::SetItemData(const int32_t* path, int32_t elementType, int32
   if (openMode_ != kTdffOpenTree || !document_) return TDFF_ERR_NOTSUPPORT;
   return document_->SetItemData(path, elementType, count, data);
 }
+
+TdffDocument& DocumentOf(TdffFile& file) {
+  if (file.Document() == nullptr) TdffThrow(TDFF_ERR_NOTSUPPORT);
+  return *file.Document();
+}

@@ -50,3 +50,7 @@ private:
   std::unique_ptr<TdffDocument> document_;
   int32_t openMode_ = kTdffOpenDirect;
 };
+
+// The open file's document, for readers that work under TdffException: throws
+// TDFF_ERR_NOTSUPPORT when the file is closed.
+TdffDocument& DocumentOf(TdffFile& file);

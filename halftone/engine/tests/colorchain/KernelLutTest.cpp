@@ -2,22 +2,14 @@
 // interpolators' vectors and the build's blank rule, neutral rows and refusals.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "CallocPool.h"
 #include "KernelLut.h"
 #include "LutPacking.h"
 
 namespace halftone {
 namespace {
-
-void* ZeroAlloc(int32_t count, int32_t size, void*) { return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size)); }
-
-struct Pool {
-  Pool() : pool(CreatePool(ZeroAlloc, std::free, this)) {}
-  ~Pool() { DestroyPool(pool); }
-  EnginePool* pool;
-};
 
 // Identity curves: C[i] = 256 i, V[k] = 32 k.
 struct Curves {
@@ -228,7 +220,7 @@ TEST(KernelLutBuildTest, LinearSourceGivesPositions) {
   const Curves curves;
   const BuildCase cases[] = {{3, 1, 4, 32}, {3, 1, 5, 64}, {4, 1, 4, 32}, {3, 2, 4, 32}, {4, 2, 3, 32}, {3, 2, 3, 64}};
   for (const BuildCase& bc : cases) {
-    Pool pool;
+    CallocPool pool;
     const int32_t full = bc.elementSize == 2 ? kFullScale16 : kFullScale8;
     const std::vector<int32_t> pos = EvenPositions(bc.dimension == 4 ? 9 : 17, full);
     std::vector<uint8_t> lut8;
@@ -280,7 +272,7 @@ TEST(KernelLutBuildTest, BlankRuleAndNeutralAxis) {
   KernelLutContext ctx = Context(lut3.data(), pos, 3, 4);
   ctx.blankFlag = 1;
   ctx.blankInk = 1;
-  Pool pool;
+  CallocPool pool;
   int32_t dense[256];
   std::vector<int32_t> rows = {0, 0, 0, 0, 100, 110, 120, 130, 250, 250, 250, 250};
   NeutralAxisSource neutral{};
@@ -335,7 +327,7 @@ TEST(KernelLutBuildTest, Refusals) {
   int32_t t[257];
   ASSERT_EQ(BuildGridCoordinateTable(t, 1, 3, pos.data()), 0);
   const KernelLutContext ctx = Context(lut3.data(), pos, 3, 4);
-  Pool pool;
+  CallocPool pool;
   int32_t dense[256];
   EXPECT_EQ(BuildKernelLut(&ctx, nullptr, 1, nullptr, curves.v, t, 32, dense, nullptr, pool.pool, nullptr), nullptr);
   EXPECT_EQ(BuildKernelLut(&ctx, nullptr, 1, curves.c, nullptr, t, 32, dense, nullptr, pool.pool, nullptr), nullptr);

@@ -1,10 +1,10 @@
 // PackLut8 / PackLut16: padded rows and the packing codes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "CallocPool.h"
 #include "EngineCodes.h"
 #include "EngineError.h"
 #include "SourceLutPacking.h"
@@ -12,16 +12,8 @@
 namespace halftone {
 namespace {
 
-void* ZeroAlloc(int32_t count, int32_t size, void*) { return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size)); }
-
-struct PoolHolder {
-  PoolHolder() : pool(CreatePool(ZeroAlloc, std::free, this)) {}
-  ~PoolHolder() { DestroyPool(pool); }
-  EnginePool* pool;
-};
-
 TEST(SourceLutPackingTest, RowsArePadded) {
-  PoolHolder pool;
+  CallocPool pool;
   std::vector<uint8_t> src(8 * 5);
   for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i + 1);
   KernelLutContext ctx{};
@@ -50,7 +42,7 @@ TEST(SourceLutPackingTest, RowsArePadded) {
 }
 
 TEST(SourceLutPackingTest, Codes) {
-  PoolHolder pool;
+  CallocPool pool;
   uint8_t src[64] = {};
   KernelLutContext ctx{};
   ctx.sourceLut = src;
