@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "testkit/TiffWriter.h"
@@ -30,6 +31,13 @@ private:
 
 // The sample set mksamples wrote for this build, chart images too, copied into dir: tests write
 // into their set and run chartgen there, and run side by side.
+// FNV-1a of a file's bytes: enough to tell a print from its reference.
+inline uint64_t PrintDigest(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
 inline void CopySampleSet(const std::string& dir) {
   std::filesystem::copy(SAMPLE_SET_DIR, dir, std::filesystem::copy_options::recursive);
 }

@@ -321,13 +321,6 @@ TEST_P(MainRoadTypeTest, TheRoughChartOn44InchPaperPrintsTheLinesTheWeaveIsHande
 INSTANTIATE_TEST_SUITE_P(ControlTypes, MainRoadTypeTest, testing::ValuesIn(kControlCases),
                          [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
-// FNV-1a of a file's bytes: enough to tell a print from the reference one.
-uint64_t PrintDigest(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 0xcbf29ce484222325u;
-  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
-  return h;
-}
-
 // The README's main job prints the same bytes whatever the halftone thread count: a band of 8
 // rows is halftoned by one worker, and every worker's engine instances share their tables. The
 // bytes are the ones the job printed before its halftone work was made proportional to the
@@ -351,7 +344,7 @@ TEST_F(MainRoadTest, TheMainJobPrintsTheSameBytesAtOneTwoAndEightHalftoneThreads
   EXPECT_TRUE(printed[2] == printed[1]) << "2 threads";
   EXPECT_TRUE(printed[8] == printed[1]) << "8 threads";
   EXPECT_EQ(printed[1].size(), 992170u);
-  EXPECT_EQ(PrintDigest(printed[1]), kMainJobPrintDigest) << std::hex << PrintDigest(printed[1]);
+  EXPECT_EQ(charttest::PrintDigest(printed[1]), kMainJobPrintDigest) << std::hex << charttest::PrintDigest(printed[1]);
 }
 
 // The section run hands its bytes over from the pipeline's spool thread (a 4 MiB ring).

@@ -36,21 +36,22 @@ struct ModeCase {
   Stream stream;
   int32_t dpi;
   bool white; // the white image prints on the white nozzle row
+  uint64_t digest; // the print's bytes as every mode printed them before its road was made faster
 };
 
 // One row per mode (and for the /RL cases), in the order of the print modes.
 constexpr ModeCase kModeCases[] = {
-    {"Mode1", "chartgen.ini", 1, -1, Stream::kRaster, 720, false},
-    {"Mode1Rl0", "chartgen.ini", 1, 0, Stream::kRaster, 720, false},
-    {"Mode3", "chartgen.ini", 3, -1, Stream::kRaster, 720, false}, // the table's /RL 1
-    {"Mode3Rl0", "chartgen.ini", 3, 0, Stream::kRaster, 720, false},
-    {"Mode4", "chartgen.ini", 4, -1, Stream::kRaster, 720, false},
-    {"Mode5", "chartgen.ini", 5, -1, Stream::kRaster, 720, true},
-    {"Mode6", "chartgen.ini", 6, -1, Stream::kRaster, 720, false},
-    {"Mode7", "chartgen.ini", 7, -1, Stream::kRaster, 720, false},
-    {"Mode8", "chartgen_cl.ini", 8, -1, Stream::kPackets, 720, false},
-    {"Mode10", "chartgen_600.ini", 10, -1, Stream::kRaster, 600, false},
-    {"Mode11", "chartgen.ini", 11, -1, Stream::kRaster, 720, true},
+    {"Mode1", "chartgen.ini", 1, -1, Stream::kRaster, 720, false, 0xb551b648edcbbea3u},
+    {"Mode1Rl0", "chartgen.ini", 1, 0, Stream::kRaster, 720, false, 0xb551b648edcbbea3u},
+    {"Mode3", "chartgen.ini", 3, -1, Stream::kRaster, 720, false, 0xa0e2956dbeae064au}, // the table's /RL 1
+    {"Mode3Rl0", "chartgen.ini", 3, 0, Stream::kRaster, 720, false, 0xa0e2956dbeae064au},
+    {"Mode4", "chartgen.ini", 4, -1, Stream::kRaster, 720, false, 0x53817ba1d0b9c4acu},
+    {"Mode5", "chartgen.ini", 5, -1, Stream::kRaster, 720, true, 0x4c4904bc61c3f75u},
+    {"Mode6", "chartgen.ini", 6, -1, Stream::kRaster, 720, false, 0xd4ab7de40fe7f8f0u},
+    {"Mode7", "chartgen.ini", 7, -1, Stream::kRaster, 720, false, 0xe209fa2362d33009u},
+    {"Mode8", "chartgen_cl.ini", 8, -1, Stream::kPackets, 720, false, 0xf928242e46eb2fd7u},
+    {"Mode10", "chartgen_600.ini", 10, -1, Stream::kRaster, 600, false, 0x4ba8870fcf4833a5u},
+    {"Mode11", "chartgen.ini", 11, -1, Stream::kRaster, 720, true, 0xb3e22bcc61f12717u},
 };
 
 // The command groups around the printer data are ESC ( commands of fixed sizes whatever the
@@ -137,6 +138,7 @@ TEST_P(SampleModesRoadTest, TheRoughChartPrintsAndItsBytesDecode) {
   const ModeCase& c = GetParam();
   const std::vector<uint8_t> prn = Print(c);
   ASSERT_FALSE(prn.empty());
+  EXPECT_EQ(charttest::PrintDigest(prn), c.digest) << std::hex << "digest 0x" << charttest::PrintDigest(prn);
   if (c.stream == Stream::kRaster) {
     // The patches are cyan, the labels black; a white mode's white image prints on its own row.
     std::set<uint8_t> rows = {kLabelRow, kPatchRow};
