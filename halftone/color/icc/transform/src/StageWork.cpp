@@ -18,8 +18,8 @@ bool StageShapeFits(const IccStageRecord& r, int32_t in, int32_t out) {
       return r.matrix && r.rows >= 1 && r.cols >= 1 && r.rows <= out && r.cols <= in &&
              (!r.offsets || r.rows <= 3);
     case kIccStageClut: {
-      if (!r.values || !r.gridSizes || r.inputs < 1 || r.inputs > kMaxClutStageInputs || r.inputs > in || r.outputs < 1 ||
-          r.outputs > out) {
+      if (!r.values || !r.gridSizes || r.inputs < 1 || r.inputs > kMaxClutStageInputs || r.inputs > in ||
+          r.outputs < 1 || r.outputs > out) {
         return false;
       }
       for (int32_t i = 0; i < r.inputs; ++i) {

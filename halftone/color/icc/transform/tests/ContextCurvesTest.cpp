@@ -1,5 +1,6 @@
 // What a context makes of a transform beyond its engine: the input curve tables (with the
-// version-2 Lab rule for L*) and the direct path's samples per pixel, taken from the layouts.
+// version-2 Lab rule for L*), the output curve tables of a lut, and the direct path's samples per
+// pixel, taken from the layouts.
 #include <gtest/gtest.h>
 
 #include <vector>

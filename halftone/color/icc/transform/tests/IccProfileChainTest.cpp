@@ -1,6 +1,7 @@
 // Linking several profiles: stage kinds by the sides' kinds and the level, matrix-shaper and
 // direct stages against the reference evaluator, sampled chains of affine profiles composed
-// exactly, white points of absolute colorimetric sides, and intent 3 on a lone profile.
+// exactly, white points of absolute colorimetric sides, intent 3 on a lone profile, and links
+// from the n-colour spaces of up to 15 channels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,8 +383,9 @@ TEST(IccProfileChainTest, NColourLinksUpToFifteenInputsConvertLikeTheReference) 
     int32_t format; // the space's own 16-bit layout, machine order
   } cases[] = {{"9CLR", 9, 3, 51}, {"ACLR", 10, 3, 54}, {"FCLR", 15, 2, 69}};
   for (const Case& c : cases) {
-    const tw::Bytes bytes =
-        tw::IccProfileWriter(2, "link", c.space, "CMYK").Tag("A2B0", tw::Mft2Tag(tw::SampleLut(c.inputs, 4, c.grid, 16))).Build();
+    const tw::Bytes bytes = tw::IccProfileWriter(2, "link", c.space, "CMYK")
+                                .Tag("A2B0", tw::Mft2Tag(tw::SampleLut(c.inputs, 4, c.grid, 16)))
+                                .Build();
     OpenedProfile link(bytes);
     ASSERT_EQ(link.opened(), 0) << c.space;
     const testkit::iccref::Profile reference(bytes);
