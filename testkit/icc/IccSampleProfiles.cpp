@@ -32,9 +32,10 @@ Bytes LutTag(int version, int inputs, int outputs, bool aToB) {
 std::vector<uint16_t> SampleCurve(int entries, int channel) {
   std::vector<uint16_t> out;
   for (int i = 0; i < entries; ++i) {
-    // A rising ramp, bent a little per channel so that channels differ.
+    // A rising ramp, bent a little per channel so that channels differ; the bends repeat after
+    // ten channels, as a deeper one would dip below 0.
     const double x = entries > 1 ? static_cast<double>(i) / (entries - 1) : 0.0;
-    const double y = x * (1.0 - 0.1 * channel * (1.0 - x));
+    const double y = x * (1.0 - 0.1 * (channel % 10) * (1.0 - x));
     out.push_back(static_cast<uint16_t>(y * 65535.0 + 0.5));
   }
   return out;

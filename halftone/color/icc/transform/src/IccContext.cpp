@@ -200,8 +200,10 @@ void SetupSampled(const IccTransform& t, EngineSetup* setup) {
 }
 
 // Engine lookup tables from a curve set at `bits` (8: 256 entries of 8 bits, else 65536 of 16).
-// Version-2 Lab puts L* 100 at 0xFF00, so with `versionTwoLab` channel 0's table is read over n
-// intervals: the last entry is reached at 0xFF00, not at 0xFFFF.
+// Every table spreads its n entries over n - 1 intervals, a lut's output tables (interpretation
+// 1) too, as the stage walk reads them when the curves are sampled into the table instead: read
+// over n, an identity output table moves 16384 to 16448 and tops out at 65280. Only version-2
+// Lab, with L* 100 at 0xFF00, has channel 0 read over n, so that 0xFF00 reaches the last entry.
 IccCurveTables* BuildCurveTables(const IccCurveSet* set, int32_t bits, bool wideAlways, bool versionTwoLab = false) {
   if (!set || set->channels < 1 || !set->tables || !set->entryCounts) return nullptr;
   const bool wide = bits != 8 || wideAlways;
@@ -224,8 +226,8 @@ IccCurveTables* BuildCurveTables(const IccCurveSet* set, int32_t bits, bool wide
       return nullptr;
     }
     for (int32_t j = 0; j < n; ++j) {
-      const int32_t interpretation = versionTwoLab && c == 0 ? kCurveValueOverN : set->interpretation;
-      const uint16_t v = InterpolateCurveValue(set->entryCounts[c], set->tables[c], n, j, interpretation);
+      const int32_t spacing = versionTwoLab && c == 0 ? kCurveValueOverN : kCurveValueOverNMinusOne;
+      const uint16_t v = InterpolateCurveValue(set->entryCounts[c], set->tables[c], n, j, spacing);
       if (wide) static_cast<uint16_t*>(t->tables[c])[j] = v;
       else static_cast<uint8_t*>(t->tables[c])[j] = uint8_t(v >> 8);
     }

@@ -55,7 +55,8 @@ void InterpolateClutLinear(const IccStageRecord& r, StageWork& w, const int32_t*
   CellsOf(r, w, in);
   const int64_t base = BaseOf(r, w);
   const int32_t corners = 1 << r.inputs;
-  int64_t c[256];
+  int64_t onStack[1 << kStackClutStageInputs];
+  int64_t* c = r.inputs <= kStackClutStageInputs ? onStack : w.cornerValues;
   for (int32_t o = 0; o < r.outputs; ++o) {
     for (int32_t j = 0; j < corners; ++j) c[j] = r.values[base + w.cornerOffsets[j] + o];
     for (int32_t i = 0; i < r.inputs; ++i) {

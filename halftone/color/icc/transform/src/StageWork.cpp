@@ -18,8 +18,8 @@ bool StageShapeFits(const IccStageRecord& r, int32_t in, int32_t out) {
       return r.matrix && r.rows >= 1 && r.cols >= 1 && r.rows <= out && r.cols <= in &&
              (!r.offsets || r.rows <= 3);
     case kIccStageClut: {
-      if (!r.values || !r.gridSizes || r.inputs < 1 || r.inputs > 8 || r.inputs > in || r.outputs < 1 ||
-          r.outputs > out) {
+      if (!r.values || !r.gridSizes || r.inputs < 1 || r.inputs > kMaxClutStageInputs || r.inputs > in ||
+          r.outputs < 1 || r.outputs > out) {
         return false;
       }
       for (int32_t i = 0; i < r.inputs; ++i) {
@@ -75,15 +75,17 @@ int32_t PrepareMatrix(const IccStageRecord& r, StageWork& w) {
 
 int32_t PrepareClut(const IccStageRecord& r, StageWork& w) {
   const int32_t n = r.inputs, corners = 1 << n;
-  void* block = IccAlloc(4ull * uint64_t(corners), sizeof(int32_t));
+  // The corner values come first: 64-bit, on the block's 8-byte alignment.
+  void* block = IccAlloc(uint64_t(corners), sizeof(int64_t) + 3 * sizeof(int32_t));
   if (!block) return kIccEngine1800;
   w.preparedBlock = block;
-  auto* base = static_cast<int32_t*>(block);
   w.offsets = nullptr;
-  w.cellIndex = base + corners;
-  w.cellFraction = base + 2 * corners;
-  w.cornerOffsets = base + 3 * corners;
-  int64_t stride[8];
+  w.cornerValues = static_cast<int64_t*>(block);
+  auto* base = reinterpret_cast<int32_t*>(w.cornerValues + corners);
+  w.cellIndex = base;
+  w.cellFraction = base + corners;
+  w.cornerOffsets = base + 2 * corners;
+  int64_t stride[kMaxClutStageInputs];
   stride[n - 1] = r.outputs;
   for (int32_t i = n - 2; i >= 0; --i) stride[i] = stride[i + 1] * r.gridSizes[i + 1];
   for (int32_t j = 0; j < corners; ++j) {

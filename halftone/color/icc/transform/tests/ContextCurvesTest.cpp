@@ -1,5 +1,6 @@
 // What a context makes of a transform beyond its engine: the input curve tables (with the
-// version-2 Lab rule for L*) and the direct path's samples per pixel, taken from the layouts.
+// version-2 Lab rule for L*), the output curve tables of a lut, and the direct path's samples per
+// pixel, taken from the layouts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -52,6 +53,43 @@ TEST(ContextCurvesTest, VersionTwoLabInputReachesTheLastLEntryAtLStarHundred) {
   // Both versions agree at the ends of the table.
   EXPECT_EQ(InputCurvesAt(2, 0xFFFF).l, InputCurvesAt(4, 0xFFFF).l);
   EXPECT_EQ(InputCurvesAt(2, 0).l, InputCurvesAt(4, 0).l);
+}
+
+// An identity lut16 RGB link, its input and output tables 256-entry ramps.
+tw::Bytes IdentityRampLink() {
+  tw::LutTables lut;
+  std::vector<uint16_t> ramp;
+  for (int i = 0; i < 256; ++i) ramp.push_back(uint16_t(i * 257));
+  lut.inputTables.assign(3, ramp);
+  lut.outputTables.assign(3, ramp);
+  for (int node = 0; node < 8; ++node)
+    for (int c = 0; c < 3; ++c) lut.clut.push_back(uint16_t((node >> (2 - c) & 1) * 65535));
+  return tw::IccProfileWriter(2, "link", "RGB ", "RGB ").Tag("A2B0", tw::Mft2Tag(lut)).Build();
+}
+
+// The output tables read alike whether sampled into the table or kept as the output curve set
+// (option 0x400 with context flag 0x400): both spread their entries over n - 1 intervals.
+TEST(ContextCurvesTest, LutOutputTablesReadTheSameInTheTableAndAsTheOutputCurveSet) {
+  OpenedProfile link(IdentityRampLink());
+  ASSERT_EQ(link.opened(), 0);
+  const std::vector<uint16_t> in = {16384, 32768, 49152, 0, 65535, 1000, 30000, 60000, 65280};
+  constexpr int32_t kRgbWideFormat = 4;
+  int32_t result = -1;
+  test::TransformPtr sampled = Create({{link.get(), 0}}, 1, kIccOptNoGrayCorrection, &result);
+  ASSERT_EQ(result, 0);
+  test::TransformPtr kept = Create({{link.get(), 0}}, 1, kIccOptNoGrayCorrection | kIccOptOutputCurves, &result);
+  ASSERT_EQ(result, 0);
+  ASSERT_NE(kept->outputCurves, nullptr);
+  EXPECT_EQ(kept->outputCurves->interpretation, 1) << "the lut's own output tables, not an identity set";
+  const std::vector<uint16_t> a = test::RunFormats(sampled.get(), kRgbWideFormat, 3, kRgbWideFormat, 3, 16, in);
+  const std::vector<uint16_t> b =
+      test::RunFormats(kept.get(), kRgbWideFormat, 3, kRgbWideFormat, 3, 16, in, kIccContextOutputCurves);
+  ASSERT_EQ(a.size(), in.size());
+  ASSERT_EQ(b.size(), in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    EXPECT_NEAR(a[i], in[i], 1) << "sampled, at " << in[i];
+    EXPECT_NEAR(b[i], in[i], 1) << "output curve set, at " << in[i];
+  }
 }
 
 // A level-3 transform converts through the stage walk; pixels lie as far apart as the layouts'

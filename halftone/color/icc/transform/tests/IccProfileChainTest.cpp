@@ -1,6 +1,7 @@
 // Linking several profiles: stage kinds by the sides' kinds and the level, matrix-shaper and
 // direct stages against the reference evaluator, sampled chains of affine profiles composed
-// exactly, white points of absolute colorimetric sides, and intent 3 on a lone profile.
+// exactly, white points of absolute colorimetric sides, intent 3 on a lone profile, and links
+// from the n-colour spaces of up to 15 channels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -371,6 +372,40 @@ TEST(IccProfileChainTest, DeviceToLabWithinHalfAUnit) {
     worst = std::max(worst, std::sqrt(dl * dl + da * da + db * db));
   }
   EXPECT_LE(worst, 0.5);
+}
+
+// The n-colour spaces reach 15 channels; a link from one evaluates directly (its table is too
+// large to sample) and agrees with the reference, every corner of its 2^n taken into account.
+TEST(IccProfileChainTest, NColourLinksUpToFifteenInputsConvertLikeTheReference) {
+  struct Case {
+    const char* space;
+    int inputs, grid;
+    int32_t format; // the space's own 16-bit layout, machine order
+  } cases[] = {{"9CLR", 9, 3, 51}, {"ACLR", 10, 3, 54}, {"FCLR", 15, 2, 69}};
+  for (const Case& c : cases) {
+    const tw::Bytes bytes = tw::IccProfileWriter(2, "link", c.space, "CMYK")
+                                .Tag("A2B0", tw::Mft2Tag(tw::SampleLut(c.inputs, 4, c.grid, 16)))
+                                .Build();
+    OpenedProfile link(bytes);
+    ASSERT_EQ(link.opened(), 0) << c.space;
+    const testkit::iccref::Profile reference(bytes);
+    int32_t result = -1;
+    test::TransformPtr t = Create({{link.get(), 0}}, 3, 0, &result);
+    ASSERT_EQ(result, 0) << c.space;
+    const int pixels = 40;
+    const std::vector<uint16_t> in = RandomLine(pixels, c.inputs, 16, uint32_t(c.inputs));
+    const std::vector<uint16_t> out = RunFormats(t.get(), c.format, c.inputs, 11, 4, 16, in);
+    ASSERT_EQ(out.size(), size_t(pixels) * 4) << c.space;
+    int worst = 0;
+    for (int p = 0; p < pixels; ++p) {
+      std::vector<double> x, y;
+      for (int i = 0; i < c.inputs; ++i) x.push_back(in[size_t(p * c.inputs + i)] / 65535.0);
+      ASSERT_TRUE(reference.EvalLut("A2B0", x, &y));
+      for (int k = 0; k < 4; ++k)
+        worst = std::max(worst, std::abs(int(out[size_t(p * 4 + k)]) - int(std::lround(y[size_t(k)] * 65535))));
+    }
+    EXPECT_LE(worst, 2) << c.space;
+  }
 }
 
 } // namespace

@@ -15,6 +15,7 @@ void Interpolate4DFixed4(const ClutStrides& strides, const uint32_t in[4], int32
 // InterpolateCurveValue with interpretation 1: the n entries span n intervals of the samples
 // (the last entry is reached one interval early); any other value spans n - 1.
 inline constexpr int32_t kCurveValueOverN = 1;
+inline constexpr int32_t kCurveValueOverNMinusOne = 0;
 uint16_t InterpolateCurveValue(int32_t n, const int32_t* table, int32_t samples, int32_t j, int32_t interpretation);
 
 } // namespace icc

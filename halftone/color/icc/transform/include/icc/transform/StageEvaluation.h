@@ -9,6 +9,9 @@
 namespace icc {
 
 inline constexpr int32_t kOne428 = 1 << 28;
+// A CLUT stage takes up to 15 inputs (the FCLR space); up to 8 its corners fit on the stack.
+inline constexpr int32_t kMaxClutStageInputs = 15;
+inline constexpr int32_t kStackClutStageInputs = 8;
 // Evaluator flags.
 inline constexpr uint32_t kEvalCornerTable = 0x1;
 inline constexpr uint32_t kEvalLine = 0x4;
@@ -29,6 +32,7 @@ struct StageWork {
   int32_t* cellIndex;  // CLUT
   int32_t* cellFraction;
   int32_t* cornerOffsets;
+  int64_t* cornerValues; // CLUT: the corners of one output, for more inputs than the stack holds
   void* preparedBlock;
   ClutStrides strides; // four-input fast path, filled on first use
 };
