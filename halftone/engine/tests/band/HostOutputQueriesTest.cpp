@@ -6,6 +6,7 @@
 
 #include "BandCodes.h"
 #include "BandPathFixture.h"
+#include "DotSizeTables.h"
 #include "HostHalftone.h"
 #include "SeparationStage.h"
 #include "SharedTableCache.h"
