@@ -331,5 +331,20 @@ TEST_F(SampleRealWhiteRoad, StackedWhitePagesWeaveEveryLayer) {
   }
 }
 
+// A blank white image (all zeros) puts no white dot anywhere, the white rows of every layer
+// included, whether the page runs on the standard controller (value 1610 absent) or on the
+// stacked one in one or two layers.
+TEST_F(SampleRealWhiteRoad, ABlankWhiteImagePrintsNoWhiteInAnyLayering) {
+  for (const int32_t mode : {samples::kWhiteLayerPrintMode, samples::kWhiteSandwichPrintMode}) {
+    for (const int32_t stacked : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", value 1610 " << stacked);
+      spool_.Reset();
+      testkit::Page page = mode == samples::kWhiteLayerPrintMode ? WhiteUnderColourPage() : ColourWhiteColourPage();
+      EXPECT_EQ(PrintLayerPage(mode, std::move(page), false, stacked), (std::set<uint8_t>{0, 1, 2, 3}));
+      DeleteLibrary();
+    }
+  }
+}
+
 } // namespace
 } // namespace pipeline::test
