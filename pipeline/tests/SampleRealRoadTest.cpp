@@ -1,6 +1,6 @@
 // Pages of the sample printer's output modes on the real modules of the sample set (dotscreen64,
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
-// geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
+// geometric edges, pass images (value 1645 = 4), colour edges (1101) and white multi-layer pages
 // (1102, layer modes 2 and 4). Each page completes and its output decodes. A page repeated in
 // repeat mode prints twice; flat tints spread their dots over rows and columns alike.
 #include <gtest/gtest.h>
