@@ -31,7 +31,6 @@ constexpr int32_t kGeoProcResY = 1081;
 constexpr int32_t kCommandLanguageMargin = 71;
 // The geometric edge processing runs at 360 dpi, merged 2 x 2 to the 720 dpi print.
 constexpr int32_t kGeoProcessingRes = 360;
-constexpr int32_t kPassImageRes = 600;
 constexpr int32_t kWhiteSandwichHeads = 3;
 
 PmiDeclaration MayBeEmpty(PmiDeclaration d) {
@@ -86,7 +85,7 @@ std::vector<ModeValue> OutputModeValues(int32_t mode) {
             {paramid::IDS32_E_GEOMETRIC_BLUR_SIZE, {3}},
             {paramid::IDS32_E_GEOMETRIC_BLUR_SIGMA, {1}}};
   case kPassImagePrintMode: {
-    // Two heads at 300 dpi print the passes of a 600 x 600 dpi, 2-bit halftone (a 2 x 2 cell).
+    // Four heads at 300 dpi print the pass images of a 600 x 600 dpi, 2-bit halftone (a 2 x 2 cell).
     std::vector<int32_t> resolutions = SampleResolutions();
     resolutions.insert(resolutions.end(), {kPassImageRes, kPassImageRes});
     return {{paramid::kModeSpoolTypes, {0, 1, 2, 3}},

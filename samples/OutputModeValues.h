@@ -1,6 +1,6 @@
 #pragma once
 // The sample printer's print modes for the other output kinds: the command language (spool type
-// 5), raster lines (6, 7) with colour and geometric edges, pass images (value 1645 = 2) and white
+// 5), raster lines (6, 7) with colour and geometric edges, pass images (value 1645 = 4) and white
 // multi-layer pages of three out-groups. Their values are stated by every value set at the plain modes' defaults, so a
 // mode chosen after one of these gets the plain values back.
 #include <cstdint>

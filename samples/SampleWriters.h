@@ -49,16 +49,20 @@ inline constexpr int32_t kInkDirectPrintMode = 7;
 inline constexpr int32_t kInkDirectCodeBase = 200;
 // The print modes of the other output kinds (their values: OutputModeValues.h): the command
 // language (spool type 5, the ink-direct mode's inks); raster lines (6, 7) with colour edges on
-// every page and geometric edges on 360 dpi one-image pages of spool type 6; pass images (two
+// every page and geometric edges on 360 dpi one-image pages of spool type 6; pass images (four
 // heads of 300 dpi over a 600 dpi halftone, weave key 260); white multi-layer pages of three
 // out-groups (colour, white, colour) over the white-layer inks.
 inline constexpr int32_t kCommandLanguagePrintMode = 8;
 inline constexpr int32_t kRasterLinePrintMode = 9;
 inline constexpr int32_t kPassImagePrintMode = 10;
 inline constexpr int32_t kWhiteSandwichPrintMode = 11;
-inline constexpr int32_t kPassImageHeads = 2;
+// The pass-image printer: 600 x 600 dpi, four heads of 300 x 300 dpi on the four places of a
+// 2 x 2 cell, one head per pass image of a 2-bit halftone (its cell of 2 x 2 pixels). Its raster
+// unit is one 600 dpi step, every head printing on every other step.
+inline constexpr int32_t kPassImageHeads = 4;
 inline constexpr int32_t kPassImageHeadRes = 300;
-inline constexpr int32_t kWeaveKeyPassImages = 260; // 720 x 720 dpi with a line slot per head
+inline constexpr int32_t kPassImageRes = 600;
+inline constexpr int32_t kWeaveKeyPassImages = 260; // 300 x 300 dpi, a line slot and head per pass image
 // chartgen's settings file, its mode table and the chart patch images they name.
 bool WriteChartSet(const std::string& outDir, std::string& error);
 // The command groups of the printer stream ("commands.res").

@@ -74,7 +74,7 @@ constexpr ChartMode kChartModes[] = {
     {kInkDirectPrintMode, k720, {"720x720dpi", "2pass", "Bi-D", "Plain paper ink codes"}, 400, Layers::kColour, -1, true},
     {kCommandLanguagePrintMode, kCommandLanguage, {"720x720dpi", "packets", "Bi-D", "Plain paper"}, 400, Layers::kColour,
      -1, true},
-    {kPassImagePrintMode, k600, {"600x600dpi", "2heads", "Bi-D", "Plain paper"}, 400, Layers::kColour, -1, false},
+    {kPassImagePrintMode, k600, {"600x600dpi", "4heads", "Bi-D", "Plain paper"}, 400, Layers::kColour, -1, false},
     {kWhiteSandwichPrintMode, k720, {"720x720dpi", "2pass", "Bi-D", "Clear film white between"}, 400,
      Layers::kWhiteBetween, -1, false},
 };

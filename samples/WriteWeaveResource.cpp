@@ -33,8 +33,14 @@ bool WriteWeaveResource(const std::string& outDir, std::string& error) {
     testkit::SampleWeaveOptions stacked;
     stacked.stackedLayers = kStackedLayers;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyStacked}, testkit::SampleWeaveResource(stacked));
+    // The pass-image printer's heads each take a line slot and print on their own 300 dpi
+    // lattice; the long form's head byte tells the printer which of the cell's places it is.
     testkit::SampleWeaveOptions heads;
     heads.stackedLayers = kPassImageHeads;
+    heads.xResolution = heads.yResolution = heads.positionResolution = kPassImageHeadRes;
+    heads.baseResolution = kPassImageRes;
+    heads.longForm = true;
+    heads.headPerLayer = true;
     builder.Bytes({kWeaveResourceTag, kWeaveKeyPassImages}, testkit::SampleWeaveResource(heads));
     // The pipeline checks the file's kind before it hands the path to passweave64.
     builder.String({pmi::kKind}, "MWR");

@@ -1,7 +1,8 @@
 // Every chart mode of the sample printer from the command line, as a user runs it: mksamples'
 // set with the built modules beside it, chartgen with the settings file that offers the mode, the
 // Rough chart to a ".prn" whose bytes decode between the command groups (passweave64's raster
-// stream, or the packet stream of the command language) and ink what the chart asks for.
+// stream, or the packet stream of the command language), ink what the chart asks for and, read
+// back as the printer lays the dots, cover the chart's pixels on the mode's grid.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ChartTestSupport.h"
+#include "PrnInkPlanes.h"
 #include "platform/Process.h"
 #include "testkit/PacketStreamDecoder.h"
 #include "testkit/RasterStreamDecoder.h"
@@ -50,7 +52,8 @@ constexpr ModeCase kModeCases[] = {
     {"Mode6", "chartgen.ini", 6, -1, Stream::kRaster, 720, false, 0xd4ab7de40fe7f8f0u},
     {"Mode7", "chartgen.ini", 7, -1, Stream::kRaster, 720, false, 0xe209fa2362d33009u},
     {"Mode8", "chartgen_cl.ini", 8, -1, Stream::kPackets, 720, false, 0xf928242e46eb2fd7u},
-    {"Mode10", "chartgen_600.ini", 10, -1, Stream::kRaster, 600, false, 0x4ba8870fcf4833a5u},
+    // Mode 10's since its resources describe the 600 dpi printer of four 300 dpi heads.
+    {"Mode10", "chartgen_600.ini", 10, -1, Stream::kRaster, 600, false, 0x0a88cda824279fb2u},
     {"Mode11", "chartgen.ini", 11, -1, Stream::kRaster, 720, true, 0xb3e22bcc61f12717u},
 };
 
@@ -87,9 +90,7 @@ std::span<const uint8_t> Between(const std::vector<uint8_t>& prn, const Groups& 
 }
 
 // The nozzle rows whose raster blocks received dots.
-std::set<uint8_t> InkedRows(std::span<const uint8_t> raster) {
-  const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(raster);
-  EXPECT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
+std::set<uint8_t> InkedRows(const testkit::RasterStreamDecodeResult& decoded) {
   std::set<uint8_t> inked;
   for (const auto& c : decoded.commands)
     if (c.kind == testkit::RasterCommandKind::kRasterData)
@@ -99,6 +100,34 @@ std::set<uint8_t> InkedRows(std::span<const uint8_t> raster) {
           break;
         }
   return inked;
+}
+
+// The raster unit the page's blocks are printed in: the last ESC ( D before the first block.
+uint16_t RasterUnitResolution(const testkit::RasterStreamDecodeResult& decoded) {
+  uint16_t r = 0;
+  for (const auto& c : decoded.commands) {
+    if (c.kind == testkit::RasterCommandKind::kRasterData) break;
+    if (c.kind == testkit::RasterCommandKind::kRasterUnit) r = c.resolution;
+  }
+  return r;
+}
+
+// The dots read back as the sample printer lays them (its heads placed as the printer has them)
+// cover the chart's pixels exactly, one plane column and row a step of the mode's grid: the
+// raster unit over a column's and a row's units is the mode's resolution.
+void ExpectChartGrid(const std::vector<uint8_t>& prn, uint16_t unitResolution, int32_t dpi) {
+  const prnpicture::PrnInkPlanes planes = prnpicture::ReadPrnInkPlanes(prn);
+  ASSERT_TRUE(planes.ok) << planes.message;
+  ASSERT_GT(planes.columnUnits, 0u);
+  ASSERT_GT(planes.rowUnits, 0u);
+  EXPECT_EQ(unitResolution / planes.columnUnits, static_cast<uint32_t>(dpi));
+  EXPECT_EQ(unitResolution / planes.rowUnits, static_cast<uint32_t>(dpi));
+  const auto width = static_cast<size_t>(dpi * (kModePaperWidth - 0.8));
+  const auto height = static_cast<size_t>(1.25 * dpi);
+  for (const prnpicture::InkPlane& ink : planes.inks) {
+    EXPECT_EQ(ink.plane.width, width) << "ink " << int(ink.inkCode);
+    EXPECT_EQ(ink.plane.height, height) << "ink " << int(ink.inkCode);
+  }
 }
 
 class SampleModesRoadTest : public testing::TestWithParam<ModeCase> {
@@ -140,10 +169,14 @@ TEST_P(SampleModesRoadTest, TheRoughChartPrintsAndItsBytesDecode) {
   ASSERT_FALSE(prn.empty());
   EXPECT_EQ(charttest::PrintDigest(prn), c.digest) << std::hex << "digest 0x" << charttest::PrintDigest(prn);
   if (c.stream == Stream::kRaster) {
+    const std::span<const uint8_t> raster = Between(prn, kRasterHead);
+    const testkit::RasterStreamDecodeResult decoded = testkit::RasterStreamDecoder().Decode(raster);
+    EXPECT_TRUE(decoded.Ok()) << testkit::RasterStreamMessage(decoded.error) << " at " << decoded.errorOffset;
     // The patches are cyan, the labels black; a white mode's white image prints on its own row.
     std::set<uint8_t> rows = {kLabelRow, kPatchRow};
     if (c.white) rows.insert(testkit::kSampleWhiteInk);
-    EXPECT_EQ(InkedRows(Between(prn, kRasterHead)), rows);
+    EXPECT_EQ(InkedRows(decoded), rows);
+    ExpectChartGrid(prn, RasterUnitResolution(decoded), c.dpi);
     return;
   }
   const std::span<const uint8_t> packets = Between(prn, kPacketHead);

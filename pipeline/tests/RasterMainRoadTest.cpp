@@ -1,6 +1,6 @@
 // Pages of the sample printer through the library's exports with the fake dotscreen64: spool type
 // 7 and 6 deliver the page of the raster-line mode as raster lines that read back line by line,
-// and a page of the pass-image mode (value 1645 = 2) is woven by the real passweave64 into a
+// and a page of the pass-image mode (value 1645 = 4) is woven by the real passweave64 into a
 // stream that decodes.
 #include <gtest/gtest.h>
 
@@ -79,9 +79,9 @@ TEST_F(RasterMainRoad, TaggedRecordsOfSpoolType6DecodeLineByLine) {
 
 TEST_F(RasterMainRoad, TwoPassImagesWeaveIntoADecodableStream) {
   OpenJob(1, samples::kPassImagePrintMode);
-  EXPECT_EQ(Ints(paramid::kLayerCount), std::vector<int32_t>{2});
-  // The fake halftones at the image's resolution: a 600 dpi page, a 2 x 2 cell of which the two
-  // heads print passes 0 and 1.
+  EXPECT_EQ(Ints(paramid::kLayerCount), std::vector<int32_t>{4});
+  // The fake halftones at the image's resolution: a 600 dpi page, a 2 x 2 cell whose four
+  // passes the four heads print.
   Set(paramid::kPageSetupValue2341, 100);
   RunPage(600);
   EXPECT_GT(RasterBlocks(DecodeWeave()), 0u);

@@ -1,6 +1,6 @@
 // Pages of the sample printer's output modes on the real modules of the sample set (dotscreen64,
 // passweave64, libinkmeter): the command language (spool type 5), raster lines (7 and 6),
-// geometric edges, pass images (value 1645 = 2), colour edges (1101) and white multi-layer pages
+// geometric edges, pass images (value 1645 = 4), colour edges (1101) and white multi-layer pages
 // (1102, layer modes 2 and 4). Each page completes and its output decodes. A page repeated in
 // repeat mode prints twice; flat tints spread their dots over rows and columns alike.
 #include <gtest/gtest.h>
@@ -328,6 +328,21 @@ TEST_F(SampleRealWhiteRoad, StackedWhitePagesWeaveEveryLayer) {
     testkit::Page page = mode == samples::kWhiteLayerPrintMode ? WhiteUnderColourPage() : ColourWhiteColourPage();
     EXPECT_EQ(PrintLayerPage(mode, std::move(page), true, 2), (std::set<uint8_t>{0, 1, 2, 3, testkit::kSampleWhiteInk}));
     DeleteLibrary();
+  }
+}
+
+// A blank white image (all zeros) puts no white dot anywhere, the white rows of every layer
+// included, whether the page runs on the standard controller (value 1610 absent) or on the
+// stacked one in one or two layers.
+TEST_F(SampleRealWhiteRoad, ABlankWhiteImagePrintsNoWhiteInAnyLayering) {
+  for (const int32_t mode : {samples::kWhiteLayerPrintMode, samples::kWhiteSandwichPrintMode}) {
+    for (const int32_t stacked : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", value 1610 " << stacked);
+      spool_.Reset();
+      testkit::Page page = mode == samples::kWhiteLayerPrintMode ? WhiteUnderColourPage() : ColourWhiteColourPage();
+      EXPECT_EQ(PrintLayerPage(mode, std::move(page), false, stacked), (std::set<uint8_t>{0, 1, 2, 3}));
+      DeleteLibrary();
+    }
   }
 }
 

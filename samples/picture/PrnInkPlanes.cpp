@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "HeadCellPlanes.h"
 #include "PacketInkPlanes.h"
 #include "prndecode/RasterStreamDecoder.h"
 
@@ -74,6 +75,8 @@ PrnInkPlanes ReadPrnInkPlanes(std::span<const uint8_t> prn) {
   setup.addOverprints = true;
   const std::map<uint8_t, int> bits = BitsPerInk(decoded.commands, setup);
   if (bits.empty()) return Refuse("no raster data (ESC i) in the stream");
+  if (const std::vector<uint8_t> heads = BlockHeads(decoded.commands); heads.size() > 1)
+    return ReadHeadCellPlanes(decoded.commands, setup, heads, bits, *unit, kMostPlaneDots);
   for (const auto& [ink, b] : bits) {
     setup.routes.push_back({ink, -1, setup.routes.size(), kNozzleRowOffset, kNozzlePitchRows});
   }

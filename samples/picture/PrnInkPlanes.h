@@ -6,7 +6,8 @@
 // the nozzles of a head are spaced nor where each ink's nozzle row sits: the planes are laid out
 // for the sample printer's head (nozzles two raster lines apart, every ink's row at the head
 // position), as the road tests replay it. Where the stream prints on a dot again (the layers of
-// a stacked or white mode, a second head's blocks in one pass), the inks add up there. A stream
+// a stacked or white mode), the inks add up there; the pass-image printer's heads, which its
+// long-form blocks name, print on places of their own (HeadCellPlanes.h). A stream
 // whose dots fall off the raster unit's grid is refused with that message. The command language's
 // packet stream is read by channel instead (PacketInkPlanes.h).
 #include <cstdint>

@@ -58,11 +58,11 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   WeaveItemWriter plain(kMinor);
   PrintModeFields mode;
   mode.resolution1 = options.xResolution;
-  mode.resolution2 = 720;
-  mode.resolution3 = 720;
+  mode.resolution2 = options.yResolution;
+  mode.resolution3 = options.positionResolution;
   mode.xResolution = options.xResolution;
-  mode.yResolution = 720;
-  mode.resolution6 = 720;
+  mode.yResolution = options.yResolution;
+  mode.resolution6 = options.yResolution;
   mode.passValue = 1; // every pass prints all columns of its lines
   mode.bitLength = 2;
   mode.dotSize = 1;
@@ -75,7 +75,9 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   std::vector<uint16_t> identity;
   // A stacked mode has a nozzle row per ink and layer: row n prints ink n % inks.
   std::vector<uint16_t> codes;
-  const int rowCount = inks * std::max(options.stackedLayers, 1);
+  const int layers = std::max(options.stackedLayers, 1);
+  const int rowCount = inks * layers;
+  const uint16_t headPositions = options.headPerLayer ? static_cast<uint16_t>(layers) : uint16_t{1};
   for (int n = 0; n < rowCount; ++n) {
     const int i = n % inks;
     const auto index = static_cast<uint16_t>(n);
@@ -94,7 +96,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
     r.blocks = {b};
     r.rowCode = r.rowParam = ink;
     r.channel = index;
-    r.headPosition = options.headPosition;
+    r.headPosition = options.headPerLayer ? static_cast<uint16_t>(n / inks) : options.headPosition;
     r.pitch = 2;
     if (!options.maskRow.empty()) {
       JunctionFields rule;
@@ -116,7 +118,7 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   plain.NozzleRows(1, rows);
   plain.CodeList(10, inkCodes).CodeList(11, inkCodes).CodeList(12, zeros).CodeList(13, inkCodes);
   plain.NozzleRowTypes({{nozzles, 2 * nozzles, 0, nozzles - 1}});
-  plain.CommandForm(0, 0, 0, 14400);
+  plain.CommandForm(options.longForm ? 1 : 0, 0, 0, options.baseResolution);
   plain.PositionOption(options.positionEnable, options.position, options.positionStep);
   if (!options.maskRow.empty()) {
     MaskPatternFields pattern;
@@ -129,17 +131,18 @@ std::vector<uint8_t> SampleWeaveResource(const SampleWeaveOptions& options) {
   }
   plain.InkMap(24, codes, codes);
   // One head column that prints: without this flag no nozzle row would print at all.
-  plain.ChannelFlags(1, options.positionFlags);
+  plain.ChannelFlags(1, options.headPerLayer ? std::vector<uint8_t>(headPositions, 1) : options.positionFlags);
   HeadPositionFields heads;
   heads.channels = static_cast<int16_t>(rowCount);
-  heads.columns = static_cast<int16_t>(options.headPosition + 1);
+  const uint16_t columns = options.headPerLayer ? headPositions : static_cast<uint16_t>(options.headPosition + 1);
+  heads.columns = static_cast<int16_t>(columns);
   heads.resolution1 = options.xResolution;
-  heads.resolution2 = 720;
+  heads.resolution2 = options.yResolution;
   heads.startPositions = std::vector<int32_t>(size_t(rowCount), 0);
   heads.startValues2 = std::vector<int32_t>(size_t(rowCount), 0);
   heads.matrixOffsets = std::vector<uint16_t>(size_t(rowCount), 0);
   heads.matrixRows = 1;
-  heads.matrix = std::vector<int32_t>(size_t(options.headPosition) + 1, 0);
+  heads.matrix = std::vector<int32_t>(columns, 0);
   heads.valuesA = std::vector<uint16_t>(size_t(rowCount), 0);
   heads.codeIndexes = codes;
   heads.paramIndexes = codes;

@@ -234,8 +234,9 @@ int32_t VexEngineApi::VEX_CPR_GetOutputColorOrder(uint8_t* out) {
 
 int32_t VexEngineApi::VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t count) {
   EngineCall call(logger_, "VEX_CPR_GetOutputBufferSize");
+  // The result list follows every call: the caller's count of sizes, or "buffer = NULL".
   auto done = [&](int32_t code) {
-    if (ApiTrace* t = call.Trace(); t != nullptr && sizes != nullptr && code == 0) {
+    if (ApiTrace* t = call.Trace(); t != nullptr) {
       const int32_t n = std::max(count, 0);
       t->Write(t->List("buffer", sizes, n, n, t->depth, ListForm::kInt32));
     }

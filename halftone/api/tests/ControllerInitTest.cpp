@@ -204,23 +204,46 @@ TEST_F(ControllerInitTest, SameSettingsKeepTheEnginesAndChangedOnesRebuildThem) 
 }
 
 // A re-initialisation that keeps the engines and the conversion data rebuilds the page copies:
-// the conversion data must read the new ones (the old ones are freed).
+// the conversion data must read the new ones. The second page lists more CCC entries, so their
+// copies and those of their images move, and the ones the first page's record named are freed.
 TEST_F(ControllerInitTest, KeptConversionDataReadsTheNewPageCopies) {
   sample_.Store().Bytes(1612, std::vector<uint8_t>(16, 7)); // calibration asked for: resources are converted
   sample_.Store().Int(1623, 1);
-  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+  std::vector<IMAGE_INFO> images(4, *sample_.Param()->p_image_info);
+  for (int32_t i = 1; i < 4; ++i) images[static_cast<size_t>(i)] = IMAGE_INFO{360, 360, 30 + i, 8, 1, 1, nullptr, 1};
+  int32_t otherConversion = 7; // the entries name another conversion: this controller masks nothing
+  int32_t values[3] = {1, 2, 3};
+  std::vector<CCC> entries;
+  for (int32_t e = 0; e < 3; ++e) entries.push_back(CCC{e + 1, 1, &otherConversion, &values[e]});
+  HTIF_INIT_PARAM* param = sample_.Param();
+  param->p_image_info = images.data();
+  param->image_info_num = 2;
+  param->p_color_conv_ch_info = entries.data();
+  param->color_conv_ch_info_num = 1;
+  ASSERT_EQ(controller_.InitializeController(param), 0u);
   ASSERT_NE(controller_.Resources(), nullptr);
   const ColorConvertData* data = controller_.Resources()->ColourData();
   ASSERT_NE(data, nullptr);
   const EngineApi* engine = controller_.Engine(0);
-  ASSERT_EQ(controller_.InitializeController(sample_.Param()), 0u);
+
+  param->image_info_num = 4;
+  param->color_conv_ch_info_num = 3;
+  for (int32_t& v : values) v += 10;
+  ASSERT_EQ(controller_.InitializeController(param), 0u);
   ASSERT_EQ(controller_.Engine(0), engine);
   ASSERT_EQ(controller_.Resources()->ColourData(), data); // kept: the cheap road
-  // Reads through the kept record: freed page copies would be caught by the address sanitizer.
-  EXPECT_NE(data->Record().image, sample_.Param()->p_image_info);
-  EXPECT_EQ(data->Record().image->image_size_x, controller_.InputWidth());
-  EXPECT_EQ(data->Record().image->data_type, sample_.Param()->p_image_info->data_type);
-  EXPECT_EQ(NeedsColorConvertData(data->Record()), true);
+  const InitRecord& kept = data->Record();
+  EXPECT_NE(kept.image, &images[0]);
+  EXPECT_EQ(kept.image->image_size_x, controller_.InputWidth());
+  EXPECT_EQ(kept.image->data_type, images[0].data_type);
+  EXPECT_EQ(NeedsColorConvertData(kept), true);
+  ASSERT_EQ(kept.cccCount, 3);
+  ASSERT_EQ(kept.cccImages.size(), 3u);
+  EXPECT_NE(kept.cccEntries, entries.data());
+  for (int32_t e = 0; e < 3; ++e) {
+    EXPECT_EQ(kept.cccImages[static_cast<size_t>(e)]->image_size_x, 31 + e) << e;
+    EXPECT_EQ(kept.cccEntries[e].p_color_conv_ch_value[0], 11 + e) << e;
+  }
 }
 
 // The W-print reduction record takes the resource's item {0x40000021, 0}: without it the set-up

@@ -102,8 +102,8 @@ protected:
   EngineHalftoneRecord halftone_{1, 0, 4, 0, 3, 720, 720, 2, 0, 1, 1};
 };
 
-// The buffer-size query lists the caller's count of sizes; the callback setters are traced only
-// when a record is given.
+// The buffer-size query lists the caller's count of sizes after every call, a null buffer as
+// NULL; the callback setters are traced only when a record is given.
 TEST_F(EngineApiSampleTest, SizeQueryAndCallbackSettersTraceAsTheyShould) {
   testkit::TempDir dir;
   DiagLog log{};
@@ -117,17 +117,22 @@ TEST_F(EngineApiSampleTest, SizeQueryAndCallbackSettersTraceAsTheyShould) {
   api_.SetLogger(&trace);
   uint32_t sizes[4] = {};
   ASSERT_EQ(api_.VEX_CPR_GetOutputBufferSize(sizes, 3), 0);
+  EXPECT_EQ(api_.VEX_CPR_GetOutputBufferSize(nullptr, 3), 91001);
   EXPECT_EQ(api_.VEX_CPR_SetBRSFunc(nullptr), -1);
   EXPECT_EQ(api_.VEX_CPR_SetDataShiftFunc(nullptr), -1);
   void* nullFn[3] = {};
   EXPECT_EQ(api_.VEX_CPR_SetBRSFunc(nullFn), 0);
+  EXPECT_EQ(api_.VEX_CPR_SetDataShiftFunc(nullFn), 0);
   api_.SetLogger(nullptr);
   std::ifstream in(trace.TracePath(), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const std::string n = std::to_string(sizes[0]);
   EXPECT_EQ(text.str(), "[VEX_CPR_GetOutputBufferSize]\n\t buffer = { " + n + ", " + n + ", " + n +
-                            " }\n\t return_code = 0h(0)\n\n[VEX_CPR_SetBRSFunc]\n\t return_code = 0h(0)\n\n");
+                            " }\n\t return_code = 0h(0)\n\n"
+                            "[VEX_CPR_GetOutputBufferSize]\n\t buffer = NULL\n\t return_code = 16379h(91001):0h(0)\n\n"
+                            "[VEX_CPR_SetBRSFunc]\n\t return_code = 0h(0)\n\n"
+                            "[VEX_CPR_SetDataShiftFunc]\n\t return_code = 0h(0)\n\n");
 }
 
 TEST_F(EngineApiSampleTest, CreationSetsTheJobSettingAndNegativeDutiesReachTheEngineAsZero) {

@@ -111,4 +111,59 @@ TEST(HandPagePicture, AWidePageIsDrawnInCellsThatKeepTheDotsShape) {
   EXPECT_EQ(half.height, 5u);
 }
 
+// ESC i long form (k 4), bits code 2, one line of `line` bytes, on head `head`.
+std::vector<uint8_t> HandHeadBlock(uint8_t ink, uint8_t head, std::vector<uint8_t> line) {
+  const auto n = static_cast<uint8_t>(line.size());
+  std::vector<uint8_t> b = {0x1B, 0x69, ink, 0x04, 0x02, n, 0x00, 0x01, 0x00, head, n, 0, 0, 0};
+  b.insert(b.end(), line.begin(), line.end());
+  b.push_back(0x0D);
+  return b;
+}
+
+// The pass-image printer's page: ESC ( D r 600, v 2, h 2, each head a block of its own ink.
+std::vector<uint8_t> HandHeadsPage(int heads) {
+  std::vector<uint8_t> page = {0x1B, 0x28, 0x44, 0x04, 0x00, 0x58, 0x02, 0x02, 0x02};
+  const uint8_t inks[] = {1, 2, 3, 0, 9};
+  for (int h = 0; h < heads; ++h) {
+    // Head 1 prints dots 0 and 2 of its lattice, the others dot 0 only.
+    const std::vector<uint8_t> block = HandHeadBlock(inks[h], static_cast<uint8_t>(h + 1), {h == 0 ? uint8_t{0xCC} : uint8_t{0xC0}});
+    page.insert(page.end(), block.begin(), block.end());
+  }
+  return page;
+}
+
+// The heads that the long-form blocks name print on the places of a 2 x 2 cell of the grid
+// their lattices halve: head 1 top left, head 2 top right, head 3 bottom right, head 4 bottom
+// left; the sample printer has no fifth head.
+TEST(HandPagePicture, ThePassImageHeadsPrintOnTheirPlacesOfTheCell) {
+  const prnpicture::PrnInkPlanes planes = prnpicture::ReadPrnInkPlanes(HandHeadsPage(4));
+  ASSERT_TRUE(planes.ok) << planes.message;
+  EXPECT_EQ(planes.columnUnits, 1u);
+  EXPECT_EQ(planes.rowUnits, 1u);
+  ASSERT_EQ(planes.inks.size(), 4u);
+  struct Dot {
+    uint8_t ink;
+    size_t row, column;
+  };
+  const Dot dots[] = {{1, 0, 0}, {1, 0, 4}, {2, 0, 1}, {3, 1, 1}, {0, 1, 0}};
+  for (const prnpicture::InkPlane& ink : planes.inks) {
+    SCOPED_TRACE(testing::Message() << "ink " << int(ink.inkCode));
+    ASSERT_EQ(ink.plane.width, 5u);
+    ASSERT_EQ(ink.plane.height, 2u);
+    size_t inked = 0;
+    for (size_t y = 0; y < 2; ++y)
+      for (size_t x = 0; x < 5; ++x) inked += ink.plane.At(y, x) != 0;
+    size_t expected = 0;
+    for (const Dot& d : dots)
+      if (d.ink == ink.inkCode) {
+        ++expected;
+        EXPECT_EQ(ink.plane.At(d.row, d.column), 3) << "row " << d.row << ", column " << d.column;
+      }
+    EXPECT_EQ(inked, expected);
+  }
+  const prnpicture::PrnInkPlanes five = prnpicture::ReadPrnInkPlanes(HandHeadsPage(5));
+  EXPECT_FALSE(five.ok);
+  EXPECT_EQ(five.message, "the stream names 5 heads; the sample printer has 4");
+}
+
 } // namespace

@@ -72,7 +72,9 @@ int32_t BuildColorChains(ClassLutRecord** out, const JobContext& job, const Band
       return Record(ChainCode(k, 1));
     if (in.jobValues.wprintValues == nullptr) return Record(ChainCode(k, 2));
     const int32_t channels = GetSeparationChannelCount(stages->separation);
-    // The set's dense grid: the count of the positions its list gives, -1 when it gives none.
+    // The set's dense grid: the count of the positions its list gives, -1 when it gives none. The
+    // positions are the container's, held once for all its sections, so the 8-bit, 16-bit and
+    // toning sections all give this count.
     if (!(channels == 3 || channels == 4 || channels == kToningChannelCount) ||
         (channels != kToningChannelCount && lutSet->mode != kLutMode8 && lutSet->mode != kLutMode16))
       return Record(ChainCode(k, 3));

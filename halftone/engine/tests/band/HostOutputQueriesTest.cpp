@@ -1,11 +1,16 @@
 // The host halftone output's queries and builders on a started sample job: the double-gamma
 // query and its refusals, the ink double gammas, the level mapping of thresholds (and that it
 // leaves the pool as it found it) and the half-width refusals.
+#include <algorithm>
+#include <vector>
+
 #include "BandCodes.h"
 #include "BandPathFixture.h"
+#include "DotSizeTables.h"
 #include "HostHalftone.h"
 #include "SeparationStage.h"
 #include "SharedTableCache.h"
+#include "testkit/InkCalibration.h"
 
 namespace halftone::test {
 namespace {
@@ -74,21 +79,81 @@ TEST_F(HostOutputQueriesTest, DoubleGammaQueryAndItsRefusals) {
   EXPECT_EQ(lut255, -1);
 }
 
+// Tables whose four double-gamma values differ by ink and by field (base + ink), so that a value
+// read from another ink, field or table shows.
+void FillDoubleGammaTables(SmlTable (&tables)[kSmlSlots], int32_t base) {
+  for (int32_t i = 0; i < kSmlSlots; ++i) {
+    SmlTable& t = tables[i];
+    t = SmlTable{};
+    t.valueA = base + i;
+    t.valueB = base + 100 + i;
+    t.valueA2 = base + 200 + i;
+    t.valueB2 = base + 300 + i;
+  }
+}
+
+// Every ink's values in list order, one ink's by its primary index, none for an ink not found;
+// an entry with an ink-input copy of the shapes answers from the copy.
 TEST_F(HostOutputQueriesTest, InkDoubleGammasByInk) {
-  const DotSizeEntry* entry = Processing()->dotSizes[0][0];
-  InkDoubleGammas all{}, one{};
+  SmlTable tables[kSmlSlots], shapes[kSmlSlots];
+  FillDoubleGammaTables(tables, 1000);
+  FillDoubleGammaTables(shapes, 5000);
   const int32_t inks = Inks()->inkList->count;
-  ASSERT_EQ(GetInkDoubleGamma(entry, Inks(), 255, all), inks);
-  const int32_t code = Inks()->inkList->codes[2];
-  ASSERT_EQ(GetInkDoubleGamma(entry, Inks(), code, one), 1);
-  EXPECT_EQ(one.dec0[0], all.dec0[2]);
-  EXPECT_EQ(one.dec255[0], all.dec255[2]);
-  EXPECT_EQ(one.sml0[0], all.sml0[2]);
-  EXPECT_EQ(one.sml255[0], all.sml255[2]);
-  EXPECT_EQ(one.dec0[1], -1);
-  EXPECT_EQ(GetInkDoubleGamma(entry, Inks(), 77, one), 0);
-  EXPECT_EQ(one.dec0[0], -1);
-  EXPECT_EQ(one.sml255[0], -1);
+  for (SmlTable* inkInput : {static_cast<SmlTable*>(nullptr), shapes}) {
+    SCOPED_TRACE(inkInput != nullptr ? "ink-input shapes" : "the tables");
+    const SmlTable* read = inkInput != nullptr ? shapes : tables;
+    const DotSizeEntry entry{tables, nullptr, inkInput};
+    InkDoubleGammas all{};
+    ASSERT_EQ(GetInkDoubleGamma(&entry, Inks(), 255, all), inks);
+    for (int32_t i = 0; i < inks; ++i) {
+      EXPECT_EQ(all.dec0[i], read[i].valueA) << i;
+      EXPECT_EQ(all.dec255[i], read[i].valueB) << i;
+      EXPECT_EQ(all.sml0[i], read[i].valueA2) << i;
+      EXPECT_EQ(all.sml255[i], read[i].valueB2) << i;
+    }
+    EXPECT_EQ(all.dec0[inks], -1);
+    const int32_t code = Inks()->inkList->codes[2];
+    const int32_t p = FindInkIndexPrimary(Inks(), code);
+    InkDoubleGammas one{};
+    ASSERT_EQ(GetInkDoubleGamma(&entry, Inks(), code, one), 1);
+    EXPECT_EQ(one.dec0[0], read[p].valueA);
+    EXPECT_EQ(one.dec255[0], read[p].valueB);
+    EXPECT_EQ(one.sml0[0], read[p].valueA2);
+    EXPECT_EQ(one.sml255[0], read[p].valueB2);
+    EXPECT_EQ(one.dec0[1], -1);
+    EXPECT_EQ(GetInkDoubleGamma(&entry, Inks(), 77, one), 0);
+    EXPECT_EQ(one.dec0[0], -1);
+    EXPECT_EQ(one.sml255[0], -1);
+  }
+}
+
+// A gray job (a toning chain of 17 channels) answers 100 and 100, and every ink's tables must
+// say 100 too.
+TEST_F(HostOutputQueriesTest, GrayDoubleGammaIsAHundredAndTheInksMustAgree) {
+  SmlTable tables[kSmlSlots];
+  for (SmlTable& t : tables) t = SmlTable{0, 0, {}, nullptr, nullptr, 7, 7, 100, 100};
+  DotSizeEntry entry{tables, nullptr, nullptr};
+  DotSizeEntry* entries[1] = {&entry};
+  ClassLutRecord chain{};
+  chain.inputChannels = kToningChannelCount;
+  ClassLutRecord* chains[1] = {&chain};
+  BandProcessing processing = *Processing();
+  processing.chains = chains;
+  processing.dotSizes[0] = entries;
+  processing.doubleGammaAt0 = processing.doubleGammaAt255 = 100;
+  SeparationStage gray = *Stages()->separation;
+  gray.kind = kSeparationGray;
+  BandStages stages = *Stages();
+  stages.separation = &gray;
+  int32_t lut0 = 0, lut255 = 0;
+  InkDoubleGammas g{};
+  ASSERT_EQ(ComputeDoubleGamma(&processing, &stages, Inks(), 255, &lut0, &lut255, g), 0);
+  EXPECT_EQ(lut0, 100);
+  EXPECT_EQ(lut255, 100);
+  tables[FindInkIndexPrimary(Inks(), Inks()->inkList->codes[1])].valueB2 = 99;
+  EXPECT_EQ(ComputeDoubleGamma(&processing, &stages, Inks(), 255, &lut0, &lut255, g), kDoubleGammaLutMismatch);
+  chain.inputChannels = 4; // a colour chain on a gray stage
+  EXPECT_EQ(ComputeDoubleGamma(&processing, &stages, Inks(), 255, &lut0, &lut255, g), kDoubleGammaChannels);
 }
 
 TEST(NearestCoverageLevelTest, NearerLevelWithTiesGoingUp) {
@@ -125,26 +190,42 @@ TEST_F(HostOutputQueriesTest, DotLevelIndexFreesItsCopyOnEveryReturn) {
   EXPECT_EQ(PoolBlockCount(pool), before);
 }
 
-// Every threshold is mapped, 0 too: a level that maps to itself stays itself.
+// Every threshold is mapped, 0 too. The job's calibration asks each level for the volume of the
+// level 20 above it, so the resampled tables move the levels: 0 falls below the first level
+// (-1) and 200 lands lower, where a threshold kept as given would stay 0 and 200.
 TEST_F(HostOutputQueriesTest, EveryThresholdIsMappedOntoTheInksLevels) {
+  std::vector<int16_t> lifted(256);
+  for (int32_t k = 0; k < 256; ++k) lifted[static_cast<size_t>(k)] = static_cast<int16_t>(std::min(k + 20, 255) * 16);
+  std::vector<testkit::CalibrationCurve> curves;
+  for (int32_t i = 0; i < Inks()->inkList->count; ++i) curves.push_back({Inks()->inkList->codes[i], lifted});
+  const testkit::Bytes calibration = testkit::CalibrationTableBytes(curves);
+  EngineOptionRecord option;
+  VEX_GetDefaultValue(&option);
+  option.calib_table = calibration.data();
+  ASSERT_EQ(StartJob(SampleRow(), CmykImage(), 1, &option), 0) << LastEngineError();
+
   EngineJobValues values = instance_->jobValues;
   for (auto& row : values.thresholds)
     for (int32_t& t : row) t = 0;
   values.thresholds[0][0] = 200;
   ASSERT_EQ(ApplyInkThresholds(Stages(), Processing(), &values, Inks(), instance_->pool), 0);
   const PreparedLut* lut = Processing()->chains[0]->lut;
+  const DotSizeEntry* entry = Processing()->dotSizes[0][0];
+  auto level = [&](int32_t threshold, int32_t code) {
+    int32_t index = 0;
+    EXPECT_EQ(DotLevelIndex(entry, threshold, FindInkIndexPrimary(Inks(), code), code, Inks(), instance_->pool, &index),
+              0);
+    return index;
+  };
   const int32_t x = Inks()->attributes[0] & 0xFF;
-  const int32_t p = FindInkIndexPrimary(Inks(), x);
-  int32_t expected = 0;
-  ASSERT_EQ(DotLevelIndex(Processing()->dotSizes[0][0], 200, p, x, Inks(), instance_->pool, &expected), 0);
-  EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), x)], expected);
+  const int32_t mapped = level(200, x);
+  EXPECT_LT(mapped, 200);
+  EXPECT_GT(mapped, 0);
+  EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), x)], mapped);
   for (int32_t j = 1; j < Inks()->attributeCount; ++j) {
     const int32_t code = Inks()->attributes[j] & 0xFF;
-    int32_t zero = 0;
-    ASSERT_EQ(DotLevelIndex(Processing()->dotSizes[0][0], 0, FindInkIndexPrimary(Inks(), code), code, Inks(),
-                            instance_->pool, &zero),
-              0);
-    EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), code)], zero) << code;
+    EXPECT_EQ(level(0, code), -1) << code;
+    EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), code)], -1) << code;
   }
   // The same levels again are the class's shared indices; another level is searched anew.
   const int64_t builds = SharedTableCache::Process().Builds();
@@ -153,8 +234,7 @@ TEST_F(HostOutputQueriesTest, EveryThresholdIsMappedOntoTheInksLevels) {
   values.thresholds[0][0] = 90;
   ASSERT_EQ(ApplyInkThresholds(Stages(), Processing(), &values, Inks(), instance_->pool), 0);
   EXPECT_EQ(SharedTableCache::Process().Builds(), builds + 1);
-  ASSERT_EQ(DotLevelIndex(Processing()->dotSizes[0][0], 90, p, x, Inks(), instance_->pool, &expected), 0);
-  EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), x)], expected);
+  EXPECT_EQ(lut->inkThresholds[FindInkIndexSecondary(Inks(), x)], level(90, x));
 }
 
 // At half width (0x20001) the host output refuses what the scaled kernels cannot serve.

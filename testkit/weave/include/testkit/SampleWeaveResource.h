@@ -23,6 +23,15 @@ struct SampleWeaveOptions {
   uint16_t headPosition = 0;           // every nozzle row's head position
   std::vector<uint8_t> positionFlags = {1}; // item 26: which head positions are in use
   int16_t xResolution = 720;                // the print mode's horizontal resolution (720 or 1440)
+  int16_t yResolution = 720;                // its vertical resolution
+  int16_t positionResolution = 720;         // ESC ( $ counts 1/this inch
+  // The raster unit (ESC ( D r): 1/14400 inch unless the printer counts in coarser steps.
+  int32_t baseResolution = 14400;
+  // Long-form ESC i, whose head byte names each block's head.
+  bool longForm = false;
+  // Each layer's nozzle rows at a head position of their own (the layer's index), so that the
+  // long form's head byte tells the layers apart; the positions all lie on the same line.
+  bool headPerLayer = false;
   // The print mode's ink codes, one nozzle row each: C 1, M 2, Y 3, K 0 unless a mode adds inks.
   std::vector<int32_t> inkCodes = {1, 2, 3, 0};
   // Layers of a stacked, white multi-layer or pass-image mode (a layer per head): layer l of ink j
