@@ -91,11 +91,11 @@ TEST_F(OutputFileRoadTest, ARunKilledMidJobLeavesNothingUnderTheOutputName) {
     SCOPED_TRACE(signal);
     testkit::ChildProcess run;
     ASSERT_TRUE(run.Start(CHARTGEN_PATH, kMainJobArguments, set_->Path(), set_->File("chartgen.log")));
-    // Mid-job: the first bands have reached the hidden file.
+    // Mid-job: the first bands have reached the output.
     bool writing = false;
     for (int wait = 0; wait < 20000 && !writing; ++wait) {
       for (const std::string& name : LeftBehind())
-        if (name != "chart.prn" && fs::file_size(set_->File(name)) > 0) writing = true;
+        if (fs::file_size(set_->File(name)) > 0) writing = true;
       if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ASSERT_TRUE(writing);
