@@ -25,18 +25,22 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // rlim_t is 32 bits wide in the 32-bit tree: a limit past it is no limit.
+  const auto limitOf = [](uint64_t bytes) {
+    return bytes > static_cast<uint64_t>(RLIM_INFINITY) ? RLIM_INFINITY : static_cast<rlim_t>(bytes);
+  };
+  const rlimit size{limitOf(limits.fileSizeBytes), limitOf(limits.fileSizeBytes)};
+  const rlimit space{limitOf(limits.addressSpaceBytes), limitOf(limits.addressSpaceBytes)};
   const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (output < 0) return false;
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::dup2(output, 1) < 0 || ::dup2(output, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
     if (limits.fileSizeBytes != 0) {
-      const rlimit size{limits.fileSizeBytes, limits.fileSizeBytes};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
       ::signal(SIGXFSZ, SIG_IGN);
     }
     if (limits.addressSpaceBytes != 0) {
-      const rlimit space{limits.addressSpaceBytes, limits.addressSpaceBytes};
       if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(127);
     }
     ::execv(program.c_str(), argv.data());
