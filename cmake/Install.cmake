@@ -16,6 +16,15 @@ foreach(target IN LISTS trov_install_programs)
   endif()
 endforeach()
 
+# Everything the rules above install, without the tests and benchmarks: a tree built only this
+# far (scripts/chart.sh) installs as the whole tree does.
+add_custom_target(installable)
+foreach(target IN LISTS trov_install_libraries trov_install_programs)
+  if(TARGET ${target})
+    add_dependencies(installable ${target})
+  endif()
+endforeach()
+
 # TrovApi.h with the headers it includes, and the result codes its functions return.
 install(FILES
   ${PROJECT_SOURCE_DIR}/pipeline/include/TrovApi.h

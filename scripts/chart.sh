@@ -92,8 +92,9 @@ out=$(cd "$out" && pwd)
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -G Ninja >build.configure.log 2>&1 || { cat build.configure.log; fail "cmake could not configure build"; }
 fi
-targets=(mksamples chartgen bandpipe64 dotscreen64 passweave64 inkmeter prnpicture)
-cmake --build build -j "$jobs" --target "${targets[@]}" || fail "the build failed"
+# What the job needs is a part of what `cmake --install build` installs: building all of that (not
+# the tests and benchmarks) lets the tree be installed afterwards.
+cmake --build build -j "$jobs" --target installable || fail "the build failed"
 
 build/samples/mksamples "$out" >"$out/mksamples.log" 2>&1 || { cat "$out/mksamples.log"; fail "mksamples could not write the sample set into $out"; }
 # The set's settings name the modules as a Windows installation does ("bandpipe64.dll", ...):

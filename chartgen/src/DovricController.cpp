@@ -51,6 +51,9 @@ uint32_t IDovricController::Close() {
   const uint32_t ended = PipeEndJob();
   PipeDeleteInstance();
   if (ended != 0) return kCtlEndJob;
+  // Every byte has reached the spooler once the instance is gone; the last of them may still
+  // wait in a buffer, and a full disk shows only when they are stored.
+  if (spooler_ == nullptr || !spooler_->Finish()) return kCtlEndJob;
   jobClosed_ = true;
   return kCtlOk;
 }

@@ -48,7 +48,8 @@ public:
   IDovricController& operator=(const IDovricController&) = delete;
 
   virtual uint32_t Open(const char* modulePath, const char* settingsPath, const char* outputName) = 0;
-  // Ends the job and deletes the instance whatever the first result: 1600 when ending failed.
+  // Ends the job and deletes the instance whatever the first result, then completes the output:
+  // 1600 when ending failed or the output could not be completed.
   uint32_t Close();
   virtual uint32_t StartPage(const PageRequest& page) = 0;
   uint32_t EndPage();

@@ -7,29 +7,19 @@
 
 namespace chartgen {
 
-CFileSpooler::~CFileSpooler() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 bool CFileSpooler::Open(const char* name) {
-  if (file_ != nullptr || name == nullptr) return false;
-  file_ = std::fopen(name, "w+b");
-  if (file_ == nullptr) return false;
-  path_ = name;
-  return true;
+  if (file_.IsOpen() || name == nullptr) return false;
+  return file_.Open(name);
 }
 
 uint64_t CFileSpooler::Write(const void* data, uint64_t size) {
-  if (file_ == nullptr) return 0;
-  return std::fwrite(data, 1, static_cast<size_t>(size), file_);
+  if (!file_.IsOpen()) return 0;
+  return std::fwrite(data, 1, static_cast<size_t>(size), file_.Stream());
 }
 
-void CFileSpooler::Abandon() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  std::remove(path_.c_str());
-}
+bool CFileSpooler::Finish() { return file_.Commit(); }
+
+void CFileSpooler::Abandon() { file_.Abandon(); }
 
 bool CMemSpooler::Open(const char* name) {
   if (section_.IsOpen() || name == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/PendingFile.h"
 #include "platform/SharedSection.h"
 
 namespace chartgen {
@@ -16,22 +17,27 @@ public:
   virtual bool Open(const char* name) = 0;
   // The number of bytes written: size, or less when the output refused them.
   virtual uint64_t Write(const void* data, uint64_t size) = 0;
+  // The job ended and every byte was written: the output is made complete. False when it
+  // cannot be (the last bytes could not be stored); the output is then abandoned.
+  virtual bool Finish() { return true; }
   // The job failed: what was written must not pass for a finished output.
   virtual void Abandon() {}
 };
 
-// A printer data file, created or truncated.
+// A printer data file. It is written under a hidden temporary name beside the output name and
+// gets that name (replacing a file of that name) only when Finish() has stored every byte, so a
+// failed or killed run never leaves a partial file under the output name.
 class CFileSpooler : public ISpooler {
 public:
-  ~CFileSpooler() override;
   bool Open(const char* name) override;
   uint64_t Write(const void* data, uint64_t size) override;
-  // Closes and removes the file.
+  bool Finish() override;
+  // Closes and removes the temporary file; so does destroying a spooler that did not finish.
   void Abandon() override;
+  const std::string& TemporaryPath() const { return file_.TemporaryPath(); }
 
 private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  platform::PendingFile file_;
 };
 
 // The section holds the count of data bytes (u64 little-endian) at 0 and the data from 8; the

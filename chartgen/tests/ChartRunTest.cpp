@@ -143,13 +143,20 @@ TEST_F(ChartRunTest, ProgramExitCodes) {
       {"composed, no pipeline module beside the set", {"/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -3},
       {"option error", {"/M", "0"}, -1},
       {"chart image missing", {"/M", "1", "/N", "Detail", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -2},
+      // Once an exception out of the program, and a read without end.
+      {"settings path names a folder", {"/S", "charts", "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -1},
+      {"settings path names a device", {"/S", "/dev/zero", "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -1},
+      {"mode table path names a folder", {"/S", "folder.ini", "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10", "/O", "o.prn"}, -1},
   };
   std::remove(copy.File("charts/detail_cmyk.tif").c_str());
+  copy.Write("folder.ini", "config_path=charts\nhtm2_mdl_path=bandpipe64.dll\nhtm2_ini_path=bandpipe64.ini\n"
+                           "image_path=charts\nadditional_image_path=charts/extra\n");
   for (const auto& c : cases) {
     const platform::ProcessOutcome run = platform::RunProgram(CHARTGEN_PATH, c.args, copy.Path());
     ASSERT_EQ(run.status, platform::ProcessStatus::Exited) << c.name;
     EXPECT_EQ(run.exitCode, c.code) << c.name;
   }
+  EXPECT_FALSE(std::filesystem::exists(copy.File("o.prn")));
 }
 
 } // namespace

@@ -187,6 +187,13 @@ TEST_F(ControllerTest, CloseDeletesTheInstanceWhenEndingFails) {
             (std::vector<std::string>{"TROV_CreateInstance", "TROV_StartJob", "TROV_EndJob", "TROV_DeleteInstance"}));
 }
 
+size_t ControllerTestHiddenFiles(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".out.prn.")) ++count;
+  return count;
+}
+
 TEST(ControllerLifetimeTest, DestroyingAnOpenJobEndsItAndRemovesTheUnfinishedFile) {
   FakePipeline fake;
   const std::string out = fake.Dir().File("out.prn");
@@ -195,11 +202,14 @@ TEST(ControllerLifetimeTest, DestroyingAnOpenJobEndsItAndRemovesTheUnfinishedFil
     CDovricController controller;
     ASSERT_EQ(controller.Open(fake.Path().c_str(), fake.Settings("fail.TROV_StartPage=0x03000000").c_str(), out.c_str()), 0u);
     EXPECT_EQ(controller.StartPage(chart.Page()), kCtlStartPage);
-    EXPECT_TRUE(std::filesystem::exists(out));
+    // The job's bytes go to a hidden file beside the output name until the job closes.
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(ControllerTestHiddenFiles(fake.Dir().Path()), 1u);
   }
   EXPECT_EQ(fake.CallNames(), (std::vector<std::string>{"TROV_CreateInstance", "TROV_StartJob", "TROV_StartPage",
                                                         "TROV_EndJob", "TROV_DeleteInstance"}));
   EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(ControllerTestHiddenFiles(fake.Dir().Path()), 0u);
 }
 
 TEST_F(ControllerTest, OneLayerColourPage) {

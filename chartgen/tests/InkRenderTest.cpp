@@ -13,7 +13,7 @@ namespace {
 using charttest::FakePipeline;
 using namespace chartgen;
 
-constexpr const char* kInks = "value.315=1,2,3,4\nvalue.206=1,2,3,4\nidf2.sml0=0,10,0,40\nidf2.sml255=0,20,0,10\n";
+constexpr const char* kRenderInkSettings = "value.315=1,2,3,4\nvalue.206=1,2,3,4\nidf2.sml0=0,10,0,40\nidf2.sml255=0,20,0,10\n";
 constexpr const char* kInkDirect = "htm2_control_type = HTM2_CONTROL_TYPE_INKDIRECT. Use CInkDovricController.\n";
 constexpr const char* kInkAmount = "htm2_control_type = HTM2_CONTROL_TYPE_INKAMOUNT. Use CInkAmountDovricController.\n";
 
@@ -59,7 +59,7 @@ TEST_F(InkRenderTest, BothInkControllersPrintTheRoughChartIntoTheFile) {
     FakePipeline reset;
     const std::string out = fake_.Dir().File("chart.prn");
     std::string printed;
-    ASSERT_EQ(Run(type, std::string(kInks) + "spool_bytes=5000\nspool_block=999\n", out, &printed), 0) << printed;
+    ASSERT_EQ(Run(type, std::string(kRenderInkSettings) + "spool_bytes=5000\nspool_block=999\n", out, &printed), 0) << printed;
     EXPECT_TRUE(printed.ends_with(type == 1 ? kInkDirect : kInkAmount)) << printed;
     // Only the main instance's bytes: what the second one sent went to its sink.
     std::vector<uint8_t> pattern(5000);
@@ -90,13 +90,13 @@ TEST_F(InkRenderTest, EndingsLeaveNoOutput) {
     std::string module;
     std::vector<std::string> lastCalls; // the log's tail; empty: no call at all
   } cases[] = {
-      {"a pipeline without the second IDF function", kInks, FAKE_BANDPIPE64_NO_IDFDATA2_PATH, {}},
+      {"a pipeline without the second IDF function", kRenderInkSettings, FAKE_BANDPIPE64_NO_IDFDATA2_PATH, {}},
       {"no ink values", "", FAKE_BANDPIPE64_PATH, {"TROV_GetValue", "TROV_EndJob", "TROV_DeleteInstance"}},
-      {"refused mode", std::string(kInks) + "fail.TROV_SetValue=0x04000000\n", FAKE_BANDPIPE64_PATH,
+      {"refused mode", std::string(kRenderInkSettings) + "fail.TROV_SetValue=0x04000000\n", FAKE_BANDPIPE64_PATH,
        {"TROV_SetValue", "TROV_SetValue", "TROV_EndJob", "TROV_DeleteInstance"}},
-      {"second page refused", std::string(kInks) + "fail2.TROV_StartPage=0x03000000\n", FAKE_BANDPIPE64_PATH,
+      {"second page refused", std::string(kRenderInkSettings) + "fail2.TROV_StartPage=0x03000000\n", FAKE_BANDPIPE64_PATH,
        {"TROV_StartPage", "TROV_DeleteInstance", "TROV_EndJob", "TROV_DeleteInstance"}},
-      {"failed band", std::string(kInks) + "fail.TROV_BandOut=0x0D000000\n", FAKE_BANDPIPE64_PATH,
+      {"failed band", std::string(kRenderInkSettings) + "fail.TROV_BandOut=0x0D000000\n", FAKE_BANDPIPE64_PATH,
        {"TROV_DeleteInstance", "TROV_BandOut", "TROV_EndJob", "TROV_DeleteInstance"}},
   };
   int32_t type = 2;

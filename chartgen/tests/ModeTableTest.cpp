@@ -6,7 +6,9 @@
 
 #include "ChartTestSupport.h"
 #include "testkit/ModeLine.h"
+#include "platform/WholeFile.h"
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -167,6 +169,15 @@ TEST_F(ModeTableTest, FailuresNameTheFileAndLine) {
   const std::string missing = temp_.File("none.cfg");
   EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(ReadModeTable(missing.c_str(), 1, record), -3); }),
             "CFG File Open Error!!   File Name : " + missing + "\n");
+}
+
+TEST_F(ModeTableTest, WhatIsNoRegularFileWithinTheBoundIsAnOpenError) {
+  for (const testkit::UnreadableFile& file : testkit::UnreadableFiles(temp_, platform::kMostTextFileBytes)) {
+    ModeRecord record;
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(ReadModeTable(file.path.c_str(), 1, record), -3) << file.what; }),
+              "CFG File Open Error!!   File Name : " + file.path + "\n")
+        << file.what;
+  }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ChartTestSupport.h"
+#include "platform/WholeFile.h"
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -95,6 +97,16 @@ TEST_F(SettingsFileTest, MissingFileIsReportedOnce) {
   IniInfo ini;
   EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(ReadSettings(path.c_str(), ini), -1); }),
             "INI File Open Error!!   File Name : " + path + "\n");
+}
+
+// A folder once threw out of the program; a FIFO blocked and /dev/zero was read without end.
+TEST_F(SettingsFileTest, WhatIsNoRegularFileWithinTheBoundIsAnOpenError) {
+  for (const testkit::UnreadableFile& file : testkit::UnreadableFiles(temp_, platform::kMostTextFileBytes)) {
+    IniInfo ini;
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(ReadSettings(file.path.c_str(), ini), -1) << file.what; }),
+              "INI File Open Error!!   File Name : " + file.path + "\n")
+        << file.what;
+  }
 }
 
 TEST_F(SettingsFileTest, ValueThatDoesNotFitCountsAsFoundButIsNotStored) {

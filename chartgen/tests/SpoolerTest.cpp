@@ -71,25 +71,38 @@ TEST(SpoolerChoiceTest, TheNameChoosesTheSpooler) {
   for (const auto& c : cases) EXPECT_EQ(KindOf(CreateSpooler(c.name)), c.kind) << c.name;
 }
 
-TEST(FileSpoolerTest, WritesTheBytesAndRemovesTheFileOfAFailedRun) {
+// Only a finished job's file carries the output name; until then the bytes go to a hidden file
+// beside it, which a failed job removes.
+TEST(FileSpoolerTest, TheOutputNameAppearsOnlyWhenTheJobFinishes) {
   testkit::TempDir dir;
   const std::string path = dir.File("out.prn");
+  dir.Write("out.prn", "an earlier chart");
   {
     CFileSpooler spooler;
     ASSERT_TRUE(spooler.Open(path.c_str()));
     EXPECT_FALSE(spooler.Open(path.c_str())); // already open
     EXPECT_EQ(WriteToSpooler(&spooler, "abc", 3), 1);
+    const std::string hidden = std::filesystem::path(spooler.TemporaryPath()).filename().string();
+    EXPECT_TRUE(hidden.starts_with(".out.prn.")) << hidden;
+    EXPECT_FALSE(hidden.ends_with(".prn")) << hidden;
+    EXPECT_EQ(std::filesystem::path(spooler.TemporaryPath()).parent_path(), std::filesystem::path(dir.Path()));
+    EXPECT_EQ(testkit::ReadFileText(path), "an earlier chart");
+    EXPECT_TRUE(spooler.Finish());
+    EXPECT_FALSE(std::filesystem::exists(dir.File(hidden)));
   }
   EXPECT_EQ(testkit::ReadFileText(path), "abc");
-  {
+  std::filesystem::remove(path);
+  for (const bool abandon : {true, false}) {
     CFileSpooler spooler;
     ASSERT_TRUE(spooler.Open(path.c_str()));
     EXPECT_EQ(WriteToSpooler(&spooler, "abcdef", 6), 1);
-    spooler.Abandon();
+    if (abandon) spooler.Abandon(); // else destroyed unfinished
   }
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   CFileSpooler unopenable;
   EXPECT_FALSE(unopenable.Open(dir.File("no/such/folder/out.prn").c_str()));
+  std::filesystem::create_directory(dir.File("folder.prn"));
+  EXPECT_FALSE(unopenable.Open(dir.File("folder.prn").c_str()));
   EXPECT_EQ(WriteToSpooler(nullptr, "a", 1), 0); // no spooler
 }
 

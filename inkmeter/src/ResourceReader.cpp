@@ -6,13 +6,12 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Except.h"
 #include "inkmeter/SvResults.h"
 #include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 namespace sorvel {
 
@@ -21,6 +20,9 @@ namespace {
 constexpr std::array<uint8_t, 16> kSignature = {0x89, 'K', 'X', 'S', 'V', 'R', 'S', 'C',
                                                 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
 constexpr size_t kDigestSize = 16;
+// An ink consumption resource lists a few weights per ink and dot key (the sample's is under
+// 1 KiB); its file-size field is 32-bit, but a file past this bound is no resource of ours.
+constexpr uint64_t kMostResourceFileBytes = uint64_t{16} << 20;
 constexpr uint8_t kLastRecordType = kSvRecordFloat64;
 
 // Reads numbers in the file's byte order. Like a file stream, it fails for good once a read runs
@@ -107,10 +109,9 @@ void ResourceReader::Read(const std::string& path) {
       throw std::filesystem::filesystem_error("resource file status", native, ec);
     throw InvalidArgument(msg::kResourceMissing, path);
   }
-  std::ifstream file(native, std::ios::binary);
-  if (!file) throw InvalidResource(msg::kResourceUnreadable, path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw InvalidResource(msg::kResourceUnreadable, path);
+  std::vector<uint8_t> bytes;
+  if (platform::ReadWholeFile(native.string(), kMostResourceFileBytes, bytes) != platform::ReadFileResult::kOk)
+    throw InvalidResource(msg::kResourceUnreadable, path);
   Parse(bytes);
 }
 

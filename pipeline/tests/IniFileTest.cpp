@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/WholeFile.h"
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -87,6 +89,16 @@ TEST(SettingsString, MissingArgumentsOrFileGiveZero) {
   EXPECT_EQ(GetIniString(path.c_str(), "K", buffer, 0), 0);
   EXPECT_EQ(GetIniString(dir.File("missing.ini").c_str(), "K", buffer, sizeof buffer), 0);
   EXPECT_EQ(GetIniString(nullptr, "K", buffer, sizeof buffer), 0);
+}
+
+// The diagnostic settings and bandpipe64's own are read alike: a FIFO once blocked the lookup.
+TEST(SettingsString, WhatIsNoRegularFileWithinTheBoundGivesZero) {
+  testkit::TempDir dir;
+  for (const testkit::UnreadableFile& file : testkit::UnreadableFiles(dir, platform::kMostTextFileBytes)) {
+    char buffer[8] = "old";
+    EXPECT_EQ(GetIniString(file.path.c_str(), "k", buffer, sizeof buffer), 0) << file.what;
+    EXPECT_EQ(GetIniInt(file.path.c_str(), "k", 7), 7) << file.what;
+  }
 }
 
 TEST(SettingsInt, DecimalConversionAndDefaults) {

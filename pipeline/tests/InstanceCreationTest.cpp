@@ -7,6 +7,8 @@
 #include "InstanceFixture.h"
 #include "TrovMessages.h"
 #include "TrovParamIds.h"
+#include "platform/WholeFile.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace pipeline::test {
 namespace {
@@ -139,6 +141,12 @@ TEST_F(InstanceCreation, EveryStepFailsWithItsClassAndMessageAndLeavesNothing) {
   ini_ = dir_.File("absent.ini");
   EXPECT_EQ(Create(), TROV_ERR_FILE_OPEN);
   EXPECT_NE(TraceFile("ErrStrInfo.log").find("inifile not open ->" + ini_ + "\n"), std::string::npos);
+  // Nor can what is no regular file within the text bound: a FIFO once blocked creation.
+  for (const testkit::UnreadableFile& file : testkit::UnreadableFiles(dir_, platform::kMostTextFileBytes)) {
+    ini_ = file.path;
+    EXPECT_EQ(Create(), TROV_ERR_FILE_OPEN) << file.what;
+    EXPECT_NE(TraceFile("ErrStrInfo.log").find("inifile not open ->" + ini_ + "\n"), std::string::npos) << file.what;
+  }
   EXPECT_EQ(TrovCreate(&handle_, longPath.c_str(), -1, false, AnySpool(), nullptr, testkit::RecordingHooks(journal_),
                        Folders()),
             TROV_ERR_FILE_OPEN);

@@ -117,24 +117,4 @@ std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode)
   return stream;
 }
 
-ReadFileResult ReadWholeFile(std::string_view path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  if (!IsRegularFile(path)) return ReadFileResult::kCannotOpen;
-  std::FILE* file = OpenStreamNoFollow(path, "rb");
-  if (file == nullptr) return ReadFileResult::kCannotOpen;
-  ReadFileResult result = ReadFileResult::kOk;
-  struct stat st{};
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    result = ReadFileResult::kCannotOpen;
-  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    result = ReadFileResult::kTooLarge;
-  } else {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) result = ReadFileResult::kReadFailed;
-  }
-  std::fclose(file);
-  if (result != ReadFileResult::kOk) bytes.clear();
-  return result;
-}
-
 } // namespace platform

@@ -1,9 +1,6 @@
 #include "platform/TextLines.h"
 
-#include <fstream>
-#include <iterator>
-
-#include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 namespace platform {
 
@@ -26,10 +23,8 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 }
 
 bool ReadTextLines(std::string_view path, std::vector<std::string>& lines) {
-  std::ifstream in(NormalizeSeparators(path), std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::string text;
+  if (ReadWholeText(path, kMostTextFileBytes, text) != ReadFileResult::kOk) return false;
   lines = SplitTextLines(text);
   return true;
 }

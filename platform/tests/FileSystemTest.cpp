@@ -83,18 +83,4 @@ TEST_F(TempDirTest, WritingStreamsDoNotFollowLinks) {
   EXPECT_EQ(platform::OpenStreamNoFollow(temp_.File("fresh.log"), "x"), nullptr);
 }
 
-TEST_F(TempDirTest, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
-  using platform::ReadFileResult;
-  const std::string file = temp_.Write("data.bin", std::vector<uint8_t>{1, 2, 3});
-  std::vector<uint8_t> bytes;
-  EXPECT_EQ(platform::ReadWholeFile(file, 3, bytes), ReadFileResult::kOk);
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(platform::ReadWholeFile(file, 2, bytes), ReadFileResult::kTooLarge);
-  EXPECT_TRUE(bytes.empty());
-  ASSERT_EQ(::mkfifo(temp_.File("pipe").c_str(), 0600), 0);
-  for (const std::string& other : {temp_.Path(), temp_.File("missing"), temp_.File("pipe")}) {
-    EXPECT_EQ(platform::ReadWholeFile(other, 100, bytes), ReadFileResult::kCannotOpen) << other;
-  }
-}
-
 } // namespace

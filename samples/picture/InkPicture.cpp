@@ -37,13 +37,11 @@ Picture DrawInkPicture(const PrnInkPlanes& page, size_t widest) {
   if (page.inks.empty() || widest == 0) return picture;
   const size_t planeWidth = page.inks.front().plane.width;
   const size_t planeHeight = page.inks.front().plane.height;
-  picture.cellColumns = std::max<size_t>(1, (planeWidth + widest - 1) / widest);
-  // Rows as tall on paper as the cell is wide: a column is columnUnits raster units wide, a row
-  // rowUnits tall.
-  const double rows = static_cast<double>(picture.cellColumns) * page.columnUnits / std::max<uint32_t>(page.rowUnits, 1);
-  picture.cellRows = std::max<size_t>(1, static_cast<size_t>(std::lround(rows)));
-  picture.width = (planeWidth + picture.cellColumns - 1) / picture.cellColumns;
-  picture.height = (planeHeight + picture.cellRows - 1) / picture.cellRows;
+  const PictureLayout layout = LayOutPicture(planeWidth, planeHeight, page.columnUnits, page.rowUnits, widest);
+  picture.cellColumns = layout.cellColumns;
+  picture.cellRows = layout.cellRows;
+  picture.width = layout.width;
+  picture.height = layout.height;
   picture.rgb.assign(picture.width * picture.height * 3, kPaperGrey);
 
   std::vector<Rgb> colours;

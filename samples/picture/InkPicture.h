@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "PictureLayout.h"
 #include "PrnInkPlanes.h"
 
 namespace prnpicture {
 
-inline constexpr size_t kWidestPicture = 4000;
 inline constexpr uint8_t kPaperGrey = 232;
 
 struct Rgb {

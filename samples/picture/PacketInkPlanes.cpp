@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "PictureLayout.h"
 #include "prndecode/PacketStreamDecoder.h"
 #include "prndecode/RasterStreamDecoder.h"
 
@@ -15,7 +16,6 @@ constexpr uint8_t kChannelInks[] = {1, 2, 3, 0};
 // A channel past them: an ink code InkColour draws grey.
 constexpr uint8_t kUnnamedChannelInk = 255;
 constexpr uint8_t kFullAmount = 255;
-constexpr uint64_t kMostPacketPlaneDots = uint64_t{1} << 31;
 
 PrnInkPlanes RefusePackets(std::string message) {
   PrnInkPlanes result;
@@ -53,8 +53,8 @@ PrnInkPlanes ReadPacketInkPlanes(std::span<const uint8_t> prn, size_t at) {
   // The page from its left edge, as the raster streams are drawn.
   left = 0;
   const uint64_t width = static_cast<uint64_t>(right - left), height = static_cast<uint64_t>(bottom - top);
-  if (width * height > kMostPacketPlaneDots / static_cast<uint64_t>(channels))
-    return RefusePackets("the page is too large to draw (" + std::to_string(width) + " x " + std::to_string(height) + " dots)");
+  if (std::string why = PageTooLargeToDraw(width, height, static_cast<size_t>(channels), 1, 1); !why.empty())
+    return RefusePackets(std::move(why));
 
   PrnInkPlanes result;
   for (int32_t k = 0; k < channels; ++k) {

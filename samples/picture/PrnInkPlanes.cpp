@@ -6,6 +6,7 @@
 
 #include "HeadCellPlanes.h"
 #include "PacketInkPlanes.h"
+#include "PictureLayout.h"
 #include "prndecode/RasterStreamDecoder.h"
 
 namespace prnpicture {
@@ -17,9 +18,6 @@ using prndecode::RasterCommandKind;
 // The sample printer's head: the stream does not carry it.
 constexpr int32_t kNozzlePitchRows = 2;
 constexpr int32_t kNozzleRowOffset = 0;
-
-// The largest plane the tool lays out (a 64-inch page at 1440 dpi is about 92000 columns).
-constexpr uint64_t kMostPlaneDots = uint64_t{1} << 31;
 
 std::string At(size_t offset) { return " at byte " + std::to_string(offset); }
 
@@ -90,8 +88,10 @@ PrnInkPlanes ReadPrnInkPlanes(std::span<const uint8_t> prn) {
   setup.startRow = static_cast<int32_t>(std::clamp<int64_t>(-extent.firstRow, INT32_MIN, INT32_MAX));
   const uint64_t height = static_cast<uint64_t>(extent.lastRow - extent.firstRow) + 1;
   const uint64_t width = static_cast<uint64_t>(extent.lastColumn) + 1;
-  if (-extent.firstRow != setup.startRow || height * width > kMostPlaneDots / setup.planeCount)
+  if (-extent.firstRow != setup.startRow)
     return Refuse("the page is too large to draw (" + std::to_string(width) + " x " + std::to_string(height) + " dots)");
+  if (std::string why = PageTooLargeToDraw(width, height, setup.planeCount, unit->unitH, unit->unitV); !why.empty())
+    return Refuse(std::move(why));
   setup.planeWidth = static_cast<size_t>(width);
   setup.planeHeight = static_cast<size_t>(height);
 

@@ -1,15 +1,18 @@
 #include "PrnPicture.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "InkPicture.h"
 #include "PngFile.h"
 #include "PrnInkPlanes.h"
+#include "platform/WholeFile.h"
 
 namespace prnpicture {
 namespace {
+
+// Far above a chart's printer data (the sample's 44-inch charts take 0.4 to 3.4 MB); the decoded
+// commands take a few times the file.
+constexpr uint64_t kMostPrnBytes = uint64_t{256} << 20;
 
 PrnPictureResult Fail(std::string message) {
   PrnPictureResult result;
@@ -25,10 +28,13 @@ std::filesystem::path PicturePathFor(const std::filesystem::path& prn) {
 }
 
 PrnPictureResult WritePrnPicture(const std::filesystem::path& prn) {
-  std::ifstream in(prn, std::ios::binary);
-  if (!in) return Fail("cannot read " + prn.string());
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail("cannot read " + prn.string());
+  std::vector<uint8_t> bytes;
+  switch (platform::ReadWholeFile(prn.string(), kMostPrnBytes, bytes)) {
+    case platform::ReadFileResult::kOk: break;
+    case platform::ReadFileResult::kTooLarge:
+      return Fail(prn.string() + " is too large to draw (more than " + std::to_string(kMostPrnBytes >> 20) + " MiB)");
+    default: return Fail("cannot read " + prn.string() + " (a regular file)");
+  }
   if (bytes.empty()) return Fail(prn.string() + " is empty");
   const PrnInkPlanes planes = ReadPrnInkPlanes(bytes);
   if (!planes.ok) return Fail(prn.string() + ": " + planes.message);

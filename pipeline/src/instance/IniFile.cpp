@@ -1,13 +1,11 @@
 #include "IniFile.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string_view>
 
-#include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 namespace pipeline {
 
@@ -23,22 +21,18 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Reads one line ending after its first LF or CR. Empty at the end of the file; false when the
-// line reaches the length cap without an end, which stops the parse.
-bool ReadLine(std::FILE* file, std::string& line) {
+// The next line of text from at, ending after its first LF or CR. Empty at the end of the text;
+// false when the line reaches the length cap without an end, which stops the parse.
+bool NextLine(std::string_view text, size_t& at, std::string& line) {
   line.clear();
-  int c;
-  while ((c = std::getc(file)) != EOF) {
-    line.push_back(static_cast<char>(c));
+  while (at < text.size()) {
+    const char c = text[at++];
+    line.push_back(c);
     if (c == '\n' || c == '\r') return true;
     if (line.size() >= kIniMaxLine) return false;
   }
   return true;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -46,12 +40,12 @@ bool IniFile::Parse(const char* path) {
   sections_.clear();
   keys_.clear();
   if (path == nullptr) return false;
-  std::string native = platform::NormalizeSeparators(path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(native.c_str(), "rbe"));
-  if (!file) return false;
+  std::string text;
+  if (platform::ReadWholeText(path, platform::kMostTextFileBytes, text) != platform::ReadFileResult::kOk) return false;
   sections_.push_back({""});
   std::string line;
-  while (ReadLine(file.get(), line) && !line.empty()) ParseLine(line);
+  size_t at = 0;
+  while (NextLine(text, at, line) && !line.empty()) ParseLine(line);
   return true;
 }
 

@@ -24,7 +24,8 @@ public:
     std::string value;
   };
 
-  // False when the file cannot be opened (nothing found then).
+  // False when the file cannot be read whole (nothing found then): only a regular file within
+  // the text bound of platform/WholeFile.h is read.
   bool Parse(const char* path);
   // The value of the first key of that name in an unnamed section, or null.
   const std::string* Find(const char* key) const;

@@ -142,9 +142,9 @@ TrovResult PipelineInstance::CreateBody(const char* iniPath, void (*spoolFunctio
     Message(msg::kIniPathNull);
     return TROV_ERR_PARAM_NOT_SUPPORT;
   }
-  if (std::FILE* probe = std::fopen(iniPath, "r"); probe != nullptr) {
-    std::fclose(probe);
-  } else {
+  // The lookups below read the file the same way: a folder, a device or a file past the text
+  // bound gives them nothing, so it is refused here as a file that cannot be opened.
+  if (IniFile probe; !probe.Parse(iniPath)) {
     MessageF(msg::kIniNotOpen, iniPath);
     return TROV_ERR_FILE_OPEN | TROV_MODULE_SETTINGS;
   }

@@ -12,6 +12,7 @@
 #include "TdffCodeToResult.h"
 #include "TrovParamIds.h"
 #include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 #include "resfile/PmiRecords.h"
 #include "resfile/TdffFile.h"
 
@@ -31,6 +32,10 @@ constexpr int32_t kHalftoneLayerWeaveItems = 0x40000019;
 constexpr int32_t kLayerWeaveItemSingle = 0x400012BC;
 constexpr int32_t kLayerWeaveItemChoice0 = 0x400012BD;
 constexpr int32_t kLayerWeaveItemChoice1 = 0x400012BE;
+
+// A page-data file becomes one byte parameter that every page set-up copies: far above what a
+// page's data needs, so that a wrong file is refused before it takes the memory.
+constexpr uint64_t kMostPageDataFileBytes = uint64_t{256} << 20;
 
 } // namespace
 
@@ -74,7 +79,7 @@ TrovResult ParamStore::LoadFileIntoParam(int32_t targetId, int32_t pathId) {
   const char* text = static_cast<const char*>(stored);
   const std::string path(text, strnlen(text, static_cast<size_t>(count)));
   std::vector<uint8_t> content;
-  switch (platform::ReadWholeFile(path, std::numeric_limits<int32_t>::max(), content)) {
+  switch (platform::ReadWholeFile(path, kMostPageDataFileBytes, content)) {
     case platform::ReadFileResult::kOk: break;
     case platform::ReadFileResult::kCannotOpen: return TROV_ERR_FILE_OPEN;
     case platform::ReadFileResult::kTooLarge: return TROV_ERR_MEMORY;

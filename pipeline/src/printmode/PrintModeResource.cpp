@@ -9,6 +9,7 @@
 #include "TdffCodeToResult.h"
 #include "common/TrovException.h"
 #include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 #include "resfile/PmiTags.h"
 
 namespace pipeline {
@@ -18,10 +19,14 @@ using trov::TrovGuard;
 
 namespace {
 
+// A print-mode file holds the tables of a printer's modes (the sample's, 0.7 MiB, holds ten):
+// far below this, which stops a wrong file before it takes the memory.
+constexpr uint64_t kMostPrintModeFileBytes = uint64_t{256} << 20;
+
 // The whole file in memory; TROV_ERR_FILE_OPEN when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const char* path) {
   std::vector<uint8_t> image;
-  switch (platform::ReadWholeFile(path, UINT32_MAX, image)) {
+  switch (platform::ReadWholeFile(path, kMostPrintModeFileBytes, image)) {
     case platform::ReadFileResult::kOk: return image;
     case platform::ReadFileResult::kTooLarge: throw TrovException(TROV_ERR_MEMORY);
     default: throw TrovException(TROV_ERR_FILE_OPEN);

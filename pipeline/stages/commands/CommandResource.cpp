@@ -6,6 +6,7 @@
 
 #include "TrovMessages.h"
 #include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 namespace pipeline {
 

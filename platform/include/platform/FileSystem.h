@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -41,10 +40,5 @@ int OpenNoFollow(std::string_view path, int flags, unsigned mode = 0644);
 // A C stream opened with an fopen mode text ("r", "wb", "at+", ...); for modes that create or
 // write, the last path component must not be a symbolic link. Null on failure.
 std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode);
-
-enum class ReadFileResult { kOk, kCannotOpen, kTooLarge, kReadFailed };
-// The whole content of a regular file of at most maxBytes bytes. Anything else (a folder, a
-// device or pipe that could block or never end, a missing file) cannot be opened.
-ReadFileResult ReadWholeFile(std::string_view path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
 
 } // namespace platform

@@ -2,7 +2,8 @@
 // Text files written on Windows: lines end in CR LF or LF.
 //
 // Contract: ReadTextLines() gives each line without its LF and without a CR just before it;
-// a last line without LF is kept; false when the file cannot be read.
+// a last line without LF is kept; false when the file cannot be read whole (not a regular file,
+// larger than kMostTextFileBytes, unreadable: WholeFile.h). Nothing throws.
 #include <string>
 #include <string_view>
 #include <vector>

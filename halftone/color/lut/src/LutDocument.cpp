@@ -6,11 +6,16 @@
 #include <new>
 #include <vector>
 
+#include "platform/WholeFile.h"
+
 namespace lut {
 namespace {
 
 constexpr uint8_t kDefaultHeader[kLutHeaderSize] = {'K', 'X', 0, 0, 0, 0, 0, 0, 0, 0,
                                                     0,   0,   0, 0, '3', '5', '5', '1', '0', '0'};
+// A LUT container holds a few 4-D tables of 16-bit entries (a 33-point grid of 8 inks is 19 MiB);
+// the bound stops a wrong file before it takes the memory.
+constexpr uint64_t kMostLutFileBytes = uint64_t{256} << 20;
 constexpr int kEntries = 1; // directory field of the tag/offset pairs
 constexpr uint32_t kDirectoryStart = kLutHeaderSize;
 
@@ -182,18 +187,11 @@ bool LutDocument::WriteMemory(int64_t size, uint8_t* buffer) const {
 
 bool LutDocument::ReadFile(const char* path, uint32_t flags) {
   if ((flags & 1) != 0 || path == nullptr) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
+  // A folder once read as a file of a huge length.
   std::vector<uint8_t> bytes;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long length = ok ? std::ftell(f) : -1;
-  ok = ok && length > 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(length));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  }
-  std::fclose(f);
-  return ok && ReadMemory(static_cast<int64_t>(bytes.size()), bytes.data(), 0);
+  if (platform::ReadWholeFile(path, kMostLutFileBytes, bytes) != platform::ReadFileResult::kOk || bytes.empty())
+    return false;
+  return ReadMemory(static_cast<int64_t>(bytes.size()), bytes.data(), 0);
 }
 
 bool LutDocument::WriteFile(const char* path, uint32_t flags) {
