@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "PictureLayout.h"
+
 namespace prnpicture {
 namespace {
 
@@ -59,7 +61,7 @@ std::vector<uint8_t> BlockHeads(std::span<const RasterCommand> commands) {
 
 PrnInkPlanes ReadHeadCellPlanes(std::span<const RasterCommand> commands, const prndecode::RasterReplaySetup& lattice,
                                 const std::vector<uint8_t>& heads, const std::map<uint8_t, int>& bits,
-                                const RasterCommand& unit, uint64_t mostPlaneDots) {
+                                const RasterCommand& unit) {
   if (heads.size() > kSampleHeadPlaces)
     return Refuse("the stream names " + std::to_string(heads.size()) + " heads; the sample printer has " +
                   std::to_string(kSampleHeadPlaces));
@@ -79,9 +81,12 @@ PrnInkPlanes ReadHeadCellPlanes(std::span<const RasterCommand> commands, const p
   const uint64_t height = static_cast<uint64_t>(extent.lastRow - extent.firstRow) + 1;
   const uint64_t width = static_cast<uint64_t>(extent.lastColumn) + 1;
   setup.startRow = static_cast<int32_t>(std::clamp<int64_t>(-extent.firstRow, INT32_MIN, INT32_MAX));
-  if (-extent.firstRow != setup.startRow || 4 * height * width > mostPlaneDots / bits.size())
+  if (-extent.firstRow != setup.startRow)
     return Refuse("the page is too large to draw (" + std::to_string(2 * width) + " x " + std::to_string(2 * height) +
                   " dots)");
+  // The heads' lattices take as many bytes as the planes they are laid down on.
+  if (std::string why = PageTooLargeToDraw(2 * width, 2 * height, 2 * bits.size(), unit.unitH, unit.unitV); !why.empty())
+    return Refuse(std::move(why));
   setup.planeWidth = static_cast<size_t>(width);
   setup.planeHeight = static_cast<size_t>(height);
 

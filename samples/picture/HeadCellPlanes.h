@@ -25,7 +25,6 @@ std::vector<uint8_t> BlockHeads(std::span<const prndecode::RasterCommand> comman
 // are replaced); `bits` the bits per dot of each ink; `unit` the page's ESC ( D.
 PrnInkPlanes ReadHeadCellPlanes(std::span<const prndecode::RasterCommand> commands,
                                 const prndecode::RasterReplaySetup& lattice, const std::vector<uint8_t>& heads,
-                                const std::map<uint8_t, int>& bits, const prndecode::RasterCommand& unit,
-                                uint64_t mostPlaneDots);
+                                const std::map<uint8_t, int>& bits, const prndecode::RasterCommand& unit);
 
 } // namespace prnpicture

@@ -74,7 +74,7 @@ PrnInkPlanes ReadPrnInkPlanes(std::span<const uint8_t> prn) {
   const std::map<uint8_t, int> bits = BitsPerInk(decoded.commands, setup);
   if (bits.empty()) return Refuse("no raster data (ESC i) in the stream");
   if (const std::vector<uint8_t> heads = BlockHeads(decoded.commands); heads.size() > 1)
-    return ReadHeadCellPlanes(decoded.commands, setup, heads, bits, *unit, kMostPlaneDots);
+    return ReadHeadCellPlanes(decoded.commands, setup, heads, bits, *unit);
   for (const auto& [ink, b] : bits) {
     setup.routes.push_back({ink, -1, setup.routes.size(), kNozzleRowOffset, kNozzlePitchRows});
   }
