@@ -1,7 +1,8 @@
 // The README's main job (type 0 on the 44-inch Rough chart) from options to ".prn" in this
 // process, by halftone thread count; the per-pixel passes of chart composition on a 44-inch,
-// 360-dpi CMYK canvas (the label copy touches every pixel, the patch overlay every pixel below the
-// label area); the section spooler beside a memcpy; the ink tables beside a plain loop.
+// 360-dpi CMYK canvas (the label pass reads every label pixel, the patch overlay every pixel below
+// the label area), each beside its plain loop; the section spooler beside a memcpy; the ink
+// tables beside a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -119,33 +120,69 @@ chartgen::TiffImage CmykImage(uint8_t value) {
   image.bitsPerSample = 8;
   image.stripCount = 1;
   image.stripSize = kWidth * kHeight * 4;
-  image.data = std::make_unique<uint8_t[]>(image.stripSize);
+  image.data = chartgen::AllocatePixels(image.stripSize, true);
   std::fill(image.data.get(), image.data.get() + image.stripSize, value);
   return image;
 }
 
-void BM_CopyLabels(benchmark::State& state) {
+// The label pass ORs only the labels' ink into the canvas; beside it the plain loop over every
+// pixel that the same OR takes.
+void BM_OrLabels(benchmark::State& state) {
   platform::Canvas labels(kWidth, kHeight);
   labels.DrawRectangle(0, 0, kWidth, kHeight, 10);
   chartgen::TiffImage canvas = CmykImage(0);
   for (auto _ : state) {
-    chartgen::CopyLabels(labels, canvas);
+    chartgen::OrLabels(labels, canvas);
     benchmark::DoNotOptimize(canvas.data.get());
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_CopyLabels);
+BENCHMARK(BM_OrLabels);
 
-void BM_OverlayPatches(benchmark::State& state) {
-  const chartgen::TiffImage patches = CmykImage(0x11);
+void BM_PlainLabelLoop(benchmark::State& state) {
+  platform::Canvas labels(kWidth, kHeight);
+  labels.DrawRectangle(0, 0, kWidth, kHeight, 10);
   chartgen::TiffImage canvas = CmykImage(0);
   for (auto _ : state) {
-    chartgen::OverlayPatches(patches, canvas, kWidth, 234);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* label = labels.Row(y);
+      uint8_t* out = canvas.data.get() + size_t{y} * kWidth * 4 + 3;
+      for (uint32_t x = 0; x < kWidth; ++x) out[size_t{x} * 4] |= static_cast<uint8_t>(255 - label[x]);
+    }
     benchmark::DoNotOptimize(canvas.data.get());
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * (kHeight - 234));
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_OverlayPatches);
+BENCHMARK(BM_PlainLabelLoop);
+
+// The patch overlay below the label area; beside it a memcpy of the same rows.
+constexpr uint32_t kLabelRows = 234;
+
+void BM_OverlayPatchRows(benchmark::State& state) {
+  const chartgen::TiffImage patches = CmykImage(0x11);
+  chartgen::TiffImage canvas = CmykImage(0);
+  const size_t stride = size_t{kWidth} * 4;
+  for (auto _ : state) {
+    chartgen::OverlayPatchRows(patches.data.get() + kLabelRows * stride, stride, kLabelRows, kHeight - kLabelRows,
+                               kWidth, canvas);
+    benchmark::DoNotOptimize(canvas.data.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stride * (kHeight - kLabelRows)));
+}
+BENCHMARK(BM_OverlayPatchRows);
+
+void BM_MemcpyPatchRows(benchmark::State& state) {
+  const chartgen::TiffImage patches = CmykImage(0x11);
+  chartgen::TiffImage canvas = CmykImage(0);
+  const size_t stride = size_t{kWidth} * 4;
+  for (auto _ : state) {
+    std::memcpy(canvas.data.get() + kLabelRows * stride, patches.data.get() + kLabelRows * stride,
+                stride * (kHeight - kLabelRows));
+    benchmark::DoNotOptimize(canvas.data.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stride * (kHeight - kLabelRows)));
+}
+BENCHMARK(BM_MemcpyPatchRows);
 
 // The section spooler maps, copies and unmaps on every block; beside it a memcpy of the same
 // bytes into one mapping held open. Both restart at the section's start when it is full.
