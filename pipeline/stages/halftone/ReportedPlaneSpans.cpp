@@ -57,6 +57,33 @@ bool Reports(const HTIF_DO_OUTPUT& out) {
 
 } // namespace
 
+bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, const uint8_t* end) {
+  conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
+  const PlaneGeometry g = Geometry(out);
+  const int64_t planeBytes = g.lineBytes * out.outputLineNum;
+  for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
+    for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
+      const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
+      if (plane < begin || plane > end || planeBytes > end - plane) return false;
+      planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
+      for (int32_t i = 0; i < out.outputLineNum; ++i) {
+        ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
+        if (span.to > span.from) {
+          span.from += i * g.lineBytes;
+          span.to += i * g.lineBytes;
+        }
+        spans_.push_back(span);
+      }
+    }
+  return true;
+}
+
+void ReportedPlaneSpans::Drop() {
+  planes_.clear();
+  spans_.clear();
+  conversions_.clear();
+}
+
 bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers) {
   planes_.clear();
   spans_.clear();
@@ -64,31 +91,27 @@ bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const 
   for (size_t c = 0; c < outputs.size(); ++c) {
     const HTIF_DO_OUTPUT& out = outputs[c];
     if (!Reports(out)) continue;
-    conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
-    if (c >= buffers.size()) return false;
+    if (c >= buffers.size()) {
+      Drop();
+      return false;
+    }
     const uint8_t* begin = buffers[c].data.get();
-    const uint8_t* end = begin + std::max<int64_t>(buffers[c].size, 0);
-    const PlaneGeometry g = Geometry(out);
-    const int64_t planeBytes = g.lineBytes * out.outputLineNum;
-    for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
-      for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
-        const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
-        if (plane < begin || plane > end || planeBytes > end - plane) {
-          planes_.clear();
-          spans_.clear();
-          conversions_.clear();
-          return false;
-        }
-        planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
-        for (int32_t i = 0; i < out.outputLineNum; ++i) {
-          ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
-          if (span.to > span.from) {
-            span.from += i * g.lineBytes;
-            span.to += i * g.lineBytes;
-          }
-          spans_.push_back(span);
-        }
-      }
+    if (!Add(c, out, begin, begin + std::max<int64_t>(buffers[c].size, 0))) {
+      Drop();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReportedPlaneSpans::ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes) {
+  planes_.clear();
+  spans_.clear();
+  conversions_.assign(c + 1, Conversion{});
+  if (!Reports(out)) return true;
+  if (!Add(c, out, begin, begin + std::max<int64_t>(bytes, 0))) {
+    Drop();
+    return false;
   }
   return true;
 }
