@@ -8,18 +8,26 @@ namespace pipeline {
 namespace {
 
 constexpr int64_t kBlock = 64;
+// Blank lines are walked four blocks at a time: one test a run instead of one a block.
+constexpr int64_t kRun = 4 * kBlock;
 
 // Four 16-byte loads OR-ed in registers (a loop over words goes through the stack).
 typedef uint64_t Lanes __attribute__((vector_size(16)));
 
-bool BlockIsBlank(const uint8_t* p) {
-  Lanes a, b, c, d;
-  std::memcpy(&a, p, sizeof a);
-  std::memcpy(&b, p + 16, sizeof b);
-  std::memcpy(&c, p + 32, sizeof c);
-  std::memcpy(&d, p + 48, sizeof d);
-  const Lanes any = (a | b) | (c | d);
-  return (any[0] | any[1]) == 0;
+Lanes LanesOf(const uint8_t* p) {
+  Lanes lanes;
+  std::memcpy(&lanes, p, sizeof lanes);
+  return lanes;
+}
+
+Lanes BlockBits(const uint8_t* p) { return (LanesOf(p) | LanesOf(p + 16)) | (LanesOf(p + 32) | LanesOf(p + 48)); }
+
+bool IsBlank(Lanes any) { return (any[0] | any[1]) == 0; }
+
+bool BlockIsBlank(const uint8_t* p) { return IsBlank(BlockBits(p)); }
+
+bool RunIsBlank(const uint8_t* p) {
+  return IsBlank((BlockBits(p) | BlockBits(p + kBlock)) | (BlockBits(p + 2 * kBlock) | BlockBits(p + 3 * kBlock)));
 }
 
 // The set bytes of a line lie in the span: the whole blank blocks at either end, and a blank
@@ -28,15 +36,17 @@ ByteSpan SetSpan(const uint8_t* line, int64_t bytes) {
   const auto blank = [](uint8_t b) { return b == 0; };
   const int64_t whole = bytes - bytes % kBlock;
   int64_t from = 0;
+  while (from + kRun <= whole && RunIsBlank(line + from)) from += kRun;
   while (from < whole && BlockIsBlank(line + from)) from += kBlock;
   int64_t to = bytes;
   if (from == whole) {
     while (to > from && line[to - 1] == 0) --to;
     return to > from ? ByteSpan{from, to} : ByteSpan{};
   }
-  // The block at `from` is set, so the walk back stops at it.
+  // The block at `from` is set, so the walks back stop at it.
   if (std::all_of(line + whole, line + bytes, blank)) {
     to = whole;
+    while (to - kRun >= from + kBlock && RunIsBlank(line + to - kRun)) to -= kRun;
     while (BlockIsBlank(line + to - kBlock)) to -= kBlock;
   }
   return ByteSpan{from, to};
