@@ -89,8 +89,8 @@ bool ReadStripLayout(TIFF* tiff, TiffImage& image) {
 
 PixelBytes AllocatePixels(uint64_t bytes, bool zeroed) {
   if (bytes > SIZE_MAX) return nullptr;
-  const size_t size = static_cast<size_t>(bytes == 0 ? 1 : bytes);
-  return PixelBytes(static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
+  const size_t size = static_cast<size_t>(bytes);
+  return zeroed ? common::AllocateZeroed(size) : common::AllocateUncleared(size);
 }
 
 TiffStripReader::TiffStripReader() : previousWarnings_(TIFFSetWarningHandler(TiffWarningHandler)) {}

@@ -5,20 +5,17 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+
+#include "common/ZeroedBytes.h"
 
 namespace chartgen {
 
 // The most pixel bytes an image or canvas may hold.
 inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
 
-// Pixel bytes from malloc or calloc: a zeroed canvas is had from calloc, whose pages the system
-// hands out already zero, so the parts a chart never writes cost neither a clear nor memory.
-struct FreePixels {
-  void operator()(uint8_t* bytes) const { std::free(bytes); }
-};
-using PixelBytes = std::unique_ptr<uint8_t[], FreePixels>;
+// A zeroed canvas costs neither a clear nor memory where the chart never writes it.
+using PixelBytes = common::Bytes;
 // Null when the bytes cannot be had.
 PixelBytes AllocatePixels(uint64_t bytes, bool zeroed);
 

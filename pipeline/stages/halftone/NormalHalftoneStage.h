@@ -16,12 +16,12 @@
 // output records are written back under the band's lock.
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "HalftoneStage.h"
 #include "ReportedPlaneSpans.h"
+#include "common/ZeroedBytes.h"
 
 namespace pipeline {
 
@@ -80,10 +80,7 @@ private:
   // A worker's buffer that its conversions take in turn; from calloc, so that the pages a
   // conversion never writes are never had, and zero again after every conversion.
   struct WorkerConvBuffer {
-    struct Free {
-      void operator()(uint8_t* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<uint8_t[], Free> data;
+    common::Bytes data;
     int64_t size = 0;
     bool zeroed = true;
   };

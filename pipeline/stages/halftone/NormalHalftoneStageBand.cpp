@@ -1,7 +1,6 @@
 // The normal stage's band path: buffers, slices, the workers and the split into output groups.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -92,7 +91,7 @@ TrovResult NormalHalftoneStage::GrowWorkerBuffers() {
   for (int32_t w = 0; w < kMaxHalftoneWorkers; ++w) {
     WorkerConvBuffer& buffer = workerBuffers_[static_cast<size_t>(w)];
     if (Handle(0, w) == nullptr || buffer.size >= sharedBytes_) continue;
-    buffer.data.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(sharedBytes_, 1)), 1)));
+    buffer.data = common::AllocateZeroed(static_cast<size_t>(sharedBytes_));
     buffer.size = buffer.data != nullptr ? sharedBytes_ : 0;
     buffer.zeroed = true;
     if (buffer.data == nullptr) {
