@@ -33,7 +33,10 @@ bool HoldsCanvasSamples(const TiffImage& image) {
   const uint32_t samples = image.samplesPerPixel;
   if (image.bitsPerSample != 8 || (samples != 1 && samples != 4)) return false;
   if (samples > 1 && image.planarConfig != 1) return false;
-  return image.DataSize() >= uint64_t{image.width} * image.height * samples;
+  // Such strips hold whole rows (libtiff sizes them rows x scanline), which composition reads.
+  const uint64_t stride = uint64_t{image.width} * samples;
+  if (stride != 0 && image.stripSize % stride != 0) return false;
+  return image.DataSize() >= stride * image.height;
 }
 
 bool HoldsCanvasPixels(const TiffImage& image) { return image.data != nullptr && HoldsCanvasSamples(image); }

@@ -8,7 +8,7 @@
 namespace chartgen {
 
 // True when the image's strips, once decoded, can be read as such a canvas: 8-bit samples, 1 or
-// 4 of them interleaved, and at least width x height pixels in the strips.
+// 4 of them interleaved, whole rows to a strip, and at least width x height pixels in the strips.
 bool HoldsCanvasSamples(const TiffImage& image);
 // The same, with the strips decoded into the image's data.
 bool HoldsCanvasPixels(const TiffImage& image);

@@ -67,37 +67,28 @@ struct PatchPlacement {
   uint32_t columns = 0;
 };
 
-// Decodes every strip of the patch image, a damaged one failing the image as a whole load would,
-// and ORs the placed rows into the canvas (when there is one) as each strip comes; false after
-// the read message. Strips that hold whole rows go through one strip's buffer; any other layout
-// is decoded whole first.
+// Decodes every strip of the patch image through one strip's buffer, a damaged strip failing the
+// image as a whole load would, and ORs the placed rows into the canvas (when there is one) as
+// each strip comes; false after the read message. The strips hold whole rows (HoldsCanvasSamples)
+// or are not placed.
 bool OverlayStrips(TiffStripReader& reader, const TiffImage& work, const char* path, PatchPlacement place,
                    TiffImage* canvas) {
-  const uint64_t stride = uint64_t{work.width} * work.samplesPerPixel;
-  const bool rowsPerStrip = stride != 0 && work.stripSize % stride == 0;
-  const PixelBytes buffer = AllocatePixels(rowsPerStrip ? work.stripSize : work.DataSize(), false);
+  const PixelBytes buffer = AllocatePixels(work.stripSize, false);
   if (!buffer) {
     Report(kMsgTiffRead, path);
     return false;
   }
-  const uint32_t placed = canvas != nullptr && place.columns > 0 && place.firstRow < work.height
-                              ? work.height - place.firstRow
-                              : 0;
-  if (!rowsPerStrip) {
-    for (uint32_t strip = 0; strip < work.stripCount; ++strip)
-      if (!reader.ReadStrip(strip, buffer.get() + uint64_t{strip} * work.stripSize)) return false;
-    if (placed > 0)
-      OverlayPatchRows(buffer.get() + place.firstRow * stride, stride, place.firstRow, placed, place.columns, *canvas);
-    return true;
-  }
-  const uint64_t stripRows = work.stripSize / stride;
+  const uint64_t stride = uint64_t{work.width} * work.samplesPerPixel;
+  const bool placed = canvas != nullptr && place.columns > 0 && stride != 0;
+  const uint64_t stripRows = placed ? work.stripSize / stride : 0;
   for (uint32_t strip = 0; strip < work.stripCount; ++strip) {
     if (!reader.ReadStrip(strip, buffer.get())) return false;
+    if (!placed) continue;
     // The strip's rows that are placed: from firstRow to the image's last.
     const uint64_t top = strip * stripRows;
     const uint64_t from = std::max<uint64_t>(top, place.firstRow);
     const uint64_t to = std::min<uint64_t>(top + stripRows, work.height);
-    if (placed > 0 && from < to)
+    if (from < to)
       OverlayPatchRows(buffer.get() + (from - top) * stride, stride, static_cast<uint32_t>(from),
                        static_cast<uint32_t>(to - from), place.columns, *canvas);
   }
