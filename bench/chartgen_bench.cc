@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,18 +63,23 @@ public:
   void SetThreads(int threads) const {
     std::ofstream(dir_.File("bandpipe64.ini")) << pipelineSettings_ << "HT_ThreadNum=" << threads << "\n";
   }
+  // The job's command line.
+  std::vector<std::string> Arguments() const {
+    return {"chartgen", "/S", settings_, "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10",
+            "/O", dir_.File("chart.prn")};
+  }
   // One run of the job; its exit code and the canvas it printed.
   int32_t Run(size_t* pixels) const {
-    const std::string output = dir_.File("chart.prn");
-    const char* argv[] = {"chartgen", "/S", settings_.c_str(), "/M", "1", "/N", "Rough", "/W", "44",
-                          "/L", "0", "/I", "10", "/O", output.c_str()};
+    const std::vector<std::string> arguments = Arguments();
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
     chartgen::ChartRun run;
-    int32_t code = chartgen::PrepareChart(static_cast<int>(std::size(argv)), argv, run);
+    int32_t code = chartgen::PrepareChart(static_cast<int>(argv.size()), argv.data(), run);
     *pixels = size_t{run.tiffInfo.colorTiff.width} * run.tiffInfo.colorTiff.height;
     if (code == 0) code = chartgen::RenderChart(run);
     chartgen::ReleaseRun(run);
@@ -111,6 +119,50 @@ void MainJobThreads(benchmark::internal::Benchmark* b) {
     if (n <= cores || n == 1 || n == 8) b->Arg(n);
 }
 BENCHMARK(BM_MainJob)->Apply(MainJobThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The main job as a process of its own, as a user starts it: its peak resident memory beside the
+// chart page's own bytes (the colour canvas), and the one over the other.
+void BM_MainJobPeakMemory(benchmark::State& state) {
+  static const MainJobSet set;
+  if (!set.Ready()) {
+    state.SkipWithError("no sample set");
+    return;
+  }
+  set.SetThreads(1);
+  size_t pixels = 0;
+  if (set.Run(&pixels) != 0) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  const std::vector<std::string> arguments = set.Arguments();
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  long peakKiB = 0;
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (posix_spawn(&child, CHARTGEN_PATH, &quiet, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("chartgen did not start");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the job failed");
+      break;
+    }
+    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  const double pageMiB = static_cast<double>(pixels) * 4 / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["page_MiB"] = pageMiB;
+  state.counters["peak_per_page"] = static_cast<double>(peakKiB) / 1024.0 / pageMiB;
+}
+BENCHMARK(BM_MainJobPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 chartgen::TiffImage CmykImage(uint8_t value) {
   chartgen::TiffImage image;
