@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 
 #include "ChartCanvas.h"
 #include "ChartGeometry.h"
@@ -135,8 +134,8 @@ int32_t ComposeChartImage(const ChartImageRequest& request, TiffImage& target) {
   TiffImage canvas;
   const bool canvasOk = samplesOk && MakeCanvas(work, request.paperWidth, *request.iniInfo, canvas);
 
-  // The patches go in first: the labels' ink is ORed over them, which on the zero canvas is the
-  // label copy the patches are ORed over.
+  // The patches go in first and the labels' ink is ORed over them: on a zero canvas that is the
+  // label copy with the patches ORed over it.
   const ChartLayout& layout = *request.layout;
   const double patchesWidth = layout.patchesPerRow * request.pitch * layout.rows + kPatchStartX;
   PatchPlacement place;

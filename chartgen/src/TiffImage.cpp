@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "ChartgenMessages.h"
@@ -125,7 +124,7 @@ int32_t TiffStripReader::Open(const char* path, TiffImage& image) {
 bool TiffStripReader::ReadStrip(uint32_t strip, uint8_t* slot) {
   const tmsize_t read = TIFFReadEncodedStrip(tiff_, strip, slot, stripSize_);
   if (read == -1) {
-    Report(kMsgTiffRead, path_);
+    Report(kMsgTiffRead, path_.c_str());
     return false;
   }
   const uint32_t written = static_cast<uint32_t>(std::clamp<tmsize_t>(read, 0, stripSize_));

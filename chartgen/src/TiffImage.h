@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/ZeroedBytes.h"
 
@@ -63,9 +64,10 @@ public:
 private:
   TIFFErrorHandler previousWarnings_;
   TIFF* tiff_ = nullptr;
-  const char* path_ = "";
+  std::string path_;
   uint32_t stripSize_ = 0;
 };
+
 // Frees the pixels and puts every field back to its empty value.
 void ResetTiffImage(TiffImage& image);
 // libtiff's warnings while loading: "module: Warning, text.\n" on standard error.
