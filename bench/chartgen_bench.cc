@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,8 +121,19 @@ void MainJobThreads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_MainJob)->Apply(MainJobThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// This process's resident memory now, in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
 // The main job as a process of its own, as a user starts it: its peak resident memory beside the
-// chart page's own bytes (the colour canvas), and the one over the other.
+// chart page's own bytes (the colour canvas), and the one over the other. The kernel hands a
+// started program the high-water mark of the process it was started from, so that mark is set
+// back to what this process holds before each start ("floor_MiB", below which no figure can go).
 void BM_MainJobPeakMemory(benchmark::State& state) {
   static const MainJobSet set;
   if (!set.Ready()) {
@@ -141,8 +153,10 @@ void BM_MainJobPeakMemory(benchmark::State& state) {
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  long peakKiB = 0;
+  long peakKiB = 0, floorKiB = 0;
   for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    floorKiB = std::max(floorKiB, ResidentKiB());
     pid_t child = 0;
     if (posix_spawn(&child, CHARTGEN_PATH, &quiet, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("chartgen did not start");
@@ -159,6 +173,7 @@ void BM_MainJobPeakMemory(benchmark::State& state) {
   posix_spawn_file_actions_destroy(&quiet);
   const double pageMiB = static_cast<double>(pixels) * 4 / (1024.0 * 1024.0);
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["floor_MiB"] = static_cast<double>(floorKiB) / 1024.0;
   state.counters["page_MiB"] = pageMiB;
   state.counters["peak_per_page"] = static_cast<double>(peakKiB) / 1024.0 / pageMiB;
 }
