@@ -1,15 +1,20 @@
 // The README's main job (type 0 on the 44-inch Rough chart) from options to ".prn" in this
 // process, by halftone thread count; the per-pixel passes of chart composition on a 44-inch,
-// 360-dpi CMYK canvas (the label copy touches every pixel, the patch overlay every pixel below the
-// label area); the section spooler beside a memcpy; the ink tables beside a plain loop.
+// 360-dpi CMYK canvas (the label pass reads every label pixel, the patch overlay every pixel below
+// the label area), each beside its plain loop; the section spooler beside a memcpy; the ink
+// tables beside a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,18 +64,23 @@ public:
   void SetThreads(int threads) const {
     std::ofstream(dir_.File("bandpipe64.ini")) << pipelineSettings_ << "HT_ThreadNum=" << threads << "\n";
   }
+  // The job's command line.
+  std::vector<std::string> Arguments() const {
+    return {"chartgen", "/S", settings_, "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10",
+            "/O", dir_.File("chart.prn")};
+  }
   // One run of the job; its exit code and the canvas it printed.
   int32_t Run(size_t* pixels) const {
-    const std::string output = dir_.File("chart.prn");
-    const char* argv[] = {"chartgen", "/S", settings_.c_str(), "/M", "1", "/N", "Rough", "/W", "44",
-                          "/L", "0", "/I", "10", "/O", output.c_str()};
+    const std::vector<std::string> arguments = Arguments();
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
     chartgen::ChartRun run;
-    int32_t code = chartgen::PrepareChart(static_cast<int>(std::size(argv)), argv, run);
+    int32_t code = chartgen::PrepareChart(static_cast<int>(argv.size()), argv.data(), run);
     *pixels = size_t{run.tiffInfo.colorTiff.width} * run.tiffInfo.colorTiff.height;
     if (code == 0) code = chartgen::RenderChart(run);
     chartgen::ReleaseRun(run);
@@ -111,6 +121,64 @@ void MainJobThreads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_MainJob)->Apply(MainJobThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// This process's resident memory now, in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// The main job as a process of its own, as a user starts it: its peak resident memory beside the
+// chart page's own bytes (the colour canvas), and the one over the other. The kernel hands a
+// started program the high-water mark of the process it was started from, so that mark is set
+// back to what this process holds before each start ("floor_MiB", below which no figure can go).
+void BM_MainJobPeakMemory(benchmark::State& state) {
+  static const MainJobSet set;
+  if (!set.Ready()) {
+    state.SkipWithError("no sample set");
+    return;
+  }
+  set.SetThreads(1);
+  size_t pixels = 0;
+  if (set.Run(&pixels) != 0) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  const std::vector<std::string> arguments = set.Arguments();
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  long peakKiB = 0, floorKiB = 0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    floorKiB = std::max(floorKiB, ResidentKiB());
+    pid_t child = 0;
+    if (posix_spawn(&child, CHARTGEN_PATH, &quiet, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("chartgen did not start");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the job failed");
+      break;
+    }
+    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  const double pageMiB = static_cast<double>(pixels) * 4 / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["floor_MiB"] = static_cast<double>(floorKiB) / 1024.0;
+  state.counters["page_MiB"] = pageMiB;
+  state.counters["peak_per_page"] = static_cast<double>(peakKiB) / 1024.0 / pageMiB;
+}
+BENCHMARK(BM_MainJobPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 chartgen::TiffImage CmykImage(uint8_t value) {
   chartgen::TiffImage image;
   image.width = kWidth;
@@ -119,33 +187,69 @@ chartgen::TiffImage CmykImage(uint8_t value) {
   image.bitsPerSample = 8;
   image.stripCount = 1;
   image.stripSize = kWidth * kHeight * 4;
-  image.data = std::make_unique<uint8_t[]>(image.stripSize);
+  image.data = chartgen::AllocatePixels(image.stripSize, true);
   std::fill(image.data.get(), image.data.get() + image.stripSize, value);
   return image;
 }
 
-void BM_CopyLabels(benchmark::State& state) {
+// The label pass ORs only the labels' ink into the canvas; beside it the plain loop over every
+// pixel that the same OR takes.
+void BM_OrLabels(benchmark::State& state) {
   platform::Canvas labels(kWidth, kHeight);
   labels.DrawRectangle(0, 0, kWidth, kHeight, 10);
   chartgen::TiffImage canvas = CmykImage(0);
   for (auto _ : state) {
-    chartgen::CopyLabels(labels, canvas);
+    chartgen::OrLabels(labels, canvas);
     benchmark::DoNotOptimize(canvas.data.get());
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_CopyLabels);
+BENCHMARK(BM_OrLabels);
 
-void BM_OverlayPatches(benchmark::State& state) {
-  const chartgen::TiffImage patches = CmykImage(0x11);
+void BM_PlainLabelLoop(benchmark::State& state) {
+  platform::Canvas labels(kWidth, kHeight);
+  labels.DrawRectangle(0, 0, kWidth, kHeight, 10);
   chartgen::TiffImage canvas = CmykImage(0);
   for (auto _ : state) {
-    chartgen::OverlayPatches(patches, canvas, kWidth, 234);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* label = labels.Row(y);
+      uint8_t* out = canvas.data.get() + size_t{y} * kWidth * 4 + 3;
+      for (uint32_t x = 0; x < kWidth; ++x) out[size_t{x} * 4] |= static_cast<uint8_t>(255 - label[x]);
+    }
     benchmark::DoNotOptimize(canvas.data.get());
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * (kHeight - 234));
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_OverlayPatches);
+BENCHMARK(BM_PlainLabelLoop);
+
+// The patch overlay below the label area; beside it a memcpy of the same rows.
+constexpr uint32_t kLabelRows = 234;
+
+void BM_OverlayPatchRows(benchmark::State& state) {
+  const chartgen::TiffImage patches = CmykImage(0x11);
+  chartgen::TiffImage canvas = CmykImage(0);
+  const size_t stride = size_t{kWidth} * 4;
+  for (auto _ : state) {
+    chartgen::OverlayPatchRows(patches.data.get() + kLabelRows * stride, stride, kLabelRows, kHeight - kLabelRows,
+                               kWidth, canvas);
+    benchmark::DoNotOptimize(canvas.data.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stride * (kHeight - kLabelRows)));
+}
+BENCHMARK(BM_OverlayPatchRows);
+
+void BM_MemcpyPatchRows(benchmark::State& state) {
+  const chartgen::TiffImage patches = CmykImage(0x11);
+  chartgen::TiffImage canvas = CmykImage(0);
+  const size_t stride = size_t{kWidth} * 4;
+  for (auto _ : state) {
+    std::memcpy(canvas.data.get() + kLabelRows * stride, patches.data.get() + kLabelRows * stride,
+                stride * (kHeight - kLabelRows));
+    benchmark::DoNotOptimize(canvas.data.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stride * (kHeight - kLabelRows)));
+}
+BENCHMARK(BM_MemcpyPatchRows);
 
 // The section spooler maps, copies and unmaps on every block; beside it a memcpy of the same
 // bytes into one mapping held open. Both restart at the section's start when it is full.

@@ -12,6 +12,7 @@
 #include "ParamStore.h"
 #include "ParamTable.h"
 #include "PrintModeResource.h"
+#include "ReportedPlaneSpans.h"
 #include "Spooler.h"
 #include "TrovParamIds.h"
 #include "ValueCallbacks.h"
@@ -299,6 +300,56 @@ void BM_GroupSplitMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_GroupSplitMemcpy);
+
+// The scan of one conversion's call on the main job's page: four ink planes of two 7776-byte
+// lines, each with a patch's 141 set bytes; beside it a plain loop finding the same first and last
+// set byte of every line.
+constexpr int64_t kScanLineBytes = 7776;
+constexpr int32_t kScanLines = 2;
+constexpr int32_t kScanInks = 4;
+
+std::vector<uint8_t> PatchLines() {
+  std::vector<uint8_t> bytes(static_cast<size_t>(kScanLineBytes) * kScanLines * kScanInks);
+  for (size_t line = 0; line < static_cast<size_t>(kScanLines * kScanInks); ++line)
+    std::memset(bytes.data() + line * kScanLineBytes + 3700, 0x5A, 141);
+  return bytes;
+}
+
+void BM_ReportedPlaneSpansScan(benchmark::State& state) {
+  std::vector<uint8_t> bytes = PatchLines();
+  HTIF_DO_OUTPUT out{};
+  out.outputData = bytes.data();
+  out.bufferHeight = kScanLines;
+  out.outputLineNum = kScanLines;
+  out.outputHeadNum = 1;
+  out.inkNum = kScanInks;
+  out.outputLineSize = static_cast<int32_t>(kScanLineBytes * kScanInks);
+  out.inkOffset = static_cast<int32_t>(kScanLineBytes * kScanLines);
+  pipeline::ReportedPlaneSpans spans;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(spans.ScanConversion(0, out, bytes.data(), static_cast<int64_t>(bytes.size())));
+    benchmark::DoNotOptimize(spans.Of(0, 0, 3).data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReportedPlaneSpansScan);
+
+void BM_PlainSpanLoop(benchmark::State& state) {
+  std::vector<uint8_t> bytes = PatchLines();
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t line = 0; line < kScanLines * kScanInks; ++line) {
+      const uint8_t* p = bytes.data() + line * kScanLineBytes;
+      int64_t from = 0, to = kScanLineBytes;
+      while (from < to && p[from] == 0) ++from;
+      while (to > from && p[to - 1] == 0) --to;
+      sum += to - from;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_PlainSpanLoop);
 
 // 16-bit to 8-bit samples with the controller's dither, on a band of one CMYK image.
 class DitherBench : public pipeline::StandardJobController {

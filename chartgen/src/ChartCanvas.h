@@ -7,18 +7,23 @@
 
 namespace chartgen {
 
-// True when the image's pixels can be read as such a canvas: 8-bit samples, 1 or 4 of them
-// interleaved, and at least width x height pixels decoded.
+// True when the image's strips, once decoded, can be read as such a canvas: 8-bit samples, 1 or
+// 4 of them interleaved, whole rows to a strip, and at least width x height pixels in the strips.
+bool HoldsCanvasSamples(const TiffImage& image);
+// The same, with the strips decoded into the image's data.
 bool HoldsCanvasPixels(const TiffImage& image);
 
-// Writes every pixel of the canvas from the label pixel at its place: the label's ink (255 less
-// its value) as the only sample, or as the fourth (K) of a 4-sample canvas whose other samples
-// are 0. The label canvas has the canvas's size.
-void CopyLabels(const platform::Canvas& labels, TiffImage& canvas);
+// ORs the labels' ink (255 less the label's value) into the only sample, or into the fourth (K)
+// of a 4-sample canvas, of every pixel. The label canvas has the canvas's size. Over a zero
+// canvas this is the label copy itself (C, M and Y 0); white label pixels are not touched, so
+// that a zeroed canvas keeps the pages that no label or patch writes unwritten.
+void OrLabels(const platform::Canvas& labels, TiffImage& canvas);
 
-// ORs the patch image into the canvas at the same places: rows from firstRow to the patch
-// image's last row, the first `columns` columns. Both have the same samples per pixel, and the
-// rows and columns lie within both.
-void OverlayPatches(const TiffImage& patches, TiffImage& canvas, uint32_t columns, uint32_t firstRow);
+// ORs rows of a patch image into the canvas at the same places: rows holds rowCount rows of
+// `stride` bytes, the first of them the patch image's row firstRow; the first `columns` columns
+// of each. Both have the same samples per pixel, and the rows and columns lie within the canvas.
+// Blocks of the patch image that hold no ink leave the canvas untouched.
+void OverlayPatchRows(const uint8_t* rows, uint64_t stride, uint32_t firstRow, uint32_t rowCount, uint32_t columns,
+                      TiffImage& canvas);
 
 } // namespace chartgen

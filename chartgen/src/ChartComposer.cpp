@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 
 #include "ChartCanvas.h"
 #include "ChartGeometry.h"
@@ -32,9 +31,8 @@ std::string HeaderText(const ChartRequest& request) {
 }
 
 // The canvas that holds a patch image: the paper's printable width, at least min_print_area_y
-// rows, one uncompressed strip of the image's kind of pixels, cleared unless the caller writes
-// every pixel itself.
-bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, bool clear, TiffImage& canvas) {
+// rows, one uncompressed strip of the image's kind of pixels, all zero.
+bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, TiffImage& canvas) {
   const std::optional<uint32_t> width = ToPixelExtent(paperWidth - kUnprintableWidth, work.xResolution);
   const uint32_t height = std::max(work.height, static_cast<uint32_t>(ini.min_print_area_y));
   if (!width) return false;
@@ -57,8 +55,43 @@ bool MakeCanvas(const TiffImage& work, double paperWidth, const IniInfo& ini, bo
   canvas.compression = 1;
   canvas.predictor = 1;
   canvas.planarConfig = 1;
-  canvas.data.reset(clear ? new (std::nothrow) uint8_t[bytes]() : new (std::nothrow) uint8_t[bytes]);
+  canvas.data = AllocatePixels(bytes, true);
   return canvas.data != nullptr;
+}
+
+// Where the patch image goes on the canvas: its rows from firstRow on, their first `columns`
+// columns.
+struct PatchPlacement {
+  uint32_t firstRow = 0;
+  uint32_t columns = 0;
+};
+
+// Decodes every strip of the patch image through one strip's buffer, a damaged strip failing the
+// image as a whole load would, and ORs the placed rows into the canvas (when there is one) as
+// each strip comes; false after the read message. The strips hold whole rows (HoldsCanvasSamples)
+// or are not placed.
+bool OverlayStrips(TiffStripReader& reader, const TiffImage& work, const char* path, PatchPlacement place,
+                   TiffImage* canvas) {
+  const PixelBytes buffer = AllocatePixels(work.stripSize, false);
+  if (!buffer) {
+    Report(kMsgTiffRead, path);
+    return false;
+  }
+  const uint64_t stride = uint64_t{work.width} * work.samplesPerPixel;
+  const bool placed = canvas != nullptr && place.columns > 0 && stride != 0;
+  const uint64_t stripRows = placed ? work.stripSize / stride : 0;
+  for (uint32_t strip = 0; strip < work.stripCount; ++strip) {
+    if (!reader.ReadStrip(strip, buffer.get())) return false;
+    if (!placed) continue;
+    // The strip's rows that are placed: from firstRow to the image's last.
+    const uint64_t top = strip * stripRows;
+    const uint64_t from = std::max<uint64_t>(top, place.firstRow);
+    const uint64_t to = std::min<uint64_t>(top + stripRows, work.height);
+    if (from < to)
+      OverlayPatchRows(buffer.get() + (from - top) * stride, stride, static_cast<uint32_t>(from),
+                       static_cast<uint32_t>(to - from), place.columns, *canvas);
+  }
+  return true;
 }
 
 uint32_t ClampedPixels(double inches, double resolution, uint32_t limit) {
@@ -93,20 +126,33 @@ int32_t ComposeChartImage(const ChartImageRequest& request, TiffImage& target) {
     return kComposeError;
   }
   TiffImage work;
-  if (LoadTiff(path, work) != kTiffOk) return kComposeError;
+  TiffStripReader reader;
+  if (reader.Open(path, work) != kTiffOk) return kComposeError;
   // The canvas is written as 8-bit samples, 1 or 4 to a pixel; anything else would be misread.
-  if (!HoldsCanvasPixels(work)) {
+  // Both checks are reported after the strips were read, as for an image loaded whole.
+  const bool samplesOk = HoldsCanvasSamples(work);
+  TiffImage canvas;
+  const bool canvasOk = samplesOk && MakeCanvas(work, request.paperWidth, *request.iniInfo, canvas);
+
+  // The patches go in first and the labels' ink is ORed over them: on a zero canvas that is the
+  // label copy with the patches ORed over it.
+  const ChartLayout& layout = *request.layout;
+  const double patchesWidth = layout.patchesPerRow * request.pitch * layout.rows + kPatchStartX;
+  PatchPlacement place;
+  if (canvasOk) {
+    place.columns = std::min(ClampedPixels(patchesWidth, work.xResolution, work.width), canvas.width);
+    place.firstRow = ClampedPixels(kLabelAreaHeight, work.yResolution, work.height);
+  }
+  if (!OverlayStrips(reader, work, path, place, canvasOk ? &canvas : nullptr)) return kComposeError;
+  if (!samplesOk) {
     Report(kMsgTiffFormat, path);
     return kComposeError;
   }
-  TiffImage canvas;
-  // Drawn labels write every pixel of the canvas before the patches are OR-ed in.
-  if (!MakeCanvas(work, request.paperWidth, *request.iniInfo, !request.drawLabels, canvas)) {
+  if (!canvasOk) {
     Report(kMsgCanvasTooLarge, path);
     return kComposeError;
   }
 
-  const ChartLayout& layout = *request.layout;
   if (request.drawLabels) {
     const std::unique_ptr<platform::Canvas> labels = MakeLabelCanvas(canvas.width, canvas.height);
     if (!labels) {
@@ -116,13 +162,8 @@ int32_t ComposeChartImage(const ChartImageRequest& request, TiffImage& target) {
     const LabelRequest labelRequest{request.paperWidth, &layout, request.header, request.fullHeader,
                                     request.whMsDensity, request.pitch};
     if (!DrawChartLabels(labelRequest, canvas.xResolution, canvas.yResolution, *labels)) return kComposeError;
-    CopyLabels(*labels, canvas);
+    OrLabels(*labels, canvas);
   }
-
-  const double patchesWidth = layout.patchesPerRow * request.pitch * layout.rows + kPatchStartX;
-  const uint32_t columns = std::min(ClampedPixels(patchesWidth, work.xResolution, work.width), canvas.width);
-  const uint32_t firstRow = ClampedPixels(kLabelAreaHeight, work.yResolution, work.height);
-  OverlayPatches(work, canvas, columns, firstRow);
   target = std::move(canvas);
   return kComposeOk;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "ChartgenMessages.h"
@@ -14,22 +13,6 @@
 namespace chartgen {
 
 namespace {
-
-// Installs the loader's warning handler for the life of one load.
-class WarningHandlerScope {
-public:
-  WarningHandlerScope() : previous_(TIFFSetWarningHandler(TiffWarningHandler)) {}
-  ~WarningHandlerScope() { TIFFSetWarningHandler(previous_); }
-  WarningHandlerScope(const WarningHandlerScope&) = delete;
-  WarningHandlerScope& operator=(const WarningHandlerScope&) = delete;
-
-private:
-  TIFFErrorHandler previous_;
-};
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
 
 // libtiff fills in TIFF 6.0's default RowsPerStrip for a file that has none, so whether the file
 // has the tag is read from the directory entries themselves.
@@ -101,49 +84,71 @@ bool ReadStripLayout(TIFF* tiff, TiffImage& image) {
   return true;
 }
 
-int32_t Load(const char* path, TiffImage& image) {
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path, "r"));
-  if (!tiff) {
+} // namespace
+
+PixelBytes AllocatePixels(uint64_t bytes, bool zeroed) {
+  if (bytes > SIZE_MAX) return nullptr;
+  const size_t size = static_cast<size_t>(bytes);
+  return zeroed ? common::AllocateZeroed(size) : common::AllocateUncleared(size);
+}
+
+TiffStripReader::TiffStripReader() : previousWarnings_(TIFFSetWarningHandler(TiffWarningHandler)) {}
+
+TiffStripReader::~TiffStripReader() {
+  if (tiff_ != nullptr) TIFFClose(tiff_);
+  TIFFSetWarningHandler(previousWarnings_);
+}
+
+int32_t TiffStripReader::Open(const char* path, TiffImage& image) {
+  path_ = path;
+  tiff_ = TIFFOpen(path, "r");
+  if (tiff_ == nullptr) {
     Report(kMsgTiffOpen, path);
     return kTiffError;
   }
   // Tiles are not strips: such a file is refused like one without its strip tags.
-  if (!ReadRequiredTags(tiff.get(), image) || TIFFIsTiled(tiff.get())) {
+  if (!ReadRequiredTags(tiff_, image) || TIFFIsTiled(tiff_)) {
     Report(kMsgTiffFormat, path);
     return kTiffError;
   }
-  const bool layoutOk = ReadStripLayout(tiff.get(), image);
-  ReadOptionalTags(tiff.get(), image);
+  const bool layoutOk = ReadStripLayout(tiff_, image);
+  ReadOptionalTags(tiff_, image);
   if (!layoutOk) {
     Report(kMsgTiffFormat, path);
     return kTiffError;
   }
+  stripSize_ = image.stripSize;
+  return kTiffOk;
+}
+
+bool TiffStripReader::ReadStrip(uint32_t strip, uint8_t* slot) {
+  const tmsize_t read = TIFFReadEncodedStrip(tiff_, strip, slot, stripSize_);
+  if (read == -1) {
+    Report(kMsgTiffRead, path_.c_str());
+    return false;
+  }
+  const uint32_t written = static_cast<uint32_t>(std::clamp<tmsize_t>(read, 0, stripSize_));
+  std::memset(slot + written, 0, stripSize_ - written);
+  return true;
+}
+
+int32_t LoadTiff(const char* path, TiffImage& image) {
+  TiffStripReader reader;
+  if (reader.Open(path, image) != kTiffOk) return kTiffError;
   // Each strip is decoded over its slot; only what a (last, shorter) strip leaves is zeroed, so
   // that the image is not cleared once before it is written.
-  image.data.reset(new (std::nothrow) uint8_t[image.DataSize()]);
+  image.data = AllocatePixels(image.DataSize(), false);
   if (!image.data) {
     Report(kMsgTiffRead, path);
     return kTiffError;
   }
   for (uint32_t strip = 0; strip < image.stripCount; ++strip) {
-    uint8_t* slot = image.data.get() + uint64_t{strip} * image.stripSize;
-    const tmsize_t read = TIFFReadEncodedStrip(tiff.get(), strip, slot, image.stripSize);
-    if (read == -1) {
+    if (!reader.ReadStrip(strip, image.data.get() + uint64_t{strip} * image.stripSize)) {
       image.data.reset();
-      Report(kMsgTiffRead, path);
       return kTiffError;
     }
-    const uint32_t written = static_cast<uint32_t>(std::clamp<tmsize_t>(read, 0, image.stripSize));
-    std::memset(slot + written, 0, image.stripSize - written);
   }
   return kTiffOk;
-}
-
-} // namespace
-
-int32_t LoadTiff(const char* path, TiffImage& image) {
-  WarningHandlerScope warnings;
-  return Load(path, image);
 }
 
 void ResetTiffImage(TiffImage& image) { image = TiffImage{}; }

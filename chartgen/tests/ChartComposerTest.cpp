@@ -1,9 +1,11 @@
 #include "ChartComposer.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "ChartTestSupport.h"
 #include "ModeTable.h"
@@ -12,6 +14,7 @@
 
 namespace {
 
+using charttest::StderrOf;
 using charttest::StdoutOf;
 using charttest::WriteTiffOrFail;
 using namespace chartgen;
@@ -335,6 +338,35 @@ TEST_F(ChartComposerTest, CanvasHeightAndImagesItCannotHold) {
     WriteImage("main", "rough", c.samples, 1, c.bits, 800);
     EXPECT_EQ(Build(chart, 44.0, 0, 10, 400, 0.7833, 1, true, &printed), -7) << c.name;
     EXPECT_EQ(printed, "Not Supported Format!!   File Name : " + temp_.File("main/rough.tif") + "\n") << c.name;
+  }
+}
+
+// The patch image is read strip by strip; a strip that cannot be decoded fails the image even
+// where it holds only rows above the patches, as a load of the whole image would.
+TEST_F(ChartComposerTest, AnUndecodableStripFailsTheImageWhereverItLies) {
+  for (const uint32_t damaged : {0u, 4u}) { // label rows only; the last, short strip of patches
+    WriteImage("main", "rough");
+    const std::string path = temp_.File("main/rough.tif");
+    uint64_t offset = 0;
+    {
+      TIFF* tiff = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(tiff, nullptr);
+      uint64_t* offsets = nullptr;
+      ASSERT_EQ(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets), 1);
+      offset = offsets[damaged];
+      TIFFClose(tiff);
+    }
+    {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(offset));
+      const std::string noise(64, '\xFF'); // LZW codes past any table
+      file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    ChartRecord* chart = nullptr;
+    std::string printed;
+    StderrOf([&] { EXPECT_EQ(Build(chart, 44.0, 0, 10, 400, 0.7833, 1, true, &printed), -7) << damaged; });
+    EXPECT_EQ(printed, "File Read Error!!   File Name : " + path + "\n") << damaged;
+    EXPECT_EQ(tiff_.colorTiff.data, nullptr) << damaged;
   }
 }
 

@@ -23,7 +23,7 @@ TiffImage Canvas(uint32_t width, uint32_t height, uint16_t samples) {
   image.bitsPerSample = 8;
   image.stripCount = 1;
   image.stripSize = width * height * samples;
-  image.data = std::make_unique<uint8_t[]>(image.stripSize);
+  image.data = chartgen::AllocatePixels(image.stripSize, true);
   return image;
 }
 

@@ -35,7 +35,7 @@ TiffImage Canvas(uint32_t width, uint32_t height, uint16_t samples, uint8_t seed
   image.xResolution = image.yResolution = 360.0f;
   image.stripCount = 1;
   image.stripSize = width * height * samples;
-  image.data = std::make_unique<uint8_t[]>(image.stripSize);
+  image.data = chartgen::AllocatePixels(image.stripSize, true);
   for (uint32_t i = 0; i < image.stripSize; ++i) image.data[i] = static_cast<uint8_t>(i * 7 + i / 13 + seed);
   return image;
 }

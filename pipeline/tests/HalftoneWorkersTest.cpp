@@ -41,19 +41,29 @@ protected:
     b.OutGroup({100}, {0, 1});
     return b.Build();
   }
+  // Three images, each of its own conversion, into one group that lists them in that order.
+  static testkit::Page ListedPage(std::vector<int32_t> order) {
+    testkit::PageBuilder b;
+    b.Paper(0, 100, 100);
+    for (int32_t i = 0; i < 3; ++i) b.Image(2, {51}, 96, 400).Conversion(i, {100}, 0);
+    b.OutGroup({100}, std::move(order));
+    return b.Build();
+  }
   // Random bands down a page, then its end; the lines the output stage received.
-  std::map<int32_t, std::vector<uint8_t>> RunPage(int32_t workers, uint32_t seed) {
+  std::map<int32_t, std::vector<uint8_t>> RunPage(int32_t workers, uint32_t seed, bool* shared = nullptr,
+                                                  testkit::Page page = TwoConversionPage(400)) {
     out_->bands.clear();
     SetInt(paramid::kHtThreadNum, workers);
-    testkit::Page page = TwoConversionPage(400);
     auto c = MakeController();
     Ready(*c);
     EXPECT_EQ(SetPage(page), TROV_OK) << set_.Message();
     EXPECT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
+    if (shared != nullptr) *shared = Stage(*c).SharesWorkerBuffers();
     std::mt19937 random(seed);
     for (int32_t top = 0; top < 400;) {
       const int32_t bottom = std::min(400, top + 5 + static_cast<int32_t>(random() % 70));
-      testkit::Band band = testkit::MakeBand({{0, top, 96, bottom}}, 4, 4);
+      const std::vector<TROV_RECT> areas(static_cast<size_t>(page.ImageCount()), TROV_RECT{0, top, 96, bottom});
+      testkit::Band band = testkit::MakeBand(areas, 4, 4);
       for (auto& pixels : band.pixels)
         for (uint8_t& v : *pixels) v = static_cast<uint8_t>(random());
       EXPECT_EQ(Band(*c, band), TROV_OK) << log_.LastError();
@@ -79,6 +89,22 @@ TEST_F(HalftoneWorkersTest, GroupBuffersAreTheSameForEveryWorkerCount) {
         ASSERT_TRUE(many.at(line) == bytes) << workers << " workers, line " << line;
       }
     }
+  }
+}
+
+// A group whose list starts with its lowest conversion takes the conversions in turn through one
+// buffer a worker; any other order splits them together from one buffer each. The groups get the
+// same bytes either way, and with every worker count.
+TEST_F(HalftoneWorkersTest, ConversionsTakenInTurnGiveTheGroupsTheBytesOfConversionsSplitTogether) {
+  bool shared = false;
+  const std::map<int32_t, std::vector<uint8_t>> together = RunPage(1, 31, &shared, ListedPage({1, 0, 2}));
+  ASSERT_FALSE(shared);
+  ASSERT_EQ(together.size(), 400u);
+  for (int32_t workers : {1, 4}) {
+    const std::map<int32_t, std::vector<uint8_t>> inTurn = RunPage(workers, 31, &shared, ListedPage({0, 2, 1}));
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(inTurn.size(), together.size()) << workers;
+    for (const auto& [line, bytes] : together) ASSERT_TRUE(inTurn.at(line) == bytes) << workers << " workers, line " << line;
   }
 }
 

@@ -2,6 +2,7 @@
 // The object behind an HTIF_ handle: one conversion of a page turned into engine work. The base
 // copies the initialisation record, reads the ink sets and settings, creates and starts the
 // engines and computes the row geometry; the variants add the page and band operations.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "PageCopies.h"
 #include "PlaneMask.h"
 #include "common/ToneLutBuilder.h"
+#include "common/ZeroedBytes.h"
 #include "resource/ResourceManager.h"
 
 namespace halftone {
@@ -82,15 +84,45 @@ struct GatheredRowLayout {
   bool operator==(const GatheredRowLayout&) const = default;
 };
 
+// Columns [from, to) of a row; none when from is not below to.
+struct ColumnRange {
+  int64_t from = 0, to = 0;
+  bool Empty() const { return from >= to; }
+};
+
+// The columns of a row that a gather writes: all of them (the first part), or the parts where what
+// the row holds and what the gather gives it can differ.
+struct RowColumns {
+  bool whole = true;
+  std::array<ColumnRange, 2> parts{};
+};
+
 // The layouts of a controller's row buffers since their pointers were last laid out.
 class GatheredRowLayouts {
 public:
-  // True when the row already holds `layout` (so only its clip needs writing); records it.
-  bool Repeats(const GatheredRowLayout& layout);
-  void Forget() { rows_.clear(); }
+  // The columns a gather of `layout` writes into its row, which then holds it. Where the row holds
+  // a layout that differs from it at most in its kind and clip, both give the fill outside their
+  // clips (or repeat the same last pixel), so only the two clips' columns are written; any other
+  // row is written whole.
+  RowColumns ColumnsToWrite(const GatheredRowLayout& layout);
+  // Rows laid out anew hold none of the layouts recorded, and, once anything was written, may
+  // lie over written bytes.
+  void Forget() {
+    rows_.clear();
+    if (written_) freshZero_ = false;
+  }
+  // The row buffers were had zeroed: until they are laid out anew after a write, a row with no
+  // layout recorded holds the blank of fill 0 (the rows of a layout share no bytes).
+  void HadZeroed() {
+    freshZero_ = true;
+    written_ = false;
+  }
+  void NoteWritten() { written_ = true; }
 
 private:
   std::vector<GatheredRowLayout> rows_;
+  bool freshZero_ = false;
+  bool written_ = false;
 };
 
 // The CCC form of ExpandRow8: i32 entries of source bytes, fill 512, the pixel-index map; source
@@ -255,13 +287,13 @@ protected:
   virtual TrovResult ReadyRowBuffers() { return TROV_OK; }
   // Checks a gathering call's record, points the rows of up to `rows` rows and gives the format.
   TrovResult OpenGather(const HTIF_DO_PARAM* param, int32_t rows, GatherFormat& format);
-  // What a gather writes to one channel's row: the blank (unless the row holds it already), or
-  // the expansion of `src` over the columns from `from` up to `to`.
+  // What a gather writes to one channel's row over the columns given: the blank, or the
+  // expansion of `src`.
   struct ChannelRowWrite {
     uint8_t* row = nullptr;
     const uint8_t* src = nullptr;
-    bool blank = false, repeated = false;
-    int64_t from = 0, to = INT64_MAX;
+    bool blank = false;
+    RowColumns columns{true, {ColumnRange{0, INT64_MAX}, ColumnRange{}}};
     int64_t room = INT64_MAX; // bytes of the row's buffer from `row` on
   };
   // The channel rows of one gathered row, as written one channel after another; no row is
@@ -355,7 +387,9 @@ private:
   TrovResult ReadyRowBuffers() override;
   std::vector<int32_t> ccc_buffer_;
 
-  std::vector<uint8_t> input_, intent_;
+  // Had zeroed: the first gather writes only the clips of its rows.
+  common::Bytes input_, intent_;
+  size_t inputSize_ = 0, intentSize_ = 0;
   size_t pendingInput_ = 0, pendingIntent_ = 0;
   bool buffersPending_ = false; // the page's row buffers are sized, not yet had
   GatheredRowLayouts gatheredLayouts_;

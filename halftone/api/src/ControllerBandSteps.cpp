@@ -78,33 +78,39 @@ void HalftoneController::WriteChannelRows(const HTIF_DO_PARAM* param, const Chan
                                           const GatherFormat& format) {
   const int32_t s = format.sampleStep;
   const int32_t left = param->clipRect[0], right = param->clipRect[2];
-  // The channels of one interleaved pixel, read from one interleaved source pixel in the same
-  // order and written over the same columns, are expanded together, a pixel at a time.
-  bool together = count > 1 && count <= s && count <= kMaxExpandLanes;
-  for (int32_t t = 0; together && t < count; ++t) {
-    const ChannelRowWrite& w = writes[t];
-    together = !w.blank && w.row == writes[0].row + t && w.src == writes[0].src + t && w.from == writes[0].from &&
-               w.to == writes[0].to;
-  }
-  if (together) {
-    // The last lane's row has the least room.
-    const int64_t to = ColumnsWithin(writes[count - 1].room, s, writes[0].to);
-    halftone::ExpandPixelRow8(maps_, writes[0].row, writes[0].src, count, left, right, width_, s, format.pixelBytes,
-                              param->xOffset, format.blank, writes[0].from, to);
-    return;
-  }
   const int64_t hSizeMax = image_.h_size_max;
-  for (int32_t t = 0; t < count; ++t) {
-    const ChannelRowWrite& w = writes[t];
-    const int64_t to = ColumnsWithin(w.room, s, w.to);
-    if (w.blank) {
-      // Rows outside the clip and rows off the band take the blank.
-      if (!w.repeated)
-        for (int64_t x = 0; x < hSizeMax && x < to; ++x) w.row[x * s] = format.blank;
+  for (size_t part = 0; part < writes[0].columns.parts.size(); ++part) {
+    // The channels of one interleaved pixel, read from one interleaved source pixel in the same
+    // order and written over the same columns, are expanded together, a pixel at a time.
+    const ColumnRange& first = writes[0].columns.parts[part];
+    bool together = count > 1 && count <= s && count <= kMaxExpandLanes;
+    for (int32_t t = 0; together && t < count; ++t) {
+      const ChannelRowWrite& w = writes[t];
+      const ColumnRange& range = w.columns.parts[part];
+      together = !w.blank && w.row == writes[0].row + t && w.src == writes[0].src + t && range.from == first.from &&
+                 range.to == first.to;
+    }
+    if (together) {
+      // The last lane's row has the least room.
+      const int64_t to = ColumnsWithin(writes[count - 1].room, s, first.to);
+      if (first.from < to)
+        halftone::ExpandPixelRow8(maps_, writes[0].row, writes[0].src, count, left, right, width_, s,
+                                  format.pixelBytes, param->xOffset, format.blank, first.from, to);
       continue;
     }
-    halftone::ExpandRow8(maps_, w.row, w.src, left, right, width_, s, format.pixelBytes, param->xOffset, format.blank,
-                         w.from, to);
+    for (int32_t t = 0; t < count; ++t) {
+      const ChannelRowWrite& w = writes[t];
+      const ColumnRange& range = w.columns.parts[part];
+      const int64_t to = ColumnsWithin(w.room, s, range.to);
+      if (range.from >= to) continue;
+      if (w.blank) {
+        // Rows outside the clip and rows off the band take the blank.
+        for (int64_t x = std::max<int64_t>(range.from, 0); x < hSizeMax && x < to; ++x) w.row[x * s] = format.blank;
+        continue;
+      }
+      halftone::ExpandRow8(maps_, w.row, w.src, left, right, width_, s, format.pixelBytes, param->xOffset,
+                           format.blank, range.from, to);
+    }
   }
 }
 

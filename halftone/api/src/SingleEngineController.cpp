@@ -8,6 +8,11 @@
 namespace halftone {
 namespace {
 
+void ReleaseRowBuffers(common::Bytes& bytes, size_t& size) {
+  bytes.reset();
+  size = 0;
+}
+
 constexpr int32_t kAttributeChannel = 3;
 constexpr int32_t kDataTypeInkPlanes = 3;
 
@@ -38,8 +43,8 @@ TrovResult SingleEngineController::StartPage(void*) {
     // worker) asks for none of their memory.
     pendingInput_ = static_cast<size_t>(inputBytes * factor);
     pendingIntent_ = static_cast<size_t>(intentBytes * factor);
-    input_.clear();
-    intent_.clear();
+    ReleaseRowBuffers(input_, inputSize_);
+    ReleaseRowBuffers(intent_, intentSize_);
     buffersPending_ = true;
     ccc_buffer_.assign(static_cast<size_t>(2 * CccRowEntries() * std::max(ccc_.count, 0)), kCccFill);
   } catch (const std::bad_alloc&) {
@@ -52,8 +57,7 @@ TrovResult SingleEngineController::StartPage(void*) {
 TrovResult SingleEngineController::EndPage() {
   gatheredLayouts_.Forget();
   buffersPending_ = false;
-  input_.clear();
-  input_.shrink_to_fit();
+  ReleaseRowBuffers(input_, inputSize_);
   ccc_buffer_.clear();
   ccc_buffer_.shrink_to_fit();
   if (!engines_[0]) return TROV_OK;
@@ -64,17 +68,19 @@ TrovResult SingleEngineController::EndPage() {
 
 TrovResult SingleEngineController::ReadyRowBuffers() {
   if (!buffersPending_) return TROV_OK;
-  try {
-    input_.assign(pendingInput_, 0);
-    intent_.assign(pendingIntent_, 0);
-  } catch (const std::bad_alloc&) {
+  input_ = common::AllocateZeroed(pendingInput_);
+  intent_ = common::AllocateZeroed(pendingIntent_);
+  if (input_ == nullptr || intent_ == nullptr) {
     // The page's buffers cannot be had: the gather that needs them fails as StartPage did when
     // it had them.
-    input_.clear();
-    intent_.clear();
+    ReleaseRowBuffers(input_, inputSize_);
+    ReleaseRowBuffers(intent_, intentSize_);
     ErrorLog("HT: memory alloc error\n");
     return TROV_ERR_MEMORY;
   }
+  inputSize_ = pendingInput_;
+  intentSize_ = pendingIntent_;
+  gatheredLayouts_.HadZeroed();
   buffersPending_ = false;
   return TROV_OK;
 }
@@ -93,10 +99,10 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
       const int64_t at = interleaved_ ? j + i * rowBytes
                                       : static_cast<int64_t>(j) * n * image_.h_size_max + i * image_.h_size_max;
       inputRows_[p + inputChannels_.count * i] =
-          at >= 0 && static_cast<size_t>(at) < input_.size() ? input_.data() + at : nullptr;
+          at >= 0 && static_cast<size_t>(at) < inputSize_ ? input_.get() + at : nullptr;
     }
     const int64_t at = static_cast<int64_t>(i) * image_.h_size_max;
-    intentRows_[i] = static_cast<size_t>(at) < intent_.size() ? intent_.data() + at : nullptr;
+    intentRows_[i] = static_cast<size_t>(at) < intentSize_ ? intent_.get() + at : nullptr;
   }
   // Rows laid out anew hold none of the layouts gathered into the old ones.
   if (!std::equal(inputRows_.begin(), inputRows_.end(), laidOutRows_.begin(), laidOutRows_.end()) ||
@@ -117,15 +123,47 @@ void SingleEngineController::SetRowPointers(int32_t rows) {
     }
 }
 
-bool GatheredRowLayouts::Repeats(const GatheredRowLayout& layout) {
+namespace {
+
+// The columns of a row of that layout that may hold other than the fill: the clip's, the ink
+// limit's included, and on to the row's end where the clip reaches the width and the row repeats
+// its last pixel past it. None for a blank row.
+ColumnRange SetColumns(const GatheredRowLayout& l) {
+  if (l.kind == GatheredRowLayout::kBlank) return {};
+  const int64_t left = l.left, right = l.right, mapScale = l.mapScale, scale = l.scale;
+  const int64_t from = std::max<int64_t>(std::min(left * mapScale / 100, left * scale / 100), 0);
+  const int64_t clipEnd = std::max(right * mapScale / 100, right * scale / 100);
+  const bool repeatsData = int64_t{l.width} * mapScale / 100 <= std::max<int64_t>(right * mapScale / 100, 0);
+  return {from, repeatsData ? l.hSizeMax : clipEnd};
+}
+
+// Two ranges as parts to write, one where they meet.
+RowColumns PartsOf(ColumnRange a, ColumnRange b) {
+  if (a.Empty()) return {false, {b, ColumnRange{}}};
+  if (b.Empty()) return {false, {a, ColumnRange{}}};
+  if (b.from <= a.to && a.from <= b.to)
+    return {false, {ColumnRange{std::min(a.from, b.from), std::max(a.to, b.to)}, ColumnRange{}}};
+  return {false, {a, b}};
+}
+
+// Both give the same bytes outside their clips.
+bool SameOutsideTheClip(const GatheredRowLayout& a, const GatheredRowLayout& b) {
+  return a.row == b.row && a.width == b.width && a.mapScale == b.mapScale && a.scale == b.scale &&
+         a.step == b.step && a.fill == b.fill && a.hSizeMax == b.hSizeMax;
+}
+
+} // namespace
+
+RowColumns GatheredRowLayouts::ColumnsToWrite(const GatheredRowLayout& layout) {
+  const RowColumns whole{true, {ColumnRange{0, layout.hSizeMax}, ColumnRange{}}};
   for (GatheredRowLayout& held : rows_) {
     if (held.row != layout.row) continue;
-    const bool same = held == layout;
+    const GatheredRowLayout before = held;
     held = layout;
-    return same;
+    return SameOutsideTheClip(before, layout) ? PartsOf(SetColumns(before), SetColumns(layout)) : whole;
   }
   rows_.push_back(layout);
-  return false;
+  return freshZero_ && layout.fill == 0 ? PartsOf(SetColumns(layout), ColumnRange{}) : whole;
 }
 
 void SingleEngineController::GatherCccRow(const HTIF_DO_PARAM* param, int64_t y, int32_t i, bool outside) {
@@ -156,21 +194,12 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
   const int32_t left = param->clipRect[0], right = param->clipRect[2];
   const int64_t hSizeMax = image_.h_size_max;
   const int32_t intentStep = image_.intent_offset > 0 ? image_.intent_offset : 1;
-  // A row whose buffer holds the fills of an earlier gather of the same layout rewrites only the
-  // columns that change: those of the clip (the ink limit's included) and, where the row repeats
-  // its last pixel, the repeat. Where rows could share bytes, every row is written whole.
+  // A row whose buffer holds the fills of an earlier gather rewrites only the columns that change
+  // (ColumnsToWrite). Where rows could share bytes, every row is written whole.
   const bool inputRowsApart = interleaved_ ? mappedCount_ <= s && hSizeMax * s <= ScaledRowBytes() : s == 1;
-  const int64_t mapScale = maps_.scale, inkScale = scale_;
-  const int64_t clipFrom = std::max<int64_t>(std::min(left * mapScale / 100, left * inkScale / 100), 0);
-  const int64_t clipEnd = std::max(right * mapScale / 100, right * inkScale / 100);
-  const bool repeatsData = width_ * mapScale / 100 <= std::max<int64_t>(right * mapScale / 100, 0);
+  const RowColumns whole{true, {ColumnRange{0, hSizeMax}, ColumnRange{}}};
   const auto layout = [&](const uint8_t* row, int32_t step, uint8_t fill, GatheredRowLayout::Kind kind) {
     return GatheredRowLayout{row, kind, left, right, width_, maps_.scale, scale_, step, fill, hSizeMax};
-  };
-  // The columns to write of a row of that layout: all, or the clip's when the row repeats it.
-  const auto span = [&](bool repeated, int64_t& from, int64_t& to) {
-    from = repeated ? clipFrom : 0;
-    to = !repeated ? hSizeMax : repeatsData ? hSizeMax : clipEnd;
   };
   if (gathered == 0) vPosition = static_cast<int32_t>(std::max<int64_t>(vPosition, CeilDiv(top * ye, 100)));
   const int64_t stop = std::min<int64_t>(CeilDiv(bottom * ye, 100), static_cast<int64_t>(vPosition) + rows);
@@ -184,16 +213,18 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
     if (intent != nullptr) {
       const bool expand = !outside && param->attrPlane != nullptr && param->attrPlaneBpl != 0 && rowInBand;
       const GatheredRowLayout::Kind kind = expand ? GatheredRowLayout::kExpanded : GatheredRowLayout::kBlank;
-      const bool repeated = intentStep == 1 && gatheredLayouts_.Repeats(layout(intent, 1, 0, kind));
-      int64_t from = 0, to = 0;
-      span(repeated, from, to);
-      if (!repeated) std::memset(intent, 0, static_cast<size_t>(hSizeMax));
+      const RowColumns columns = intentStep == 1 ? gatheredLayouts_.ColumnsToWrite(layout(intent, 1, 0, kind)) : whole;
       // An intent step past one pixel's byte writes no further than the intent buffer holds.
-      const int64_t room = static_cast<int64_t>(intent_.size()) - (intent - intent_.data());
-      to = ColumnsWithin(room, intentStep, to);
-      if (expand && (!repeated || from < to))
-        halftone::ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, left, right, width_, intentStep,
-                             param->attrPlaneBpp, param->xOffset, 0, from, to);
+      const int64_t room = static_cast<int64_t>(intentSize_) - (intent - intent_.get());
+      if (columns.whole) std::memset(intent, 0, static_cast<size_t>(hSizeMax));
+      for (const ColumnRange& part : columns.parts) {
+        if (!expand && !columns.whole && part.from < std::min(part.to, room))
+          std::memset(intent + part.from, 0, static_cast<size_t>(std::min(part.to, room) - part.from));
+        const int64_t to = ColumnsWithin(room, intentStep, part.to);
+        if (expand && part.from < to)
+          halftone::ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, left, right, width_,
+                               intentStep, param->attrPlaneBpp, param->xOffset, 0, part.from, to);
+      }
     }
     ChannelRowWrite writes[16];
     int32_t count = 0;
@@ -206,12 +237,11 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
       const uint8_t* src = j < param->inputChNum && j < kHtifMaxInputChannels ? param->inputData[j] : nullptr;
       ChannelRowWrite& write = writes[count++];
       write.row = row;
-      write.room = static_cast<int64_t>(input_.size()) - (row - input_.data());
+      write.room = static_cast<int64_t>(inputSize_) - (row - input_.get());
       write.blank = outside || src == nullptr || !rowInBand;
       write.src = write.blank ? nullptr : src + param->bpl * r;
       const GatheredRowLayout::Kind kind = write.blank ? GatheredRowLayout::kBlank : GatheredRowLayout::kExpanded;
-      write.repeated = inputRowsApart && gatheredLayouts_.Repeats(layout(row, s, format.blank, kind));
-      span(write.repeated, write.from, write.to);
+      write.columns = inputRowsApart ? gatheredLayouts_.ColumnsToWrite(layout(row, s, format.blank, kind)) : whole;
     }
     WriteChannelRows(param, writes, count, format);
     if (applyInkLimit != 0 && !outside && rowInBand)
@@ -219,6 +249,7 @@ TrovResult SingleEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows
     GatherCccRow(param, y, i, outside);
     CopyPlaneMaskLines(param, y * 100 / ye, i);
     ++gathered;
+    gatheredLayouts_.NoteWritten();
   }
   return TROV_OK;
 }

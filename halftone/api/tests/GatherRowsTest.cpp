@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "HalftoneController.h"
 #include "SampleConversion.h"
@@ -271,6 +272,37 @@ TEST_F(GatherRowsTest, EachPagesFirstGatherHasItsBuffersAndGathersByTheRule) {
           << page << " channel " << j;
     ASSERT_EQ(controller.EndPage(), 0u);
   }
+}
+
+// What a gather writes of a row: the clip alone of a row still as it was had zeroed (for a blank
+// of 0), both clips where the row held the same layout with another clip, every column once rows
+// were laid out anew over written bytes or the row held another kind of layout.
+TEST(GatheredRowLayouts, ARowIsWrittenWholeUnlessWhatItHoldsOutsideTheClipsIsKnown) {
+  uint8_t rows[2] = {};
+  const auto layout = [&](int which, int32_t left, int32_t right, uint8_t fill = 0, int32_t step = 1) {
+    return GatheredRowLayout{&rows[which], GatheredRowLayout::kExpanded, left, right, 100, 100, 100, step, fill, 100};
+  };
+  const auto parts = [](const RowColumns& c) {
+    std::vector<int64_t> v{c.whole ? 1 : 0};
+    for (const ColumnRange& p : c.parts)
+      if (!p.Empty()) v.insert(v.end(), {p.from, p.to});
+    return v;
+  };
+  GatheredRowLayouts layouts;
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 10, 20))), (std::vector<int64_t>{1, 0, 100})); // not had zeroed
+  layouts.Forget();
+  layouts.HadZeroed();
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 10, 20))), (std::vector<int64_t>{0, 10, 20}));
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(1, 10, 20, 0xFF))), (std::vector<int64_t>{1, 0, 100}));
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 60, 70))), (std::vector<int64_t>{0, 10, 20, 60, 70}));
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 65, 80))), (std::vector<int64_t>{0, 60, 80}));
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 30, 100))), (std::vector<int64_t>{0, 30, 100})); // to the end
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 30, 40, 0, 2))), (std::vector<int64_t>{1, 0, 100}));
+  layouts.Forget(); // laid out anew before anything was written: the rows are still zero
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(0, 10, 20))), (std::vector<int64_t>{0, 10, 20}));
+  layouts.NoteWritten();
+  layouts.Forget();
+  EXPECT_EQ(parts(layouts.ColumnsToWrite(layout(1, 10, 20))), (std::vector<int64_t>{1, 0, 100}));
 }
 
 // A row left pending by one band, completed by a band whose clip starts below the next row: that

@@ -100,6 +100,8 @@ TrovResult NormalHalftoneStage::StartPage(CPRTInfoSet* records, int32_t pageMode
     return TROV_ERR_MEMORY;
   }
   firstInstanceIndex_ = 0;
+  sharedBuffers_ = spoolType_ != 2 && GroupsListTheirFirstConversionFirst();
+  for (int32_t c = 0; c < convNum && sharedBuffers_; ++c) sharedBuffers_ = !IsHalftoneDirect(c);
   return OpenConvDumps(records->images.data(), convNum, records->convs.data());
 }
 
@@ -204,6 +206,7 @@ TrovResult NormalHalftoneStage::EndJob() {
 void NormalHalftoneStage::ReleaseAll() {
   TerminateInstances();
   convBuffers_.clear();
+  for (WorkerConvBuffer& buffer : workerBuffers_) buffer = WorkerConvBuffer{};
   binding_.reset();
   groupBlock_.reset();
   groupCapacity_ = 0;

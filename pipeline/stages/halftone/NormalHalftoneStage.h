@@ -3,6 +3,13 @@
 // worker, each band cut into one slice of rows per worker and halftoned in parallel (colour
 // conversion only for spool type 2), the results split into one buffer per output group.
 //
+// Where a conversion's planes are read by nothing but the split (halftoning, no direct copies)
+// and each group's list starts with its lowest conversion, the conversions halftone one after the
+// other into their worker's one buffer, each split into the groups and its lines zeroed again
+// before the next: that buffer stays in the worker's cache, where a buffer a conversion would be
+// read back from memory, and a page of many conversions holds one buffer a worker, not one a
+// conversion. Each group's first conversion still comes first, so the groups get the same bytes.
+//
 // Instances are kept from page to page (re-initialised at each StartPage) and ended by EndJob;
 // what is left is ended by ReleaseAll or the destructor. Each worker uses only its own instances
 // [c][w], its own text buffer and copier, and its own rows of the shared buffers; the stage's
@@ -14,6 +21,7 @@
 
 #include "HalftoneStage.h"
 #include "ReportedPlaneSpans.h"
+#include "common/ZeroedBytes.h"
 
 namespace pipeline {
 
@@ -51,6 +59,8 @@ public:
   // With the spans of the conversions' set bytes, only those are merged into the groups.
   TrovResult SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs,
                            const ReportedPlaneSpans* spans = nullptr);
+  // The page's conversions halftone into their worker's one buffer, one after the other.
+  bool SharesWorkerBuffers() const { return sharedBuffers_; }
 
   // The slice record of a conversion and worker (tests and benchmarks read the geometry).
   const HTIF_DO_PARAM* SliceParam(int32_t conversion, int32_t worker) const;
@@ -67,11 +77,42 @@ protected:
 private:
   using InstanceRow = std::array<void*, kMaxHalftoneWorkers>;
   using ParamRow = std::array<HTIF_DO_PARAM, kMaxHalftoneWorkers>;
+  // A worker's buffer that its conversions take in turn; from calloc, so that the pages a
+  // conversion never writes are never had, and zero again after every conversion.
+  struct WorkerConvBuffer {
+    common::Bytes data;
+    int64_t size = 0;
+    bool zeroed = true;
+  };
+  // Where a conversion's planes must lie.
+  struct ConvExtent {
+    const uint8_t* begin = nullptr;
+    int64_t bytes = 0;
+  };
 
   void* Handle(int32_t c, int32_t w) const;
   // The output-line row a worker's slice starts at in the band's buffers.
   int32_t SliceFirstRow(int32_t worker, bool afterHeldLines) const;
   bool IsHalftoneDirect(int32_t conversion) const;
+  bool GroupsListTheirFirstConversionFirst() const;
+  // Each worker slot of the page gets a buffer of the band's largest conversion buffer.
+  TrovResult GrowWorkerBuffers();
+  // One call of a slice on the shared road: each conversion halftones into the worker's buffer
+  // and is split at once.
+  TrovResult HalftoneInTurn(int32_t worker, HTIF_DO_PARAM* params, std::vector<HTIF_DO_OUTPUT>& outputs,
+                            HTIF_DO_OUTPUT* groupOutputs, int32_t firstRow, int32_t* lineStrides,
+                            ReportedPlaneSpans& spans);
+  // Conversion c's planes, just written into the buffer, into every group that lists it; the
+  // buffer is zero again afterwards.
+  TrovResult SplitInTurn(int32_t c, std::vector<HTIF_DO_OUTPUT>& outputs, HTIF_DO_OUTPUT* groupOutputs,
+                         ReportedPlaneSpans& spans, WorkerConvBuffer& buffer);
+  // The page end's remaining lines of the slot's instances on the shared road, split in turn.
+  TrovResult FlushInTurn(int32_t slot, std::vector<HTIF_DO_OUTPUT>& outputs, HTIF_DO_OUTPUT* groupOutputs);
+  static void ZeroAgain(const ReportedPlaneSpans& spans, bool scanned, const std::vector<HTIF_DO_OUTPUT>& outputs,
+                        WorkerConvBuffer& buffer);
+  // Conversion x's planes into group output j, x being entry u of that group's list.
+  TrovResult MergeIntoGroup(int32_t j, int32_t u, int32_t x, const HTIF_DO_OUTPUT& src, HTIF_DO_OUTPUT* groupOutputs,
+                            const ReportedPlaneSpans* spans, const ConvExtent& buffer, int64_t planeBytes);
   void TerminateInstances();
   // A worker's records over the stage's, each keeping the stage's buffer.
   void StoreOutputs(const std::vector<HTIF_DO_OUTPUT>& outputs,
@@ -82,6 +123,10 @@ private:
   // Per worker: its slice ended with every reported line of every conversion zeroed again.
   std::array<bool, kMaxHalftoneWorkers> sliceLeftZero_{};
   bool dumpsOn_ = false;
+  bool sharedBuffers_ = false;
+  // The band's largest conversion buffer, which each worker's shared buffer holds.
+  int64_t sharedBytes_ = 0;
+  std::array<WorkerConvBuffer, kMaxHalftoneWorkers> workerBuffers_;
   std::vector<InstanceRow> instances_;
   std::vector<ParamRow> sliceParams_;
   std::vector<std::array<HTIF_INIT_PARAM, kMaxHalftoneWorkers>> initRecords_;

@@ -35,7 +35,12 @@ TrovResult NormalHalftoneStage::PrepareBuffers(const TROV_RECT& band, int32_t im
   if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX / 2) return TROV_ERR_PARAM_OUTRANGE;
   SetBandWorkers(h);
   const int32_t lines = static_cast<int32_t>(CeilDiv(h, processLine_) * processLine_);
+  sharedBytes_ = 0;
   if (TrovResult r = SizeBandBuffers(convNum, static_cast<int32_t>(w), lines, Handle(0, 0)); r != TROV_OK) return r;
+  if (TrovResult r = GrowWorkerBuffers(); r != TROV_OK) {
+    ClearBandSize();
+    return r;
+  }
   uint32_t perGroup = 0;
   const TrovResult sized = BufferSize(Handle(0, 0), &perGroup, bufferLines_, outputInkCount_);
   // A failed query leaves no size to allocate by.
@@ -60,7 +65,11 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
     return r;
   }
   ConvBuffer& buffer = convBuffers_[static_cast<size_t>(i)];
-  if (buffer.size < static_cast<int64_t>(size)) {
+  if (sharedBuffers_) {
+    // The worker's buffer takes the conversion's lines: only its size is kept, as it only grows.
+    buffer.size = std::max(buffer.size, static_cast<int64_t>(size));
+    sharedBytes_ = std::max(sharedBytes_, buffer.size);
+  } else if (buffer.data == nullptr || buffer.size < static_cast<int64_t>(size)) {
     buffer.data.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (buffer.data == nullptr) {
       buffer.size = -1;
@@ -75,10 +84,37 @@ TrovResult NormalHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs, 
   return TROV_OK;
 }
 
+TrovResult NormalHalftoneStage::GrowWorkerBuffers() {
+  if (!sharedBuffers_) return TROV_OK;
+  // Every slot with instances: the slot holding lines of the last band may lie past the page's
+  // workers.
+  for (int32_t w = 0; w < kMaxHalftoneWorkers; ++w) {
+    WorkerConvBuffer& buffer = workerBuffers_[static_cast<size_t>(w)];
+    if (Handle(0, w) == nullptr || buffer.size >= sharedBytes_) continue;
+    buffer.data = common::AllocateZeroed(static_cast<size_t>(sharedBytes_));
+    buffer.size = buffer.data != nullptr ? sharedBytes_ : 0;
+    buffer.zeroed = true;
+    if (buffer.data == nullptr) {
+      Report(msg::kConvBufferNew);
+      return TROV_ERR_MEMORY;
+    }
+  }
+  return TROV_OK;
+}
+
 void NormalHalftoneStage::ResetBandOutputs() {
+  if (sharedBuffers_) {
+    // A band that failed part way may have left a worker's buffer written.
+    for (WorkerConvBuffer& buffer : workerBuffers_)
+      if (!buffer.zeroed && buffer.data != nullptr) {
+        std::memset(buffer.data.get(), 0, static_cast<size_t>(buffer.size));
+        buffer.zeroed = true;
+      }
+    for (HTIF_DO_OUTPUT& out : convOutputs_) ClearOutput(out, workerBuffers_[0].data.get(), 0);
+  }
   // A buffer left zero by the last band is not cleared again; either way the band's calls may
   // write it, so it counts as written until the band ends with its lines zeroed.
-  for (size_t c = 0; c < convOutputs_.size(); ++c) {
+  for (size_t c = 0; c < convOutputs_.size() && !sharedBuffers_; ++c) {
     ConvBuffer& buffer = convBuffers_[c];
     ClearOutput(convOutputs_[c], buffer.data.get(), buffer.zeroed ? 0 : buffer.size);
     buffer.zeroed = false;
@@ -292,19 +328,28 @@ TrovResult NormalHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Critic
       int32_t stop = 0;
       if (TrovResult r = ConvertSlice(w, params.data(), outputs.data(), firstRow, &stop, lock); r != TROV_OK) return r;
       if (stop != 0) break;
+    } else if (sharedBuffers_) {
+      if (TrovResult r = HalftoneInTurn(w, params.data(), outputs, groups.data(), firstRow, strides.data(), spans);
+          r != TROV_OK)
+        return r | TROV_MODULE_HALFTONE;
     } else {
       if (TrovResult r = HalftoneSlice(w, params.data(), outputs.data(), firstRow, strides.data()); r != TROV_OK)
         return r;
     }
     for (int64_t& stride : groupStrides) stride = strides[0];
-    if (leftZero) leftZero = spans.Scan(outputs, convBuffers_);
-    if (outputs[0].outputLineNum <= 0) {
+    if (sharedBuffers_) {
+      // Each conversion was split (when conversion 0 gave lines) and zeroed again after its call.
+      if (outputs[0].outputLineNum <= 0) break;
+    } else {
+      if (leftZero) leftZero = spans.Scan(outputs, convBuffers_);
+      if (outputs[0].outputLineNum <= 0) {
+        if (leftZero) spans.Clear(outputs);
+        break;
+      }
+      if (TrovResult r = SplitToGroups(outputs.data(), groups.data(), leftZero ? &spans : nullptr); r != TROV_OK)
+        return r | TROV_MODULE_HALFTONE;
       if (leftZero) spans.Clear(outputs);
-      break;
     }
-    if (TrovResult r = SplitToGroups(outputs.data(), groups.data(), leftZero ? &spans : nullptr); r != TROV_OK)
-      return r | TROV_MODULE_HALFTONE;
-    if (leftZero) spans.Clear(outputs);
     for (int32_t g = 0; g < PageGroupCount(); ++g) {
       const HTIF_DO_OUTPUT& out = groups[static_cast<size_t>(g)];
       groupStrides[static_cast<size_t>(g)] = out.inkNum > 0 ? out.outputLineSize / out.inkNum : 0;
@@ -398,65 +443,22 @@ TrovResult NormalHalftoneStage::HalftoneSlice(int32_t w, HTIF_DO_PARAM* params, 
   return TROV_OK;
 }
 
-TrovResult NormalHalftoneStage::SplitToGroups(const HTIF_DO_OUTPUT* convOutputs, HTIF_DO_OUTPUT* groupOutputs,
-                                              const ReportedPlaneSpans* spans) {
-  if (convOutputs == nullptr || groupOutputs == nullptr || convOutputs_.empty()) return TROV_ERR_PARAM;
-  const HTIF_DO_OUTPUT& first = convOutputs[0];
-  const int32_t groupCount = PageGroupCount();
-  if (first.inkNum <= 0) {
-    Report(msg::kOutputInkNumZero);
-    return TROV_ERR_INTERNAL;
-  }
-  FillGroupRecords(first, groupOutputs, groupCount);
-  const int64_t planeBytes = static_cast<int64_t>(first.outputLineSize / first.inkNum) * first.outputLineNum;
-  const uint8_t* groupEnd = groupBlock_.get() + groupCapacity_;
-  for (int32_t j = 0; j < groupCount; ++j) {
-    const int32_t G = groupCount - 1 - j;
-    const OUTGROUP& group = records_->outGroups[static_cast<size_t>(G)];
-    HTIF_DO_OUTPUT& dst = groupOutputs[j];
-    const int64_t dstHeadBlock = static_cast<int64_t>(groupOutputs[0].outputLineSize) * groupOutputs[0].bufferHeight;
-    for (int32_t u = 0; u < group.use_conv_num && group.p_use_conv_index != nullptr; ++u) {
-      const int32_t x = group.p_use_conv_index[u];
-      if (x < 0 || static_cast<size_t>(x) >= convOutputs_.size()) continue;
-      const HTIF_DO_OUTPUT& src = convOutputs[x];
-      if (src.inkNum <= 0) {
-        Report(msg::kOutputInkNumZero);
-        return TROV_ERR_INTERNAL;
-      }
-      if (src.outputData == nullptr || dst.outputData == nullptr) {
-        Report(msg::kPlanesOutside, x);
-        return TROV_ERR_INTERNAL;
-      }
-      const int32_t heads = std::max(src.outputHeadNum, 1);
-      const int64_t planeDistance = src.inkOffset;
-      const int64_t srcHeadBlock = static_cast<int64_t>(src.bufferHeight) * src.outputLineSize;
-      const ConvBuffer& buffer = convBuffers_[static_cast<size_t>(x)];
-      for (int32_t k = 0; k < src.inkNum && k < kHtifMaxInks; ++k) {
-        const int32_t m = OutputInkIndex(src.inkCode[k]);
-        if (m < 0) continue;
-        const bool used = groupInkFlags_[static_cast<size_t>(G)][static_cast<size_t>(m)] != 0;
-        if (u > 0 && !used) continue;
-        // Planes that a module placed outside the stage's buffers are refused, not copied.
-        const uint8_t* from = src.outputData + k * planeDistance;
-        uint8_t* to = dst.outputData + m * planeDistance;
-        const int64_t span = static_cast<int64_t>(heads - 1) * std::max(srcHeadBlock, dstHeadBlock) + planeBytes;
-        if (from < buffer.data.get() || from + span > buffer.data.get() + std::max<int64_t>(buffer.size, 0) ||
-            to < groupBlock_.get() || to + span > groupEnd) {
-          Report(msg::kPlanesOutside, x);
-          return TROV_ERR_INTERNAL;
-        }
-        if (spans == nullptr || u == 0) {
-          MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
-          continue;
-        }
-        // Outside its spans the plane is blank: OR-ing it would change nothing.
-        for (int32_t h = 0; h < heads; ++h)
-          for (const ByteSpan& set : spans->Of(static_cast<size_t>(x), h, k)) {
-            const int64_t a = std::max<int64_t>(set.from, 0), b = std::min(set.to, planeBytes);
-            if (a < b) OrLines(to + h * dstHeadBlock, a, 0, from + h * srcHeadBlock, a, 0, b - a, 1);
-          }
-      }
-    }
+TrovResult NormalHalftoneStage::HalftoneInTurn(int32_t w, HTIF_DO_PARAM* params, std::vector<HTIF_DO_OUTPUT>& outputs,
+                                               HTIF_DO_OUTPUT* groupOutputs, int32_t firstRow, int32_t* strides,
+                                               ReportedPlaneSpans& spans) {
+  WorkerConvBuffer& buffer = workerBuffers_[static_cast<size_t>(w)];
+  if (buffer.data == nullptr) return TROV_ERR_INTERNAL;
+  const int32_t convNum = static_cast<int32_t>(convOutputs_.size());
+  for (int32_t c = 0; c < convNum; ++c) {
+    HTIF_DO_OUTPUT& out = outputs[static_cast<size_t>(c)];
+    // Every call writes at the slice's first row, as into a conversion's own buffer.
+    out.outputData = buffer.data.get() + static_cast<int64_t>(firstRow) * strides[c];
+    void* h = Handle(c, w);
+    if (h == nullptr) return TROV_ERR_INTERNAL;
+    buffer.zeroed = false;
+    if (TrovResult r = Ht().HTIF_DoHalftone()(h, &params[c], &out); r != TROV_OK) return r;
+    strides[c] = out.inkNum != 0 ? out.outputLineSize / out.inkNum : 0;
+    if (TrovResult r = SplitInTurn(c, outputs, groupOutputs, spans, buffer); r != TROV_OK) return r;
   }
   return TROV_OK;
 }
@@ -476,7 +478,9 @@ HalftoneBandResult& NormalHalftoneStage::GetBandResult() {
 }
 
 TrovResult NormalHalftoneStage::FlushPage() {
-  if (convBuffers_.empty() || convBuffers_[0].data == nullptr || groupBlock_ == nullptr) return TROV_OK;
+  const bool buffers = sharedBuffers_ ? workerBuffers_[0].data != nullptr
+                                      : !convBuffers_.empty() && convBuffers_[0].data != nullptr;
+  if (!buffers || groupBlock_ == nullptr) return TROV_OK;
   firstRows_.fill(-1);
   producedLines_.fill(0);
   const int32_t slot = FindHeldLines().worker;
@@ -491,7 +495,10 @@ TrovResult NormalHalftoneStage::FlushPage() {
   }
   std::vector<HTIF_DO_OUTPUT> outputs = convOutputs_;
   std::array<HTIF_DO_OUTPUT, kStageGroupMax> groups = groupOutputs_;
-  for (size_t c = 0; c < convNum; ++c) {
+  if (sharedBuffers_) {
+    if (TrovResult r = FlushInTurn(slot, outputs, groups.data()); r != TROV_OK) return r;
+  }
+  for (size_t c = 0; c < convNum && !sharedBuffers_; ++c) {
     void* h = Handle(static_cast<int32_t>(c), slot);
     if (h == nullptr) continue;
     if (TrovResult r = Ht().HTIF_RemaindNormal()(h, &outputs[c]); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
@@ -501,10 +508,33 @@ TrovResult NormalHalftoneStage::FlushPage() {
     }
   }
   if (outputs[0].outputLineNum > 0) {
-    if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+    if (!sharedBuffers_)
+      if (TrovResult r = SplitToGroups(outputs.data(), groups.data()); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
     firstRows_[static_cast<size_t>(slot)] = outputs[0].vPos;
     producedLines_[static_cast<size_t>(slot)] += outputs[0].outputLineNum;
     StoreOutputs(outputs, groups);
+  }
+  return TROV_OK;
+}
+
+TrovResult NormalHalftoneStage::FlushInTurn(int32_t slot, std::vector<HTIF_DO_OUTPUT>& outputs,
+                                            HTIF_DO_OUTPUT* groupOutputs) {
+  WorkerConvBuffer& buffer = workerBuffers_[static_cast<size_t>(slot)];
+  if (buffer.data == nullptr) return TROV_ERR_INTERNAL;
+  ReportedPlaneSpans spans;
+  for (size_t c = 0; c < outputs.size(); ++c) {
+    HTIF_DO_OUTPUT& out = outputs[c];
+    if (void* h = Handle(static_cast<int32_t>(c), slot); h != nullptr) {
+      out.outputData = buffer.data.get();
+      buffer.zeroed = false;
+      if (TrovResult r = Ht().HTIF_RemaindNormal()(h, &out); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+      if (out.outputLineNum > 0 && out.inkNum <= 0) {
+        Report(msg::kOutputInkNumZero);
+        return TROV_ERR_INTERNAL;
+      }
+    }
+    if (TrovResult r = SplitInTurn(static_cast<int32_t>(c), outputs, groupOutputs, spans, buffer); r != TROV_OK)
+      return r | TROV_MODULE_HALFTONE;
   }
   return TROV_OK;
 }

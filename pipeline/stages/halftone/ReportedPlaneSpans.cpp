@@ -8,18 +8,26 @@ namespace pipeline {
 namespace {
 
 constexpr int64_t kBlock = 64;
+// Blank lines are walked four blocks at a time: one test a run instead of one a block.
+constexpr int64_t kRun = 4 * kBlock;
 
 // Four 16-byte loads OR-ed in registers (a loop over words goes through the stack).
 typedef uint64_t Lanes __attribute__((vector_size(16)));
 
-bool BlockIsBlank(const uint8_t* p) {
-  Lanes a, b, c, d;
-  std::memcpy(&a, p, sizeof a);
-  std::memcpy(&b, p + 16, sizeof b);
-  std::memcpy(&c, p + 32, sizeof c);
-  std::memcpy(&d, p + 48, sizeof d);
-  const Lanes any = (a | b) | (c | d);
-  return (any[0] | any[1]) == 0;
+Lanes LanesOf(const uint8_t* p) {
+  Lanes lanes;
+  std::memcpy(&lanes, p, sizeof lanes);
+  return lanes;
+}
+
+Lanes BlockBits(const uint8_t* p) { return (LanesOf(p) | LanesOf(p + 16)) | (LanesOf(p + 32) | LanesOf(p + 48)); }
+
+bool IsBlank(Lanes any) { return (any[0] | any[1]) == 0; }
+
+bool BlockIsBlank(const uint8_t* p) { return IsBlank(BlockBits(p)); }
+
+bool RunIsBlank(const uint8_t* p) {
+  return IsBlank((BlockBits(p) | BlockBits(p + kBlock)) | (BlockBits(p + 2 * kBlock) | BlockBits(p + 3 * kBlock)));
 }
 
 // The set bytes of a line lie in the span: the whole blank blocks at either end, and a blank
@@ -28,15 +36,17 @@ ByteSpan SetSpan(const uint8_t* line, int64_t bytes) {
   const auto blank = [](uint8_t b) { return b == 0; };
   const int64_t whole = bytes - bytes % kBlock;
   int64_t from = 0;
+  while (from + kRun <= whole && RunIsBlank(line + from)) from += kRun;
   while (from < whole && BlockIsBlank(line + from)) from += kBlock;
   int64_t to = bytes;
   if (from == whole) {
     while (to > from && line[to - 1] == 0) --to;
     return to > from ? ByteSpan{from, to} : ByteSpan{};
   }
-  // The block at `from` is set, so the walk back stops at it.
+  // The block at `from` is set, so the walks back stop at it.
   if (std::all_of(line + whole, line + bytes, blank)) {
     to = whole;
+    while (to - kRun >= from + kBlock && RunIsBlank(line + to - kRun)) to -= kRun;
     while (BlockIsBlank(line + to - kBlock)) to -= kBlock;
   }
   return ByteSpan{from, to};
@@ -57,6 +67,33 @@ bool Reports(const HTIF_DO_OUTPUT& out) {
 
 } // namespace
 
+bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, const uint8_t* end) {
+  conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
+  const PlaneGeometry g = Geometry(out);
+  const int64_t planeBytes = g.lineBytes * out.outputLineNum;
+  for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
+    for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
+      const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
+      if (plane < begin || plane > end || planeBytes > end - plane) return false;
+      planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
+      for (int32_t i = 0; i < out.outputLineNum; ++i) {
+        ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
+        if (span.to > span.from) {
+          span.from += i * g.lineBytes;
+          span.to += i * g.lineBytes;
+        }
+        spans_.push_back(span);
+      }
+    }
+  return true;
+}
+
+void ReportedPlaneSpans::Drop() {
+  planes_.clear();
+  spans_.clear();
+  conversions_.clear();
+}
+
 bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers) {
   planes_.clear();
   spans_.clear();
@@ -64,31 +101,27 @@ bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const 
   for (size_t c = 0; c < outputs.size(); ++c) {
     const HTIF_DO_OUTPUT& out = outputs[c];
     if (!Reports(out)) continue;
-    conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
-    if (c >= buffers.size()) return false;
+    if (c >= buffers.size()) {
+      Drop();
+      return false;
+    }
     const uint8_t* begin = buffers[c].data.get();
-    const uint8_t* end = begin + std::max<int64_t>(buffers[c].size, 0);
-    const PlaneGeometry g = Geometry(out);
-    const int64_t planeBytes = g.lineBytes * out.outputLineNum;
-    for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
-      for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
-        const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
-        if (plane < begin || plane > end || planeBytes > end - plane) {
-          planes_.clear();
-          spans_.clear();
-          conversions_.clear();
-          return false;
-        }
-        planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
-        for (int32_t i = 0; i < out.outputLineNum; ++i) {
-          ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
-          if (span.to > span.from) {
-            span.from += i * g.lineBytes;
-            span.to += i * g.lineBytes;
-          }
-          spans_.push_back(span);
-        }
-      }
+    if (!Add(c, out, begin, begin + std::max<int64_t>(buffers[c].size, 0))) {
+      Drop();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReportedPlaneSpans::ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes) {
+  planes_.clear();
+  spans_.clear();
+  conversions_.assign(c + 1, Conversion{});
+  if (!Reports(out)) return true;
+  if (!Add(c, out, begin, begin + std::max<int64_t>(bytes, 0))) {
+    Drop();
+    return false;
   }
   return true;
 }

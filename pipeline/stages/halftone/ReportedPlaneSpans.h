@@ -26,6 +26,9 @@ public:
   // Scans the lines each output reports in its conversion's buffer; false (and no spans) when a
   // plane lies outside that buffer.
   bool Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers);
+  // The same for conversion c's output alone, its planes in [begin, begin + bytes); the spans of
+  // any other conversion are dropped.
+  bool ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes);
   // One span per reported line of conversion c's plane of that head and ink; none when the
   // output reported no such plane.
   std::span<const ByteSpan> Of(size_t conversion, int32_t head, int32_t ink) const;
@@ -33,6 +36,10 @@ public:
   void Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const;
 
 private:
+  // Adds the spans of conversion c's planes; false when one lies outside [begin, end).
+  bool Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, const uint8_t* end);
+  void Drop();
+
   struct Plane {
     size_t conversion = 0;
     int32_t head = 0;
