@@ -100,7 +100,7 @@ void HalftoneController::WriteChannelRows(const HTIF_DO_PARAM* param, const Chan
     if (w.blank) {
       // Rows outside the clip and rows off the band take the blank.
       if (!w.repeated)
-        for (int64_t x = 0; x < hSizeMax && x < to; ++x) w.row[x * s] = format.blank;
+        for (int64_t x = std::max<int64_t>(w.from, 0); x < hSizeMax && x < to; ++x) w.row[x * s] = format.blank;
       continue;
     }
     halftone::ExpandRow8(maps_, w.row, w.src, left, right, width_, s, format.pixelBytes, param->xOffset, format.blank,

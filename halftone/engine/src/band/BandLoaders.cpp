@@ -232,8 +232,8 @@ int32_t RunGrayLoader(GrayLoaderSet* set, BandBuffer* band, LineRandomState* sta
   if (loader == nullptr || EnsureBandPlanes(band) != 0) return 1;
   band->rowsIdentical = flag;
   const uint8_t** cursor = table;
-  loader(band, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes, in.hOffset,
-         in.hOffset + in.hSize);
+  const PixelSpan span = WantedPixels(in);
+  loader(band, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes, span.first, span.end);
   return 0;
 }
 
@@ -255,9 +255,9 @@ int32_t RunInkLoader(InkLoaderSet* set, BandBuffer* band, LineRandomState* state
   band->rowsIdentical = RowsIdentical(table, attributes, n, set->intentOffset != 0);
   SetRowValidFlags(band, reinterpret_cast<const void* const*>(table), 2);
   const uint8_t** cursor = table;
+  const PixelSpan span = WantedPixels(in);
   set->loader(n, band->rowsIdentical, band, set->pixelOffset, set->elementSize, set->factor, &cursor,
-              set->intentOffset != 0 ? attributes : nullptr, set->intentOffset, set->kindFlag, in.hOffset,
-              in.hOffset + in.hSize);
+              set->intentOffset != 0 ? attributes : nullptr, set->intentOffset, set->kindFlag, span.first, span.end);
   return 0;
 }
 
