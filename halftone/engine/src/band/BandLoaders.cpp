@@ -1,5 +1,8 @@
 #include "BandLoaders.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "BandBufferOps.h"
 #include "BandStages.h"
 
@@ -107,6 +110,18 @@ void CopyInkPlanesOf(int32_t inkCount, int32_t rowsIdentical, BandBuffer* band, 
       const uint8_t* in = table[r * inkCount + j];
       if (out == nullptr || in == nullptr) continue;
       const bool blank = band->planeBlank[j] != 0;
+      // Byte planes read one byte a pixel, at factor 1: the row is a copy (a stacked layer takes
+      // its converted lines this way).
+      if (sizeof(Out) == 1 && elementSize == 1 && pixelOffset == 1 && factor == 1) {
+        const int64_t stop = std::min<int64_t>(end, band->stride);
+        if (stop > first) {
+          if (blank)
+            std::memset(out + first, 0, static_cast<size_t>(stop - first));
+          else
+            std::memcpy(out + first, in + first, static_cast<size_t>(stop - first));
+        }
+        continue;
+      }
       for (int64_t x = first; x < end; ++x) {
         uint32_t v = blank ? 0 : Sample(in, x * pixelOffset, elementSize);
         if (normalize) v -= v >> 8;

@@ -277,23 +277,27 @@ TEST_F(SeparationSelectionTest, GrayLoadersTakeLumaOnThePlanesScale) {
 TEST_F(SeparationSelectionTest, InkLoadersSkipMissingRowsAndBlankFlaggedPlanes) {
   EXPECT_EQ(SelectInkLoaders(1, &kInkImage, 1, Inks(20), pool_), nullptr); // 9 inks: no mono row
   EXPECT_EQ(SelectInkLoaders(0, &kInkImage, 0x20001, Inks(1), pool_), nullptr);
-  InkLoaderSet* set = SelectInkLoaders(0, &kInkImage, 2, Inks(1), pool_);
-  ASSERT_NE(set, nullptr);
-  int32_t blank[32] = {1};
-  BandBuffer* band = CreateBandBuffer(4, 32, 1, 0, blank, -1, 1, pool_);
-  ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
-  std::memset(band->planes, 0xA5, 8 * band->stride);
-  std::vector<uint8_t> plane(16, 200);
-  const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};
-  LineRandomState state{};
-  ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, nullptr, 16, 0, 1, 0}), 0);
-  EXPECT_EQ(GetPlane8(band, 2, 0), nullptr); // not valid: the halftone stage gets no levels for it
-  EXPECT_EQ(static_cast<uint8_t*>(band->planes)[4 * band->stride], 0xA5);
-  for (int32_t s = 0; s < 32; ++s) {
-    EXPECT_EQ(GetPlane8(band, 0, 0)[s], 0) << s;
-    EXPECT_EQ(GetPlane8(band, 1, 0)[s], 200) << s;
+  // At factor 1 the rows are copied as they are.
+  for (int32_t factor : {2, 1}) {
+    InkLoaderSet* set = SelectInkLoaders(0, &kInkImage, factor, Inks(1), pool_);
+    ASSERT_NE(set, nullptr);
+    int32_t blank[32] = {1};
+    BandBuffer* band = CreateBandBuffer(4, 16 * factor, 1, 0, blank, -1, 1, pool_);
+    ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
+    std::memset(band->planes, 0xA5, 8 * band->stride);
+    std::vector<uint8_t> plane(16);
+    for (size_t x = 0; x < plane.size(); ++x) plane[x] = static_cast<uint8_t>(100 + x);
+    const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};
+    LineRandomState state{};
+    ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, nullptr, 16, 0, 1, 0}), 0);
+    EXPECT_EQ(GetPlane8(band, 2, 0), nullptr); // not valid: the halftone stage gets no levels for it
+    EXPECT_EQ(static_cast<uint8_t*>(band->planes)[4 * band->stride], 0xA5);
+    for (int32_t s = 0; s < 16 * factor; ++s) {
+      EXPECT_EQ(GetPlane8(band, 0, 0)[s], 0) << factor << " " << s;
+      EXPECT_EQ(GetPlane8(band, 1, 0)[s], plane[static_cast<size_t>(s / factor)]) << factor << " " << s;
+    }
+    EXPECT_EQ(band->spanEnd, 16 * factor);
   }
-  EXPECT_EQ(band->spanEnd, 32);
 }
 
 } // namespace
