@@ -58,38 +58,51 @@ bool Reports(const HTIF_DO_OUTPUT& out) {
 } // namespace
 
 bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers) {
+  Start(outputs.size());
+  for (size_t c = 0; c < outputs.size(); ++c) {
+    if (!Reports(outputs[c])) continue;
+    if (c >= buffers.size()) return false;
+    const std::span<const uint8_t> buffer(buffers[c].data.get(),
+                                          static_cast<size_t>(std::max<int64_t>(buffers[c].size, 0)));
+    if (!Add(c, outputs[c], buffer)) return false;
+  }
+  return true;
+}
+
+void ReportedPlaneSpans::Start(size_t conversions) {
   planes_.clear();
   spans_.clear();
-  conversions_.assign(outputs.size(), Conversion{});
-  for (size_t c = 0; c < outputs.size(); ++c) {
-    const HTIF_DO_OUTPUT& out = outputs[c];
-    if (!Reports(out)) continue;
-    conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
-    if (c >= buffers.size()) return false;
-    const uint8_t* begin = buffers[c].data.get();
-    const uint8_t* end = begin + std::max<int64_t>(buffers[c].size, 0);
-    const PlaneGeometry g = Geometry(out);
-    const int64_t planeBytes = g.lineBytes * out.outputLineNum;
-    for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
-      for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
-        const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
-        if (plane < begin || plane > end || planeBytes > end - plane) {
-          planes_.clear();
-          spans_.clear();
-          conversions_.clear();
-          return false;
-        }
-        planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
-        for (int32_t i = 0; i < out.outputLineNum; ++i) {
-          ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
-          if (span.to > span.from) {
-            span.from += i * g.lineBytes;
-            span.to += i * g.lineBytes;
-          }
-          spans_.push_back(span);
-        }
-      }
+  conversions_.assign(conversions, Conversion{});
+}
+
+bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, std::span<const uint8_t> buffer) {
+  if (!Reports(out)) return true;
+  if (c >= conversions_.size()) {
+    Start(0);
+    return false;
   }
+  conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
+  const uint8_t* begin = buffer.data();
+  const uint8_t* end = begin + buffer.size();
+  const PlaneGeometry g = Geometry(out);
+  const int64_t planeBytes = g.lineBytes * out.outputLineNum;
+  for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
+    for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
+      const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
+      if (plane < begin || plane > end || planeBytes > end - plane) {
+        Start(0);
+        return false;
+      }
+      planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
+      for (int32_t i = 0; i < out.outputLineNum; ++i) {
+        ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
+        if (span.to > span.from) {
+          span.from += i * g.lineBytes;
+          span.to += i * g.lineBytes;
+        }
+        spans_.push_back(span);
+      }
+    }
   return true;
 }
 

@@ -26,6 +26,11 @@ public:
   // Scans the lines each output reports in its conversion's buffer; false (and no spans) when a
   // plane lies outside that buffer.
   bool Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers);
+  // The same a conversion at a time, as each one's calls end (its lines are then still in the
+  // cache): Start with the count of conversions, then Add each output with the bytes of its
+  // buffer; false (and no spans) as Scan.
+  void Start(size_t conversions);
+  bool Add(size_t conversion, const HTIF_DO_OUTPUT& out, std::span<const uint8_t> buffer);
   // One span per reported line of conversion c's plane of that head and ink; none when the
   // output reported no such plane.
   std::span<const ByteSpan> Of(size_t conversion, int32_t head, int32_t ink) const;

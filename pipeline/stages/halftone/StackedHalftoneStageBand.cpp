@@ -1,8 +1,10 @@
 // The stacked stage's band path: buffers, slices, the workers (base conversion, then every layer
 // halftoning the base's lines), the split into output groups and the page-end flush.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "CPRTInfoSet.h"
 #include "DiagnosticLog.h"
@@ -29,6 +31,13 @@ struct StackedHalftoneStage::WorkerState {
   std::vector<std::array<HTIF_DO_PARAM, kStackSlots>> params;
   std::vector<int32_t> lineBytes;
   std::array<int32_t, kStageGroupMax> groupLines{};
+  // Every call of the slice writes at its first row: the split has taken and zeroed the last
+  // call's lines, and the few lines of each area stay in the cache band after band.
+  bool rowsReused = false;
+  // Per layer, the set bytes of the pass's lines, scanned a conversion at a time while its
+  // lines are in the cache; valid while no plane lay outside its area.
+  std::vector<ReportedPlaneSpans> spans;
+  bool spansValid = false;
 };
 
 const uint8_t* StackedHalftoneStage::LayerOutput(int32_t c, int32_t l) const {
@@ -118,31 +127,33 @@ TrovResult StackedHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs,
   StackBuffers& b = buffers_[static_cast<size_t>(c)];
   const int64_t n = stackCount_;
   // The buffer holds N areas: a later page with more layers must not write past the old ones.
+  // Fresh blocks are zero; the areas a band left written are cleared by ResetBandOutputs, and
+  // the ink lines need no clear, as every base conversion clears what it writes and the layers
+  // read only those lines.
   if (b.areaCapacity < static_cast<int64_t>(outSize) || b.outputHeld < n * std::max<int64_t>(b.areaCapacity, outSize)) {
     const int64_t capacity = std::max<int64_t>(b.areaCapacity, outSize);
     b.output.reset();
     b.areaCapacity = -1;
     b.outputHeld = 0;
-    b.output.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(n * capacity, 1))]);
+    b.output.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(n * capacity, 1)), 1)));
     if (b.output == nullptr) {
       Report(msg::kConvBufferNew);
       return TROV_ERR_MEMORY;
     }
     b.areaCapacity = capacity;
     b.outputHeld = n * capacity;
+    b.outputZero = true;
   }
-  if (b.outputHeld > 0) std::memset(b.output.get(), 0, static_cast<size_t>(b.outputHeld));
   if (b.inkCapacity < static_cast<int64_t>(inkSize)) {
     b.ink.reset();
     b.inkCapacity = -1;
-    b.ink.reset(new (std::nothrow) uint8_t[std::max<size_t>(inkSize, 1)]);
+    b.ink.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(inkSize, 1), 1)));
     if (b.ink == nullptr) {
       Report(msg::kConvBufferNew);
       return TROV_ERR_MEMORY;
     }
     b.inkCapacity = inkSize;
   }
-  if (b.inkCapacity > 0) std::memset(b.ink.get(), 0, static_cast<size_t>(b.inkCapacity));
   b.outputBytesPerLine = lines > 0 ? static_cast<int32_t>(outSize / static_cast<uint32_t>(lines)) : 0;
   b.inkBytesPerLine = static_cast<int32_t>(inkSize / static_cast<uint32_t>(inkLines));
   return TROV_OK;
@@ -150,6 +161,15 @@ TrovResult StackedHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs,
 
 void StackedHalftoneStage::ResetBandOutputs() {
   const int32_t n = std::min<int32_t>(stackCount_, static_cast<int32_t>(bandResult_.sets.size()));
+  // Areas a band left written are cleared whole; either way the band's calls may write them, so
+  // they count as written until the band ends with its lines zeroed (ProcessBand).
+  const size_t convNum = n > 0 ? bandResult_.sets[0].conversionOutputs.size() : 0;
+  for (size_t c = 0; c < convNum && c < buffers_.size(); ++c) {
+    StackBuffers& b = buffers_[c];
+    if (b.output != nullptr && !b.outputZero && b.outputHeld > 0)
+      std::memset(b.output.get(), 0, static_cast<size_t>(b.outputHeld));
+    b.outputZero = false;
+  }
   for (int32_t l = 0; l < n; ++l) {
     HalftoneOutputSet& set = bandResult_.sets[static_cast<size_t>(l)];
     for (size_t c = 0; c < set.conversionOutputs.size() && c < buffers_.size(); ++c) {
@@ -159,7 +179,7 @@ void StackedHalftoneStage::ResetBandOutputs() {
         out = HTIF_DO_OUTPUT{};
         continue;
       }
-      ClearOutput(out, b.output.get() + l * b.areaCapacity, b.areaCapacity);
+      ClearOutput(out, b.output.get() + l * b.areaCapacity, 0);
       out.inkNum = inkSetCount_;
     }
     for (int32_t g = 0; g < PageGroupCount() && static_cast<size_t>(g) < set.groupOutputs.size(); ++g) {
@@ -283,7 +303,18 @@ TrovResult StackedHalftoneStage::ProcessBand() {
   else
     for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
       rows[static_cast<size_t>(w)] = SliceFirstRow(w, true);
+  sliceLeftZero_.fill(false);
   const TrovResult result = RunSlices(rows);
+  // The areas are zero again only when every slice that ran left its lines zero.
+  bool zero = result == TROV_OK;
+  if (workerCount_ == 1) {
+    zero = zero && sliceLeftZero_[static_cast<size_t>(firstInstanceIndex_)];
+  } else {
+    for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
+      zero = zero && sliceLeftZero_[static_cast<size_t>(w)];
+  }
+  for (int32_t c = 0; c < PageConvCount() && static_cast<size_t>(c) < buffers_.size(); ++c)
+    buffers_[static_cast<size_t>(c)].outputZero = zero;
   // Workers that failed leave the band's records as they wrote them.
   if (result != TROV_OK && workerCount_ > 1) return result;
   if (!bandResult_.sets.empty() && !bandResult_.sets[0].conversionOutputs.empty())
@@ -322,7 +353,7 @@ TrovResult StackedHalftoneStage::BuildWorkerState(int32_t w, WorkerState& state)
 
 void StackedHalftoneStage::PointOutputs(int32_t w, int32_t firstRow, WorkerState& state) const {
   const int32_t n = stackCount_;
-  const int64_t row = static_cast<int64_t>(producedLines_[static_cast<size_t>(w)]) + firstRow;
+  const int64_t row = static_cast<int64_t>(state.rowsReused ? 0 : producedLines_[static_cast<size_t>(w)]) + firstRow;
   for (int32_t c = 0; c < PageConvCount(); ++c) {
     const StackBuffers& b = buffers_[static_cast<size_t>(c)];
     for (int32_t l = 0; l < n; ++l)
@@ -332,6 +363,36 @@ void StackedHalftoneStage::PointOutputs(int32_t w, int32_t firstRow, WorkerState
     state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(c)].outputData =
         b.ink != nullptr ? b.ink.get() + 2 * static_cast<int64_t>(b.inkBytesPerLine) * w : nullptr;
   }
+}
+
+void StackedHalftoneStage::StartLayerSpans(WorkerState& state) const {
+  state.spansValid = state.rowsReused;
+  if (!state.spansValid) return;
+  state.spans.resize(static_cast<size_t>(stackCount_));
+  for (ReportedPlaneSpans& spans : state.spans) spans.Start(static_cast<size_t>(PageConvCount()));
+}
+
+void StackedHalftoneStage::AddLayerSpans(int32_t c, WorkerState& state) const {
+  if (!state.spansValid) return;
+  const StackBuffers& b = buffers_[static_cast<size_t>(c)];
+  if (b.output == nullptr) return;
+  for (int32_t l = 0; l < stackCount_ && state.spansValid; ++l) {
+    const std::span<const uint8_t> area(b.output.get() + l * b.areaCapacity,
+                                        static_cast<size_t>(std::max<int64_t>(b.areaCapacity, 0)));
+    const HTIF_DO_OUTPUT& out = state.result.sets[static_cast<size_t>(l)].conversionOutputs[static_cast<size_t>(c)];
+    state.spansValid = state.spans[static_cast<size_t>(l)].Add(static_cast<size_t>(c), out, area);
+  }
+}
+
+void StackedHalftoneStage::ClearLayerSpans(WorkerState& state) const {
+  for (size_t l = 0; l < state.spans.size() && l < state.result.sets.size(); ++l)
+    state.spans[l].Clear(state.result.sets[l].conversionOutputs);
+}
+
+bool StackedHalftoneStage::AnyHalftoneDirect() const {
+  for (int32_t c = 0; c < PageConvCount(); ++c)
+    if (IsHalftoneDirect(c)) return true;
+  return false;
 }
 
 void StackedHalftoneStage::PointGroups(int32_t w, int32_t firstRow, WorkerState& state) const {
@@ -402,6 +463,7 @@ TrovResult StackedHalftoneStage::HalftoneLayers(int32_t c, int32_t w, WorkerStat
 TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState& state, int32_t firstRow) {
   if (state.lineBytes.empty()) return TROV_ERR_PARAM;
   PointOutputs(w, firstRow, state);
+  StartLayerSpans(state);
   const int32_t n = stackCount_;
   const int32_t convNum = PageConvCount();
   for (int32_t c = 0; c < convNum; ++c) {
@@ -430,6 +492,7 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
       continue;
     }
     if (TrovResult r = HalftoneLayers(c, w, state, firstRow, -1); r != TROV_OK) return r;
+    AddLayerSpans(c, state);
     state.lineBytes[static_cast<size_t>(c)] = PerInk(set0);
   }
   return TROV_OK;
@@ -458,6 +521,10 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
   TrovResult built = BuildWorkerState(w, state);
   LeaveLock(lock);
   if (built != TROV_OK) return built;
+  // dotscreen64 writes a call's output only into the lines it reports: zeroing their set bytes
+  // after the split leaves the areas as the band's clear found them. Copied halftone-direct
+  // lines and colour conversion keep the full clear.
+  state.rowsReused = spoolType_ != 2 && !AnyHalftoneDirect();
   PointOutputs(w, firstRow, state);
   PointLayerInputs(w, state);
   const HTIF_DO_PARAM& r0 = state.params[0][0];
@@ -470,8 +537,16 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
     if (spoolType_ != 2)
       if (TrovResult r = ConvertAndHalftoneSlice(w, state, firstRow); r != TROV_OK) return r;
     state.groupLines.fill(state.lineBytes[0]);
-    if (out0.outputLineNum <= 0) break;
-    if (TrovResult r = SplitToGroups(state.result); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+    // A plane outside its area ends the reuse: the calls that follow write lines of their own.
+    const bool spans = state.rowsReused && state.spansValid;
+    if (!spans) state.rowsReused = false;
+    if (out0.outputLineNum <= 0) {
+      if (spans) ClearLayerSpans(state);
+      break;
+    }
+    if (TrovResult r = SplitToGroups(state.result, spans ? &state.spans : nullptr); r != TROV_OK)
+      return r | TROV_MODULE_HALFTONE;
+    if (spans) ClearLayerSpans(state);
     for (int32_t g = 0; g < PageGroupCount(); ++g)
       state.groupLines[static_cast<size_t>(g)] = PerInk(state.result.sets[0].groupOutputs[static_cast<size_t>(g)]);
     if (first) firstRows_[static_cast<size_t>(w)] = out0.vPos;
@@ -479,11 +554,12 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
     producedLines_[static_cast<size_t>(w)] += out0.outputLineNum;
     done += out0.outputLineNum;
   }
+  sliceLeftZero_[static_cast<size_t>(w)] = state.rowsReused;
   StoreWorkerState(w, state, lock);
   return TROV_OK;
 }
 
-TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
+TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result, const std::vector<ReportedPlaneSpans>* spans) {
   const int32_t n = std::min<int32_t>(stackCount_, static_cast<int32_t>(result.sets.size()));
   const int32_t groups = PageGroupCount();
   const int32_t convNum = PageConvCount();
@@ -530,7 +606,18 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
             Report(msg::kPlanesOutside, c);
             return TROV_ERR_INTERNAL;
           }
-          MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
+          const ReportedPlaneSpans* set =
+              spans != nullptr && static_cast<size_t>(l) < spans->size() ? &(*spans)[static_cast<size_t>(l)] : nullptr;
+          if (set == nullptr || u == 0) {
+            MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
+            continue;
+          }
+          // Outside its spans the plane is blank: OR-ing it would change nothing.
+          for (int32_t h = 0; h < heads; ++h)
+            for (const ByteSpan& bytes : set->Of(static_cast<size_t>(c), h, k)) {
+              const int64_t a = std::max<int64_t>(bytes.from, 0), e = std::min(bytes.to, length);
+              if (a < e) OrLines(to + h * groupArea, a, 0, from + h * area, a, 0, e - a, 1);
+            }
         }
       }
     }
