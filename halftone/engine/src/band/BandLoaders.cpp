@@ -135,6 +135,11 @@ void CopyInkPlanesOf(int32_t inkCount, int32_t rowsIdentical, BandBuffer* band, 
     const uint8_t* in = attributeRows[r];
     if (in == nullptr) continue;
     Out* out = static_cast<Out*>(band->attributes) + static_cast<int64_t>(r) * band->stride;
+    if (sizeof(Out) == 1 && elementSize == 1 && intentOffset == 1 && factor == 1) {
+      const int64_t stop = std::min<int64_t>(end, band->stride);
+      if (stop > first) std::memcpy(out + first, in + first, static_cast<size_t>(stop - first));
+      continue;
+    }
     for (int64_t x = first; x < end; ++x) {
       const Out v = static_cast<Out>(Sample(in, x * intentOffset, elementSize));
       const int64_t base = x * factor;

@@ -300,5 +300,35 @@ TEST_F(SeparationSelectionTest, InkLoadersSkipMissingRowsAndBlankFlaggedPlanes) 
   }
 }
 
+// The attribute rows of an ink-plane job with intent data go to the band's attribute plane,
+// widened by the factor (copied as they are at factor 1).
+TEST_F(SeparationSelectionTest, InkLoadersCopyTheAttributeRowsOfBothRows) {
+  const EngineImageRecord image{101, 1, 1, 1, 16, 1};
+  for (int32_t factor : {2, 1}) {
+    InkLoaderSet* set = SelectInkLoaders(0, &image, factor, Inks(1), pool_);
+    ASSERT_NE(set, nullptr);
+    BandBuffer* band = CreateBandBuffer(4, 16 * factor, 1, 1, nullptr, -1, 1, pool_);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(EnsureBandPlanes(band), 0);
+    std::vector<uint8_t> plane(16, 9), attributes[2] = {std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
+    for (size_t x = 0; x < 16; ++x) {
+      attributes[0][x] = static_cast<uint8_t>(x);
+      attributes[1][x] = static_cast<uint8_t>(40 + x);
+    }
+    const uint8_t* rows[8] = {plane.data(), plane.data(), plane.data(), plane.data(),
+                              plane.data(), plane.data(), plane.data(), plane.data() + 1};
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[1].data()};
+    LineRandomState state{};
+    ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, attributeRows, 14, 2, 2, 0}), 0);
+    const auto* written = static_cast<const uint8_t*>(band->attributes);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t s = 0; s < 16 * factor; ++s) {
+        const bool inside = s >= 2 * factor;
+        EXPECT_EQ(written[r * band->stride + s], inside ? attributes[r][static_cast<size_t>(s / factor)] : 0)
+            << factor << " row " << r << " sample " << s;
+      }
+  }
+}
+
 } // namespace
 } // namespace halftone::test
