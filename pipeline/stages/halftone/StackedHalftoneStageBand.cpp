@@ -28,7 +28,12 @@ bool Inside(const uint8_t* from, int64_t span, const uint8_t* base, int64_t size
 
 struct StackedHalftoneStage::WorkerState {
   HalftoneBandResult result;
-  std::vector<std::array<HTIF_DO_PARAM, kStackSlots>> params;
+  // The records [c][0..N] of the worker, N + 1 per conversion.
+  std::vector<HTIF_DO_PARAM> params;
+  int32_t perConversion = 0;
+  HTIF_DO_PARAM& Param(int32_t c, int32_t k) {
+    return params[static_cast<size_t>(c) * static_cast<size_t>(perConversion) + static_cast<size_t>(k)];
+  }
   std::vector<int32_t> lineBytes;
   std::array<int32_t, kStageGroupMax> groupLines{};
   // Every call of the slice writes at its first row: the split has taken and zeroed the last
@@ -331,13 +336,14 @@ TrovResult StackedHalftoneStage::BuildWorkerState(int32_t w, WorkerState& state)
     return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   try {
     if (!state.result.Resize(convNum, PageGroupCount(), n + 1)) return TROV_ERR_MEMORY;
-    state.params.resize(static_cast<size_t>(convNum));
+    state.perConversion = n + 1;
+    state.params.resize(static_cast<size_t>(convNum) * static_cast<size_t>(n + 1));
     state.lineBytes.assign(static_cast<size_t>(std::max(convNum, 1)), 0);
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
   for (int32_t c = 0; c < convNum; ++c)
-    for (int32_t k = 0; k <= n; ++k) state.params[static_cast<size_t>(c)][static_cast<size_t>(k)] = Rec(c, w, k);
+    for (int32_t k = 0; k <= n; ++k) state.Param(c, k) = Rec(c, w, k);
   for (size_t s = 0; s < state.result.sets.size() && s < bandResult_.sets.size(); ++s) {
     HalftoneOutputSet& mine = state.result.sets[s];
     const HalftoneOutputSet& stage = bandResult_.sets[s];
@@ -409,7 +415,7 @@ void StackedHalftoneStage::PointLayerInputs(int32_t w, WorkerState& state) const
   for (int32_t c = 0; c < PageConvCount(); ++c) {
     const StackBuffers& b = buffers_[static_cast<size_t>(c)];
     for (int32_t l = 0; l < stackCount_; ++l) {
-      HTIF_DO_PARAM& y = state.params[static_cast<size_t>(c)][static_cast<size_t>(l)];
+      HTIF_DO_PARAM& y = state.Param(c, l);
       const int32_t inks = std::clamp(y.inputChNum, 0, kHtifMaxInks);
       if (inks == 0 || b.ink == nullptr) continue;
       const int64_t step = b.inkBytesPerLine / inks;
@@ -428,13 +434,13 @@ void StackedHalftoneStage::PointLayerInputs(int32_t w, WorkerState& state) const
 TrovResult StackedHalftoneStage::HalftoneLayers(int32_t c, int32_t w, WorkerState& state, int32_t firstRow,
                                                 int32_t flushLines) {
   const int32_t n = stackCount_;
-  HTIF_DO_PARAM& base = state.params[static_cast<size_t>(c)][static_cast<size_t>(n)];
+  HTIF_DO_PARAM& base = state.Param(c, n);
   const HTIF_DO_OUTPUT& converted = state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(c)];
   const HTIF_DO_OUTPUT& first = state.result.sets[0].conversionOutputs[0];
   const int32_t edge = records_->EdgeKind();
   const int32_t imageIndex = records_->convs[static_cast<size_t>(c)].image_index;
   for (int32_t l = 0; l < n; ++l) {
-    HTIF_DO_PARAM& y = state.params[static_cast<size_t>(c)][static_cast<size_t>(l)];
+    HTIF_DO_PARAM& y = state.Param(c, l);
     HTIF_DO_OUTPUT& out = state.result.sets[static_cast<size_t>(l)].conversionOutputs[static_cast<size_t>(c)];
     if ((edge == 3 || edge == 4) && (imageIndex & 1) != (l & 1)) {
       // An edge page halftones each image only in the layers of its own parity.
@@ -467,7 +473,7 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
   const int32_t n = stackCount_;
   const int32_t convNum = PageConvCount();
   for (int32_t c = 0; c < convNum; ++c) {
-    HTIF_DO_PARAM& base = state.params[static_cast<size_t>(c)][static_cast<size_t>(n)];
+    HTIF_DO_PARAM& base = state.Param(c, n);
     HTIF_DO_OUTPUT& set0 = state.result.sets[0].conversionOutputs[static_cast<size_t>(c)];
     base.pendingLines = 0;
     if (IsHalftoneDirect(c)) {
@@ -500,7 +506,7 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
 
 void StackedHalftoneStage::StoreWorkerState(int32_t w, WorkerState& state, CriticalSection* lock) {
   for (int32_t c = 0; c < PageConvCount(); ++c)
-    for (int32_t k = 0; k <= stackCount_; ++k) Rec(c, w, k) = state.params[static_cast<size_t>(c)][static_cast<size_t>(k)];
+    for (int32_t k = 0; k <= stackCount_; ++k) Rec(c, w, k) = state.Param(c, k);
   state.result.sets[0].conversionOutputs[0].outputLineNum = producedLines_[static_cast<size_t>(w)];
   EnterLock(lock);
   for (size_t s = 0; s < state.result.sets.size() && s < bandResult_.sets.size(); ++s) {
@@ -527,7 +533,7 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
   state.rowsReused = spoolType_ != 2 && !AnyHalftoneDirect();
   PointOutputs(w, firstRow, state);
   PointLayerInputs(w, state);
-  const HTIF_DO_PARAM& r0 = state.params[0][0];
+  const HTIF_DO_PARAM& r0 = state.Param(0, 0);
   const int64_t wanted = static_cast<int64_t>(r0.yExpand) * r0.height + (w == firstInstanceIndex_ ? unprocessedLines_ : 0);
   int64_t done = 0;
   bool first = true;
@@ -662,7 +668,7 @@ TrovResult StackedHalftoneStage::FlushPage() {
   PointOutputs(w, 0, state);
   PointGroups(w, 0, state);
   for (int32_t u = 0; u < PageConvCount(); ++u) {
-    HTIF_DO_PARAM& base = state.params[static_cast<size_t>(u)][static_cast<size_t>(n)];
+    HTIF_DO_PARAM& base = state.Param(u, n);
     HTIF_DO_OUTPUT& converted = state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(u)];
     state.result.sets[0].conversionOutputs[static_cast<size_t>(u)].outputLineNum = 0;
     base.remainFlag = 1;
