@@ -30,6 +30,19 @@ bool RecordsUsable(const InkLineCall& call) {
          call.records[1] != nullptr;
 }
 
+constexpr uint32_t kTable1Attribute = 0x40;
+
+// Whether a pixel of [x0, x0 + n) has the attribute bit that selects table 1. A screen kernel
+// given no attribute plane takes table 0 for every pixel, which is what a plane without the bit
+// gives, on its faster path; pixels outside the span are not kept by the edge merge.
+template <typename Attribute>
+bool SelectsTable1(const void* plane, int32_t x0, int32_t n) {
+  const auto* a = static_cast<const Attribute*>(plane) + x0;
+  uint32_t any = 0;
+  for (int32_t i = 0; i < n; ++i) any |= a[i];
+  return (any & kTable1Attribute) != 0;
+}
+
 } // namespace
 
 EngineHalftoneStage* CreateHalftoneStage(const EngineHalftoneRecord* halftone, const EngineOptionRecord* option,
@@ -229,8 +242,13 @@ int32_t RunScreenKernel(const ScreenKernelPair* pair, const InkLineCall& call) {
   if (call.out == nullptr || call.levels == nullptr) return 0;
   if (!RecordsUsable(call) || kernel == nullptr) return 1;
   const int32_t* tables[2];
-  kernel(call.out, 0, call.levels, call.attributes, RecordTables(call.records, tables), call.matrix, call.origin,
-         call.x0, call.n, call.y);
+  const void* attributes = call.attributes;
+  if (attributes != nullptr && call.x0 >= 0 && call.n > 0 &&
+      !(pair->levelSampleSize == 1 ? SelectsTable1<uint8_t>(attributes, call.x0, call.n)
+                                   : SelectsTable1<uint16_t>(attributes, call.x0, call.n)))
+    attributes = nullptr;
+  kernel(call.out, 0, call.levels, attributes, RecordTables(call.records, tables), call.matrix, call.origin, call.x0,
+         call.n, call.y);
   return 0;
 }
 
