@@ -370,8 +370,8 @@ int32_t RunSeparation(SeparationKernelSet* set, BandBuffer* band, LineRandomStat
 } // namespace
 
 PixelSpan WantedPixels(const BandInput& in) {
-  const int64_t callEnd = std::max<int64_t>(CallEnd(in), in.hOffset);
-  if (!WantsPart(in) || callEnd > INT32_MAX) return {in.hOffset, static_cast<int32_t>(std::min<int64_t>(callEnd, INT32_MAX))};
+  const int64_t callEnd = std::clamp<int64_t>(CallEnd(in), in.hOffset, INT32_MAX);
+  if (!WantsPart(in)) return {in.hOffset, static_cast<int32_t>(callEnd)};
   const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(in.wantedFrom, in.hOffset, callEnd));
   return {first, static_cast<int32_t>(std::clamp<int64_t>(in.wantedTo, first, callEnd))};
 }

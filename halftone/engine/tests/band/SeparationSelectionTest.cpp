@@ -310,13 +310,13 @@ TEST_F(SeparationSelectionTest, InkLoadersCopyTheAttributeRowsOfBothRows) {
     BandBuffer* band = CreateBandBuffer(4, 16 * factor, 1, 1, nullptr, -1, 1, pool_);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(EnsureBandPlanes(band), 0);
-    std::vector<uint8_t> plane(16, 9), attributes[2] = {std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
+    std::vector<uint8_t> plane(16, 9), other(16, 7), attributes[2] = {std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
     for (size_t x = 0; x < 16; ++x) {
       attributes[0][x] = static_cast<uint8_t>(x);
       attributes[1][x] = static_cast<uint8_t>(40 + x);
     }
     const uint8_t* rows[8] = {plane.data(), plane.data(), plane.data(), plane.data(),
-                              plane.data(), plane.data(), plane.data(), plane.data() + 1};
+                              plane.data(), plane.data(), plane.data(), other.data()};
     const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[1].data()};
     LineRandomState state{};
     ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, attributeRows, 14, 2, 2, 0}), 0);
