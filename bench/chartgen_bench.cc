@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -169,15 +170,18 @@ void BM_ChartMode(benchmark::State& state) {
     state.SkipWithError("the job failed");
     return;
   }
+  // Wall time: the job's own threads (the command language's packet workers) count too.
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (set.RunChart(mode->settings, number.c_str(), extra, &pixels) != 0) {
       state.SkipWithError("the job failed");
       return;
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["layers"] = mode->layers;
-  state.counters["s_per_layer"] = benchmark::Counter(static_cast<double>(state.iterations()) * mode->layers,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_layer"] = seconds / (static_cast<double>(state.iterations()) * mode->layers);
 }
 void ChartModes(benchmark::internal::Benchmark* b) {
   for (const ChartMode& m : kChartModes) b->Arg(m.mode);

@@ -557,7 +557,7 @@ protected:
 // The layers' lines are zero again after each split, band after band and page after page: a
 // module that sets its dots into the lines as it finds them writes what one that clears them
 // does; and a group's second conversion, merged by its set bytes, gives what it gives first.
-TEST_F(StackedBandsTest, LayerLinesAreClearInEveryCallAndEitherConversionOrderMergesAlike) {
+TEST_F(StackedBandsTest, LayerLinesAreClearAndEitherConversionOrderMergesAlikeOnOneAndFourThreads) {
   for (int32_t threads : {1, 4}) {
     SCOPED_TRACE(threads);
     const auto inOrder = RunPages(threads, false);
