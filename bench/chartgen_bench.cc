@@ -1,8 +1,10 @@
 // The README's main job (type 0 on the 44-inch Rough chart) from options to ".prn" in this
-// process, by halftone thread count; the per-pixel passes of chart composition on a 44-inch,
-// 360-dpi CMYK canvas (the label pass reads every label pixel, the patch overlay every pixel below
-// the label area), each beside its plain loop; the section spooler beside a memcpy; the ink
-// tables beside a plain loop.
+// process, by halftone thread count, and every chart mode of the sample set on the same chart at
+// one thread, its time per printed layer to be read beside mode 1's; the per-pixel passes of
+// chart composition on a 44-inch, 360-dpi CMYK canvas (the label pass reads every label pixel, the
+// patch overlay every pixel below the label area), each beside its plain loop; the main job's peak
+// memory as a process of its own; the section spooler beside a memcpy; the ink tables beside a
+// plain loop.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChartCanvas.h"
@@ -52,28 +56,38 @@ public:
                                                            {PASSWEAVE64_PATH, "passweave64.so"},
                                                            {INKMETER_PATH, "libinkmeter.so"}};
     for (const auto& [from, to] : modules) fs::copy_file(from, dir_.File(to));
-    std::ifstream in(dir_.File("chartgen.ini"));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* key : {"config_path=", "htm2_mdl_path=", "htm2_ini_path=", "image_path=", "additional_image_path="})
-      text.insert(text.find(std::string("\n") + key) + 1 + std::strlen(key), dir_.Path() + "/");
-    settings_ = dir_.Write("absolute.ini", text);
-    std::ifstream pipe(dir_.File("bandpipe64.ini"));
-    pipelineSettings_.assign(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>());
+    for (const char* name : {"chartgen.ini", "chartgen_cl.ini", "chartgen_600.ini"}) {
+      std::ifstream in(dir_.File(name));
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char* key : {"config_path=", "htm2_mdl_path=", "htm2_ini_path=", "image_path=", "additional_image_path="})
+        text.insert(text.find(std::string("\n") + key) + 1 + std::strlen(key), dir_.Path() + "/");
+      settings_.push_back(dir_.Write(std::string("absolute_") + name, text));
+    }
+    for (const char* name : {"bandpipe64.ini", "bandpipe64_cl.ini"}) {
+      std::ifstream pipe(dir_.File(name));
+      pipelineSettings_.emplace_back(name, std::string(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>()));
+    }
   }
   bool Ready() const { return !settings_.empty(); }
   void SetThreads(int threads) const {
-    std::ofstream(dir_.File("bandpipe64.ini")) << pipelineSettings_ << "HT_ThreadNum=" << threads << "\n";
+    for (const auto& [name, text] : pipelineSettings_)
+      std::ofstream(dir_.File(name)) << text << "HT_ThreadNum=" << threads << "\n";
   }
-  // The job's command line.
+  // The main job's command line, as a user gives it.
   std::vector<std::string> Arguments() const {
-    return {"chartgen", "/S", settings_, "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10",
+    return {"chartgen", "/S", settings_[kMainSettings], "/M", "1", "/N", "Rough", "/W", "44", "/L", "0", "/I", "10",
             "/O", dir_.File("chart.prn")};
   }
-  // One run of the job; its exit code and the canvas it printed.
-  int32_t Run(size_t* pixels) const {
-    const std::vector<std::string> arguments = Arguments();
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
+  // One run of the main job; its exit code and the canvas it printed.
+  int32_t Run(size_t* pixels) const { return RunChart(kMainSettings, "1", {}, pixels); }
+  // One run of a chart mode of settings file `settings` (0 chartgen.ini, 1 chartgen_cl.ini, 2
+  // chartgen_600.ini) on the 44-inch Rough chart, with further options.
+  int32_t RunChart(size_t settings, const char* mode, std::vector<const char*> extra, size_t* pixels) const {
+    const std::string output = dir_.File("chart.prn");
+    std::vector<const char*> argv = {"chartgen", "/S", settings_[settings].c_str(), "/M", mode, "/N", "Rough", "/W", "44",
+                                     "/L", "0", "/I", "10"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.insert(argv.end(), {"/O", output.c_str()});
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
@@ -89,15 +103,21 @@ public:
     close(saved);
     return code;
   }
+  static constexpr size_t kMainSettings = 0, kCommandLanguageSettings = 1, k600DpiSettings = 2;
 
 private:
   testkit::TempDir dir_;
-  std::string settings_;
-  std::string pipelineSettings_;
+  std::vector<std::string> settings_;
+  std::vector<std::pair<std::string, std::string>> pipelineSettings_;
 };
 
-void BM_MainJob(benchmark::State& state) {
+const MainJobSet& SampleSet() {
   static const MainJobSet set;
+  return set;
+}
+
+void BM_MainJob(benchmark::State& state) {
+  const MainJobSet& set = SampleSet();
   if (!set.Ready()) {
     state.SkipWithError("no sample set");
     return;
@@ -121,6 +141,63 @@ void MainJobThreads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_MainJob)->Apply(MainJobThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The chart modes of the sample set, the white ones at /F 50, and the layers each prints. Its
+// time per layer is read against mode 1's (the main job at one thread): the figure a mode with
+// more layers must keep.
+struct ChartMode {
+  int32_t mode;
+  size_t settings;
+  int32_t layers;
+  bool white;
+};
+constexpr ChartMode kChartModes[] = {{1, MainJobSet::kMainSettings, 1, false},
+                                     {3, MainJobSet::kMainSettings, 1, false},
+                                     {4, MainJobSet::kMainSettings, 1, false},
+                                     {5, MainJobSet::kMainSettings, 2, true},
+                                     {6, MainJobSet::kMainSettings, 2, false},
+                                     {7, MainJobSet::kMainSettings, 1, false},
+                                     {8, MainJobSet::kCommandLanguageSettings, 1, false},
+                                     {10, MainJobSet::k600DpiSettings, 1, false},
+                                     {11, MainJobSet::kMainSettings, 3, true}};
+
+void BM_ChartMode(benchmark::State& state) {
+  const MainJobSet& set = SampleSet();
+  const ChartMode* mode = nullptr;
+  for (const ChartMode& m : kChartModes)
+    if (m.mode == state.range(0)) mode = &m;
+  if (!set.Ready() || mode == nullptr) {
+    state.SkipWithError("no sample set");
+    return;
+  }
+  set.SetThreads(1);
+  const std::string number = std::to_string(mode->mode);
+  std::vector<const char*> extra;
+  if (mode->white) extra = {"/F", "50"};
+  size_t pixels = 0;
+  // An untimed run first: the tables a mode builds once per process are built for every mode
+  // alike, whichever ran before it.
+  if (set.RunChart(mode->settings, number.c_str(), extra, &pixels) != 0) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  // Wall time: the job's own threads (the command language's packet workers) count too.
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (set.RunChart(mode->settings, number.c_str(), extra, &pixels) != 0) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["layers"] = mode->layers;
+  state.counters["s_per_layer"] = seconds / (static_cast<double>(state.iterations()) * mode->layers);
+}
+void ChartModes(benchmark::internal::Benchmark* b) {
+  for (const ChartMode& m : kChartModes) b->Arg(m.mode);
+}
+BENCHMARK(BM_ChartMode)->Apply(ChartModes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // This process's resident memory now, in KiB (0 when it cannot be read).
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -135,7 +212,7 @@ long ResidentKiB() {
 // started program the high-water mark of the process it was started from, so that mark is set
 // back to what this process holds before each start ("floor_MiB", below which no figure can go).
 void BM_MainJobPeakMemory(benchmark::State& state) {
-  static const MainJobSet set;
+  const MainJobSet& set = SampleSet();
   if (!set.Ready()) {
     state.SkipWithError("no sample set");
     return;

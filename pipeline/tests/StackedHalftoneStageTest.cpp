@@ -64,6 +64,7 @@ public:
   void Pending(void* handle, int32_t lines) const { Get<StackedFakePendingFn>("StackedFakePending")(handle, lines); }
   void Hold(int32_t lines) const { Get<StackedFakeHoldFn>("StackedFakeHold")(lines); }
   void Dry(void* handle) const { Get<StackedFakeDryFn>("StackedFakeDry")(handle); }
+  void OrIntoLines(bool on) const { Get<StackedFakeOrIntoLinesFn>("StackedFakeOrIntoLines")(on ? 1 : 0); }
   bool Loaded() const { return library_ != nullptr; }
 
 private:
@@ -512,6 +513,62 @@ TEST_F(StackedBandTest, LayerOutputsFollowThePlainModelOnOneThread) {
               ModelGroupArea(source, l, 64, 100, run.inkOffset, static_cast<int64_t>(run.groups[0].size())));
   }
   EXPECT_NE(run.groups[0], run.groups[1]) << "each layer screens on its own";
+}
+
+// Two pages of three bands; two images of their own pixels, one conversion each, both in one
+// group, the second conversion first when reversed: each band's layer group areas.
+class StackedBandsTest : public StackedBandTest {
+protected:
+  std::vector<std::vector<uint8_t>> RunPages(int32_t threads, bool reversed) {
+    std::vector<std::vector<uint8_t>> areas;
+    SetInt(paramid::kHtThreadNum, threads);
+    auto c = std::make_unique<StackedJobController>(testkit::RecordingOutputStages(out_));
+    c->SetParamStore(&store_);
+    c->SetLogger(&log_);
+    c->SetPageRecords(&set_);
+    Ready(*c);
+    for (int32_t p = 0; p < 2; ++p) {
+      testkit::PageBuilder b;
+      b.Paper(0, 100, 100).Image(2, {51}, 100, 48).Image(2, {51}, 100, 48);
+      b.Conversion(0, {100}, 0).Conversion(1, {100}, 0);
+      b.OutGroup({100}, reversed ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{0, 1});
+      testkit::Page page = b.Build();
+      EXPECT_EQ(SetPage(page), TROV_OK);
+      EXPECT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
+      auto* stage = static_cast<StackedHalftoneStage*>(c->Halftone());
+      for (int32_t top = 0; top < 48; top += 16) {
+        testkit::Band band = testkit::MakeBand({{0, top, 100, top + 16}, {0, top, 100, top + 16}}, 4, 4);
+        Fill(band, static_cast<uint32_t>(7 * p + top));
+        EXPECT_EQ(Band(*c, band), TROV_OK) << log_.LastError();
+        EXPECT_EQ(stage->GetBandResult().lineNum, 16);
+        for (int32_t l = 0; l < stage->StackCount(); ++l) {
+          const uint8_t* area = stage->GroupArea(0, l);
+          areas.emplace_back(area, area + stage->GroupAreaLength());
+        }
+      }
+      EXPECT_EQ(c->EndPage(0), TROV_OK) << log_.LastError();
+    }
+    EXPECT_EQ(c->EndJob(), TROV_OK);
+    EXPECT_EQ(c->Terminate(), TROV_OK);
+    return areas;
+  }
+};
+
+// The layers' lines are zero again after each split, band after band and page after page: a
+// module that sets its dots into the lines as it finds them writes what one that clears them
+// does; and a group's second conversion, merged by its set bytes, gives what it gives first.
+TEST_F(StackedBandsTest, LayerLinesAreClearAndEitherConversionOrderMergesAlikeOnOneAndFourThreads) {
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    const auto inOrder = RunPages(threads, false);
+    const auto reversed = RunPages(threads, true);
+    fake2_.OrIntoLines(true);
+    const auto into = RunPages(threads, false);
+    fake2_.OrIntoLines(false);
+    ASSERT_EQ(inOrder.size(), 2u * 3 * 2);
+    EXPECT_TRUE(reversed == inOrder);
+    EXPECT_TRUE(into == inOrder);
+  }
 }
 
 TEST_F(StackedBandTest, EightThreadsGiveTheOneThreadResult) {

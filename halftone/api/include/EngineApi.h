@@ -78,6 +78,22 @@ public:
   virtual int32_t VEX_CPR_ConvertColor(void* const* outRows, int32_t* out1, int32_t* out2, const uint8_t* const* inRows,
                                        const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t vSize,
                                        int32_t vPosition) = 0;
+  // VEX_CPR_ConvertColor of the call [hOffset, hOffset + hSize) for a caller that reads back
+  // only its input pixels [from, to): those get the values the whole call gives them. The engine
+  // separates the stretch ConvertReach gives and leaves the rows' other columns as they were; the
+  // trace shows the whole call. By default the whole call is made.
+  virtual int32_t ConvertColorPart(void* const* outRows, int32_t* out1, int32_t* out2, const uint8_t* const* inRows,
+                                   const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t from,
+                                   int32_t to, int32_t vSize, int32_t vPosition) {
+    (void)from, (void)to;
+    return VEX_CPR_ConvertColor(outRows, out1, out2, inRows, intentRows, hSize, hOffset, vSize, vPosition);
+  }
+  // The input pixels [first, end) such a call reads and writes: the whole call by default.
+  virtual void ConvertReach(int32_t hSize, int32_t hOffset, int32_t from, int32_t to, int32_t* first, int32_t* end) {
+    (void)from, (void)to;
+    *first = hOffset;
+    *end = hOffset + hSize;
+  }
   virtual int32_t VEX_CPR_EndPage() = 0;
   virtual int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) = 0;
   virtual int32_t VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t count) = 0;
@@ -133,6 +149,10 @@ public:
   int32_t VEX_CPR_ConvertColor(void* const* outRows, int32_t* out1, int32_t* out2, const uint8_t* const* inRows,
                                const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t vSize,
                                int32_t vPosition) override;
+  int32_t ConvertColorPart(void* const* outRows, int32_t* out1, int32_t* out2, const uint8_t* const* inRows,
+                           const uint8_t* const* intentRows, int32_t hSize, int32_t hOffset, int32_t from, int32_t to,
+                           int32_t vSize, int32_t vPosition) override;
+  void ConvertReach(int32_t hSize, int32_t hOffset, int32_t from, int32_t to, int32_t* first, int32_t* end) override;
   int32_t VEX_CPR_EndPage() override;
   int32_t VEX_CPR_GetOutputColorOrder(uint8_t* out) override;
   int32_t VEX_CPR_GetOutputBufferSize(uint32_t* sizes, int32_t count) override;

@@ -422,11 +422,23 @@ public:
   TrovResult GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) override;
   void SetRowPointers(int32_t rows) override;
 
-  // Rewrites the 239 plane of each produced row from the other inks through the layer tables.
-  TrovResult GenerateLayerInk239(HTIF_DO_OUTPUT* output, uint8_t* const* lines);
+  // Rewrites the 239 plane of each produced row, over its bytes [from, to), from the other inks
+  // through the layer tables.
+  TrovResult GenerateLayerInk239(HTIF_DO_OUTPUT* output, uint8_t* const* lines, int64_t from = 0,
+                                 int64_t to = INT64_MAX);
   bool Generates239() const { return generate239_; }
 
 private:
+  // The destination pixels a gather writes: [from, to) of the input rows, [intentFrom, intentTo)
+  // of the intent rows; and the pixels the caller reads back of the conversion (-1: all).
+  struct ConvertedSpan {
+    int32_t from, to, intentFrom, intentTo;
+    int32_t wantedFrom = -1, wantedTo = -1;
+  };
+  ConvertedSpan WholeRow() const;
+  // What a conversion of the record's clip gathers, converts and clears.
+  ConvertedSpan ConvertedColumns(const HTIF_DO_PARAM* param) const;
+  TrovResult GatherSpan(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit, const ConvertedSpan& columns);
   void Take(HTIF_DO_PARAM* param);
   void Forget();
   void ClearTables();

@@ -116,6 +116,11 @@ void DualEngineController::PointCccRows(int32_t rows) {
 }
 
 TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit) {
+  return GatherSpan(param, rows, applyInkLimit, WholeRow());
+}
+
+TrovResult DualEngineController::GatherSpan(HTIF_DO_PARAM* param, int32_t rows, int32_t applyInkLimit,
+                                            const ConvertedSpan& columns) {
   GatherFormat format;
   if (const TrovResult r = OpenGather(param, rows, format); r != TROV_OK) return r;
   const int32_t s = format.sampleStep;
@@ -130,10 +135,11 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
     const bool outside = y < top || y > bottom;
     const bool rowInBand = r < param->height;
     uint8_t* intent = param->stackIntentPlanes[i];
-    if (intent != nullptr) std::memset(intent, 0, static_cast<size_t>(image_.h_size_max));
+    if (intent != nullptr)
+      std::memset(intent + columns.intentFrom, 0, static_cast<size_t>(columns.intentTo - columns.intentFrom));
     if (!outside && rowInBand && intent != nullptr && param->attrPlane != nullptr && param->attrPlaneBpl != 0)
       ExpandRow8(maps_, intent, param->attrPlane + r * param->attrPlaneBpl, param->clipRect[0], param->clipRect[2],
-                 width_, 1, param->attrPlaneBpp, param->xOffset, 0);
+                 width_, 1, param->attrPlaneBpp, param->xOffset, 0, columns.intentFrom, columns.intentTo);
     ChannelRowWrite writes[16];
     int32_t count = 0;
     for (int32_t j = 0; j < mappedCount_ && j < 16; ++j) {
@@ -149,6 +155,7 @@ TrovResult DualEngineController::GatherRows(HTIF_DO_PARAM* param, int32_t rows, 
       write.room = row >= input_ && row < input_ + inputSize_ ? inputSize_ - (row - input_) : inputSize_;
       write.blank = outside || src == nullptr || !rowInBand;
       write.src = write.blank ? nullptr : src + param->bpl * r;
+      write.columns = {false, {ColumnRange{columns.from, columns.to}, ColumnRange{}}};
     }
     WriteChannelRows(param, writes, count, format);
     if (applyInkLimit != 0 && !outside && rowInBand)
@@ -184,11 +191,37 @@ TrovResult DualEngineController::StartPage(void*) {
   return TROV_OK;
 }
 
+DualEngineController::ConvertedSpan DualEngineController::WholeRow() const {
+  const int32_t all = std::max(image_.h_size_max, 0);
+  return {0, all, 0, all};
+}
+
+DualEngineController::ConvertedSpan DualEngineController::ConvertedColumns(const HTIF_DO_PARAM* param) const {
+  // The layers halftone the clip's columns of the converted lines and read nothing else of them:
+  // a conversion of 8-bit values, one per pixel, converts only the stretch the engine needs for
+  // those (the whole row for ink-direct input, which is copied, not converted).
+  if (mode_ != kModeConvertOnly || outputRowBytesPerInk != width_ || InkDirect(Image()->data_type) || !engines_[0])
+    return WholeRow();
+  const int32_t all = std::clamp(std::min(width_, image_.h_size_max), 0, INT32_MAX);
+  const int32_t left = std::clamp(param->clipRect[0], 0, all), right = std::clamp(param->clipRect[2], left, all);
+  int32_t first = 0, end = all;
+  engines_[0]->ConvertReach(width_, 0, left, right, &first, &end);
+  if (first < 0 || end > all || first > left || end < right) return WholeRow();
+  return {first, end, std::min(first, left), std::max(end, right), left, right};
+}
+
 TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) {
   if (const std::optional<TrovResult> r = OpenConvertCall(param, output)) return *r;
   Take(param);
   ClearTables();
-  if (const TrovResult r = GatherRows(param, kRowsPerStep, 0); r != TROV_OK) return r;
+  const int32_t held = gathered;
+  const ConvertedSpan columns = ConvertedColumns(param);
+  if (const TrovResult r = GatherSpan(param, kRowsPerStep, 0, columns); r != TROV_OK) return r;
+  // Rows left pending may be converted with another band's clip: they are gathered whole.
+  if (!(gathered == 2 || (param->remainFlag != 0 && gathered > 0)) && gathered > held) {
+    gathered = held;
+    if (const TrovResult r = GatherRows(param, kRowsPerStep, 0); r != TROV_OK) return r;
+  }
   param->pendingLines = gathered;
   const bool convertOnly = mode_ == kModeConvertOnly;
   output->inkNum = convertOnly ? conversionInks_.count : outputInkCount;
@@ -204,7 +237,14 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
       const int64_t slot = static_cast<int64_t>(i) * outputInkCount + outputSlot_[j];
       if (slot < kHtifOutputLineSlots) output->outputLines[slot] = output->outputData + i * f + outputSlot_[j] * 2 * f;
     }
-  std::memset(output->outputData, 0, static_cast<size_t>(f * outputInkCount * 2));
+  // Each plane line of both rows is cleared over the columns the conversion writes.
+  const bool whole = columns.wantedFrom < 0;
+  if (whole) {
+    std::memset(output->outputData, 0, static_cast<size_t>(f * outputInkCount * 2));
+  } else {
+    for (int64_t line = 0; line < 2 * static_cast<int64_t>(outputInkCount); ++line)
+      std::memset(output->outputData + line * f + columns.from, 0, static_cast<size_t>(columns.to - columns.from));
+  }
   const int32_t count = gathered;
   uint8_t* const* planes = &param->stackPlanes[0][0];
   int32_t e = 0;
@@ -216,8 +256,11 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
   } else {
     // The engine refuses a conversion without somewhere to put the span it copied.
     int32_t spanStart = 0, spanSize = 0;
-    e = engines_[0]->VEX_CPR_ConvertColor(reinterpret_cast<void* const*>(output->outputLines), &spanStart, &spanSize,
-                                          planes, param->stackIntentPlanes, width_, 0, count, vPosition);
+    void* const* lines = reinterpret_cast<void* const*>(output->outputLines);
+    e = whole ? engines_[0]->VEX_CPR_ConvertColor(lines, &spanStart, &spanSize, planes, param->stackIntentPlanes,
+                                                  width_, 0, count, vPosition)
+              : engines_[0]->ConvertColorPart(lines, &spanStart, &spanSize, planes, param->stackIntentPlanes, width_,
+                                              0, columns.wantedFrom, columns.wantedTo, count, vPosition);
   }
   if (e != 0) {
     gathered -= count;
@@ -236,7 +279,8 @@ TrovResult DualEngineController::DoConvertColor(HTIF_DO_PARAM* param, HTIF_DO_OU
   gathered = 0;
   if (const TrovResult r = MaskByCcc(output, count); r != TROV_OK) return r;
   if (generate239_)
-    if (const TrovResult r = GenerateLayerInk239(output, output->outputLines); r != TROV_OK) return r;
+    if (const TrovResult r = GenerateLayerInk239(output, output->outputLines, columns.from, columns.to); r != TROV_OK)
+      return r;
   return TROV_OK;
 }
 
@@ -311,7 +355,8 @@ TrovResult DualEngineController::EndPage() {
   return result;
 }
 
-TrovResult DualEngineController::GenerateLayerInk239(HTIF_DO_OUTPUT* output, uint8_t* const* lines) {
+TrovResult DualEngineController::GenerateLayerInk239(HTIF_DO_OUTPUT* output, uint8_t* const* lines, int64_t from,
+                                                     int64_t to) {
   if (output == nullptr || lines == nullptr) return TROV_ERR_PARAM;
   const int32_t inks = std::clamp(output->inkNum, 0, kHtifMaxInks);
   bool has239 = false;
@@ -326,7 +371,7 @@ TrovResult DualEngineController::GenerateLayerInk239(HTIF_DO_OUTPUT* output, uin
   const int32_t n = std::min(htInputInks_.count, tone::kMaxInks);
   for (int32_t i = 0; i < sums->count; ++i)
     if (sums->position[static_cast<size_t>(i)] < 0 || sums->position[static_cast<size_t>(i)] >= n) return TROV_OK;
-  const int64_t bytes = inks > 0 ? output->outputLineSize / inks : 0;
+  const int64_t bytes = std::min<int64_t>(inks > 0 ? output->outputLineSize / inks : 0, to);
   for (int32_t row = 0; row < output->outputLineNum && row < kRowsPerStep; ++row) {
     uint8_t* planes[tone::kMaxInks] = {};
     for (int32_t i = 0; i < n; ++i) {
@@ -334,7 +379,7 @@ TrovResult DualEngineController::GenerateLayerInk239(HTIF_DO_OUTPUT* output, uin
       const int64_t at = static_cast<int64_t>(row) * outputInkCount + slot;
       planes[i] = slot >= 0 && at < kHtifOutputLineSlots ? lines[at] : nullptr;
     }
-    for (int64_t x = 0; x < bytes; ++x) {
+    for (int64_t x = std::max<int64_t>(from, 0); x < bytes; ++x) {
       uint8_t pixel[tone::kMaxInks] = {};
       for (int32_t i = 0; i < n; ++i) pixel[i] = planes[i] != nullptr ? planes[i][x] : 0;
       const int64_t total = sums->Total(pixel);

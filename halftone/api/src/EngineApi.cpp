@@ -202,15 +202,30 @@ int32_t VexEngineApi::VEX_CPR_Halftone(uint8_t* const* outRows, int32_t* table, 
 int32_t VexEngineApi::VEX_CPR_ConvertColor(void* const* outRows, int32_t* out1, int32_t* out2,
                                            const uint8_t* const* inRows, const uint8_t* const* intentRows,
                                            int32_t hSize, int32_t hOffset, int32_t vSize, int32_t vPosition) {
+  return ConvertColorPart(outRows, out1, out2, inRows, intentRows, hSize, hOffset, -1, -1, vSize, vPosition);
+}
+
+int32_t VexEngineApi::ConvertColorPart(void* const* outRows, int32_t* out1, int32_t* out2,
+                                       const uint8_t* const* inRows, const uint8_t* const* intentRows, int32_t hSize,
+                                       int32_t hOffset, int32_t from, int32_t to, int32_t vSize, int32_t vPosition) {
   EngineCall call(logger_, "VEX_CPR_ConvertColor");
   if (call.Trace() != nullptr)
     TraceConvertArgs(*call.Trace(), outRows, out1, out2, inRows, intentRows, hSize, hOffset, vSize, vPosition);
   if (instance_ == nullptr) return call.Return(apicode::kConvertNoInstance, *this);
   return call.Return(RunConvertBand(StagesOf(instance_), outRows, out1, out2, inRows, intentRows, hSize, hOffset,
-                                    vSize, vPosition) == 0
+                                    vSize, vPosition, from, to) == 0
                          ? 0
                          : apicode::kConvertFailed,
                      *this);
+}
+
+void VexEngineApi::ConvertReach(int32_t hSize, int32_t hOffset, int32_t from, int32_t to, int32_t* first,
+                                int32_t* end) {
+  const BandStages* stages = StagesOf(instance_);
+  const BandInput in{nullptr, nullptr, hSize, hOffset, 2, 0, from, to};
+  const PixelSpan reach = SeparationReach(stages != nullptr ? stages->separation : nullptr, in);
+  *first = reach.first;
+  *end = reach.end;
 }
 
 int32_t VexEngineApi::VEX_CPR_GetOutputColorOrder(uint8_t* out) {

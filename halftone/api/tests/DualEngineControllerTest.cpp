@@ -342,6 +342,79 @@ TEST(DualEngineLayers, TheGenerated239PlaneOfAConvertedPage) {
     }
 }
 
+// A stacked base converting two bands of a conversion with the engine: the clip's columns of its
+// ink lines hold what a conversion of whole rows whose pixels outside the clip are blank holds,
+// also for the row a band leaves pending until the next band, whose clip is another.
+TEST(DualEngineConversion, AClipsColumnsHoldTheValuesOfWholeRowsConverted) {
+  const int32_t width = dotscreentest::kSampleWidth;
+  struct ClipBand {
+    int32_t left, right, top, height;
+  };
+  const ClipBand bands[] = {{10, 40, 0, 3}, {31, 90, 3, 3}};
+  std::vector<std::vector<uint8_t>> pixels;
+  for (const ClipBand& b : bands) {
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * b.height);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    pixels.push_back(rows);
+  }
+  // The ink lines of each converted row pair, by conversion of the clips or of whole rows.
+  const auto convert = [&](bool clipped) {
+    SampleConversion sample;
+    sample.Param()->ht_dual_engine = 1;
+    sample.Param()->ht_mode = kModeConvertOnly;
+    DualEngineController controller(true, false);
+    EXPECT_EQ(controller.InitializeController(sample.Param()), 0u);
+    EXPECT_EQ(controller.StartPage(nullptr), 0u);
+    uint32_t size = 0;
+    EXPECT_EQ(controller.GetInputBufferSize(&size, 2), 0u);
+    std::vector<uint8_t> input(size, 0x77);
+    EXPECT_EQ(controller.GetIntentBufferSize(&size, 2), 0u);
+    std::vector<uint8_t> intent(size, 0);
+    const int64_t f = controller.outputRowBytesPerInk;
+    std::vector<uint8_t> output(static_cast<size_t>(f * controller.outputInkCount * 2), 0x55);
+    std::vector<std::vector<uint8_t>> converted;
+    for (size_t n = 0; n < std::size(bands); ++n) {
+      const ClipBand& b = bands[n];
+      std::vector<uint8_t> band = pixels[n];
+      if (!clipped)
+        for (int32_t x = 0; x < width * b.height; ++x)
+          if (x % width < b.left || x % width >= b.right) std::fill_n(band.begin() + 4 * x, 4, 0);
+      HTIF_DO_PARAM param{};
+      for (int32_t c = 0; c < 4; ++c) param.inputData[c] = band.data() + c;
+      param.inputChNum = 4;
+      param.bpl = param.h_data_size = width * 4;
+      param.width = width;
+      param.xOffset = 0;
+      param.yOffset = b.top;
+      param.height = b.height;
+      param.yExpand = 1;
+      param.clipRect[0] = clipped ? b.left : 0;
+      param.clipRect[1] = b.top;
+      param.clipRect[2] = clipped ? b.right : width;
+      param.clipRect[3] = b.top + b.height;
+      param.inputBuffer = input.data();
+      param.inputBufferSize = static_cast<int32_t>(input.size());
+      param.intentBuffer = intent.data();
+      param.intentBufferSize = static_cast<int32_t>(intent.size());
+      for (int32_t call = 0; call < 2; ++call) {
+        HTIF_DO_OUTPUT out{};
+        out.outputData = output.data();
+        EXPECT_EQ(controller.DoConvertColor(&param, &out), 0u) << controller.Message();
+        if (out.outputLineNum == 0) continue;
+        EXPECT_EQ(out.outputLineNum, 2);
+        for (int32_t line = 0; line < 2 * controller.outputInkCount; ++line)
+          converted.emplace_back(output.begin() + line * f + b.left, output.begin() + line * f + b.right);
+      }
+    }
+    return converted;
+  };
+  const auto clipped = convert(true);
+  const auto whole = convert(false);
+  ASSERT_EQ(clipped.size(), 3u * 2 * 4) << "rows 0-1, the first band's row 2 with the second's row 3, rows 4-5";
+  ASSERT_EQ(clipped.size(), whole.size());
+  for (size_t line = 0; line < clipped.size(); ++line) EXPECT_EQ(clipped[line], whole[line]) << "line " << line;
+}
+
 TEST(DualEngineLayers, InputExpansionIsTheEnginesFactorUnchanged) {
   SampleConversion sample;
   sample.Param()->ht_dual_engine = 1;

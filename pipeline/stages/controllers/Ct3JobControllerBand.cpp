@@ -60,7 +60,12 @@ TrovResult Ct3JobController::InterleavePlanes(const BandBmpInfo2& bitmap, IMAGE_
     for (int64_t y = 0; y < rows; ++y) {
       const uint8_t* in = plane + y * bytesPerLine;
       uint8_t* line = out.data() + y * pixels * outPixel + at * sample;
-      for (int64_t x = 0; x < pixels; ++x) std::memcpy(line + x * outPixel, in + x * pixelBytes, sample);
+      // A byte a sample is stored as such: a copy of a size known only at run time is a call.
+      if (sample == 1) {
+        for (int64_t x = 0; x < pixels; ++x) line[x * outPixel] = in[x * pixelBytes];
+      } else {
+        for (int64_t x = 0; x < pixels; ++x) std::memcpy(line + x * outPixel, in + x * pixelBytes, 2);
+      }
     }
   }
   image.data_ch_num = outChannels;

@@ -67,14 +67,42 @@ bool Reports(const HTIF_DO_OUTPUT& out) {
 
 } // namespace
 
-bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, const uint8_t* end) {
+bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers) {
+  Start(outputs.size());
+  for (size_t c = 0; c < outputs.size(); ++c) {
+    if (!Reports(outputs[c])) continue;
+    if (c >= buffers.size()) return false;
+    const std::span<const uint8_t> buffer(buffers[c].data.get(),
+                                          static_cast<size_t>(std::max<int64_t>(buffers[c].size, 0)));
+    if (!Add(c, outputs[c], buffer)) return false;
+  }
+  return true;
+}
+
+void ReportedPlaneSpans::Start(size_t conversions) {
+  planes_.clear();
+  spans_.clear();
+  conversions_.assign(conversions, Conversion{});
+}
+
+bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, std::span<const uint8_t> buffer) {
+  if (!Reports(out)) return true;
+  if (c >= conversions_.size()) {
+    Start(0);
+    return false;
+  }
   conversions_[c] = {planes_.size(), std::max(out.outputHeadNum, 1), std::min(out.inkNum, kHtifMaxInks)};
+  const uint8_t* begin = buffer.data();
+  const uint8_t* end = begin + buffer.size();
   const PlaneGeometry g = Geometry(out);
   const int64_t planeBytes = g.lineBytes * out.outputLineNum;
   for (int32_t h = 0; h < std::max(out.outputHeadNum, 1); ++h)
     for (int32_t k = 0; k < std::min(out.inkNum, kHtifMaxInks); ++k) {
       const uint8_t* plane = out.outputData + h * g.headBlock + static_cast<int64_t>(k) * out.inkOffset;
-      if (plane < begin || plane > end || planeBytes > end - plane) return false;
+      if (plane < begin || plane > end || planeBytes > end - plane) {
+        Start(0);
+        return false;
+      }
       planes_.push_back({c, h, k, spans_.size(), static_cast<size_t>(out.outputLineNum)});
       for (int32_t i = 0; i < out.outputLineNum; ++i) {
         ByteSpan span = SetSpan(plane + i * g.lineBytes, g.lineBytes);
@@ -85,44 +113,6 @@ bool ReportedPlaneSpans::Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t*
         spans_.push_back(span);
       }
     }
-  return true;
-}
-
-void ReportedPlaneSpans::Drop() {
-  planes_.clear();
-  spans_.clear();
-  conversions_.clear();
-}
-
-bool ReportedPlaneSpans::Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers) {
-  planes_.clear();
-  spans_.clear();
-  conversions_.assign(outputs.size(), Conversion{});
-  for (size_t c = 0; c < outputs.size(); ++c) {
-    const HTIF_DO_OUTPUT& out = outputs[c];
-    if (!Reports(out)) continue;
-    if (c >= buffers.size()) {
-      Drop();
-      return false;
-    }
-    const uint8_t* begin = buffers[c].data.get();
-    if (!Add(c, out, begin, begin + std::max<int64_t>(buffers[c].size, 0))) {
-      Drop();
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ReportedPlaneSpans::ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes) {
-  planes_.clear();
-  spans_.clear();
-  conversions_.assign(c + 1, Conversion{});
-  if (!Reports(out)) return true;
-  if (!Add(c, out, begin, begin + std::max<int64_t>(bytes, 0))) {
-    Drop();
-    return false;
-  }
   return true;
 }
 
@@ -143,6 +133,11 @@ void ReportedPlaneSpans::Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const
       if (spans_[s].to > spans_[s].from)
         std::memset(plane + spans_[s].from, 0, static_cast<size_t>(spans_[s].to - spans_[s].from));
   }
+}
+
+bool ReportedPlaneSpans::ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes) {
+  Start(c + 1);
+  return Add(c, out, std::span<const uint8_t>(begin, static_cast<size_t>(std::max<int64_t>(bytes, 0))));
 }
 
 } // namespace pipeline

@@ -26,6 +26,11 @@ public:
   // Scans the lines each output reports in its conversion's buffer; false (and no spans) when a
   // plane lies outside that buffer.
   bool Scan(const std::vector<HTIF_DO_OUTPUT>& outputs, const std::vector<ConvBuffer>& buffers);
+  // The same a conversion at a time, as each one's calls end (its lines are then still in the
+  // cache): Start with the count of conversions, then Add each output with the bytes of its
+  // buffer; false (and no spans) as Scan.
+  void Start(size_t conversions);
+  bool Add(size_t conversion, const HTIF_DO_OUTPUT& out, std::span<const uint8_t> buffer);
   // The same for conversion c's output alone, its planes in [begin, begin + bytes); the spans of
   // any other conversion are dropped.
   bool ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes);
@@ -36,10 +41,6 @@ public:
   void Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const;
 
 private:
-  // Adds the spans of conversion c's planes; false when one lies outside [begin, end).
-  bool Add(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, const uint8_t* end);
-  void Drop();
-
   struct Plane {
     size_t conversion = 0;
     int32_t head = 0;

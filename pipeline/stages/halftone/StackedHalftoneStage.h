@@ -13,10 +13,12 @@
 // their own two lines of the ink buffers and their own rows of the output buffers.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "HalftoneStage.h"
+#include "ReportedPlaneSpans.h"
 #include "SlutPackageMerge.h"
 
 namespace tone {
@@ -66,7 +68,9 @@ public:
   TrovResult RunEngine2Pass(BASE_INFO* base, IMAGE_INFO* images, int32_t imageNum, TROV_CONVERT_INFO* convs,
                             int32_t convNum);
   TrovResult TerminateInstances();
-  TrovResult SplitToGroups(HalftoneBandResult& result);
+  // With the spans of each layer's set bytes (one per layer), only those are merged after a
+  // group's first conversion.
+  TrovResult SplitToGroups(HalftoneBandResult& result, const std::vector<ReportedPlaneSpans>* spans = nullptr);
   // Asks worker's own base-0 instance: the module's instances are not shared between threads.
   TrovResult GetLineBytes(int32_t* lines, int32_t convNum, int32_t* groupLines, int32_t groupNum, int32_t worker = 0);
 
@@ -101,11 +105,18 @@ private:
     std::array<std::array<HTIF_DO_PARAM, kStackSlots>, kMaxHalftoneWorkers> records{};
     std::array<std::array<HTIF_INIT_PARAM, kStackSlots>, kMaxHalftoneWorkers> inits{};
   };
+  // A block from calloc: it reads as zero before its pages are ever written.
+  struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using ZeroBlock = std::unique_ptr<uint8_t[], FreeBlock>;
   struct StackBuffers {
-    std::unique_ptr<uint8_t[]> output; // N areas of areaCapacity bytes
+    ZeroBlock output; // N areas of areaCapacity bytes
     int64_t areaCapacity = -1;
     int64_t outputHeld = 0;
-    std::unique_ptr<uint8_t[]> ink;
+    // Every byte of the areas is zero: the band's splits zeroed again what the layers wrote.
+    bool outputZero = false;
+    ZeroBlock ink;
     int64_t inkCapacity = -1;
     int32_t outputBytesPerLine = 0;
     int32_t inkBytesPerLine = 0;
@@ -125,6 +136,11 @@ private:
   int32_t HeldBackLines() const;
   TrovResult BuildWorkerState(int32_t w, WorkerState& state);
   void PointOutputs(int32_t w, int32_t firstRow, WorkerState& state) const;
+  // The set bytes of the lines each layer reported for conversion c, after its calls.
+  void StartLayerSpans(WorkerState& state) const;
+  void AddLayerSpans(int32_t c, WorkerState& state) const;
+  void ClearLayerSpans(WorkerState& state) const;
+  bool AnyHalftoneDirect() const;
   void PointGroups(int32_t w, int32_t firstRow, WorkerState& state) const;
   TrovResult HalftoneLayers(int32_t c, int32_t w, WorkerState& state, int32_t firstRow, int32_t flushLines);
   void PointLayerInputs(int32_t w, WorkerState& state) const;
@@ -158,6 +174,8 @@ private:
   std::vector<uint8_t> toneCopy_;
   bool dumpsOn_ = false;
   std::vector<ImageDump> dumps_;
+  // Per worker: its slice ended with every line its layers reported zeroed again.
+  std::array<bool, kMaxHalftoneWorkers> sliceLeftZero_{};
 };
 
 } // namespace pipeline

@@ -1,8 +1,10 @@
 // The stacked stage's band path: buffers, slices, the workers (base conversion, then every layer
 // halftoning the base's lines), the split into output groups and the page-end flush.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "CPRTInfoSet.h"
 #include "DiagnosticLog.h"
@@ -26,9 +28,21 @@ bool Inside(const uint8_t* from, int64_t span, const uint8_t* base, int64_t size
 
 struct StackedHalftoneStage::WorkerState {
   HalftoneBandResult result;
-  std::vector<std::array<HTIF_DO_PARAM, kStackSlots>> params;
+  // The records [c][0..N] of the worker, N + 1 per conversion.
+  std::vector<HTIF_DO_PARAM> params;
+  int32_t perConversion = 0;
+  HTIF_DO_PARAM& Param(int32_t c, int32_t k) {
+    return params[static_cast<size_t>(c) * static_cast<size_t>(perConversion) + static_cast<size_t>(k)];
+  }
   std::vector<int32_t> lineBytes;
   std::array<int32_t, kStageGroupMax> groupLines{};
+  // Every call of the slice writes at its first row: the split has taken and zeroed the last
+  // call's lines, and the few lines of each area stay in the cache band after band.
+  bool rowsReused = false;
+  // Per layer, the set bytes of the pass's lines, scanned a conversion at a time while its
+  // lines are in the cache; valid while no plane lay outside its area.
+  std::vector<ReportedPlaneSpans> spans;
+  bool spansValid = false;
 };
 
 const uint8_t* StackedHalftoneStage::LayerOutput(int32_t c, int32_t l) const {
@@ -118,31 +132,33 @@ TrovResult StackedHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs,
   StackBuffers& b = buffers_[static_cast<size_t>(c)];
   const int64_t n = stackCount_;
   // The buffer holds N areas: a later page with more layers must not write past the old ones.
+  // Fresh blocks are zero; the areas a band left written are cleared by ResetBandOutputs, and
+  // the ink lines need no clear, as every base conversion clears what it writes and the layers
+  // read only those lines.
   if (b.areaCapacity < static_cast<int64_t>(outSize) || b.outputHeld < n * std::max<int64_t>(b.areaCapacity, outSize)) {
     const int64_t capacity = std::max<int64_t>(b.areaCapacity, outSize);
     b.output.reset();
     b.areaCapacity = -1;
     b.outputHeld = 0;
-    b.output.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(n * capacity, 1))]);
+    b.output.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(n * capacity, 1)), 1)));
     if (b.output == nullptr) {
       Report(msg::kConvBufferNew);
       return TROV_ERR_MEMORY;
     }
     b.areaCapacity = capacity;
     b.outputHeld = n * capacity;
+    b.outputZero = true;
   }
-  if (b.outputHeld > 0) std::memset(b.output.get(), 0, static_cast<size_t>(b.outputHeld));
   if (b.inkCapacity < static_cast<int64_t>(inkSize)) {
     b.ink.reset();
     b.inkCapacity = -1;
-    b.ink.reset(new (std::nothrow) uint8_t[std::max<size_t>(inkSize, 1)]);
+    b.ink.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(inkSize, 1), 1)));
     if (b.ink == nullptr) {
       Report(msg::kConvBufferNew);
       return TROV_ERR_MEMORY;
     }
     b.inkCapacity = inkSize;
   }
-  if (b.inkCapacity > 0) std::memset(b.ink.get(), 0, static_cast<size_t>(b.inkCapacity));
   b.outputBytesPerLine = lines > 0 ? static_cast<int32_t>(outSize / static_cast<uint32_t>(lines)) : 0;
   b.inkBytesPerLine = static_cast<int32_t>(inkSize / static_cast<uint32_t>(inkLines));
   return TROV_OK;
@@ -150,6 +166,15 @@ TrovResult StackedHalftoneStage::AllocConvBuffer(const TROV_CONVERT_INFO* convs,
 
 void StackedHalftoneStage::ResetBandOutputs() {
   const int32_t n = std::min<int32_t>(stackCount_, static_cast<int32_t>(bandResult_.sets.size()));
+  // Areas a band left written are cleared whole; either way the band's calls may write them, so
+  // they count as written until the band ends with its lines zeroed (ProcessBand).
+  const size_t convNum = n > 0 ? bandResult_.sets[0].conversionOutputs.size() : 0;
+  for (size_t c = 0; c < convNum && c < buffers_.size(); ++c) {
+    StackBuffers& b = buffers_[c];
+    if (b.output != nullptr && !b.outputZero && b.outputHeld > 0)
+      std::memset(b.output.get(), 0, static_cast<size_t>(b.outputHeld));
+    b.outputZero = false;
+  }
   for (int32_t l = 0; l < n; ++l) {
     HalftoneOutputSet& set = bandResult_.sets[static_cast<size_t>(l)];
     for (size_t c = 0; c < set.conversionOutputs.size() && c < buffers_.size(); ++c) {
@@ -159,7 +184,7 @@ void StackedHalftoneStage::ResetBandOutputs() {
         out = HTIF_DO_OUTPUT{};
         continue;
       }
-      ClearOutput(out, b.output.get() + l * b.areaCapacity, b.areaCapacity);
+      ClearOutput(out, b.output.get() + l * b.areaCapacity, 0);
       out.inkNum = inkSetCount_;
     }
     for (int32_t g = 0; g < PageGroupCount() && static_cast<size_t>(g) < set.groupOutputs.size(); ++g) {
@@ -283,7 +308,18 @@ TrovResult StackedHalftoneStage::ProcessBand() {
   else
     for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
       rows[static_cast<size_t>(w)] = SliceFirstRow(w, true);
+  sliceLeftZero_.fill(false);
   const TrovResult result = RunSlices(rows);
+  // The areas are zero again only when every slice that ran left its lines zero.
+  bool zero = result == TROV_OK;
+  if (workerCount_ == 1) {
+    zero = zero && sliceLeftZero_[static_cast<size_t>(firstInstanceIndex_)];
+  } else {
+    for (int32_t w = 0; w < std::min(workerCount_, kMaxHalftoneWorkers); ++w)
+      zero = zero && sliceLeftZero_[static_cast<size_t>(w)];
+  }
+  for (int32_t c = 0; c < PageConvCount() && static_cast<size_t>(c) < buffers_.size(); ++c)
+    buffers_[static_cast<size_t>(c)].outputZero = zero;
   // Workers that failed leave the band's records as they wrote them.
   if (result != TROV_OK && workerCount_ > 1) return result;
   if (!bandResult_.sets.empty() && !bandResult_.sets[0].conversionOutputs.empty())
@@ -300,13 +336,14 @@ TrovResult StackedHalftoneStage::BuildWorkerState(int32_t w, WorkerState& state)
     return TROV_ERR_INTERNAL | TROV_MODULE_HALFTONE;
   try {
     if (!state.result.Resize(convNum, PageGroupCount(), n + 1)) return TROV_ERR_MEMORY;
-    state.params.resize(static_cast<size_t>(convNum));
+    state.perConversion = n + 1;
+    state.params.resize(static_cast<size_t>(convNum) * static_cast<size_t>(n + 1));
     state.lineBytes.assign(static_cast<size_t>(std::max(convNum, 1)), 0);
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
   for (int32_t c = 0; c < convNum; ++c)
-    for (int32_t k = 0; k <= n; ++k) state.params[static_cast<size_t>(c)][static_cast<size_t>(k)] = Rec(c, w, k);
+    for (int32_t k = 0; k <= n; ++k) state.Param(c, k) = Rec(c, w, k);
   for (size_t s = 0; s < state.result.sets.size() && s < bandResult_.sets.size(); ++s) {
     HalftoneOutputSet& mine = state.result.sets[s];
     const HalftoneOutputSet& stage = bandResult_.sets[s];
@@ -322,7 +359,7 @@ TrovResult StackedHalftoneStage::BuildWorkerState(int32_t w, WorkerState& state)
 
 void StackedHalftoneStage::PointOutputs(int32_t w, int32_t firstRow, WorkerState& state) const {
   const int32_t n = stackCount_;
-  const int64_t row = static_cast<int64_t>(producedLines_[static_cast<size_t>(w)]) + firstRow;
+  const int64_t row = static_cast<int64_t>(state.rowsReused ? 0 : producedLines_[static_cast<size_t>(w)]) + firstRow;
   for (int32_t c = 0; c < PageConvCount(); ++c) {
     const StackBuffers& b = buffers_[static_cast<size_t>(c)];
     for (int32_t l = 0; l < n; ++l)
@@ -332,6 +369,36 @@ void StackedHalftoneStage::PointOutputs(int32_t w, int32_t firstRow, WorkerState
     state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(c)].outputData =
         b.ink != nullptr ? b.ink.get() + 2 * static_cast<int64_t>(b.inkBytesPerLine) * w : nullptr;
   }
+}
+
+void StackedHalftoneStage::StartLayerSpans(WorkerState& state) const {
+  state.spansValid = state.rowsReused;
+  if (!state.spansValid) return;
+  state.spans.resize(static_cast<size_t>(stackCount_));
+  for (ReportedPlaneSpans& spans : state.spans) spans.Start(static_cast<size_t>(PageConvCount()));
+}
+
+void StackedHalftoneStage::AddLayerSpans(int32_t c, WorkerState& state) const {
+  if (!state.spansValid) return;
+  const StackBuffers& b = buffers_[static_cast<size_t>(c)];
+  if (b.output == nullptr) return;
+  for (int32_t l = 0; l < stackCount_ && state.spansValid; ++l) {
+    const std::span<const uint8_t> area(b.output.get() + l * b.areaCapacity,
+                                        static_cast<size_t>(std::max<int64_t>(b.areaCapacity, 0)));
+    const HTIF_DO_OUTPUT& out = state.result.sets[static_cast<size_t>(l)].conversionOutputs[static_cast<size_t>(c)];
+    state.spansValid = state.spans[static_cast<size_t>(l)].Add(static_cast<size_t>(c), out, area);
+  }
+}
+
+void StackedHalftoneStage::ClearLayerSpans(WorkerState& state) const {
+  for (size_t l = 0; l < state.spans.size() && l < state.result.sets.size(); ++l)
+    state.spans[l].Clear(state.result.sets[l].conversionOutputs);
+}
+
+bool StackedHalftoneStage::AnyHalftoneDirect() const {
+  for (int32_t c = 0; c < PageConvCount(); ++c)
+    if (IsHalftoneDirect(c)) return true;
+  return false;
 }
 
 void StackedHalftoneStage::PointGroups(int32_t w, int32_t firstRow, WorkerState& state) const {
@@ -348,7 +415,7 @@ void StackedHalftoneStage::PointLayerInputs(int32_t w, WorkerState& state) const
   for (int32_t c = 0; c < PageConvCount(); ++c) {
     const StackBuffers& b = buffers_[static_cast<size_t>(c)];
     for (int32_t l = 0; l < stackCount_; ++l) {
-      HTIF_DO_PARAM& y = state.params[static_cast<size_t>(c)][static_cast<size_t>(l)];
+      HTIF_DO_PARAM& y = state.Param(c, l);
       const int32_t inks = std::clamp(y.inputChNum, 0, kHtifMaxInks);
       if (inks == 0 || b.ink == nullptr) continue;
       const int64_t step = b.inkBytesPerLine / inks;
@@ -367,13 +434,13 @@ void StackedHalftoneStage::PointLayerInputs(int32_t w, WorkerState& state) const
 TrovResult StackedHalftoneStage::HalftoneLayers(int32_t c, int32_t w, WorkerState& state, int32_t firstRow,
                                                 int32_t flushLines) {
   const int32_t n = stackCount_;
-  HTIF_DO_PARAM& base = state.params[static_cast<size_t>(c)][static_cast<size_t>(n)];
+  HTIF_DO_PARAM& base = state.Param(c, n);
   const HTIF_DO_OUTPUT& converted = state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(c)];
   const HTIF_DO_OUTPUT& first = state.result.sets[0].conversionOutputs[0];
   const int32_t edge = records_->EdgeKind();
   const int32_t imageIndex = records_->convs[static_cast<size_t>(c)].image_index;
   for (int32_t l = 0; l < n; ++l) {
-    HTIF_DO_PARAM& y = state.params[static_cast<size_t>(c)][static_cast<size_t>(l)];
+    HTIF_DO_PARAM& y = state.Param(c, l);
     HTIF_DO_OUTPUT& out = state.result.sets[static_cast<size_t>(l)].conversionOutputs[static_cast<size_t>(c)];
     if ((edge == 3 || edge == 4) && (imageIndex & 1) != (l & 1)) {
       // An edge page halftones each image only in the layers of its own parity.
@@ -402,10 +469,11 @@ TrovResult StackedHalftoneStage::HalftoneLayers(int32_t c, int32_t w, WorkerStat
 TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState& state, int32_t firstRow) {
   if (state.lineBytes.empty()) return TROV_ERR_PARAM;
   PointOutputs(w, firstRow, state);
+  StartLayerSpans(state);
   const int32_t n = stackCount_;
   const int32_t convNum = PageConvCount();
   for (int32_t c = 0; c < convNum; ++c) {
-    HTIF_DO_PARAM& base = state.params[static_cast<size_t>(c)][static_cast<size_t>(n)];
+    HTIF_DO_PARAM& base = state.Param(c, n);
     HTIF_DO_OUTPUT& set0 = state.result.sets[0].conversionOutputs[static_cast<size_t>(c)];
     base.pendingLines = 0;
     if (IsHalftoneDirect(c)) {
@@ -430,6 +498,7 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
       continue;
     }
     if (TrovResult r = HalftoneLayers(c, w, state, firstRow, -1); r != TROV_OK) return r;
+    AddLayerSpans(c, state);
     state.lineBytes[static_cast<size_t>(c)] = PerInk(set0);
   }
   return TROV_OK;
@@ -437,7 +506,7 @@ TrovResult StackedHalftoneStage::ConvertAndHalftoneSlice(int32_t w, WorkerState&
 
 void StackedHalftoneStage::StoreWorkerState(int32_t w, WorkerState& state, CriticalSection* lock) {
   for (int32_t c = 0; c < PageConvCount(); ++c)
-    for (int32_t k = 0; k <= stackCount_; ++k) Rec(c, w, k) = state.params[static_cast<size_t>(c)][static_cast<size_t>(k)];
+    for (int32_t k = 0; k <= stackCount_; ++k) Rec(c, w, k) = state.Param(c, k);
   state.result.sets[0].conversionOutputs[0].outputLineNum = producedLines_[static_cast<size_t>(w)];
   EnterLock(lock);
   for (size_t s = 0; s < state.result.sets.size() && s < bandResult_.sets.size(); ++s) {
@@ -458,9 +527,13 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
   TrovResult built = BuildWorkerState(w, state);
   LeaveLock(lock);
   if (built != TROV_OK) return built;
+  // dotscreen64 writes a call's output only into the lines it reports: zeroing their set bytes
+  // after the split leaves the areas as the band's clear found them. Copied halftone-direct
+  // lines and colour conversion keep the full clear.
+  state.rowsReused = spoolType_ != 2 && !AnyHalftoneDirect();
   PointOutputs(w, firstRow, state);
   PointLayerInputs(w, state);
-  const HTIF_DO_PARAM& r0 = state.params[0][0];
+  const HTIF_DO_PARAM& r0 = state.Param(0, 0);
   const int64_t wanted = static_cast<int64_t>(r0.yExpand) * r0.height + (w == firstInstanceIndex_ ? unprocessedLines_ : 0);
   int64_t done = 0;
   bool first = true;
@@ -470,8 +543,16 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
     if (spoolType_ != 2)
       if (TrovResult r = ConvertAndHalftoneSlice(w, state, firstRow); r != TROV_OK) return r;
     state.groupLines.fill(state.lineBytes[0]);
-    if (out0.outputLineNum <= 0) break;
-    if (TrovResult r = SplitToGroups(state.result); r != TROV_OK) return r | TROV_MODULE_HALFTONE;
+    // A plane outside its area ends the reuse: the calls that follow write lines of their own.
+    const bool spans = state.rowsReused && state.spansValid;
+    if (!spans) state.rowsReused = false;
+    if (out0.outputLineNum <= 0) {
+      if (spans) ClearLayerSpans(state);
+      break;
+    }
+    if (TrovResult r = SplitToGroups(state.result, spans ? &state.spans : nullptr); r != TROV_OK)
+      return r | TROV_MODULE_HALFTONE;
+    if (spans) ClearLayerSpans(state);
     for (int32_t g = 0; g < PageGroupCount(); ++g)
       state.groupLines[static_cast<size_t>(g)] = PerInk(state.result.sets[0].groupOutputs[static_cast<size_t>(g)]);
     if (first) firstRows_[static_cast<size_t>(w)] = out0.vPos;
@@ -479,11 +560,12 @@ TrovResult StackedHalftoneStage::ProcessSlice(int32_t w, int32_t firstRow, Criti
     producedLines_[static_cast<size_t>(w)] += out0.outputLineNum;
     done += out0.outputLineNum;
   }
+  sliceLeftZero_[static_cast<size_t>(w)] = state.rowsReused;
   StoreWorkerState(w, state, lock);
   return TROV_OK;
 }
 
-TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
+TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result, const std::vector<ReportedPlaneSpans>* spans) {
   const int32_t n = std::min<int32_t>(stackCount_, static_cast<int32_t>(result.sets.size()));
   const int32_t groups = PageGroupCount();
   const int32_t convNum = PageConvCount();
@@ -530,7 +612,18 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result) {
             Report(msg::kPlanesOutside, c);
             return TROV_ERR_INTERNAL;
           }
-          MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
+          const ReportedPlaneSpans* set =
+              spans != nullptr && static_cast<size_t>(l) < spans->size() ? &(*spans)[static_cast<size_t>(l)] : nullptr;
+          if (set == nullptr || u == 0) {
+            MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
+            continue;
+          }
+          // Outside its spans the plane is blank: OR-ing it would change nothing.
+          for (int32_t h = 0; h < heads; ++h)
+            for (const ByteSpan& bytes : set->Of(static_cast<size_t>(c), h, k)) {
+              const int64_t a = std::max<int64_t>(bytes.from, 0), e = std::min(bytes.to, length);
+              if (a < e) OrLines(to + h * groupArea, a, 0, from + h * area, a, 0, e - a, 1);
+            }
         }
       }
     }
@@ -575,7 +668,7 @@ TrovResult StackedHalftoneStage::FlushPage() {
   PointOutputs(w, 0, state);
   PointGroups(w, 0, state);
   for (int32_t u = 0; u < PageConvCount(); ++u) {
-    HTIF_DO_PARAM& base = state.params[static_cast<size_t>(u)][static_cast<size_t>(n)];
+    HTIF_DO_PARAM& base = state.Param(u, n);
     HTIF_DO_OUTPUT& converted = state.result.sets[static_cast<size_t>(n)].conversionOutputs[static_cast<size_t>(u)];
     state.result.sets[0].conversionOutputs[static_cast<size_t>(u)].outputLineNum = 0;
     base.remainFlag = 1;

@@ -69,6 +69,10 @@ int32_t& ProcessLine() {
   static int32_t n = 2;
   return n;
 }
+bool& OrIntoLines() {
+  static bool on = false;
+  return on;
+}
 
 uint32_t Record(const char* name, const Instance* in, std::initializer_list<int32_t> args) {
   std::lock_guard<std::mutex> guard(Lock());
@@ -131,6 +135,7 @@ FAKE_EXPORT void StackedFakeReset() {
   Converted().clear();
   HoldLines() = 0;
   ProcessLine() = 2;
+  OrIntoLines() = false;
 }
 FAKE_EXPORT int32_t StackedFakeCount() {
   std::lock_guard<std::mutex> guard(Lock());
@@ -154,6 +159,10 @@ FAKE_EXPORT void StackedFakeHold(int32_t lines) {
 FAKE_EXPORT void StackedFakeProcessLine(int32_t lines) {
   std::lock_guard<std::mutex> guard(Lock());
   ProcessLine() = lines;
+}
+FAKE_EXPORT void StackedFakeOrIntoLines(int32_t on) {
+  std::lock_guard<std::mutex> guard(Lock());
+  OrIntoLines() = on != 0;
 }
 FAKE_EXPORT void StackedFakePending(void* handle, int32_t lines) {
   if (handle != nullptr) Of(handle)->held = lines;
@@ -327,11 +336,16 @@ FAKE_EXPORT uint32_t HTIF_DoHalftone(void* handle, HTIF_DO_PARAM* p, HTIF_DO_OUT
   out->vPos = p->clipRect[1];
   out->outputLineNum = rows;
   const int32_t layer = in->init.ht_stack_index;
+  bool orInto = false;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    orInto = OrIntoLines();
+  }
   for (int32_t row = 0; row < rows && out->outputData != nullptr; ++row)
     for (int32_t i = 0; i < in->inks; ++i) {
       const uint8_t* src = pairs[row * n + i % n];
       uint8_t* line = out->outputData + static_cast<ptrdiff_t>(i) * out->inkOffset + static_cast<ptrdiff_t>(row) * lineBytes;
-      std::memset(line, 0, static_cast<size_t>(lineBytes));
+      if (!orInto) std::memset(line, 0, static_cast<size_t>(lineBytes));
       if (src == nullptr) continue;
       for (int32_t x = 0; x < in->width; ++x) {
         const uint8_t code = static_cast<uint8_t>((src[x] + layer + out->vPos + row + i) & 3);

@@ -33,4 +33,7 @@ typedef void StackedFakeProcessLineFn(int32_t lines);
 typedef void StackedFakePendingFn(void* handle, int32_t lines);
 // The base instance converts no lines from then on.
 typedef void StackedFakeDryFn(void* handle);
+// Non-zero: the layers set their dots into the lines as they find them, as a kernel relying on
+// clear lines does, instead of clearing each line first.
+typedef void StackedFakeOrIntoLinesFn(int32_t on);
 }

@@ -1,5 +1,8 @@
 #include "BandLoaders.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "BandBufferOps.h"
 #include "BandStages.h"
 
@@ -107,6 +110,18 @@ void CopyInkPlanesOf(int32_t inkCount, int32_t rowsIdentical, BandBuffer* band, 
       const uint8_t* in = table[r * inkCount + j];
       if (out == nullptr || in == nullptr) continue;
       const bool blank = band->planeBlank[j] != 0;
+      // Byte planes read one byte a pixel, at factor 1: the row is a copy (a stacked layer takes
+      // its converted lines this way).
+      if (sizeof(Out) == 1 && elementSize == 1 && pixelOffset == 1 && factor == 1) {
+        const int64_t stop = std::min<int64_t>(end, band->stride);
+        if (stop > first) {
+          if (blank)
+            std::memset(out + first, 0, static_cast<size_t>(stop - first));
+          else
+            std::memcpy(out + first, in + first, static_cast<size_t>(stop - first));
+        }
+        continue;
+      }
       for (int64_t x = first; x < end; ++x) {
         uint32_t v = blank ? 0 : Sample(in, x * pixelOffset, elementSize);
         if (normalize) v -= v >> 8;
@@ -120,6 +135,11 @@ void CopyInkPlanesOf(int32_t inkCount, int32_t rowsIdentical, BandBuffer* band, 
     const uint8_t* in = attributeRows[r];
     if (in == nullptr) continue;
     Out* out = static_cast<Out*>(band->attributes) + static_cast<int64_t>(r) * band->stride;
+    if (sizeof(Out) == 1 && elementSize == 1 && intentOffset == 1 && factor == 1) {
+      const int64_t stop = std::min<int64_t>(end, band->stride);
+      if (stop > first) std::memcpy(out + first, in + first, static_cast<size_t>(stop - first));
+      continue;
+    }
     for (int64_t x = first; x < end; ++x) {
       const Out v = static_cast<Out>(Sample(in, x * intentOffset, elementSize));
       const int64_t base = x * factor;
@@ -232,8 +252,8 @@ int32_t RunGrayLoader(GrayLoaderSet* set, BandBuffer* band, LineRandomState* sta
   if (loader == nullptr || EnsureBandPlanes(band) != 0) return 1;
   band->rowsIdentical = flag;
   const uint8_t** cursor = table;
-  loader(band, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes, in.hOffset,
-         in.hOffset + in.hSize);
+  const PixelSpan span = WantedPixels(in);
+  loader(band, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes, span.first, span.end);
   return 0;
 }
 
@@ -255,9 +275,9 @@ int32_t RunInkLoader(InkLoaderSet* set, BandBuffer* band, LineRandomState* state
   band->rowsIdentical = RowsIdentical(table, attributes, n, set->intentOffset != 0);
   SetRowValidFlags(band, reinterpret_cast<const void* const*>(table), 2);
   const uint8_t** cursor = table;
+  const PixelSpan span = WantedPixels(in);
   set->loader(n, band->rowsIdentical, band, set->pixelOffset, set->elementSize, set->factor, &cursor,
-              set->intentOffset != 0 ? attributes : nullptr, set->intentOffset, set->kindFlag, in.hOffset,
-              in.hOffset + in.hSize);
+              set->intentOffset != 0 ? attributes : nullptr, set->intentOffset, set->kindFlag, span.first, span.end);
   return 0;
 }
 

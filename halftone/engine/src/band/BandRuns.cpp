@@ -211,11 +211,11 @@ int32_t BlackEdgePostProcess(int32_t mode, BandStages* stages, const uint8_t* co
 
 int32_t RunConvertBand(BandStages* stages, void* const* inkBuffers, int32_t* startOffset, int32_t* dataSize,
                        const uint8_t* const* inputRows, const uint8_t* const* intentRows, int32_t hSize,
-                       int32_t hOffset, int32_t vSize, int32_t vPosition) {
+                       int32_t hOffset, int32_t vSize, int32_t vPosition, int32_t wantedFrom, int32_t wantedTo) {
   if (stages == nullptr) return kConvertNoStages;
   if (hSize < 0 || hOffset < 0 || vPosition < 0) return kConvertBandRange;
   if (GetSeparationChannelCount(stages->separation) == 0) return kConvertNoChannels;
-  const BandInput in{inputRows, intentRows, hSize, hOffset, vSize, vPosition};
+  const BandInput in{inputRows, intentRows, hSize, hOffset, vSize, vPosition, wantedFrom, wantedTo};
   if (RunSeparationStage(stages->separation, stages->band, stages->generator, in) != 0) return kConvertSeparation;
   const bool gray = stages->separation->kind == kSeparationGray;
   int32_t result = 1;

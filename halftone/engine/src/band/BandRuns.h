@@ -25,10 +25,13 @@ int32_t BlackEdgePostProcess(int32_t mode, BandStages* stages, const uint8_t* co
                              int32_t blackInk);
 
 // Ink buffers: N per band row (row-major), each receiving its plane's samples at the band's
-// positions. 0 or 1520061-1520065.
+// positions. 0 or 1520061-1520065. With wanted input pixels [wantedFrom, wantedTo) only the
+// stretch SeparationReach gives is read and written, the wanted pixels with the values of the
+// whole call (the refusals are the whole call's).
 int32_t RunConvertBand(BandStages* stages, void* const* inkBuffers, int32_t* startOffset, int32_t* dataSize,
                        const uint8_t* const* inputRows, const uint8_t* const* intentRows, int32_t hSize,
-                       int32_t hOffset, int32_t vSize, int32_t vPosition);
+                       int32_t hOffset, int32_t vSize, int32_t vPosition, int32_t wantedFrom = -1,
+                       int32_t wantedTo = -1);
 int32_t CopyBandPlanes8(void* const* buffers, int32_t* start, int32_t* size, int32_t vSize, const BandBuffer* band);
 int32_t CopyBandPlanes16(void* const* buffers, int32_t* start, int32_t* size, int32_t vSize, const BandBuffer* band);
 int32_t CopyGrayPlane8(void* const* buffers, int32_t* start, int32_t* size, int32_t vSize, const BandBuffer* band);

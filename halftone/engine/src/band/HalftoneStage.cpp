@@ -1,5 +1,7 @@
 #include "HalftoneStage.h"
 
+#include <cstring>
+
 #include "BandCodes.h"
 #include "EngineError.h"
 #include "SeparationStage.h"
@@ -28,6 +30,35 @@ LevelThresholdPair RecordTables(const SmlTable* const* records, const int32_t* (
 bool RecordsUsable(const InkLineCall& call) {
   return call.matrix != nullptr && call.origin != nullptr && call.records != nullptr && call.records[0] != nullptr &&
          call.records[1] != nullptr;
+}
+
+constexpr uint32_t kTable1Attribute = 0x40;
+
+// Whether a pixel of [x0, x0 + n) has the attribute bit that selects table 1. A screen kernel
+// given no attribute plane takes table 0 for every pixel, which is what a plane without the bit
+// gives, on its faster path; pixels outside the span are not kept by the edge merge. Eight bytes
+// at a time: the bit of every attribute of a word at once (attributes are little-endian).
+template <typename Attribute>
+bool SelectsTable1(const void* plane, int32_t x0, int32_t n) {
+  constexpr uint64_t kWordBits = sizeof(Attribute) == 1 ? 0x4040404040404040ull : 0x0040004000400040ull;
+  const auto* bytes = static_cast<const uint8_t*>(plane) + static_cast<size_t>(x0) * sizeof(Attribute);
+  const size_t length = static_cast<size_t>(n) * sizeof(Attribute);
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    any |= word;
+  }
+  if ((any & kWordBits) != 0) return true;
+  const auto* rest = reinterpret_cast<const Attribute*>(bytes + i);
+  Attribute tail = 0;
+  for (size_t k = 0; k < (length - i) / sizeof(Attribute); ++k) {
+    Attribute a;
+    std::memcpy(&a, rest + k, sizeof a);
+    tail = static_cast<Attribute>(tail | a);
+  }
+  return (tail & kTable1Attribute) != 0;
 }
 
 } // namespace
@@ -229,8 +260,13 @@ int32_t RunScreenKernel(const ScreenKernelPair* pair, const InkLineCall& call) {
   if (call.out == nullptr || call.levels == nullptr) return 0;
   if (!RecordsUsable(call) || kernel == nullptr) return 1;
   const int32_t* tables[2];
-  kernel(call.out, 0, call.levels, call.attributes, RecordTables(call.records, tables), call.matrix, call.origin,
-         call.x0, call.n, call.y);
+  const void* attributes = call.attributes;
+  if (attributes != nullptr && call.x0 >= 0 && call.n > 0 &&
+      !(pair->levelSampleSize == 1 ? SelectsTable1<uint8_t>(attributes, call.x0, call.n)
+                                   : SelectsTable1<uint16_t>(attributes, call.x0, call.n)))
+    attributes = nullptr;
+  kernel(call.out, 0, call.levels, attributes, RecordTables(call.records, tables), call.matrix, call.origin, call.x0,
+         call.n, call.y);
   return 0;
 }
 

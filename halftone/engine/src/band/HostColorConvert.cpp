@@ -12,14 +12,32 @@ constexpr int32_t kNeutralGamma = 100;
 constexpr int32_t kRgbGrid = 64;
 constexpr int32_t kCmykGrid = 32;
 
+// The neutral curves every query blends with: the same for every call, so built once (a query
+// per colour rebuilt the inverse curve's walk of 8,160 steps each time).
+struct NeutralCurves {
+  int32_t c[kDoubleGammaCurveSize];
+  int32_t v[kInverseDoubleGammaCurveSize];
+  bool built;
+};
+
+const NeutralCurves& Neutral() {
+  static const NeutralCurves curves = [] {
+    NeutralCurves n{};
+    n.built = DoubleGammaCurve(n.c, kNeutralGamma, kNeutralGamma) == 0 &&
+              InverseDoubleGammaCurve(n.v, kNeutralGamma, kNeutralGamma) == 0;
+    return n;
+  }();
+  return curves;
+}
+
 template <int D>
 int32_t Convert(const SeparationKernelSet* set, uint8_t* out, const uint8_t* colour, int32_t count,
                 int32_t outputInks, const InkSet* inkSet) {
   if (set == nullptr || out == nullptr || colour == nullptr || count != 1) return 1;
-  int32_t c[kDoubleGammaCurveSize], v[kInverseDoubleGammaCurveSize];
-  if (DoubleGammaCurve(c, kNeutralGamma, kNeutralGamma) != 0 ||
-      InverseDoubleGammaCurve(v, kNeutralGamma, kNeutralGamma) != 0)
-    return 1;
+  const NeutralCurves& neutral = Neutral();
+  if (!neutral.built) return 1;
+  const int32_t* c = neutral.c;
+  const int32_t* v = neutral.v;
   const PreparedLut* lut = set->luts[0];
   const int32_t grid = D == 3 ? kRgbGrid : kCmykGrid;
   if (lut == nullptr || lut->denseLut == nullptr || lut->elementSize != 1 || lut->inputDimension != D ||

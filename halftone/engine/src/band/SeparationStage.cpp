@@ -1,5 +1,7 @@
 #include "SeparationStage.h"
 
+#include <algorithm>
+
 #include "BandBufferOps.h"
 #include "BandCodes.h"
 #include "BandLoaders.h"
@@ -268,6 +270,70 @@ int32_t RowsIdentical(const uint8_t* const* expandedRows, const uint8_t* const a
 
 namespace {
 
+constexpr int32_t kLargestWholeFactor = kRatioFactorMin - 1;
+// Pixels separated past the last wanted one: more than the last step of a walk covers.
+constexpr int32_t kReachPastWanted = 8;
+
+// The separation kernels' jitter generator, x × 69069 + 62003, stepped `steps` times at once:
+// n steps are x × a + c for the a and c that doubling the single step builds up.
+uint32_t AdvanceKernelJitter(uint32_t x, uint64_t steps) {
+  uint32_t a = 69069u, c = 62003u; // 2^k steps
+  uint32_t ra = 1u, rc = 0u;       // the steps taken so far
+  for (; steps != 0; steps >>= 1) {
+    if ((steps & 1) != 0) {
+      rc = rc * a + c;
+      ra *= a;
+    }
+    c = c * a + c;
+    a *= a;
+  }
+  return ra * x + rc;
+}
+
+// Where a kernel's walk over the call [origin, ...) begins a step with a fresh jitter draw at or
+// before `from`: the pixel and the generator steps taken before it. A step covers two output
+// columns (one of two input pixels when scaled); the draw is fresh at columns with bits 0 and 1
+// clear (bit 0 scaled), so that a call starting there walks on exactly as the whole call does.
+struct WalkRejoin {
+  int32_t pixel;
+  uint64_t steps;
+};
+
+WalkRejoin RejoinWalk(int32_t factor, int32_t origin, int32_t from) {
+  const bool scaled = factor == kHalfExpansion;
+  const auto column = [&](int64_t x) { return scaled ? x / 2 : x * factor; };
+  for (int64_t x = from; x > origin; --x) {
+    const int64_t moved = column(x) - column(origin);
+    const bool stepBegins = scaled ? (x - origin) % 2 == 0 : moved % 2 == 0;
+    const bool fresh = (column(x) & (scaled ? 1 : 3)) == 0;
+    if (stepBegins && fresh) return {static_cast<int32_t>(x), static_cast<uint64_t>(scaled ? moved : moved / 2)};
+  }
+  return {origin, 0};
+}
+
+bool WantsPart(const BandInput& in) {
+  const int64_t end = static_cast<int64_t>(in.hOffset) + in.hSize;
+  return in.wantedFrom >= 0 && in.wantedTo >= in.wantedFrom && (in.wantedFrom > in.hOffset || in.wantedTo < end);
+}
+
+int64_t CallEnd(const BandInput& in) { return static_cast<int64_t>(in.hOffset) + in.hSize; }
+
+// The stretch a kernel set separates for `in`, and the jitter generator steps before it.
+WalkRejoin KernelReach(const SeparationKernelSet* set, const BandInput& in, int32_t* end) {
+  const int64_t callEnd = CallEnd(in);
+  *end = static_cast<int32_t>(callEnd);
+  const bool walkable = set->factor == kHalfExpansion || (set->factor >= 1 && set->factor <= kLargestWholeFactor);
+  if (!WantsPart(in) || !walkable) return {in.hOffset, 0};
+  const PixelSpan wanted = WantedPixels(in);
+  const int32_t from = wanted.first;
+  *end = static_cast<int32_t>(std::min<int64_t>(callEnd, static_cast<int64_t>(wanted.end) + kReachPastWanted));
+  const WalkRejoin rejoin = RejoinWalk(set->factor, in.hOffset, from);
+  // A scaled call separates pairs of pixels.
+  if (set->factor == kHalfExpansion && ((*end - rejoin.pixel) & 1) != 0) ++*end;
+  *end = std::max(*end, rejoin.pixel);
+  return rejoin;
+}
+
 int32_t RunSeparation(SeparationKernelSet* set, BandBuffer* band, LineRandomState* state, const BandInput& in,
                       int32_t channels) {
   if (set == nullptr || band == nullptr || state == nullptr) return 1;
@@ -292,14 +358,34 @@ int32_t RunSeparation(SeparationKernelSet* set, BandBuffer* band, LineRandomStat
   // the wrong width: such bands are refused before anything is written.
   if ((aux ? set->auxWrites : set->mainWrites) != band->sampleSize || EnsureBandPlanes(band) != 0) return 1;
   band->rowsIdentical = flag;
-  const uint32_t seed = SeedLineRandom(state, static_cast<uint32_t>(in.vPosition) / 2);
+  int32_t end = 0;
+  const WalkRejoin first = KernelReach(set, in, &end);
+  const uint32_t seed = AdvanceKernelJitter(SeedLineRandom(state, static_cast<uint32_t>(in.vPosition) / 2), first.steps);
   const uint8_t** cursor = table;
   kernel(set->luts, second, band, seed, set->pixelOffset, set->elementSize, set->factor, &cursor, attributes,
-         set->intentOffset, in.hOffset, in.hOffset + in.hSize);
+         set->intentOffset, first.pixel, end);
   return 0;
 }
 
 } // namespace
+
+PixelSpan WantedPixels(const BandInput& in) {
+  const int64_t callEnd = std::clamp<int64_t>(CallEnd(in), in.hOffset, INT32_MAX);
+  if (!WantsPart(in)) return {in.hOffset, static_cast<int32_t>(callEnd)};
+  const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(in.wantedFrom, in.hOffset, callEnd));
+  return {first, static_cast<int32_t>(std::clamp<int64_t>(in.wantedTo, first, callEnd))};
+}
+
+PixelSpan SeparationReach(const SeparationStage* stage, const BandInput& in) {
+  if (stage == nullptr || stage->set == nullptr || in.hSize < 0 || in.hOffset < 0 || CallEnd(in) > INT32_MAX)
+    return {in.hOffset, in.hOffset};
+  if (stage->kind == kSeparationRgb || stage->kind == kSeparationCmyk) {
+    int32_t end = 0;
+    const WalkRejoin first = KernelReach(static_cast<const SeparationKernelSet*>(stage->set), in, &end);
+    return {first.pixel, end};
+  }
+  return WantedPixels(in);
+}
 
 int32_t RunSeparation3(SeparationKernelSet* set, BandBuffer* band, LineRandomState* state, const BandInput& in) {
   return RunSeparation(set, band, state, in, 3);

@@ -91,7 +91,28 @@ struct BandInput {
   int32_t hOffset;
   int32_t vSize;
   int32_t vPosition;
+  // The input pixels [wantedFrom, wantedTo) the caller reads back, inside the call's; -1: all
+  // of them. Only a stretch around them is then separated (SeparationReach), with the values
+  // the whole call gives them.
+  int32_t wantedFrom = -1;
+  int32_t wantedTo = -1;
 };
+
+// Input pixels [first, end).
+struct PixelSpan {
+  int32_t first = 0;
+  int32_t end = 0;
+};
+// The input pixels a band call of `in` reads and writes: the call's own, or, with wanted
+// pixels, the stretch their values need. A separation kernel's jitter and 2 x 2 blocks follow
+// the columns from the call's first pixel, so the stretch begins where the whole call's walk
+// begins a step with a fresh jitter draw, at or before the first wanted pixel, and ends a few
+// pixels past the last (the last step of a walk differs); a factor of another ratio than 1:2
+// separates the whole call.
+PixelSpan SeparationReach(const SeparationStage* stage, const BandInput& in);
+// The wanted pixels of `in` inside its call, or the whole call: what the band loaders, which read
+// and write each pixel on its own, load.
+PixelSpan WantedPixels(const BandInput& in);
 
 int32_t CheckBandRowPointers(int32_t channels, const uint8_t* const* rows, const uint8_t* const* attributeRows,
                              int32_t vSize, int32_t intentOffset);

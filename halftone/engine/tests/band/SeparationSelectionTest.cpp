@@ -277,23 +277,57 @@ TEST_F(SeparationSelectionTest, GrayLoadersTakeLumaOnThePlanesScale) {
 TEST_F(SeparationSelectionTest, InkLoadersSkipMissingRowsAndBlankFlaggedPlanes) {
   EXPECT_EQ(SelectInkLoaders(1, &kInkImage, 1, Inks(20), pool_), nullptr); // 9 inks: no mono row
   EXPECT_EQ(SelectInkLoaders(0, &kInkImage, 0x20001, Inks(1), pool_), nullptr);
-  InkLoaderSet* set = SelectInkLoaders(0, &kInkImage, 2, Inks(1), pool_);
-  ASSERT_NE(set, nullptr);
-  int32_t blank[32] = {1};
-  BandBuffer* band = CreateBandBuffer(4, 32, 1, 0, blank, -1, 1, pool_);
-  ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
-  std::memset(band->planes, 0xA5, 8 * band->stride);
-  std::vector<uint8_t> plane(16, 200);
-  const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};
-  LineRandomState state{};
-  ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, nullptr, 16, 0, 1, 0}), 0);
-  EXPECT_EQ(GetPlane8(band, 2, 0), nullptr); // not valid: the halftone stage gets no levels for it
-  EXPECT_EQ(static_cast<uint8_t*>(band->planes)[4 * band->stride], 0xA5);
-  for (int32_t s = 0; s < 32; ++s) {
-    EXPECT_EQ(GetPlane8(band, 0, 0)[s], 0) << s;
-    EXPECT_EQ(GetPlane8(band, 1, 0)[s], 200) << s;
+  // At factor 1 the rows are copied as they are.
+  for (int32_t factor : {2, 1}) {
+    InkLoaderSet* set = SelectInkLoaders(0, &kInkImage, factor, Inks(1), pool_);
+    ASSERT_NE(set, nullptr);
+    int32_t blank[32] = {1};
+    BandBuffer* band = CreateBandBuffer(4, 16 * factor, 1, 0, blank, -1, 1, pool_);
+    ASSERT_EQ(EnsureBandPlanes(band), 0); // the planes a band run would make
+    std::memset(band->planes, 0xA5, 8 * band->stride);
+    std::vector<uint8_t> plane(16);
+    for (size_t x = 0; x < plane.size(); ++x) plane[x] = static_cast<uint8_t>(100 + x);
+    const uint8_t* rows[4] = {plane.data(), plane.data(), nullptr, plane.data()};
+    LineRandomState state{};
+    ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, nullptr, 16, 0, 1, 0}), 0);
+    EXPECT_EQ(GetPlane8(band, 2, 0), nullptr); // not valid: the halftone stage gets no levels for it
+    EXPECT_EQ(static_cast<uint8_t*>(band->planes)[4 * band->stride], 0xA5);
+    for (int32_t s = 0; s < 16 * factor; ++s) {
+      EXPECT_EQ(GetPlane8(band, 0, 0)[s], 0) << factor << " " << s;
+      EXPECT_EQ(GetPlane8(band, 1, 0)[s], plane[static_cast<size_t>(s / factor)]) << factor << " " << s;
+    }
+    EXPECT_EQ(band->spanEnd, 16 * factor);
   }
-  EXPECT_EQ(band->spanEnd, 32);
+}
+
+// The attribute rows of an ink-plane job with intent data go to the band's attribute plane,
+// widened by the factor (copied as they are at factor 1).
+TEST_F(SeparationSelectionTest, InkLoadersCopyTheAttributeRowsOfBothRows) {
+  const EngineImageRecord image{101, 1, 1, 1, 16, 1};
+  for (int32_t factor : {2, 1}) {
+    InkLoaderSet* set = SelectInkLoaders(0, &image, factor, Inks(1), pool_);
+    ASSERT_NE(set, nullptr);
+    BandBuffer* band = CreateBandBuffer(4, 16 * factor, 1, 1, nullptr, -1, 1, pool_);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(EnsureBandPlanes(band), 0);
+    std::vector<uint8_t> plane(16, 9), other(16, 7), attributes[2] = {std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
+    for (size_t x = 0; x < 16; ++x) {
+      attributes[0][x] = static_cast<uint8_t>(x);
+      attributes[1][x] = static_cast<uint8_t>(40 + x);
+    }
+    const uint8_t* rows[8] = {plane.data(), plane.data(), plane.data(), plane.data(),
+                              plane.data(), plane.data(), plane.data(), other.data()};
+    const uint8_t* attributeRows[2] = {attributes[0].data(), attributes[1].data()};
+    LineRandomState state{};
+    ASSERT_EQ(RunInkLoader(set, band, &state, BandInput{rows, attributeRows, 14, 2, 2, 0}), 0);
+    const auto* written = static_cast<const uint8_t*>(band->attributes);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t s = 0; s < 16 * factor; ++s) {
+        const bool inside = s >= 2 * factor;
+        EXPECT_EQ(written[r * band->stride + s], inside ? attributes[r][static_cast<size_t>(s / factor)] : 0)
+            << factor << " row " << r << " sample " << s;
+      }
+  }
 }
 
 } // namespace
