@@ -135,7 +135,8 @@ std::shared_ptr<const TdffImage> ImageOf(std::string_view path, std::vector<uint
 std::shared_ptr<const TdffImage> TdffImageHold::ReadNow(const char* path) {
   std::vector<uint8_t> bytes;
   TdffFileStat version;
-  std::shared_ptr<const TdffImage> image = ReadWhole(path, bytes, version) ? ImageOf(path, std::move(bytes), version) : nullptr;
+  std::shared_ptr<const TdffImage> image =
+      ReadWhole(path, bytes, version) ? ImageOf(path, std::move(bytes), version) : nullptr;
   held_ = image;
   heldPath_ = image != nullptr ? path : "";
   heldStat_ = version;
