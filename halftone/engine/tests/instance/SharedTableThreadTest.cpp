@@ -96,9 +96,10 @@ TEST(SharedTableThreadTest, AThrowingBuildFailsItsCallerAndWakesTheOnesWaitingFo
       {"std::runtime_error", [] { throw std::runtime_error("builder failed"); }},
       {"int", [] { throw 7; }},
   };
-  for (const auto& [kind, toss] : throwers) {
-    SCOPED_TRACE(kind);
-    const std::string key = std::string("thrown ") + kind;
+  for (const auto& thrower : throwers) {
+    SCOPED_TRACE(thrower.first);
+    const std::function<void()>& toss = thrower.second;
+    const std::string key = std::string("thrown ") + thrower.first;
     std::latch building(1);
     SharedTableCache::Table thrown = std::make_shared<const int>(0);
     bool escaped = false;
