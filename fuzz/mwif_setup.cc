@@ -1,7 +1,10 @@
 // passweave64's five exports on fuzzed store values, page records, ink counts and bands over the
 // sample weave resource file: every call ends with a code, never a fault, and the printer bytes
 // always read back as whole commands (a malformed stream aborts).
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +29,13 @@ uint32_t MWIF_Flush(void* handle);
 
 namespace {
 
-std::string gWeavePath;
+std::string gWeaveFolder, gWeavePath;
+
+// The fixed resource's folder goes with the process, so that runs leave no folders behind.
+void RemoveWeaveFolder() {
+  std::remove(gWeavePath.c_str());
+  rmdir(gWeaveFolder.c_str());
+}
 
 struct Store {
   std::map<int32_t, std::vector<int32_t>> ints;
@@ -85,7 +94,9 @@ constexpr int64_t kMostRingLines = 4 * 128;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/mwif_fuzz_XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
-  gWeavePath = std::string(folder) + "/weave.bin";
+  gWeaveFolder = folder;
+  gWeavePath = gWeaveFolder + "/weave.bin";
+  std::atexit(RemoveWeaveFolder);
   // Every job of every input reads this file: its blocks are stored plainly, so that no input
   // pays for unpacking the same block again (the block codec has a harness of its own).
   testkit::SampleWeaveOptions options;
