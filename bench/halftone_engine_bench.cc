@@ -1,12 +1,14 @@
 // The engine's resource paths: decoding one resource block against the codec's own block
 // decode, re-interleaving a planar colour table and the package CRC against a memory copy of the
-// same bytes, and opening, loading and closing the sample print mode's resource set.
+// same bytes, opening, loading and closing the sample print mode's resource set, and the
+// expansion of a dot-size table to 65536 levels beside a memory copy of the expanded bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "Crc32.h"
+#include "DotSizeTables.h"
 #include "EngineInstance.h"
 #include "JobStart.h"
 #include "ModeResourceSet.h"
@@ -96,11 +98,40 @@ void BM_SampleOpenLoadClose(benchmark::State& state) {
   DestroyPool(pool);
 }
 
+// A 256-level table of four kinds expanded to 65536 levels (argument 0 linear, 1 rounded), as
+// the dither records build a gray ink's table, beside the plain loop: a copy of the expanded bytes.
+void BM_ExpandSmlTable(benchmark::State& state) {
+  constexpr int32_t kKinds = 4;
+  std::vector<int32_t> amounts(256 * kKinds), wide(size_t{kSmlExpandedLevels} * kKinds);
+  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = static_cast<int32_t>(i * 37 % 4096);
+  SmlTable source{256, kKinds, {1, 2, 3, 4}, amounts.data(), nullptr, 0, 0, 0, 0};
+  SmlTable destination = source;
+  destination.levels = kSmlExpandedLevels;
+  destination.amounts = wide.data();
+  const bool rounded = state.range(0) != 0;
+  for (auto _ : state) {
+    if ((rounded ? ExpandSmlRounded : ExpandSmlLinear)(&destination, &source) != 0) state.SkipWithError("refused");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wide.size() * sizeof(int32_t)));
+}
+
+void BM_MemcpyExpandedTable(benchmark::State& state) {
+  std::vector<int32_t> from(size_t{kSmlExpandedLevels} * 4, 7), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(int32_t));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * from.size() * sizeof(int32_t)));
+}
+
 BENCHMARK(BM_BlockDecode);
 BENCHMARK(BM_DecodeResourceBlock)->ArgName("planar")->Arg(0)->Arg(1);
 BENCHMARK(BM_InterleaveClutTable);
 BENCHMARK(BM_MemcpyTable);
 BENCHMARK(BM_Crc32);
 BENCHMARK(BM_SampleOpenLoadClose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpandSmlTable)->ArgName("rounded")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyExpandedTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,8 +1,12 @@
 // dotscreen64's controller paths: a sample CMYK band through DoHalftone beside the engine's own
 // band run on the same rows, the row gather beside a memory copy (a plane's row, an interleaved
 // row's channels together and one by one), the ink limits on a row below the limit beside a
-// plain sum of its amounts, and the cheap re-initialisation.
+// plain sum of its amounts, the cheap re-initialisation, and a job start's identity query of the
+// resource file beside a plain read of the file, with a whole job start for scale.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +17,7 @@
 #include "../halftone/api/tests/SampleConversion.h"
 #include "../halftone/api/tests/StubEngine.h"
 #include "HalftoneController.h"
+#include "resource/CResourceBase.h"
 
 namespace {
 
@@ -224,5 +229,76 @@ void BM_CheapReinitialisation(benchmark::State& state) {
     if (controller.InitializeController(sample.Param()) != 0) state.SkipWithError("re-initialisation failed");
 }
 BENCHMARK(BM_CheapReinitialisation)->Unit(benchmark::kMicrosecond);
+
+// Gives the file another modification time (the n-th second), so that its stat fields change.
+void TouchResourceFile(const char* path, int64_t n) {
+  const struct timespec times[2] = {{n, 0}, {n, 0}};
+  utimensat(AT_FDCWD, path, times, 0);
+}
+
+// A job start's identity query of the sample resource file: one open, stat and read of it, and
+// the image index, which compares the bytes with the image of the file's last read where its
+// stat fields are unchanged (argument 0) and takes their SHA-256 digest where they changed
+// (argument 1: the file is touched before each query). Another source holds the image, as a
+// running page does.
+void BM_ResourceIdentity(benchmark::State& state) {
+  dotscreentest::SampleConversion sample;
+  CResourceBase holder, source;
+  const char* path = sample.ResourcePath().c_str();
+  if (holder.Open(path, nullptr) != 0 || source.Open(path, nullptr) != 0 || holder.Identity() == nullptr) {
+    state.SkipWithError("no identity");
+    return;
+  }
+  const bool touched = state.range(0) != 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    if (touched) TouchResourceFile(path, ++n);
+    benchmark::DoNotOptimize(source.Identity());
+  }
+  struct stat info {};
+  stat(path, &info);
+  state.SetBytesProcessed(state.iterations() * info.st_size);
+}
+BENCHMARK(BM_ResourceIdentity)->ArgName("touched")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The plain loop beside it: the same open, stat and read of the file (touched alike).
+void BM_PlainResourceFileRead(benchmark::State& state) {
+  dotscreentest::SampleConversion sample;
+  const char* path = sample.ResourcePath().c_str();
+  const bool touched = state.range(0) != 0;
+  int64_t n = 0;
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    if (touched) TouchResourceFile(path, ++n);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      state.SkipWithError("no file");
+      break;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    if (read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("short read");
+    close(fd);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_PlainResourceFileRead)->ArgName("touched")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A whole job start for scale: a new controller's initialisation on the engine, while an earlier
+// controller holds the shared parse of the file.
+void BM_ControllerJobStart(benchmark::State& state) {
+  dotscreentest::SampleConversion sample;
+  SingleEngineController holder;
+  if (holder.InitializeController(sample.Param()) != 0) {
+    state.SkipWithError("initialisation failed");
+    return;
+  }
+  for (auto _ : state) {
+    SingleEngineController controller;
+    if (controller.InitializeController(sample.Param()) != 0) state.SkipWithError("initialisation failed");
+  }
+}
+BENCHMARK(BM_ControllerJobStart)->Unit(benchmark::kMicrosecond);
 
 } // namespace

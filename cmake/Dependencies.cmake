@@ -17,3 +17,20 @@ else()
   endif()
 endif()
 include(GoogleTest)
+
+# OpenSSL's libcrypto: the ink consumption resource's MD5 and the digest by which the halftone
+# module knows a resource file's content. pkg-config answers for the 64-bit libcrypto in the
+# 32-bit tree, so the i386 one is looked up by name there.
+if(BUILD32)
+  find_library(TROV_CRYPTO32_LIBRARY crypto)
+  if(TROV_CRYPTO32_LIBRARY)
+    add_library(trov_crypto INTERFACE)
+    target_link_libraries(trov_crypto INTERFACE ${TROV_CRYPTO32_LIBRARY})
+  else()
+    message(STATUS "No 32-bit libcrypto (Debian libssl-dev:i386)")
+  endif()
+else()
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  add_library(trov_crypto INTERFACE)
+  target_link_libraries(trov_crypto INTERFACE OpenSSL::Crypto)
+endif()

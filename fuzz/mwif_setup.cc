@@ -1,7 +1,10 @@
 // passweave64's five exports on fuzzed store values, page records, ink counts and bands over the
 // sample weave resource file: every call ends with a code, never a fault, and the printer bytes
 // always read back as whole commands (a malformed stream aborts).
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +29,13 @@ uint32_t MWIF_Flush(void* handle);
 
 namespace {
 
-std::string gWeavePath;
+std::string gWeaveFolder, gWeavePath;
+
+// The fixed resource's folder goes with the process, so that runs leave no folders behind.
+void RemoveWeaveFolder() {
+  std::remove(gWeavePath.c_str());
+  rmdir(gWeaveFolder.c_str());
+}
 
 struct Store {
   std::map<int32_t, std::vector<int32_t>> ints;
@@ -72,12 +81,22 @@ int32_t Bounded(int16_t v, int32_t limit) { return v % limit; }
 
 // Many inks over a wide line still ask the engine for rings of gigabytes: real, but past this
 // harness's memory. Such an allocation fails instead, which exercises the engine's memory codes.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
+// No page within the harness's bounds asks for a megabyte; the limit keeps what a page past them
+// may zero before another of its allocations fails small (libFuzzer's own set-up takes 20 MB at
+// once: a lower limit stops it).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=32"; }
+constexpr int64_t kAllocationLimitBytes = int64_t{32} << 20; // max_allocation_size_mb above
+// The most lines a job's line ring holds over all its channels: the fixed resource's ring of four
+// heights of its 32-nozzle head for each of its four inks (a per-head job's first instance builds
+// a smaller one from the engine's defaults).
+constexpr int64_t kMostRingLines = 4 * 128;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/mwif_fuzz_XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
-  gWeavePath = std::string(folder) + "/weave.bin";
+  gWeaveFolder = folder;
+  gWeavePath = gWeaveFolder + "/weave.bin";
+  std::atexit(RemoveWeaveFolder);
   // Every job of every input reads this file: its blocks are stored plainly, so that no input
   // pays for unpacking the same block again (the block codec has a harness of its own).
   testkit::SampleWeaveOptions options;
@@ -110,15 +129,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.image_size_x = Bounded(Word(r + 4), 2048);
   image.image_size_y = Bounded(Word(r + 6), 2048);
   // A page wider or longer than a real one weaves thousands of passes and needs rings of
-  // gigabytes: real, but it only repeats what smaller pages reach, at the cost of the rate.
-  const auto printed = [&](int32_t id, int32_t res, int32_t extent) {
+  // gigabytes: real, but it only repeats what smaller pages reach, at the cost of the rate. The
+  // page is measured as the module measures it: value 1568 as 16 unsigned bits a dot, and in
+  // per-head mode the rows of the top margin above the image. A line so wide that a line ring of
+  // the job would pass the harness's allocation limit stays: that ring cannot be had, so the page
+  // ends at its job start and reaches the engine's memory codes.
+  const auto value = [&](int32_t id) -> int64_t {
     auto it = store.ints.find(id);
-    return it == store.ints.end() || res <= 0 ? 0 : int64_t{it->second[0]} * extent / res;
+    return it == store.ints.end() ? 0 : it->second[0];
   };
-  const auto bits = store.ints.find(1568);
-  const int64_t bitsPerDot = bits == store.ints.end() ? 0 : bits->second[0];
-  if (printed(770, image.image_res_x, image.image_size_x) * bitsPerDot > 8 * kMaxPrintedLineBytes ||
-      printed(771, image.image_res_y, image.image_size_y) > kMaxPrintedLines)
+  const auto printed = [&](int32_t id, int32_t res, int64_t extent) {
+    return res <= 0 ? 0 : value(id) * extent / res;
+  };
+  const int64_t bitsPerDot = static_cast<uint16_t>(value(1568));
+  int64_t rows = image.image_size_y;
+  if (value(314) != 1 && value(513) > 0) rows += value(515) * image.image_res_y / value(513);
+  const int64_t lineBits = printed(770, image.image_res_x, image.image_size_x) * bitsPerDot;
+  if ((lineBits > 8 * kMaxPrintedLineBytes && lineBits / 8 * kMostRingLines <= kAllocationLimitBytes) ||
+      printed(771, image.image_res_y, rows) > kMaxPrintedLines)
     return 0;
   BASE_INFO base{};
   base.paper_size_x = Word(r + 8);

@@ -93,6 +93,34 @@ TEST_F(ResourceImageThreadTest, SourcesOfOneFileNameOneIdentityUntilAFileIsWritt
   EXPECT_EQ(missing.Identity(), nullptr);
 }
 
+// The identity is the file's content: bytes rewritten under the same size and times are another
+// identity, the former bytes written back are the former one; and a source answers from the
+// bytes of its last identity query, so that a parse keyed by it reads nothing else.
+TEST_F(ResourceImageThreadTest, AnIdentityNamesTheBytesItsReadsAnswerNotTheFileStatFields) {
+  HalftoneResourceSpec spec;
+  spec.resources = {{7, {1, 2, 3}}, {8, {8, 8}}};
+  const std::vector<uint8_t> former = testkit::HalftoneResourceImage(spec);
+  spec.resources[7] = {4, 5, 6};
+  const std::vector<uint8_t> rewritten = testkit::HalftoneResourceImage(spec);
+  const std::string path = temp_.Write("content.tdf", former);
+  halftone::CResourceBase a, b, c;
+  for (halftone::CResourceBase* source : {&a, &b, &c}) ASSERT_EQ(source->Open(path.c_str(), nullptr), 0);
+  const std::shared_ptr<const void> first = a.Identity();
+  ASSERT_NE(first, nullptr);
+
+  testkit::OverwriteKeepingTimes(path, rewritten);
+  const std::shared_ptr<const void> second = b.Identity();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(ReadSharedItem(b, 7), (std::vector<uint8_t>{4, 5, 6}));
+  EXPECT_EQ(ReadSharedItem(a, 7), (std::vector<uint8_t>{1, 2, 3})); // not what the file holds now
+  EXPECT_EQ(a.Identity(), second);
+  EXPECT_EQ(ReadSharedItem(a, 7), (std::vector<uint8_t>{4, 5, 6}));
+
+  testkit::OverwriteKeepingTimes(path, former);
+  EXPECT_EQ(c.Identity(), first);
+  EXPECT_EQ(ReadSharedItem(c, 7), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST_F(ResourceImageThreadTest, SourcesOnSeveralThreadsReadOneImage) {
   HalftoneResourceSpec spec;
   for (int32_t id = 1; id <= 16; ++id) spec.resources[id] = std::vector<uint8_t>(64 + id, static_cast<uint8_t>(id));

@@ -1,5 +1,9 @@
 #include "testkit/TempDir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,5 +74,18 @@ Bytes ReadWhole(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path) { return ReadWhole<std::vector<uint8_t>>(path); }
 
 std::string ReadFileText(const std::string& path) { return ReadWhole<std::string>(path); }
+
+void OverwriteKeepingTimes(const std::string& path, const std::vector<uint8_t>& content) {
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0 || static_cast<size_t>(before.st_size) != content.size())
+    throw std::runtime_error("not a file of that size: " + path);
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  const bool written = pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size());
+  const bool closed = close(fd) == 0;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  if (!written || !closed || utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    throw std::runtime_error("cannot rewrite " + path);
+}
 
 } // namespace testkit

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "HalftoneController.h"
 #include "SampleConversion.h"
 #include "testkit/EngineSampleSet.h"
 #include "testkit/HalftoneResources.h"
+#include "testkit/TempDir.h"
 
 namespace halftone {
 namespace {
@@ -32,6 +34,30 @@ TEST(ResourceRereadTest, AJobStartAfterTheResourceFileIsWrittenAgainReadsTheNewF
 
   // Written back, the file is read once more and the job starts again.
   testkit::WriteHalftoneResourceFile(sample.ResourcePath(), testkit::SampleHalftoneResourceSpec());
+  SingleEngineController again;
+  EXPECT_EQ(again.InitializeController(sample.Param()), 0u);
+}
+
+// A rewrite that keeps the file's size and times (within one tick of a file system's clock the
+// change time keeps too) is another file all the same: the next job start reads its bytes.
+TEST(ResourceRereadTest, AJobStartAfterARewriteOfTheSameSizeAndTimesReadsTheNewBytes) {
+  dotscreentest::SampleConversion sample;
+  SingleEngineController first; // holds the image and the parse of the file's former bytes
+  ASSERT_EQ(first.InitializeController(sample.Param()), 0u);
+
+  // Every row's medium "Plain" becomes "Matte", of the same length: no row of the job's medium.
+  testkit::HalftoneResourceSpec otherMedium = testkit::SampleHalftoneResourceSpec();
+  std::vector<uint8_t>& text = otherMedium.resources[testkit::SampleIds::kModeTable];
+  std::string rows(text.begin(), text.end());
+  for (size_t at = rows.find("\tPlain\t"); at != std::string::npos; at = rows.find("\tPlain\t", at))
+    rows.replace(at + 1, 5, "Matte");
+  text.assign(rows.begin(), rows.end());
+  testkit::OverwriteKeepingTimes(sample.ResourcePath(), testkit::HalftoneResourceImage(otherMedium));
+  SingleEngineController refused;
+  EXPECT_EQ(refused.InitializeController(sample.Param()), kEngineCodeFlag | 60003u);
+
+  testkit::OverwriteKeepingTimes(sample.ResourcePath(),
+                                 testkit::HalftoneResourceImage(testkit::SampleHalftoneResourceSpec()));
   SingleEngineController again;
   EXPECT_EQ(again.InitializeController(sample.Param()), 0u);
 }

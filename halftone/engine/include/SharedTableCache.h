@@ -35,7 +35,8 @@ struct EnginePool;
 class SharedTableCache {
 public:
   using Table = std::shared_ptr<const void>;
-  // The table, or null when it cannot be built (nothing is kept for a failed build).
+  // The table, or null when it cannot be built (nothing is kept for a failed build; a builder
+  // that throws has failed, and its exception goes no further).
   using Builder = std::function<Table()>;
 
   // The module's cache.

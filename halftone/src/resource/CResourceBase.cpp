@@ -10,7 +10,7 @@ TrovResult CResourceBase::Open(const char* path, const char*) {
 
 uint8_t* CResourceBase::Read(int32_t tag, int32_t id, uint32_t* size) { return ReadTdffItem(path_, tag, id, size, &image_); }
 
-std::shared_ptr<const void> CResourceBase::Identity() { return path_ != nullptr ? image_.Image(path_) : nullptr; }
+std::shared_ptr<const void> CResourceBase::Identity() { return path_ != nullptr ? image_.Take(path_) : nullptr; }
 
 TrovResult CResourceBase::GetSize(int32_t id, uint32_t* size) { return GetTdffItemSize(path_, id, size); }
 

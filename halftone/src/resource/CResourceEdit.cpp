@@ -31,7 +31,7 @@ ReplacementIdentities& Identities() {
 
 std::shared_ptr<const void> CResourceEdit::Identity() {
   if (folder_ == nullptr) return nullptr;
-  std::shared_ptr<const void> table = tableImage_.Image(table_.tablePath);
+  std::shared_ptr<const void> table = tableImage_.Take(table_.tablePath);
   std::shared_ptr<const void> base = base_.Identity();
   if (table == nullptr || base == nullptr) return nullptr;
   // The images are held by the identity, so their addresses name them while the key can be found.

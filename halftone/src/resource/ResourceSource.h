@@ -1,8 +1,9 @@
 #pragma once
 // Where the halftone engine's resources come from: items {tag, id, -1} of a TDFF file, read by
 // resource id. Every query opens the file anew and closes it again, so no file stays open between
-// calls (small files are read from a shared image of them, checked against the file at each
-// read). Buffers returned by a read are malloc'd, belong to the caller and go back through Free.
+// calls (small files are read from a shared image of them: the one the last identity query read,
+// else one checked against the file's stat fields at each read). Buffers returned by a read are
+// malloc'd, belong to the caller and go back through Free.
 #include <cstdint>
 #include <memory>
 
@@ -27,9 +28,9 @@ public:
   // Byte size of {0x40000015, id}: 0x0A000000 null out, 0x0C000000 unopenable file or bad item,
   // 0x7F000000 anything else.
   virtual TrovResult GetSize(int32_t id, uint32_t* size) = 0;
-  // An object standing for every byte Read answers now (the engine's resource identity), or null
-  // where the source cannot say. Checks the files as a read would, so a file written again gets
-  // another identity.
+  // An object standing for every byte Read answers from now until the next identity query (the
+  // engine's resource identity), or null where the source cannot say. Reads the files again and
+  // names their content, so a file written again with other bytes gets another identity.
   virtual std::shared_ptr<const void> Identity() { return nullptr; }
 };
 

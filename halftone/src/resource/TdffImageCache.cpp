@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "resfile/TdffFile.h"
@@ -19,45 +23,33 @@ namespace halftone {
 
 namespace {
 
-// What names one version of a file: device, inode, size, modification and change times.
-struct FileVersion {
-  int64_t values[7];
-  bool operator==(const FileVersion&) const = default;
-  auto operator<=>(const FileVersion&) const = default;
-};
-
-FileVersion VersionOf(const struct stat& info) {
-  return FileVersion{{static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
-                      static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
-                      static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
-                      static_cast<int64_t>(info.st_ctim.tv_nsec)}};
+TdffFileStat StatOf(const struct stat& info) {
+  return TdffFileStat{{static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
+                       static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                       static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
+                       static_cast<int64_t>(info.st_ctim.tv_nsec)}};
 }
 
-} // namespace
+using ContentDigest = std::array<uint8_t, 32>; // SHA-256
 
-// The file at one identity, open on its bytes.
-class TdffImage {
-public:
-  TdffFile file;
-  mutable std::mutex lookups; // the reader's queries share its stream
-  std::string path;
-  FileVersion version{};
-};
-
-namespace {
+bool DigestOf(const std::vector<uint8_t>& bytes, ContentDigest& digest) {
+  unsigned int length = 0;
+  return EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) == 1 &&
+         length == digest.size();
+}
 
 bool SmallRegular(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= kTdffWholeFileLimit;
 }
 
-// The file's bytes, when the open file is still the one `identity` names.
-std::shared_ptr<TdffImage> ReadImage(const char* path, const FileVersion& version) {
+// The whole file as one open of it reads it, with what fstat said of that open file.
+bool ReadWhole(const char* path, std::vector<uint8_t>& bytes, TdffFileStat& version) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return false;
   struct stat info {};
-  std::vector<uint8_t> bytes;
-  bool ok = fstat(fd, &info) == 0 && SmallRegular(info) && VersionOf(info) == version;
+  bool ok = fstat(fd, &info) == 0 && SmallRegular(info);
   if (ok) {
+    version = StatOf(info);
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -68,37 +60,31 @@ std::shared_ptr<TdffImage> ReadImage(const char* path, const FileVersion& versio
     }
   }
   ::close(fd);
-  if (!ok) return nullptr;
-  auto image = std::make_shared<TdffImage>();
-  if (image->file.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), kTdffOpenDirect) != TDFF_OK ||
-      image->file.Document() == nullptr)
-    return nullptr;
-  image->path = path;
-  image->version = version;
-  return image;
+  return ok;
 }
 
-// An image's place in the index: the file's path and version. Looked up by a view of both, so
-// that finding an image builds no string.
-struct ImageKey {
-  std::string path;
-  FileVersion version;
+} // namespace
+
+// One content of a resource file, open on its bytes.
+class TdffImage {
+public:
+  TdffFile file;
+  mutable std::mutex lookups; // the reader's queries share its stream
+  std::vector<uint8_t> bytes; // what the file held, for the next read of it to compare
 };
-struct ImageKeyView {
-  std::string_view path;
-  FileVersion version;
-};
-struct ImageKeyLess {
-  using is_transparent = void;
-  template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-    if (const auto order = a.version <=> b.version; order != 0) return order < 0;
-    return std::string_view(a.path) < std::string_view(b.path);
-  }
+
+namespace {
+
+// A path's image as its last reader found it there, with the file's stat fields then.
+struct LastRead {
+  TdffFileStat stat;
+  std::weak_ptr<const TdffImage> image;
 };
 
 struct ImageIndex {
   std::mutex mutex;
-  std::map<ImageKey, std::weak_ptr<const TdffImage>, ImageKeyLess> images;
+  std::map<ContentDigest, std::weak_ptr<const TdffImage>> images;
+  std::map<std::string, LastRead, std::less<>> lastReads;
   int64_t reads = 0;
 };
 
@@ -107,35 +93,77 @@ ImageIndex& Index() {
   return index;
 }
 
+// The image of the bytes read from `path`: the path's last image where the file's stat fields
+// are those of its last read and the bytes are the same (a comparison costs less than a
+// digest), else the image of the same digest while anyone holds it, else a new one.
+std::shared_ptr<const TdffImage> ImageOf(std::string_view path, std::vector<uint8_t>&& bytes,
+                                         const TdffFileStat& stat) {
+  ImageIndex& index = Index();
+  {
+    std::lock_guard lock(index.mutex);
+    if (const auto last = index.lastReads.find(path); last != index.lastReads.end() && last->second.stat == stat)
+      if (std::shared_ptr<const TdffImage> image = last->second.image.lock(); image != nullptr && image->bytes == bytes)
+        return image;
+  }
+  ContentDigest digest{};
+  if (!DigestOf(bytes, digest)) return nullptr;
+  // Held across the opening, so that sources reading one content at once open it once.
+  std::lock_guard lock(index.mutex);
+  std::shared_ptr<const TdffImage> image;
+  if (const auto found = index.images.find(digest); found != index.images.end()) image = found->second.lock();
+  if (image == nullptr) {
+    std::erase_if(index.images, [](const auto& entry) { return entry.second.expired(); });
+    std::erase_if(index.lastReads, [](const auto& entry) { return entry.second.image.expired(); });
+    ++index.reads;
+    auto opened = std::make_shared<TdffImage>();
+    if (opened->file.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), kTdffOpenDirect) != TDFF_OK ||
+        opened->file.Document() == nullptr)
+      return nullptr;
+    opened->bytes = std::move(bytes);
+    index.images.insert_or_assign(digest, opened);
+    image = std::move(opened);
+  }
+  if (const auto last = index.lastReads.find(path); last != index.lastReads.end())
+    last->second = LastRead{stat, image};
+  else
+    index.lastReads.emplace(std::string(path), LastRead{stat, image});
+  return image;
+}
+
 } // namespace
 
-std::shared_ptr<const TdffImage> TdffImageHold::Image(const char* path) {
-  struct stat info {};
-  if (path == nullptr || stat(path, &info) != 0 || !SmallRegular(info)) return nullptr;
-  const FileVersion version = VersionOf(info);
-  {
-    // The image this source read last, while the file is still that version.
-    std::lock_guard lock(mutex_);
-    if (held_ != nullptr && held_->version == version && held_->path == path) return held_;
-  }
-  const ImageKeyView key{path, version};
-  ImageIndex& index = Index();
-  std::shared_ptr<const TdffImage> image;
-  {
-    // Held across the read, so that sources asking for one file at once read it once.
-    std::lock_guard lock(index.mutex);
-    if (const auto found = index.images.find(key); found != index.images.end()) image = found->second.lock();
-    if (image == nullptr) {
-      std::erase_if(index.images, [](const auto& entry) { return entry.second.expired(); });
-      ++index.reads;
-      image = ReadImage(path, version);
-      if (image == nullptr) return nullptr;
-      index.images.insert_or_assign(ImageKey{std::string(path), version}, image);
-    }
-  }
-  std::lock_guard lock(mutex_);
+std::shared_ptr<const TdffImage> TdffImageHold::ReadNow(const char* path) {
+  std::vector<uint8_t> bytes;
+  TdffFileStat version;
+  std::shared_ptr<const TdffImage> image =
+      ReadWhole(path, bytes, version) ? ImageOf(path, std::move(bytes), version) : nullptr;
   held_ = image;
+  heldPath_ = image != nullptr ? path : "";
+  heldStat_ = version;
   return image;
+}
+
+std::shared_ptr<const TdffImage> TdffImageHold::Take(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<const TdffImage> image = ReadNow(path);
+  taken_ = image != nullptr;
+  return image;
+}
+
+std::shared_ptr<const TdffImage> TdffImageHold::Image(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::lock_guard lock(mutex_);
+  const bool same = held_ != nullptr && heldPath_ == path;
+  if (same && taken_) return held_; // what the identity stands for, not what the file holds now
+  taken_ = false;
+  struct stat info {};
+  if (stat(path, &info) != 0 || !SmallRegular(info)) {
+    held_ = nullptr;
+    return nullptr;
+  }
+  if (same && StatOf(info) == heldStat_) return held_;
+  return ReadNow(path);
 }
 
 bool TdffItemBytes(int32_t type, int32_t count, uint32_t* bytes) {

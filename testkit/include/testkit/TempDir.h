@@ -27,6 +27,10 @@ private:
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Writes `content`, of the file's own size, over the file at `path` in place and gives the file
+// back its access and modification times: of its stat fields only the change time can tell, and
+// not on a file system whose clock ticks in whole seconds.
+void OverwriteKeepingTimes(const std::string& path, const std::vector<uint8_t>& content);
 std::string ReadFileText(const std::string& path);
 
 // A GoogleTest fixture owning one TempDir.

@@ -70,6 +70,26 @@ int32_t RoundedStep(int32_t from, int32_t to, int32_t c) {
   return static_cast<int32_t>(from + (c * diff + (diff >= 0 ? 128 : -128)) / 256);
 }
 
+// One interval of one kind, `steps` rows `stride` apart: row j is value(j). The rows are filled
+// eight a step: an expansion fills 65536 rows a table, and the checking builds trace the loop's
+// every test.
+template <typename Value>
+void FillInterval(int32_t* out, int64_t stride, int32_t steps, Value value) {
+  int32_t j = 0;
+  for (; j + 8 <= steps; j += 8) {
+    int32_t* row = out + j * stride;
+    row[0] = value(j);
+    row[stride] = value(j + 1);
+    row[2 * stride] = value(j + 2);
+    row[3 * stride] = value(j + 3);
+    row[4 * stride] = value(j + 4);
+    row[5 * stride] = value(j + 5);
+    row[6 * stride] = value(j + 6);
+    row[7 * stride] = value(j + 7);
+  }
+  for (; j < steps; ++j) out[j * stride] = value(j);
+}
+
 bool FillInk(SmlTable& t, const InkTableInk& e, int32_t maxLevel, EnginePool* pool) {
   const int32_t k = e.kinds;
   if (e.levels != kSmlLevels || e.fullScale != kSmlFullScale || k == 0 || k != maxLevel || k > kSmlKindsMax ||
@@ -201,11 +221,11 @@ int32_t ExpandSmlLinear(SmlTable* destination, const SmlTable* source) {
   const int32_t* src = source->amounts;
   int32_t* out = destination->amounts;
   for (int32_t i = 0; i + 1 < S; ++i)
-    for (int32_t j = 0; j < N; ++j)
-      for (int32_t k = 0; k < K; ++k) {
-        const int64_t lo = src[i * K + k], hi = src[(i + 1) * K + k];
-        out[(int64_t{i} * N + j) * K + k] = static_cast<int32_t>(hi + (((j - N) * (hi - lo)) >> B));
-      }
+    for (int32_t k = 0; k < K; ++k) {
+      const int64_t lo = src[i * K + k], hi = src[(i + 1) * K + k], span = hi - lo;
+      FillInterval(out + int64_t{i} * N * K + k, K, N,
+                   [&](int32_t j) { return static_cast<int32_t>(hi + (((j - N) * span) >> B)); });
+    }
   const int64_t last = int64_t{S - 1} * N;
   for (int32_t k = 0; k < K; ++k) out[last * K + k] = src[(S - 1) * K + k];
   std::memset(out + (last + 1) * K, 0, static_cast<size_t>((D - last - 1) * K) * sizeof(int32_t));
@@ -222,9 +242,12 @@ int32_t ExpandSmlRounded(SmlTable* destination, const SmlTable* source) {
   const int32_t* src = source->amounts;
   int32_t* out = destination->amounts;
   for (int32_t i = 0; i + 1 < S; ++i)
-    for (int32_t c = 0; c < 256; ++c)
-      for (int32_t k = 0; k < K; ++k)
-        out[(int64_t{i} * 256 + c) * K + k] = RoundedStep(src[i * K + k], src[(i + 1) * K + k], c);
+    for (int32_t k = 0; k < K; ++k) {
+      const int64_t from = src[i * K + k], diff = src[(i + 1) * K + k] - from;
+      const int64_t half = diff >= 0 ? 128 : -128; // as RoundedStep rounds
+      FillInterval(out + int64_t{i} * 256 * K + k, K, 256,
+                   [&](int32_t c) { return static_cast<int32_t>(from + (c * diff + half) / 256); });
+    }
   const int64_t last = int64_t{S - 1} * 256;
   std::memcpy(out + last * K, out + (last - 1) * K, static_cast<size_t>(K) * sizeof(int32_t));
   std::memset(out + (last + 1) * K, 0, static_cast<size_t>((D - last - 1) * K) * sizeof(int32_t));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <utility>
 
 namespace halftone {
@@ -175,7 +174,9 @@ SharedTableCache::Table SharedTableCache::Find(const std::string& key, const Bui
   Table table;
   try {
     table = build();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Whatever the builder throws is its failure: the entry must not stay "building", or every
+    // later caller of the key would wait for ever.
     table = nullptr;
   }
   lock.lock();

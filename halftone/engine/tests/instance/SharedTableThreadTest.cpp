@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <cstdlib>
 #include <latch>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,49 @@ TEST(SharedTableThreadTest, CallersOfOneKeyAtOnceShareOneBuildThatGoesWithItsLas
   EXPECT_EQ(cache.Find("failing key", [] { return SharedTableCache::Table{}; }), nullptr);
   EXPECT_EQ(cache.Find("failing key", [] { return SharedTableCache::Table{}; }), nullptr);
   EXPECT_EQ(cache.Builds(), before + 2);
+}
+
+// A builder that throws has failed: its caller gets no table, and a caller waiting for the same
+// key is woken to build it itself, whatever the builder threw.
+TEST(SharedTableThreadTest, AThrowingBuildFailsItsCallerAndWakesTheOnesWaitingForItsKey) {
+  // Left alive: a waiter stuck on a key that stays "building" must not outlive its cache.
+  static SharedTableCache& cache = *new SharedTableCache;
+  const std::vector<std::pair<const char*, std::function<void()>>> throwers = {
+      {"std::runtime_error", [] { throw std::runtime_error("builder failed"); }},
+      {"int", [] { throw 7; }},
+  };
+  for (const auto& thrower : throwers) {
+    SCOPED_TRACE(thrower.first);
+    const std::function<void()>& toss = thrower.second;
+    const std::string key = std::string("thrown ") + thrower.first;
+    std::latch building(1);
+    SharedTableCache::Table thrown = std::make_shared<const int>(0);
+    bool escaped = false;
+    std::jthread first([&] {
+      try {
+        thrown = cache.Find(key, [&]() -> SharedTableCache::Table {
+          building.count_down();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the waiter arrives meanwhile
+          toss();
+          return nullptr;
+        });
+      } catch (...) {
+        escaped = true;
+      }
+    });
+    building.wait();
+    auto waited = std::make_shared<std::promise<SharedTableCache::Table>>();
+    std::future<SharedTableCache::Table> found = waited->get_future();
+    std::thread([waited, key] { waited->set_value(cache.Find(key, [] { return std::make_shared<const int>(42); })); })
+        .detach();
+    ASSERT_EQ(found.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the waiter never woke";
+    first.join();
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(thrown, nullptr);
+    const SharedTableCache::Table table = found.get();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(*static_cast<const int*>(table.get()), 42);
+  }
 }
 
 TEST(SharedTableThreadTest, ATableBuiltFromASharedSourceNamesItByIdentityAndHoldsIt) {
