@@ -87,13 +87,13 @@ sudo=""
 
 step "packages"
 "$root/scripts/packages.sh"
-# libinkmeterw32 needs a 32-bit libcrypto, from Debian's i386 architecture; without it the 32-bit
-# tree builds without that library.
+# libinkmeterw32 and dotscreen32 need a 32-bit libcrypto, from Debian's i386 architecture; without
+# it the 32-bit tree cannot be built, and is left out with a line that says so.
 if [ "$run32" -eq 1 ] &&
   ! dpkg-query -W -f='${Status}' libssl-dev:i386 2>/dev/null | grep -q "install ok installed"; then
   { $sudo dpkg --add-architecture i386 && $sudo apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libssl-dev:i386; } ||
-    echo "-- no 32-bit libcrypto: libinkmeterw32 is not built"
+    { echo "-- no 32-bit libcrypto (libssl-dev:i386): the 32-bit tree is left out"; run32=0; }
 fi
 # The ICC tests' colord profiles are fetched into .testdata/icc by the first configure
 # (cmake/IccTestData.cmake); a machine whose package lists are not there yet gets them first.
