@@ -46,12 +46,7 @@ TrovResult NormalHalftoneStage::MergeIntoGroup(int32_t j, int32_t u, int32_t x, 
       MergeGroupPlane(u, used, to, dstHeadBlock, from, srcHeadBlock, planeBytes, heads);
       continue;
     }
-    // Outside its spans the plane is blank: OR-ing it would change nothing.
-    for (int32_t h = 0; h < heads; ++h)
-      for (const ByteSpan& set : spans->Of(static_cast<size_t>(x), h, k)) {
-        const int64_t a = std::max<int64_t>(set.from, 0), b = std::min(set.to, planeBytes);
-        if (a < b) OrLines(to + h * dstHeadBlock, a, 0, from + h * srcHeadBlock, a, 0, b - a, 1);
-      }
+    spans->OrSpans(static_cast<size_t>(x), k, heads, to, dstHeadBlock, from, srcHeadBlock, planeBytes);
   }
   return TROV_OK;
 }

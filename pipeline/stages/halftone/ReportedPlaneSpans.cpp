@@ -135,6 +135,15 @@ void ReportedPlaneSpans::Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const
   }
 }
 
+void ReportedPlaneSpans::OrSpans(size_t conversion, int32_t ink, int32_t heads, uint8_t* to, int64_t toHeadBlock,
+                                 const uint8_t* from, int64_t fromHeadBlock, int64_t planeBytes) const {
+  for (int32_t h = 0; h < heads; ++h)
+    for (const ByteSpan& set : Of(conversion, h, ink)) {
+      const int64_t a = std::max<int64_t>(set.from, 0), b = std::min(set.to, planeBytes);
+      if (a < b) HalftoneStage::OrLines(to + h * toHeadBlock, a, 0, from + h * fromHeadBlock, a, 0, b - a, 1);
+    }
+}
+
 bool ReportedPlaneSpans::ScanConversion(size_t c, const HTIF_DO_OUTPUT& out, const uint8_t* begin, int64_t bytes) {
   Start(c + 1);
   return Add(c, out, std::span<const uint8_t>(begin, static_cast<size_t>(std::max<int64_t>(bytes, 0))));

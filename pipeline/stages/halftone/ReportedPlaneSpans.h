@@ -37,6 +37,11 @@ public:
   // One span per reported line of conversion c's plane of that head and ink; none when the
   // output reported no such plane.
   std::span<const ByteSpan> Of(size_t conversion, int32_t head, int32_t ink) const;
+  // ORs conversion c's ink-k planes of `heads` heads into the planes at `to` over its spans only
+  // (outside them the planes are blank, so OR-ing would change nothing); head blocks `toHeadBlock`
+  // and `fromHeadBlock` apart, spans clamped to the plane's `planeBytes`.
+  void OrSpans(size_t conversion, int32_t ink, int32_t heads, uint8_t* to, int64_t toHeadBlock, const uint8_t* from,
+               int64_t fromHeadBlock, int64_t planeBytes) const;
   // Zeroes every span: the buffers are zero again.
   void Clear(const std::vector<HTIF_DO_OUTPUT>& outputs) const;
 

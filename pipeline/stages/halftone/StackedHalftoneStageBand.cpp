@@ -618,12 +618,7 @@ TrovResult StackedHalftoneStage::SplitToGroups(HalftoneBandResult& result, const
             MergeGroupPlane(u, used, to, groupArea, from, area, length, heads);
             continue;
           }
-          // Outside its spans the plane is blank: OR-ing it would change nothing.
-          for (int32_t h = 0; h < heads; ++h)
-            for (const ByteSpan& bytes : set->Of(static_cast<size_t>(c), h, k)) {
-              const int64_t a = std::max<int64_t>(bytes.from, 0), e = std::min(bytes.to, length);
-              if (a < e) OrLines(to + h * groupArea, a, 0, from + h * area, a, 0, e - a, 1);
-            }
+          set->OrSpans(static_cast<size_t>(c), k, heads, to, groupArea, from, area, length);
         }
       }
     }
