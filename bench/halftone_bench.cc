@@ -261,11 +261,13 @@ void BM_Separation(benchmark::State& state, SeparationCase kind, int32_t factor)
   band.rowsIdentical = oneRow ? 1 : 0;
   std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
 
-  const KernelDispatchRow& main = kSepCmyk8MainTable[inks - 4];
+  const FamilyTablePair plain = SeparationTables(SeparationFamily::Cmyk8, DetectedKernelIsa());
+  const FamilyTablePair blank = SeparationTables(SeparationFamily::Cmyk8Blank, DetectedKernelIsa());
+  const KernelDispatchRow& main = plain.main[inks - 4];
   SeparationKernel kernel = kind == kSingleRow ? main.singleRow
                             : kind == kScaled  ? main.scaled
-                            : kind == kTwoRowAux ? kSepCmyk8AuxTable[inks - 4].twoRow
-                            : kind == kBlankTwoRow ? kSepCmyk8BlankMainTable[inks - 4].twoRow
+                            : kind == kTwoRowAux ? plain.aux[inks - 4].twoRow
+                            : kind == kBlankTwoRow ? blank.main[inks - 4].twoRow
                                                    : main.twoRow;
   const SeparationLut& lut = LutFor(inks);
   const PreparedLut* luts[64];

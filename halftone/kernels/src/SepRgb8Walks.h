@@ -197,7 +197,7 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
       }
       StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
     };
-    SingleRowSteps<25>(in, out, factor, firstPixel, endPixel, band->stride, seed, read, pair);
+    SingleRowSteps<25>(in, out, factor, firstPixel, endPixel, band->stride, seed, seed >> 25, read, pair);
   }
   in.StoreBack(*rows);
 }
@@ -275,7 +275,7 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
       StoreInks<N, F>(family, out.plane[1], step.p, lanes[2], lanes[3], step.pairFits);
     };
     TwoRowSteps<Aux>(in, out, factor, static_cast<int32_t>(start), static_cast<int32_t>(int64_t{factor} * endPixel),
-                     band->stride, seed, body);
+                     band->stride, seed, seed >> 25, body);
   }
   in.StoreBack(*rows);
 }
@@ -332,7 +332,7 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
       }
       MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };
-    ScaledSteps(in, out, firstPixel / 2, endPixel / 2, seed, body);
+    ScaledSteps(in, out, firstPixel / 2, endPixel / 2, seed, seed >> 25, body);
   }
   in.StoreBack(*rows);
 }

@@ -1,0 +1,113 @@
+#pragma once
+// What a separation walk hands its vector run: a stretch of whole chunks of steps (one step per
+// vector lane) that the run makes exactly as the walk's own steps would, before the walk takes
+// the rest. Plain records and declarations only: the vector sources, built for their instruction
+// sets, share no inline code with the scalar ones.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "KernelIsa.h"
+
+namespace halftone::seprun {
+
+inline constexpr int kMaxRunInks = 16;
+
+// The walk's cursor at the run's first input pixel; the run moves it past the pixels it reads.
+struct RunInput {
+  const uint8_t* channel[8]; // Channels per input row, row 0 first
+  const uint8_t* attribute[2];
+  ptrdiff_t pixelBytes;
+  ptrdiff_t attributeBytes;
+  int32_t highByte; // 1: 16-bit samples, the value is the high byte
+  int32_t packed;   // 1: a row's four channels are the bytes of one 32-bit word per pixel
+};
+
+struct RunOutput {
+  uint8_t* plane[2][kMaxRunInks];
+  uint8_t* attribute[2]; // null without an attribute plane
+};
+
+struct RunTables {
+  const uint32_t* curve;
+  const uint32_t* nodes[2];
+  const uint32_t* aux;
+  const uint32_t* pairCurve[2];
+  const uint32_t* pairInverse[2];
+  uint32_t limit[2][2]; // threshold families: [class][ink 0, ink 2]
+};
+
+// The generator state and last drawn jitter of the run's first step, and its first output column;
+// after the run, those of the step that follows it.
+struct RunState {
+  uint32_t s;
+  uint32_t last;
+  int32_t p;
+};
+
+// The threshold families' step, which carries state from step to step: the walk's own, called
+// for a chunk in which a smooth lookup meets a threshold (the others only forget what it kept).
+struct SmoothSteps {
+  int32_t count;
+  uint32_t smooth;  // bit k: step k took one lookup for its block (else its pixels were looked up apart)
+  uint32_t uniform; // bit k: step k's block is one colour
+  uint32_t grid[4][8];
+  uint32_t jitter[8];
+  uint32_t colour[8]; // the lookup's channel values, channel c in byte c
+  uint32_t lutClass[8];
+  uint32_t lane0[8]; // inks 0 and 1, then 2 and 3: the step rewrites them
+  uint32_t lane1[8];
+};
+
+struct SmoothHook {
+  void* state;
+  void (*apply)(void* state, const uint32_t* const nodes[2], SmoothSteps& steps);
+  void (*forget)(void* state);
+};
+
+struct Run {
+  RunInput in;
+  RunOutput out;
+  RunTables tables;
+  RunState state;
+  int32_t pace;     // 0: two input pixels per step; 1, 2, 4: steps per input pixel
+  int32_t blankInk; // -1: none
+  int32_t pairMean;
+  SmoothHook smooth; // threshold families only
+};
+
+// A run of `chunks` chunks, each of as many steps as the set has lanes.
+using RunFunction = void (*)(Run& run, int32_t chunks);
+
+// The CMYK 8-bit runs of one ink count N (row N - 4), for every walk kind and family.
+struct Cmyk8RunRow {
+  RunFunction singleRow[2][2]; // [blank rule][threshold step]
+  RunFunction twoRow[2][2][2]; // [blank rule][auxiliary][threshold step]
+  RunFunction scaled[2];       // [threshold step]
+};
+inline constexpr int32_t kCmyk8RunRows = 13; // 4 to 16 inks
+
+using Cmyk8RunTable = std::array<Cmyk8RunRow, kCmyk8RunRows>;
+extern const Cmyk8RunTable kCmyk8RunsSse41;
+extern const Cmyk8RunTable kCmyk8RunsAvx2;
+
+// Steps per chunk of a set.
+constexpr int32_t RunLanes(KernelIsa isa) { return isa == KernelIsa::Avx2 ? 8 : isa == KernelIsa::Sse41 ? 4 : 0; }
+
+// Whether this build holds vector runs at all (the 32-bit tree does not).
+#if defined(HALFTONE_VECTOR_KERNELS)
+inline constexpr bool kVectorRunsBuilt = true;
+#else
+inline constexpr bool kVectorRunsBuilt = false;
+#endif
+
+template <KernelIsa Isa>
+inline constexpr bool kHasRuns = kVectorRunsBuilt && Isa != KernelIsa::Scalar;
+
+template <KernelIsa Isa>
+const Cmyk8RunRow& Cmyk8Runs(int n) {
+  static_assert(kHasRuns<Isa>);
+  return (Isa == KernelIsa::Avx2 ? kCmyk8RunsAvx2 : kCmyk8RunsSse41)[n - 4];
+}
+
+} // namespace halftone::seprun

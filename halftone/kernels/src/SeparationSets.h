@@ -1,0 +1,14 @@
+#pragma once
+// The sources that hold each family's tables in every instruction set: the tables of a set when it
+// runs here, else the scalar ones.
+#include <array>
+
+#include "KernelDispatch.h"
+
+namespace halftone {
+
+namespace sepcmyk8 {
+std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa); // {SepCmyk8, SepCmyk8Blank}
+} // namespace sepcmyk8
+
+} // namespace halftone

@@ -1,0 +1,581 @@
+#pragma once
+// The vector runs of the CMYK 8-bit walks over one set of lanes V (Avx2Lanes.h, Sse41Lanes.h):
+// the steps of a chunk side by side, one per lane, each made exactly as the walk's own step makes
+// it (the same jitter, rounding, sharing test, lookups and writes), the table reads gathered.
+// A pixel's four channels travel as the four bytes of one word. Everything here is a template
+// over V, so the sources of two instruction sets share no code.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "SeparationRuns.h"
+
+namespace halftone::seprun {
+
+// The generator k steps on: s_k = a_k s + c_k (mod 2^32).
+struct GeneratorJump {
+  uint32_t a[9];
+  uint32_t c[9];
+};
+
+constexpr GeneratorJump MakeGeneratorJump() {
+  GeneratorJump jump{};
+  uint32_t a = 1;
+  uint32_t c = 0;
+  for (int k = 0; k <= 8; ++k) {
+    jump.a[k] = a;
+    jump.c[k] = c;
+    a *= 69069u;
+    c = c * 69069u + 62003u;
+  }
+  return jump;
+}
+
+inline constexpr GeneratorJump kGeneratorJump = MakeGeneratorJump();
+
+template <class V, int N>
+struct Cmyk8Lanes {
+  using R = typename V::R;
+  static constexpr int L = V::kLanes;
+  static constexpr int kWords = (N + 3) / 4; // node words per grid node
+  static constexpr int kLanes = (N + 1) / 2; // lanes of two inks
+  static constexpr uint32_t kLaneMask = 0x00FF00FFu;
+  static constexpr uint32_t kClassBits = 0x03;
+  static constexpr uint32_t kAuxBit = 0x04;
+  static constexpr uint32_t kBlankStopBits = 0x14;
+  static constexpr uint32_t kCloseness = 25;
+
+  // The states of a chunk's steps.
+  static R States(uint32_t s) {
+    alignas(32) static constexpr uint32_t kA[8] = {kGeneratorJump.a[0], kGeneratorJump.a[1], kGeneratorJump.a[2],
+                                                   kGeneratorJump.a[3], kGeneratorJump.a[4], kGeneratorJump.a[5],
+                                                   kGeneratorJump.a[6], kGeneratorJump.a[7]};
+    alignas(32) static constexpr uint32_t kC[8] = {kGeneratorJump.c[0], kGeneratorJump.c[1], kGeneratorJump.c[2],
+                                                   kGeneratorJump.c[3], kGeneratorJump.c[4], kGeneratorJump.c[5],
+                                                   kGeneratorJump.c[6], kGeneratorJump.c[7]};
+    return V::Add(V::Mul(V::Set(s), V::Load(kA)), V::Load(kC));
+  }
+  // The state of the step after the chunk.
+  static uint32_t After(uint32_t s) { return kGeneratorJump.a[L] * s + kGeneratorJump.c[L]; }
+
+  static R OddSteps() { return V::Eq(V::And(V::Steps(), V::Set(1)), V::Set(1)); }
+
+  // The jitter of each step: drawn afresh (s >> Shift) where the step's parity bit is clear,
+  // the last draw with Flip toggled where it is set. Parities alternate; `firstSet` is the first
+  // step's. `last` becomes the chunk's last fresh draw.
+  template <int Shift, uint32_t Flip>
+  static R Jitter(R s, bool firstSet, uint32_t& last) {
+    const R fresh = V::template Shr<Shift>(s);
+    const R flipped = V::Xor(V::Previous(fresh, last), V::Set(Flip));
+    const R set = firstSet ? V::AndNot(V::Eq(fresh, fresh), OddSteps()) : OddSteps();
+    last = V::Lane(fresh, firstSet ? L - 1 : L - 2);
+    return V::Select(set, flipped, fresh);
+  }
+
+  // Row r's pixels of the chunk as words: the input itself when packed, else assembled.
+  static void Colours(const RunInput& in, int row, int pace, R& first, R& second) {
+    const uint8_t* const* channel = in.channel + 4 * row;
+    if (in.packed) {
+      V::Pattern(reinterpret_cast<const uint32_t*>(channel[0]), pace, first, second);
+      return;
+    }
+    alignas(32) uint32_t staging[16] = {};
+    const int count = V::PatternWords(pace);
+    const ptrdiff_t step = in.pixelBytes;
+    const ptrdiff_t high = in.highByte;
+    for (int x = 0; x < count; ++x) {
+      const ptrdiff_t at = x * step + high;
+      staging[x] = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16 |
+                   uint32_t{channel[3][at]} << 24;
+    }
+    V::Pattern(staging, pace, first, second);
+  }
+
+  static void Attributes(const RunInput& in, int row, int pace, R& first, R& second) {
+    const uint8_t* at = in.attribute[row];
+    if (in.attributeBytes == 0) {
+      first = second = V::Set(*at);
+      return;
+    }
+    if (in.attributeBytes == 1) {
+      V::PatternBytes(at, pace, first, second);
+      return;
+    }
+    alignas(32) uint32_t staging[16] = {};
+    const int count = V::PatternWords(pace);
+    for (int x = 0; x < count; ++x) {
+      staging[x] = at[x * in.attributeBytes];
+    }
+    V::Pattern(staging, pace, first, second);
+  }
+
+  static void Advance(RunInput& in, int rows, int pixels) {
+    for (int e = 0; e < 4 * rows; ++e) {
+      in.channel[e] += pixels * in.pixelBytes;
+    }
+    for (int r = 0; r < rows; ++r) {
+      in.attribute[r] += pixels * in.attributeBytes;
+    }
+  }
+
+  static R Class1(R attribute) { return V::Eq(V::And(attribute, V::Set(kClassBits)), V::Set(1)); }
+  static R Clear(R attribute, uint32_t bits) { return V::Eq(V::And(attribute, V::Set(bits)), V::Zero()); }
+  static R HasBits(R attribute, uint32_t bits) { return V::Eq(Clear(attribute, bits), V::Zero()); }
+
+  // The sharing test's three comparisons, A(x) with B(x'), A(x') with A(x) and A(x') with B(x),
+  // and the class condition: all four pixels of class 1 or none.
+  static R Shared(R a0, R a1, R b0, R b1, R c0, R c1, R c2, R c3) {
+    const R limit = V::Set(kCloseness * 0x01010101u);
+    const R close = V::And(V::And(V::BytesClose(a0, b1, limit), V::BytesClose(a1, a0, limit)), V::BytesClose(a1, b0, limit));
+    const R all = V::And(V::And(c0, c1), V::And(c2, c3));
+    const R any = V::Or(V::Or(c0, c1), V::Or(c2, c3));
+    return V::And(close, V::Or(all, V::AndNot(V::Eq(any, any), any)));
+  }
+
+  // (sum of the block's four values + rounding) >> 2 in every channel.
+  static R Mean(R a0, R a1, R b0, R b1, R rounding) {
+    const R mask = V::Set(kLaneMask);
+    const R r = V::Or(rounding, V::template Shl<16>(rounding));
+    const R even = V::Add(V::Add(V::And(a0, mask), V::And(a1, mask)), V::Add(V::And(b0, mask), V::And(b1, mask)));
+    const R odd = V::Add(V::Add(V::And(V::template Shr<8>(a0), mask), V::And(V::template Shr<8>(a1), mask)),
+                         V::Add(V::And(V::template Shr<8>(b0), mask), V::And(V::template Shr<8>(b1), mask)));
+    return V::Or(V::And(V::template Shr<2>(V::Add(even, r)), mask),
+                 V::template Shl<8>(V::And(V::template Shr<2>(V::Add(odd, r)), mask)));
+  }
+
+  // The grid positions of each channel: the input curve at its value, moved by the jitter.
+  static void Grid(const uint32_t* curve, R colour, R jitter, R grid[4]) {
+    const R byte = V::Set(0xFF);
+    grid[0] = V::Add(V::Gather(curve, V::And(colour, byte)), jitter);
+    grid[1] = V::Add(V::Gather(curve, V::And(V::template Shr<8>(colour), byte)), jitter);
+    grid[2] = V::Add(V::Gather(curve, V::And(V::template Shr<16>(colour), byte)), jitter);
+    grid[3] = V::Add(V::Gather(curve, V::template Shr<24>(colour)), jitter);
+  }
+
+  // Four 5-bit node fields, channel 0 highest, joined unmasked as the walks join them.
+  static R NodeOf(const R grid[4], uint32_t offset) {
+    const R o = V::Set(offset);
+    R n = V::template Shl<15>(V::template Shr<8>(V::Add(grid[0], o)));
+    n = V::Or(n, V::template Shl<10>(V::template Shr<8>(V::Add(grid[1], o))));
+    n = V::Or(n, V::template Shl<5>(V::template Shr<8>(V::Add(grid[2], o))));
+    return V::Or(n, V::template Shr<8>(V::Add(grid[3], o)));
+  }
+
+  static R WordIndex(R node, int w) {
+    R first;
+    if constexpr (kWords == 1) {
+      first = node;
+    } else if constexpr (kWords == 2) {
+      first = V::template Shl<1>(node);
+    } else if constexpr (kWords == 4) {
+      first = V::template Shl<2>(node);
+    } else {
+      first = V::Add(V::template Shl<1>(node), node);
+    }
+    return w == 0 ? first : V::Add(first, V::Set(static_cast<uint32_t>(w)));
+  }
+
+  // Word `index` of the node table of each active lane's class; other lanes read nothing.
+  static R TableWord(const uint32_t* const nodes[2], R index, R active, R class1) {
+    if (nodes[0] == nodes[1]) {
+      return V::GatherWhere(V::Zero(), nodes[0], index, active);
+    }
+    const R general = V::GatherWhere(V::Zero(), nodes[0], index, V::AndNot(active, class1));
+    return V::GatherWhere(general, nodes[1], index, V::And(active, class1));
+  }
+
+  // The jittered lookup of Samples nodes (4: offsets 0, 64, 128, 192; 2: 0, 128), averaged two
+  // inks per addition with the rounding added to both halves.
+  template <int Samples>
+  static void Lookup(const uint32_t* const nodes[2], const R grid[4], R active, R class1, R rounding,
+                     R lanes[kLanes]) {
+    constexpr uint32_t kOffsetStep = 256 / Samples;
+    constexpr int kShift = Samples == 4 ? 2 : 1;
+    const R mask = V::Set(kLaneMask);
+    R sum[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      sum[k] = V::Zero();
+    }
+    for (int sample = 0; sample < Samples; ++sample) {
+      const R node = NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep);
+      for (int w = 0; w < kWords; ++w) {
+        const R word = TableWord(nodes, WordIndex(node, w), active, class1);
+        sum[2 * w] = V::Add(sum[2 * w], V::And(word, mask));
+        if (2 * w + 1 < kLanes) {
+          sum[2 * w + 1] = V::Add(sum[2 * w + 1], V::And(V::template Shr<8>(word), mask));
+        }
+      }
+    }
+    const R r = V::Or(rounding, V::template Shl<16>(rounding));
+    for (int k = 0; k < kLanes; ++k) {
+      lanes[k] = V::And(V::template Shr<kShift>(V::Add(sum[k], r)), mask);
+    }
+  }
+
+  // The user colour table entry of each active lane's channel 3, as lanes.
+  static void AuxLanes(const uint32_t* aux, R colour, R active, R lanes[kLanes]) {
+    const R mask = V::Set(kLaneMask);
+    const R entry = WordIndex(V::template Shr<24>(colour), 0);
+    for (int w = 0; w < kWords; ++w) {
+      const R word = V::GatherWhere(V::Zero(), aux, w == 0 ? entry : V::Add(entry, V::Set(static_cast<uint32_t>(w))), active);
+      lanes[2 * w] = V::Select(active, V::And(word, mask), lanes[2 * w]);
+      if (2 * w + 1 < kLanes) {
+        lanes[2 * w + 1] = V::Select(active, V::And(V::template Shr<8>(word), mask), lanes[2 * w + 1]);
+      }
+    }
+  }
+
+  static void Choose(R mask, const R yes[kLanes], const R no[kLanes], R out[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+      out[k] = V::Select(mask, yes[k], no[k]);
+    }
+  }
+
+  // The blank ink's value 0 in the lanes where `blank` is set.
+  static void ClearBlank(R lanes[kLanes], int blankInk, R blank) {
+    const R bits = V::And(blank, V::Set(0xFFu << (16 * (blankInk & 1))));
+    lanes[blankInk >> 1] = V::AndNot(lanes[blankInk >> 1], bits);
+  }
+
+  // Columns p and p + 1 of every step, each ink's plane row in turn.
+  static void StorePairs(uint8_t* const* plane, int32_t p, const R col0[kLanes], const R col1[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+      V::StorePairPlanes(col0[k], col1[k], plane[2 * k] + p, 2 * k + 1 < N ? plane[2 * k + 1] + p : nullptr);
+    }
+  }
+  static void StoreColumns(uint8_t* const* plane, int32_t p, const R lanes[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+      V::StoreColumnPlanes(lanes[k], plane[2 * k] + p, 2 * k + 1 < N ? plane[2 * k + 1] + p : nullptr);
+    }
+  }
+
+  // The threshold step of the smooth lookups in `smoothBits`: the walk's own, handed the chunk
+  // only when one of them meets a threshold (otherwise all it does is forget what it kept).
+  static void Smooth(Run& run, uint32_t smoothBits, uint32_t uniformBits, const R grid[4], R jitter, R colour,
+                     R class1, R lanes[kLanes]) {
+    const RunTables& t = run.tables;
+    const R limit0 = V::Select(class1, V::Set(t.limit[1][0]), V::Set(t.limit[0][0]));
+    const R limit2 = V::Select(class1, V::Set(t.limit[1][1]), V::Set(t.limit[0][1]));
+    const R one = V::Set(1);
+    const R byte = V::Set(0xFF);
+    const R meets = V::Or(V::Below(V::Sub(V::And(lanes[0], byte), one), limit0),
+                          V::Below(V::Sub(V::And(lanes[1], byte), one), limit2));
+    if ((V::Bits(meets) & smoothBits) == 0) {
+      run.smooth.forget(run.smooth.state);
+      return;
+    }
+    SmoothSteps steps;
+    steps.count = L;
+    steps.smooth = smoothBits;
+    steps.uniform = uniformBits;
+    for (int c = 0; c < 4; ++c) {
+      V::Store(steps.grid[c], grid[c]);
+    }
+    V::Store(steps.jitter, jitter);
+    V::Store(steps.colour, colour);
+    V::Store(steps.lutClass, V::And(class1, one));
+    V::Store(steps.lane0, lanes[0]);
+    V::Store(steps.lane1, lanes[1]);
+    run.smooth.apply(run.smooth.state, t.nodes, steps);
+    lanes[0] = V::Load(steps.lane0);
+    lanes[1] = V::Load(steps.lane1);
+  }
+
+  // A scaled column's pair of values in one row merged through the pair curves of their classes.
+  static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1, R class1Next,
+                       R merged[kLanes]) {
+    const R byte = V::Set(0xFF);
+    const R all = V::Eq(class1, class1);
+    for (int k = 0; k < kLanes; ++k) {
+      merged[k] = V::Zero();
+    }
+    for (int m = 0; m < N; ++m) {
+      const int shift = 16 * (m & 1);
+      const R v = V::And(m & 1 ? V::template Shr<16>(first[m >> 1]) : first[m >> 1], byte);
+      const R w = V::And(m & 1 ? V::template Shr<16>(second[m >> 1]) : second[m >> 1], byte);
+      const R position = V::And(V::template Shr<1>(V::Add(TableWord(t.pairCurve, w, all, class1Next),
+                                                           TableWord(t.pairCurve, v, all, class1))),
+                                V::Set(0xFFFFFFu));
+      const R i = V::template Shr<8>(position);
+      const R f = V::And(position, byte);
+      const R q0 = TableWord(t.pairInverse, i, all, class1);
+      const R q1 = TableWord(t.pairInverse, V::Add(i, V::Set(1)), all, class1);
+      const R value =
+          V::template Shr<5>(V::Add(V::Add(q0, V::template Shr<8>(V::Mul(V::Sub(q1, q0), f))), V::Set(16)));
+      merged[m >> 1] = V::Or(merged[m >> 1], shift == 0 ? value : V::template Shl<16>(value));
+    }
+  }
+};
+
+// Both input rows one row, an even factor: one four-sample lookup per pixel pair.
+template <class V, int N, bool Blank, bool Threshold>
+void SingleRowRuns(Run& run, int32_t chunks) {
+  using C = Cmyk8Lanes<V, N>;
+  using R = typename V::R;
+  RunState st = run.state;
+  const int pace = run.pace;
+  const int pixels = V::PatternWords(pace);
+  const R all = V::Set(~0u);
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = C::States(st.s);
+    const R j = C::template Jitter<26, 32>(s, (st.p & 2) != 0, st.last);
+    R colour;
+    R again;
+    C::Colours(run.in, 0, pace, colour, again);
+    R attribute;
+    C::Attributes(run.in, 0, pace, attribute, again);
+    C::Advance(run.in, 1, pixels);
+    const R class1 = C::Class1(attribute);
+    R grid[4];
+    C::Grid(run.tables.curve, colour, j, grid);
+    R lanes[C::kLanes];
+    C::template Lookup<4>(run.tables.nodes, grid, all, class1, V::And(V::template Shr<21>(s), V::Set(3)), lanes);
+    if constexpr (Threshold) {
+      C::Smooth(run, V::kAllBits, V::kAllBits, grid, j, colour, class1, lanes);
+    }
+    if constexpr (Blank) {
+      if (run.blankInk >= 0) {
+        C::ClearBlank(lanes, run.blankInk, V::And(V::Eq(colour, V::Zero()), C::Clear(attribute, C::kBlankStopBits)));
+      }
+    }
+    C::StorePairs(run.out.plane[0], st.p, lanes, lanes);
+    if (run.out.attribute[0] != nullptr) {
+      V::StorePairBytes(attribute, attribute, run.out.attribute[0] + st.p);
+    }
+    st.s = C::After(st.s);
+    st.p += 2 * V::kLanes;
+  }
+  run.state = st;
+}
+
+// The 2x2 block of each step, its sharing and its smooth lookup: what the two-row and the
+// scaled runs share.
+template <class V, int N>
+struct BlockLanes {
+  using C = Cmyk8Lanes<V, N>;
+  using R = typename V::R;
+  R pixel[4];     // (A, x), (A, x'), (B, x), (B, x')
+  R attribute[4];
+  R class1[4];
+  R shared;
+  uint32_t sharedBits;
+  R mean;
+
+  void Read(Run& run, int pace) {
+    C::Colours(run.in, 0, pace, pixel[0], pixel[1]);
+    C::Colours(run.in, 1, pace, pixel[2], pixel[3]);
+    C::Attributes(run.in, 0, pace, attribute[0], attribute[1]);
+    C::Attributes(run.in, 1, pace, attribute[2], attribute[3]);
+    C::Advance(run.in, 2, V::PatternWords(pace));
+    for (int i = 0; i < 4; ++i) {
+      class1[i] = C::Class1(attribute[i]);
+    }
+  }
+
+  template <bool Aux>
+  void Share() {
+    shared = C::Shared(pixel[0], pixel[1], pixel[2], pixel[3], class1[0], class1[1], class1[2], class1[3]);
+    if constexpr (Aux) {
+      const R any = V::Or(V::Or(attribute[0], attribute[1]), V::Or(attribute[2], attribute[3]));
+      shared = V::And(shared, C::Clear(any, C::kAuxBit));
+    }
+    sharedBits = V::Bits(shared);
+  }
+
+  // One four-sample lookup at the block's mean, half the step's jitter; then the threshold step.
+  template <bool Threshold>
+  void SmoothLookup(Run& run, R s, R t, typename C::R lanes[C::kLanes]) {
+    mean = C::Mean(pixel[0], pixel[1], pixel[2], pixel[3], V::And(V::template Shr<23>(s), V::Set(3)));
+    const R jitter = V::template Shr<1>(t);
+    R grid[4];
+    C::Grid(run.tables.curve, mean, jitter, grid);
+    C::template Lookup<4>(run.tables.nodes, grid, shared, class1[0], V::And(V::template Shr<21>(s), V::Set(3)), lanes);
+    if constexpr (Threshold) {
+      const R uniform =
+          V::And(V::Eq(pixel[0], pixel[1]), V::And(V::Eq(pixel[0], pixel[2]), V::Eq(pixel[0], pixel[3])));
+      C::Smooth(run, sharedBits, V::Bits(uniform), grid, jitter, mean, class1[0], lanes);
+    }
+  }
+
+  // The two-sample lookup of pixel i at the full jitter, in the lanes not shared.
+  template <bool Aux>
+  void EdgeLookup(Run& run, int i, R t, R rounding, typename C::R lanes[C::kLanes]) {
+    R active = V::AndNot(V::Eq(shared, shared), shared);
+    R auxPixels = V::Zero();
+    if constexpr (Aux) {
+      auxPixels = V::And(active, C::HasBits(attribute[i], C::kAuxBit));
+      active = V::AndNot(active, auxPixels);
+    }
+    R grid[4];
+    C::Grid(run.tables.curve, pixel[i], t, grid);
+    C::template Lookup<2>(run.tables.nodes, grid, active, class1[i], rounding, lanes);
+    if constexpr (Aux) {
+      if (V::Bits(auxPixels) != 0) {
+        C::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
+      }
+    }
+  }
+
+  R Blank(int i) const { return V::And(V::Eq(pixel[i], V::Zero()), C::Clear(attribute[i], C::kBlankStopBits)); }
+  R SharedBlank() const { return V::And(V::Eq(mean, V::Zero()), C::Clear(attribute[0], C::kBlankStopBits)); }
+};
+
+// Two rows (or one, with an odd factor) in steps of two columns.
+template <class V, int N, bool Blank, bool Aux, bool Threshold>
+void TwoRowRuns(Run& run, int32_t chunks) {
+  using C = Cmyk8Lanes<V, N>;
+  using R = typename V::R;
+  constexpr int K = C::kLanes;
+  RunState st = run.state;
+  const int pace = run.pace;
+  const bool straddle = pace == 0;
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = C::States(st.s);
+    const R t = C::template Jitter<25, 64>(s, (st.p & 2) != 0, st.last);
+    BlockLanes<V, N> block;
+    block.Read(run, pace);
+    block.template Share<Aux>();
+    R smooth[K];
+    if (block.sharedBits != 0) {
+      block.template SmoothLookup<Threshold>(run, s, t, smooth);
+    } else if constexpr (Threshold) {
+      run.smooth.forget(run.smooth.state);
+    }
+    R col[4][K];
+    R blank[4];
+    if (block.sharedBits != V::kAllBits) {
+      const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
+      for (int i = 0; i < 4; ++i) {
+        if ((i & 1) != 0 && !straddle) { // a one-pixel step repeats its column
+          for (int k = 0; k < K; ++k) {
+            col[i][k] = col[i - 1][k];
+          }
+          if constexpr (Blank) {
+            blank[i] = blank[i - 1];
+          }
+          continue;
+        }
+        block.template EdgeLookup<Aux>(run, i, t, rounding, col[i]);
+        if (block.sharedBits != 0) {
+          C::Choose(block.shared, smooth, col[i], col[i]);
+        }
+        if constexpr (Blank) {
+          blank[i] = block.Blank(i);
+        }
+      }
+      if constexpr (Blank) {
+        if (block.sharedBits != 0) {
+          const R sharedBlank = block.SharedBlank();
+          for (int i = 0; i < 4; ++i) {
+            blank[i] = V::Select(block.shared, sharedBlank, blank[i]);
+          }
+        }
+      }
+    } else {
+      for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < K; ++k) {
+          col[i][k] = smooth[k];
+        }
+      }
+      if constexpr (Blank) {
+        blank[0] = blank[1] = blank[2] = blank[3] = block.SharedBlank();
+      }
+    }
+    if constexpr (Blank) {
+      if (run.blankInk >= 0) {
+        for (int i = 0; i < 4; ++i) {
+          C::ClearBlank(col[i], run.blankInk, blank[i]);
+        }
+      }
+    }
+    C::StorePairs(run.out.plane[0], st.p, col[0], col[1]);
+    C::StorePairs(run.out.plane[1], st.p, col[2], col[3]);
+    if (run.out.attribute[0] != nullptr) {
+      V::StorePairBytes(block.attribute[0], block.attribute[1], run.out.attribute[0] + st.p);
+      V::StorePairBytes(block.attribute[2], block.attribute[3], run.out.attribute[1] + st.p);
+    }
+    st.s = C::After(st.s);
+    st.p += 2 * V::kLanes;
+  }
+  run.state = st;
+}
+
+// The factor 0x20001: one column of both rows from two input pixels per row.
+template <class V, int N, bool Threshold>
+void ScaledRuns(Run& run, int32_t chunks) {
+  using C = Cmyk8Lanes<V, N>;
+  using R = typename V::R;
+  constexpr int K = C::kLanes;
+  RunState st = run.state;
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = C::States(st.s);
+    const R t = C::template Jitter<25, 64>(s, (st.p & 1) != 0, st.last);
+    BlockLanes<V, N> block;
+    block.Read(run, 0);
+    block.template Share<false>();
+    R smooth[K];
+    if (block.sharedBits != 0) {
+      block.template SmoothLookup<Threshold>(run, s, t, smooth);
+    } else if constexpr (Threshold) {
+      run.smooth.forget(run.smooth.state);
+    }
+    R row[2][K];
+    if (block.sharedBits != V::kAllBits) {
+      const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
+      R pixel[4][K];
+      for (int i = 0; i < 4; ++i) {
+        block.template EdgeLookup<false>(run, i, t, rounding, pixel[i]);
+      }
+      for (int r = 0; r < 2; ++r) {
+        if (run.pairMean != 0) {
+          C::PairMean(run.tables, pixel[2 * r], pixel[2 * r + 1], block.class1[2 * r], block.class1[2 * r + 1], row[r]);
+        } else {
+          for (int k = 0; k < K; ++k) {
+            row[r][k] = V::And(V::template Shr<1>(V::Add(pixel[2 * r][k], pixel[2 * r + 1][k])), V::Set(C::kLaneMask));
+          }
+        }
+        if (block.sharedBits != 0) {
+          C::Choose(block.shared, smooth, row[r], row[r]);
+        }
+      }
+    } else {
+      for (int k = 0; k < K; ++k) {
+        row[0][k] = row[1][k] = smooth[k];
+      }
+    }
+    C::StoreColumns(run.out.plane[0], st.p, row[0]);
+    C::StoreColumns(run.out.plane[1], st.p, row[1]);
+    if (run.out.attribute[0] != nullptr) {
+      V::StoreColumnBytes(block.attribute[0], run.out.attribute[0] + st.p);
+      V::StoreColumnBytes(block.attribute[2], run.out.attribute[1] + st.p);
+    }
+    st.s = C::After(st.s);
+    st.p += V::kLanes;
+  }
+  run.state = st;
+}
+
+// The run table of one set of lanes, generated from the ink count list.
+template <class V, int N>
+constexpr Cmyk8RunRow Cmyk8RunRowOf() {
+  return {{{&SingleRowRuns<V, N, false, false>, &SingleRowRuns<V, N, false, true>},
+           {&SingleRowRuns<V, N, true, false>, &SingleRowRuns<V, N, true, true>}},
+          {{{&TwoRowRuns<V, N, false, false, false>, &TwoRowRuns<V, N, false, false, true>},
+            {&TwoRowRuns<V, N, false, true, false>, &TwoRowRuns<V, N, false, true, true>}},
+           {{&TwoRowRuns<V, N, true, false, false>, &TwoRowRuns<V, N, true, false, true>},
+            {&TwoRowRuns<V, N, true, true, false>, &TwoRowRuns<V, N, true, true, true>}}},
+          {&ScaledRuns<V, N, false>, &ScaledRuns<V, N, true>}};
+}
+
+template <class V, size_t... I>
+constexpr Cmyk8RunTable Cmyk8RunRows(std::index_sequence<I...>) {
+  return {Cmyk8RunRowOf<V, 4 + static_cast<int>(I)>()...};
+}
+
+template <class V>
+constexpr Cmyk8RunTable Cmyk8RunsOf() {
+  return Cmyk8RunRows<V>(std::make_index_sequence<kCmyk8RunRows>{});
+}
+
+} // namespace halftone::seprun

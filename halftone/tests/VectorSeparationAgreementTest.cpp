@@ -1,0 +1,118 @@
+// Every member of the vector instruction sets that run here against the scalar member of the same
+// table slot, byte for byte on random input: planes, attribute plane, untouched sentinels, span
+// and row table advance. Rows are long enough that most of a call runs in whole vector chunks and
+// its end in the walk's own steps. (The scalar members are held to the plain model elsewhere.)
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "KernelIsa.h"
+#include "ThresholdTrials.h"
+
+namespace halftone::agreement {
+namespace {
+
+constexpr int kVectorTrialsPerMember = 24;
+constexpr int32_t kVectorTrialPixels = 300;
+
+std::vector<KernelIsa> VectorSetsHere() {
+  std::vector<KernelIsa> sets;
+  for (KernelIsa isa : {KernelIsa::Sse41, KernelIsa::Avx2}) {
+    if (KernelIsaRuns(isa)) {
+      sets.push_back(isa);
+    }
+  }
+  return sets;
+}
+
+// The CMYK 8-bit families: {family, blank rule, threshold step}.
+struct Cmyk8Family {
+  SeparationFamily family;
+  bool blank;
+  bool threshold;
+};
+constexpr Cmyk8Family kCmyk8Families[] = {{SeparationFamily::Cmyk8, false, false},
+                                          {SeparationFamily::Cmyk8Blank, true, false},
+                                          {SeparationFamily::Cmyk8Thresh, false, true},
+                                          {SeparationFamily::Cmyk8ThreshBlank, true, true}};
+
+// The band, span and row table a kernel leaves after the trial's call.
+struct Outcome {
+  std::vector<uint8_t> memory;
+  int32_t spanStart;
+  int32_t spanEnd;
+  std::vector<const uint8_t*> rows;
+};
+
+Outcome RunOn(SeparationKernel kernel, Trial& trial, const std::vector<uint8_t>& before, int32_t spanStart,
+              int32_t spanEnd, const testing::LutFixture& general, const testing::LutFixture& class1,
+              const uint32_t* aux) {
+  trial.band->memory = before;
+  trial.band->band.spanStart = spanStart;
+  trial.band->band.spanEnd = spanEnd;
+  trial.RunKernel(kernel, general, class1, aux);
+  return {trial.band->memory, trial.band->band.spanStart, trial.band->band.spanEnd,
+          std::vector<const uint8_t*>(trial.input->table, trial.input->table + 8)};
+}
+
+class VectorCmyk8Agreement : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(VectorCmyk8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
+  const std::vector<KernelIsa> sets = VectorSetsHere();
+  if (sets.empty()) {
+    GTEST_SKIP() << "no vector set runs on this processor";
+  }
+  const int32_t n = GetParam();
+  Rng rng(static_cast<uint32_t>(4211 * n));
+  testing::LutFixture general(n);
+  testing::LutFixture class1(n);
+  Randomise(general, rng);
+  Randomise(class1, rng);
+  const std::vector<uint32_t> aux = testing::MakeAuxTable(n, [&](int32_t, int32_t) { return uint8_t(rng()); });
+
+  for (KernelIsa isa : sets) {
+    for (const Cmyk8Family& f : kCmyk8Families) {
+      std::vector<Member> scalar;
+      std::vector<Member> vector;
+      AddTableMembers(scalar, SeparationTables(f.family, KernelIsa::Scalar), f.blank);
+      AddTableMembers(vector, SeparationTables(f.family, isa), f.blank);
+      ASSERT_EQ(scalar.size(), vector.size());
+      for (size_t i = 0; i < scalar.size(); ++i) {
+        if (scalar[i].inkCount != n) {
+          continue;
+        }
+        for (int trialIndex = 0; trialIndex < kVectorTrialsPerMember; ++trialIndex) {
+          Trial trial(rng, n, scalar[i].kind, kVectorTrialPixels);
+          if (f.threshold) {
+            if (Chance(rng, 60)) {
+              ShapeRuns(trial, rng);
+            }
+            RandomThresholds(general, rng);
+            RandomThresholds(class1, rng);
+          }
+          const std::vector<uint8_t> before = trial.band->memory;
+          const int32_t spanStart = trial.band->band.spanStart;
+          const int32_t spanEnd = trial.band->band.spanEnd;
+          const Outcome expected = RunOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data());
+          const Outcome got = RunOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data());
+          SCOPED_TRACE(::testing::Message()
+                       << KernelIsaName(isa) << " family " << int(f.family) << " kind " << int(scalar[i].kind)
+                       << " trial " << trialIndex << " factor " << trial.factor << " pixels " << trial.firstPixel
+                       << ".." << trial.endPixel << " size " << trial.input->sampleSize << " planar "
+                       << trial.input->planar << " oneRow " << trial.input->oneRow << " attributes "
+                       << trial.input->attributeStride);
+          ASSERT_EQ(got.memory, expected.memory);
+          ASSERT_EQ(got.spanStart, expected.spanStart);
+          ASSERT_EQ(got.spanEnd, expected.spanEnd);
+          ASSERT_EQ(got.rows, expected.rows);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InkCounts, VectorCmyk8Agreement,
+                         ::testing::Range(kSepCmyk8FirstInkCount, kSepCmyk8LastInkCount + 1));
+
+} // namespace
+} // namespace halftone::agreement
