@@ -457,21 +457,26 @@ constexpr int32_t kThreshLevels[] = {0, 255, 108};
 
 SeparationKernel ThreshKernel(ThreshCase kind, int32_t inks, bool plain) {
   const int32_t i = inks - 4;
+  const auto tables = [&](bool blank) {
+    return SeparationTables(plain ? (blank ? SeparationFamily::Cmyk8Blank : SeparationFamily::Cmyk8)
+                                  : (blank ? SeparationFamily::Cmyk8ThreshBlank : SeparationFamily::Cmyk8Thresh),
+                            DetectedKernelIsa());
+  };
   switch (kind) {
   case kThreshSingleRow:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].singleRow;
+    return tables(false).main[i].singleRow;
   case kThreshTwoRow:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].twoRow;
+    return tables(false).main[i].twoRow;
   case kThreshScaled:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].scaled;
+    return tables(false).main[i].scaled;
   case kThreshTwoRowAux:
-    return (plain ? kSepCmyk8AuxTable : kSepCmyk8ThreshAuxTable)[i].twoRow;
+    return tables(false).aux[i].twoRow;
   case kThreshBlankSingleRow:
-    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].singleRow;
+    return tables(true).main[i].singleRow;
   case kThreshBlankTwoRow:
-    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].twoRow;
+    return tables(true).main[i].twoRow;
   case kThreshBlankTwoRowAux:
-    return (plain ? kSepCmyk8BlankAuxTable : kSepCmyk8ThreshBlankAuxTable)[i].twoRow;
+    return tables(true).aux[i].twoRow;
   }
   return nullptr;
 }

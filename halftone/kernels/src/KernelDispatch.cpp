@@ -49,9 +49,9 @@ FamilyTablePair SeparationTables(SeparationFamily family, KernelIsa isa) {
   case SeparationFamily::Cmyk8Blank:
     return sepcmyk8::SepCmyk8SetsIn(isa)[1];
   case SeparationFamily::Cmyk8Thresh:
-    return {kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable};
+    return sepcmyk8::SepCmyk8ThreshSetsIn(isa)[0];
   case SeparationFamily::Cmyk8ThreshBlank:
-    return {kSepCmyk8ThreshBlankMainTable, kSepCmyk8ThreshBlankAuxTable};
+    return sepcmyk8::SepCmyk8ThreshSetsIn(isa)[1];
   case SeparationFamily::Cmyk16:
     return {kSepCmyk16MainTable, kSepCmyk16AuxTable};
   case SeparationFamily::Rgb8:

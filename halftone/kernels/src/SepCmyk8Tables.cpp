@@ -7,25 +7,15 @@ namespace halftone {
 namespace sepcmyk8 {
 
 template <>
-std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Scalar>() {
-  return SepCmyk8SetsOfRows<KernelIsa::Scalar>();
+std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Scalar, NoThreshold>() {
+  return SepCmyk8SetsOfRows<KernelIsa::Scalar, NoThreshold>();
 }
 
-std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa) {
-  if constexpr (seprun::kVectorRunsBuilt) {
-    if (KernelIsaRuns(isa) && isa == KernelIsa::Avx2) {
-      return SepCmyk8Sets<KernelIsa::Avx2>();
-    }
-    if (KernelIsaRuns(isa) && isa == KernelIsa::Sse41) {
-      return SepCmyk8Sets<KernelIsa::Sse41>();
-    }
-  }
-  return SepCmyk8Sets<KernelIsa::Scalar>();
-}
+std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa) { return SepCmyk8SetsChosen<NoThreshold>(isa); }
 
 } // namespace sepcmyk8
 
-using Scalar = sepcmyk8::SepCmyk8Rows<KernelIsa::Scalar>;
+using Scalar = sepcmyk8::SepCmyk8Rows<KernelIsa::Scalar, sepcmyk8::NoThreshold>;
 
 const KernelDispatchRow* const kSepCmyk8MainTable = Scalar::kMain.data();
 const KernelDispatchRow* const kSepCmyk8AuxTable = Scalar::kAux.data();

@@ -8,7 +8,8 @@
 namespace halftone {
 
 namespace sepcmyk8 {
-std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa); // {SepCmyk8, SepCmyk8Blank}
+std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa);       // {SepCmyk8, SepCmyk8Blank}
+std::array<FamilyTablePair, 2> SepCmyk8ThreshSetsIn(KernelIsa isa); // {SepCmyk8Thresh, SepCmyk8ThreshBlank}
 } // namespace sepcmyk8
 
 } // namespace halftone

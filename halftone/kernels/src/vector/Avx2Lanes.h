@@ -40,12 +40,59 @@ struct Avx2 {
   static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask))); }
   static constexpr uint32_t kAllBits = 0xFFu;
 
-  static R Gather(const uint32_t* base, R index) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+  // Table reads, one lane at a time: on the processors at hand eight loads and inserts cost less
+  // than one gather instruction.
+  static R Table(const uint32_t* base, R index) {
+    alignas(32) uint32_t at[kLanes];
+    Store(at, index);
+    return _mm256_setr_epi32(static_cast<int>(base[at[0]]), static_cast<int>(base[at[1]]), static_cast<int>(base[at[2]]),
+                             static_cast<int>(base[at[3]]), static_cast<int>(base[at[4]]), static_cast<int>(base[at[5]]),
+                             static_cast<int>(base[at[6]]), static_cast<int>(base[at[7]]));
   }
-  // Lanes outside mask keep src and read nothing.
-  static R GatherWhere(R src, const uint32_t* base, R index, R mask) {
-    return _mm256_mask_i32gather_epi32(src, reinterpret_cast<const int*>(base), index, mask, 4);
+
+  // The W words of node `node` of each lane's table (tables[1] where class1 is set), word w of
+  // every lane in out[w]. Whole nodes are loaded and turned into words across the lanes.
+  template <int W>
+  static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
+    alignas(32) uint32_t at[kLanes];
+    alignas(32) uint32_t cls[kLanes];
+    Store(at, node);
+    Store(cls, _mm256_and_si256(class1, Set(1)));
+    const uint32_t* p[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      p[k] = tables[cls[k]] + static_cast<size_t>(at[k]) * W;
+    }
+    if constexpr (W == 4) {
+      const R r0 = Pair128(p[0], p[4]);
+      const R r1 = Pair128(p[1], p[5]);
+      const R r2 = Pair128(p[2], p[6]);
+      const R r3 = Pair128(p[3], p[7]);
+      const R t0 = _mm256_unpacklo_epi32(r0, r1);
+      const R t1 = _mm256_unpackhi_epi32(r0, r1);
+      const R t2 = _mm256_unpacklo_epi32(r2, r3);
+      const R t3 = _mm256_unpackhi_epi32(r2, r3);
+      out[0] = _mm256_unpacklo_epi64(t0, t2);
+      out[1] = _mm256_unpackhi_epi64(t0, t2);
+      out[2] = _mm256_unpacklo_epi64(t1, t3);
+      out[3] = _mm256_unpackhi_epi64(t1, t3);
+    } else if constexpr (W == 1) {
+      out[0] = _mm256_setr_epi32(static_cast<int>(*p[0]), static_cast<int>(*p[1]), static_cast<int>(*p[2]),
+                                 static_cast<int>(*p[3]), static_cast<int>(*p[4]), static_cast<int>(*p[5]),
+                                 static_cast<int>(*p[6]), static_cast<int>(*p[7]));
+    } else {
+      // Words 0 and 1 of two lanes per half: [k0w0 k0w1 k1w0 k1w1 | k4w0 k4w1 k5w0 k5w1] and so on.
+      const R a = _mm256_shuffle_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(Two64(p[0], p[1])), Two64(p[4], p[5]), 1),
+                                       _MM_SHUFFLE(3, 1, 2, 0));
+      const R b = _mm256_shuffle_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(Two64(p[2], p[3])), Two64(p[6], p[7]), 1),
+                                       _MM_SHUFFLE(3, 1, 2, 0));
+      out[0] = _mm256_unpacklo_epi64(a, b);
+      out[1] = _mm256_unpackhi_epi64(a, b);
+      if constexpr (W == 3) {
+        out[2] = _mm256_setr_epi32(static_cast<int>(p[0][2]), static_cast<int>(p[1][2]), static_cast<int>(p[2][2]),
+                                   static_cast<int>(p[3][2]), static_cast<int>(p[4][2]), static_cast<int>(p[5][2]),
+                                   static_cast<int>(p[6][2]), static_cast<int>(p[7][2]));
+      }
+    }
   }
 
   // Lanes whose four bytes each lie within `limit` of the other's.
@@ -166,6 +213,16 @@ struct Avx2 {
   }
 
   static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+
+private:
+  static R Pair128(const uint32_t* low, const uint32_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+  }
+  static __m128i Two64(const uint32_t* first, const uint32_t* second) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
+  }
 };
 
 } // namespace halftone::simd

@@ -144,13 +144,21 @@ struct Cmyk8Lanes {
                  V::template Shl<8>(V::And(V::template Shr<2>(V::Add(odd, r)), mask)));
   }
 
-  // The grid positions of each channel: the input curve at its value, moved by the jitter.
+  // The grid positions of each channel: the input curve at its value, moved by the jitter. A
+  // chunk of one colour (a flat patch) reads the curve once.
   static void Grid(const uint32_t* curve, R colour, R jitter, R grid[4]) {
+    const uint32_t first = V::Lane(colour, 0);
+    if (V::Bits(V::Eq(colour, V::Set(first))) == V::kAllBits) {
+      for (int c = 0; c < 4; ++c) {
+        grid[c] = V::Add(V::Set(curve[(first >> (8 * c)) & 0xFF]), jitter);
+      }
+      return;
+    }
     const R byte = V::Set(0xFF);
-    grid[0] = V::Add(V::Gather(curve, V::And(colour, byte)), jitter);
-    grid[1] = V::Add(V::Gather(curve, V::And(V::template Shr<8>(colour), byte)), jitter);
-    grid[2] = V::Add(V::Gather(curve, V::And(V::template Shr<16>(colour), byte)), jitter);
-    grid[3] = V::Add(V::Gather(curve, V::template Shr<24>(colour)), jitter);
+    grid[0] = V::Add(V::Table(curve, V::And(colour, byte)), jitter);
+    grid[1] = V::Add(V::Table(curve, V::And(V::template Shr<8>(colour), byte)), jitter);
+    grid[2] = V::Add(V::Table(curve, V::And(V::template Shr<16>(colour), byte)), jitter);
+    grid[3] = V::Add(V::Table(curve, V::template Shr<24>(colour)), jitter);
   }
 
   // Four 5-bit node fields, channel 0 highest, joined unmasked as the walks join them.
@@ -176,17 +184,16 @@ struct Cmyk8Lanes {
     return w == 0 ? first : V::Add(first, V::Set(static_cast<uint32_t>(w)));
   }
 
-  // Word `index` of the node table of each active lane's class; other lanes read nothing.
-  static R TableWord(const uint32_t* const nodes[2], R index, R active, R class1) {
-    if (nodes[0] == nodes[1]) {
-      return V::GatherWhere(V::Zero(), nodes[0], index, active);
-    }
-    const R general = V::GatherWhere(V::Zero(), nodes[0], index, V::AndNot(active, class1));
-    return V::GatherWhere(general, nodes[1], index, V::And(active, class1));
+  // Entry `index` of each lane's table of its class (one word per entry).
+  static R ClassTable(const uint32_t* const tables[2], R index, R class1) {
+    R word[1];
+    V::template NodeWords<1>(tables, index, class1, word);
+    return word[0];
   }
 
   // The jittered lookup of Samples nodes (4: offsets 0, 64, 128, 192; 2: 0, 128), averaged two
-  // inks per addition with the rounding added to both halves.
+  // inks per addition with the rounding added to both halves. Lanes outside `active` give
+  // nothing of use and read node 0 (in cache) rather than nodes no step needs.
   template <int Samples>
   static void Lookup(const uint32_t* const nodes[2], const R grid[4], R active, R class1, R rounding,
                      R lanes[kLanes]) {
@@ -198,12 +205,13 @@ struct Cmyk8Lanes {
       sum[k] = V::Zero();
     }
     for (int sample = 0; sample < Samples; ++sample) {
-      const R node = NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep);
+      const R node = V::And(NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep), active);
+      R words[kWords];
+      V::template NodeWords<kWords>(nodes, node, class1, words);
       for (int w = 0; w < kWords; ++w) {
-        const R word = TableWord(nodes, WordIndex(node, w), active, class1);
-        sum[2 * w] = V::Add(sum[2 * w], V::And(word, mask));
+        sum[2 * w] = V::Add(sum[2 * w], V::And(words[w], mask));
         if (2 * w + 1 < kLanes) {
-          sum[2 * w + 1] = V::Add(sum[2 * w + 1], V::And(V::template Shr<8>(word), mask));
+          sum[2 * w + 1] = V::Add(sum[2 * w + 1], V::And(V::template Shr<8>(words[w]), mask));
         }
       }
     }
@@ -213,15 +221,58 @@ struct Cmyk8Lanes {
     }
   }
 
+  // The generator `steps` steps on from s.
+  static constexpr uint32_t Jump(uint32_t s, int steps) {
+    for (int k = 0; k < steps; ++k) {
+      s = s * 69069u + 62003u;
+    }
+    return s;
+  }
+
+  // Starts reading the nodes that the chunk `kAhead` chunks on from the one of state s will look
+  // up for its pixels, at the offsets of Samples-sample lookups with jitter state >> Shift: random
+  // input then finds them in cache rather than waiting for each in turn. Called once the run's
+  // cursor stands at the next chunk; the caller makes sure the run reads that chunk's pixels
+  // (nothing past them is read). A prefetch changes no result.
+  static constexpr int kAhead = 2;
+  template <int Samples, int Shift, uint32_t Flip>
+  static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
+    RunInput ahead = run.in;
+    Advance(ahead, rows, (kAhead - 1) * V::PatternWords(run.pace));
+    uint32_t last = Jump(s, kAhead * L - 1) >> Shift; // lane 0's last draw, when its parity bit is set
+    const R jitter = Jitter<Shift, Flip>(States(Jump(s, kAhead * L)), firstSet, last);
+    const RunTables& t = run.tables;
+    for (int r = 0; r < rows; ++r) {
+      R pixel[2];
+      R attribute[2];
+      Colours(ahead, r, run.pace, pixel[0], pixel[1]);
+      Attributes(ahead, r, run.pace, attribute[0], attribute[1]);
+      for (int i = 0; i < (straddle ? 2 : 1); ++i) {
+        R grid[4];
+        Grid(t.curve, pixel[i], jitter, grid);
+        alignas(32) uint32_t cls[L];
+        V::Store(cls, V::And(Class1(attribute[i]), V::Set(1)));
+        for (int sample = 0; sample < Samples; ++sample) {
+          alignas(32) uint32_t node[L];
+          V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / Samples)), 0));
+          for (int k = 0; k < L; ++k) {
+            V::Prefetch(t.nodes[cls[k]] + node[k]);
+          }
+        }
+      }
+    }
+  }
+
   // The user colour table entry of each active lane's channel 3, as lanes.
   static void AuxLanes(const uint32_t* aux, R colour, R active, R lanes[kLanes]) {
     const R mask = V::Set(kLaneMask);
-    const R entry = WordIndex(V::template Shr<24>(colour), 0);
+    const uint32_t* const tables[2] = {aux, aux};
+    R words[kWords];
+    V::template NodeWords<kWords>(tables, V::And(V::template Shr<24>(colour), active), V::Zero(), words);
     for (int w = 0; w < kWords; ++w) {
-      const R word = V::GatherWhere(V::Zero(), aux, w == 0 ? entry : V::Add(entry, V::Set(static_cast<uint32_t>(w))), active);
-      lanes[2 * w] = V::Select(active, V::And(word, mask), lanes[2 * w]);
+      lanes[2 * w] = V::Select(active, V::And(words[w], mask), lanes[2 * w]);
       if (2 * w + 1 < kLanes) {
-        lanes[2 * w + 1] = V::Select(active, V::And(V::template Shr<8>(word), mask), lanes[2 * w + 1]);
+        lanes[2 * w + 1] = V::Select(active, V::And(V::template Shr<8>(words[w]), mask), lanes[2 * w + 1]);
       }
     }
   }
@@ -286,7 +337,6 @@ struct Cmyk8Lanes {
   static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1, R class1Next,
                        R merged[kLanes]) {
     const R byte = V::Set(0xFF);
-    const R all = V::Eq(class1, class1);
     for (int k = 0; k < kLanes; ++k) {
       merged[k] = V::Zero();
     }
@@ -294,13 +344,13 @@ struct Cmyk8Lanes {
       const int shift = 16 * (m & 1);
       const R v = V::And(m & 1 ? V::template Shr<16>(first[m >> 1]) : first[m >> 1], byte);
       const R w = V::And(m & 1 ? V::template Shr<16>(second[m >> 1]) : second[m >> 1], byte);
-      const R position = V::And(V::template Shr<1>(V::Add(TableWord(t.pairCurve, w, all, class1Next),
-                                                           TableWord(t.pairCurve, v, all, class1))),
+      const R position = V::And(V::template Shr<1>(V::Add(ClassTable(t.pairCurve, w, class1Next),
+                                                           ClassTable(t.pairCurve, v, class1))),
                                 V::Set(0xFFFFFFu));
       const R i = V::template Shr<8>(position);
       const R f = V::And(position, byte);
-      const R q0 = TableWord(t.pairInverse, i, all, class1);
-      const R q1 = TableWord(t.pairInverse, V::Add(i, V::Set(1)), all, class1);
+      const R q0 = ClassTable(t.pairInverse, i, class1);
+      const R q1 = ClassTable(t.pairInverse, V::Add(i, V::Set(1)), class1);
       const R value =
           V::template Shr<5>(V::Add(V::Add(q0, V::template Shr<8>(V::Mul(V::Sub(q1, q0), f))), V::Set(16)));
       merged[m >> 1] = V::Or(merged[m >> 1], shift == 0 ? value : V::template Shl<16>(value));
@@ -326,6 +376,9 @@ void SingleRowRuns(Run& run, int32_t chunks) {
     R attribute;
     C::Attributes(run.in, 0, pace, attribute, again);
     C::Advance(run.in, 1, pixels);
+    if (chunk + C::kAhead < chunks && V::Bits(V::Eq(colour, V::Set(V::Lane(colour, 0)))) != V::kAllBits) {
+      C::template Prefetch<4, 26, 32>(run, 1, false, st.s, (st.p & 2) != 0);
+    }
     const R class1 = C::Class1(attribute);
     R grid[4];
     C::Grid(run.tables.curve, colour, j, grid);
@@ -445,6 +498,9 @@ void TwoRowRuns(Run& run, int32_t chunks) {
     R col[4][K];
     R blank[4];
     if (block.sharedBits != V::kAllBits) {
+      if (chunk + C::kAhead < chunks) {
+        C::template Prefetch<2, 25, 64>(run, 2, straddle, st.s, (st.p & 2) != 0);
+      }
       const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
       for (int i = 0; i < 4; ++i) {
         if ((i & 1) != 0 && !straddle) { // a one-pixel step repeats its column
@@ -522,6 +578,9 @@ void ScaledRuns(Run& run, int32_t chunks) {
     }
     R row[2][K];
     if (block.sharedBits != V::kAllBits) {
+      if (chunk + C::kAhead < chunks) {
+        C::template Prefetch<2, 25, 64>(run, 2, true, st.s, (st.p & 1) != 0);
+      }
       const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
       R pixel[4][K];
       for (int i = 0; i < 4; ++i) {

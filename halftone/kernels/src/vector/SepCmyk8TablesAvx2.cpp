@@ -2,8 +2,10 @@
 #include "SepCmyk8TableRows.h"
 
 namespace halftone::sepcmyk8 {
+
 template <>
-std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Avx2>() {
-  return SepCmyk8SetsOfRows<KernelIsa::Avx2>();
+std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Avx2, NoThreshold>() {
+  return SepCmyk8SetsOfRows<KernelIsa::Avx2, NoThreshold>();
 }
+
 } // namespace halftone::sepcmyk8

@@ -2,8 +2,10 @@
 #include "SepCmyk8TableRows.h"
 
 namespace halftone::sepcmyk8 {
+
 template <>
-std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Sse41>() {
-  return SepCmyk8SetsOfRows<KernelIsa::Sse41>();
+std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Sse41, NoThreshold>() {
+  return SepCmyk8SetsOfRows<KernelIsa::Sse41, NoThreshold>();
 }
+
 } // namespace halftone::sepcmyk8

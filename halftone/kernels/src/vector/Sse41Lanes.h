@@ -39,27 +39,49 @@ struct Sse41 {
   static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(mask))); }
   static constexpr uint32_t kAllBits = 0xFu;
 
-  static R Gather(const uint32_t* base, R index) {
+  static R Table(const uint32_t* base, R index) {
     alignas(16) uint32_t at[kLanes];
     Store(at, index);
     return _mm_setr_epi32(static_cast<int>(base[at[0]]), static_cast<int>(base[at[1]]), static_cast<int>(base[at[2]]),
                           static_cast<int>(base[at[3]]));
   }
-  static R GatherWhere(R src, const uint32_t* base, R index, R mask) {
-    const uint32_t bits = Bits(mask);
-    if (bits == 0) {
-      return src;
-    }
+
+  template <int W>
+  static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
     alignas(16) uint32_t at[kLanes];
-    alignas(16) uint32_t out[kLanes];
-    Store(at, index);
-    Store(out, src);
+    alignas(16) uint32_t cls[kLanes];
+    Store(at, node);
+    Store(cls, _mm_and_si128(class1, Set(1)));
+    const uint32_t* p[kLanes];
     for (int k = 0; k < kLanes; ++k) {
-      if ((bits >> k) & 1u) {
-        out[k] = base[at[k]];
+      p[k] = tables[cls[k]] + static_cast<size_t>(at[k]) * W;
+    }
+    if constexpr (W == 4) {
+      const R r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0]));
+      const R r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1]));
+      const R r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2]));
+      const R r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[3]));
+      const R t0 = _mm_unpacklo_epi32(r0, r1);
+      const R t1 = _mm_unpackhi_epi32(r0, r1);
+      const R t2 = _mm_unpacklo_epi32(r2, r3);
+      const R t3 = _mm_unpackhi_epi32(r2, r3);
+      out[0] = _mm_unpacklo_epi64(t0, t2);
+      out[1] = _mm_unpackhi_epi64(t0, t2);
+      out[2] = _mm_unpacklo_epi64(t1, t3);
+      out[3] = _mm_unpackhi_epi64(t1, t3);
+    } else if constexpr (W == 1) {
+      out[0] = _mm_setr_epi32(static_cast<int>(*p[0]), static_cast<int>(*p[1]), static_cast<int>(*p[2]),
+                              static_cast<int>(*p[3]));
+    } else {
+      const R a = _mm_shuffle_epi32(Two64(p[0], p[1]), _MM_SHUFFLE(3, 1, 2, 0));
+      const R b = _mm_shuffle_epi32(Two64(p[2], p[3]), _MM_SHUFFLE(3, 1, 2, 0));
+      out[0] = _mm_unpacklo_epi64(a, b);
+      out[1] = _mm_unpackhi_epi64(a, b);
+      if constexpr (W == 3) {
+        out[2] = _mm_setr_epi32(static_cast<int>(p[0][2]), static_cast<int>(p[1][2]), static_cast<int>(p[2][2]),
+                                static_cast<int>(p[3][2]));
       }
     }
-    return Load(out);
   }
 
   static R BytesClose(R a, R b, R limit) {
@@ -157,6 +179,12 @@ struct Sse41 {
   }
 
   static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+
+private:
+  static __m128i Two64(const uint32_t* first, const uint32_t* second) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
+  }
 };
 
 } // namespace halftone::simd
