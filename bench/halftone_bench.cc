@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrorDiffusionState.h"
+#include "KernelIsa.h"
 #include "ScreenKernels.h"
 
 namespace {
@@ -83,7 +84,15 @@ std::vector<uint16_t> Levels16(Pattern p) {
   return levels;
 }
 
-void BM_Screen(benchmark::State& state, ScreenKernel kernel, int bits, bool wide) {
+// The member of the best instruction set the processor runs (isa: or of another), as a job picks it.
+ScreenKernel ScreenMemberOf(int bits, bool wide, bool mono, KernelIsa isa = DetectedKernelIsa()) {
+  const ScreenKernelTableRow* row = ScreenKernelTableIn(isa, mono);
+  while (row->key != bits) ++row;
+  return wide ? row->kernel16 : row->kernel8;
+}
+
+void BM_Screen(benchmark::State& state, int bits, bool wide, bool mono, KernelIsa isa) {
+  const ScreenKernel kernel = ScreenMemberOf(bits, wide, mono, isa);
   const Fixture& f = SharedFixture();
   const Pattern p = static_cast<Pattern>(state.range(0));
   const std::vector<uint8_t> l8 = Levels8(p);
@@ -161,14 +170,17 @@ void BM_PlainFloydSteinberg(benchmark::State& state) {
 BENCHMARK(BM_CopyLevels)->ArgName("bytes_per_pixel")->Arg(1)->Arg(2);
 BENCHMARK(BM_PlainFloydSteinberg)->PATTERNS;
 
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8, Screen2Bit8, 2, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16, Screen2Bit16, 2, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8, Screen1Bit8, 1, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16, Screen1Bit16, 1, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8Mono, Screen2Bit8Mono, 2, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16Mono, Screen2Bit16Mono, 2, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8Mono, Screen1Bit8Mono, 1, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16Mono, Screen1Bit16Mono, 1, true)->PATTERNS;
+#define DETECTED DetectedKernelIsa()
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8, 2, false, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16, 2, true, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8, 1, false, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16, 1, true, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8Mono, 2, false, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16Mono, 2, true, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8Mono, 1, false, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16Mono, 1, true, true, DETECTED)->PATTERNS;
+// The main job's member in the scalar set, beside the one above.
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8_scalar, 2, false, false, KernelIsa::Scalar)->PATTERNS;
 
 BENCHMARK_CAPTURE(BM_ErrorDiffusion, ErrDiff1Bit_1x1_T6, ErrDiff1Bit_1x1_T6, 1)->PATTERNS;
 BENCHMARK_CAPTURE(BM_ErrorDiffusion, ErrDiff1Bit_1x1, ErrDiff1Bit_1x1, 1)->PATTERNS;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ScreenRuns.h"
 #include "ScreenTiling.h"
 
 namespace halftone {
@@ -35,7 +36,22 @@ inline bool GroupIsBlank(const Level* levels) {
 // in bits 7-6), 1-bit codes in one nibble (pixel 0 in bit 3). Straight from the i32 tables.
 template <int OutputBits, typename Level, bool HasAttributes>
 struct DirectCodes {
+  static constexpr screenrun::Compare kCompare = screenrun::Compare::Wide;
   const int32_t* table[2];
+
+  // The thresholds of one level of table t, as Code compares them.
+  void Thresholds(uint32_t level, uint32_t t, int32_t out[3]) const {
+    const int32_t* at = table[HasAttributes ? t : 0];
+    if constexpr (OutputBits == 2) {
+      at += TableLevel(static_cast<Level>(level)) * kThresholdsPerLevel2Bit;
+      out[0] = at[0];
+      out[1] = at[1];
+      out[2] = at[2];
+    } else {
+      out[0] = at[TableLevel(static_cast<Level>(level))];
+      out[1] = out[2] = 0;
+    }
+  }
 
   uint32_t Code(const Level* levels, const Level* attributes, const uint16_t* cells, int k) const {
     const int32_t* t = table[HasAttributes ? TableOf(attributes[k]) : 0];
@@ -68,7 +84,15 @@ constexpr uint64_t kGatherNibble = (1ull << 51) | (1ull << 34) | (1ull << 17) | 
 
 template <int OutputBits, bool HasAttributes>
 struct PackedCodes {
+  static constexpr screenrun::Compare kCompare = screenrun::Compare::Low13;
   uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
+
+  void Thresholds(uint32_t level, uint32_t t, int32_t out[3]) const {
+    const uint64_t entry = packed[HasAttributes ? t : 0][level];
+    for (int j = 0; j < 3; ++j) {
+      out[j] = static_cast<int32_t>((entry >> (16 * j)) & 0x1FFFu);
+    }
+  }
 
   explicit PackedCodes(const int32_t* const table[2]) {
     for (int32_t t = 0; t < (HasAttributes ? 2 : 1); ++t) {
@@ -109,7 +133,39 @@ struct PackedCodes {
 // A short span does not pay for the packing.
 constexpr int32_t kPackedSpanMin = 512;
 
-template <int OutputBits, typename Level, bool HasAttributes, bool Mono, typename Codes>
+// The level and table of 32 pixels from x when they share both (a stretch of a flat patch).
+template <typename Level, bool HasAttributes>
+bool UniformRun(const Level* levels, const Level* attributes, int32_t x, uint32_t& level, uint32_t& table) {
+  constexpr int32_t kWords = screenrun::kRunPixels * static_cast<int32_t>(sizeof(Level)) / 8;
+  const Level first = levels[x];
+  const uint64_t pattern = sizeof(Level) == 1 ? first * 0x0101010101010101ull : first * 0x0001000100010001ull;
+  uint64_t differs = 0;
+  for (int32_t w = 0; w < kWords; ++w) {
+    uint64_t word;
+    std::memcpy(&word, levels + x + w * (8 / static_cast<int32_t>(sizeof(Level))), 8);
+    differs |= word ^ pattern;
+  }
+  if (differs != 0) {
+    return false;
+  }
+  level = first;
+  table = 0;
+  if constexpr (HasAttributes) {
+    uint32_t any = 0;
+    uint32_t all = kTableSelectAttributeBit;
+    for (int32_t k = 0; k < screenrun::kRunPixels; ++k) {
+      any |= attributes[x + k];
+      all &= attributes[x + k];
+    }
+    if ((any & kTableSelectAttributeBit) != (all & kTableSelectAttributeBit)) {
+      return false;
+    }
+    table = TableOf(attributes[x]);
+  }
+  return true;
+}
+
+template <int OutputBits, typename Level, bool HasAttributes, bool Mono, KernelIsa Isa, typename Codes>
 void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, const Codes& codes, ScreenTiling& tiling,
                  int32_t x0, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
@@ -121,8 +177,43 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, con
     }
     return codes(levels + gx, HasAttributes ? attributes + gx : nullptr, tiling.Group());
   };
+  [[maybe_unused]] screenrun::UniformRun run = nullptr;
+  if constexpr (screenrun::kHasScreenRuns<Isa>) {
+    run = screenrun::UniformRunOf<Isa>(OutputBits, Codes::kCompare);
+  }
+  constexpr int32_t kRunBytes = screenrun::kRunPixels / g;
+  [[maybe_unused]] int32_t scalarUntil = first; // bytes before it are not tried as a run again
   for (int32_t i = first; i < last; ++i) {
     const int32_t x = i * g;
+    if constexpr (screenrun::kHasScreenRuns<Isa>) {
+      // A flat stretch: its thresholds read once, its 32 cells compared at once. 1-bit runs lie
+      // wholly inside the span, as their groups are read only there. A stretch that is not flat
+      // goes byte by byte.
+      uint32_t level = 0;
+      uint32_t table = 0;
+      const bool inside = OutputBits == 2 ? i + kRunBytes <= last : x >= x0 && x + screenrun::kRunPixels <= end;
+      if (i >= scalarUntil && inside && !UniformRun<Level, HasAttributes>(levels, attributes, x, level, table)) {
+        scalarUntil = i + kRunBytes;
+      } else if (i >= scalarUntil && inside) {
+        if (!Mono && level == 0) {
+          std::memset(out + i, 0, kRunBytes);
+          for (int32_t k = 0; k < screenrun::kRunGroups; ++k) {
+            tiling.Advance();
+          }
+        } else {
+          const uint16_t* cells[screenrun::kRunGroups];
+          for (auto& c : cells) {
+            c = tiling.Group();
+            tiling.Advance();
+          }
+          int32_t thresholds[3];
+          codes.Thresholds(level, table, thresholds);
+          run(out + i, cells, thresholds);
+        }
+        i += kRunBytes - 1;
+        continue;
+      }
+    }
     if constexpr (OutputBits == 2) {
       out[i] = static_cast<uint8_t>(group(x));
       tiling.Advance();
@@ -140,18 +231,18 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, con
   }
 }
 
-template <int OutputBits, typename Level, bool HasAttributes, bool Mono>
+template <int OutputBits, typename Level, bool HasAttributes, bool Mono, KernelIsa Isa>
 void ScreenRow(uint8_t* out, const Level* levels, const Level* attributes, const int32_t* const table[2],
                ScreenTiling& tiling, int32_t x0, int32_t end) {
   if constexpr (sizeof(Level) == 1) {
     if (end - x0 >= kPackedSpanMin) {
       const PackedCodes<OutputBits, HasAttributes> codes(table);
-      ScreenBytes<OutputBits, Level, HasAttributes, Mono>(out, levels, attributes, codes, tiling, x0, end);
+      ScreenBytes<OutputBits, Level, HasAttributes, Mono, Isa>(out, levels, attributes, codes, tiling, x0, end);
       return;
     }
   }
   const DirectCodes<OutputBits, Level, HasAttributes> codes{{table[0], table[1]}};
-  ScreenBytes<OutputBits, Level, HasAttributes, Mono>(out, levels, attributes, codes, tiling, x0, end);
+  ScreenBytes<OutputBits, Level, HasAttributes, Mono, Isa>(out, levels, attributes, codes, tiling, x0, end);
 }
 
 template <int OutputBits>
@@ -178,7 +269,7 @@ void MergeEdgeBytes1(uint8_t* out, int32_t /*reserved*/, uint8_t savedFirst, int
   MergeEdgeBytes<1>(out, savedFirst, x0, n);
 }
 
-template <int OutputBits, typename Level, bool Mono>
+template <int OutputBits, typename Level, bool Mono, KernelIsa Isa>
 void ScreenSpan(uint8_t* out, int32_t reserved, const void* levels, const void* attributes, LevelThresholdPair tables,
                 const ScreenMatrix* matrix, const MatrixOrigin* origin, int32_t x0, int32_t n, int32_t y) {
   if (out == nullptr || levels == nullptr || tables == nullptr || matrix == nullptr || origin == nullptr || x0 < 0 ||
@@ -194,9 +285,9 @@ void ScreenSpan(uint8_t* out, int32_t reserved, const void* levels, const void* 
   const auto* lv = static_cast<const Level*>(levels);
   const auto* at = static_cast<const Level*>(attributes);
   if (at != nullptr) {
-    ScreenRow<OutputBits, Level, true, Mono>(out, lv, at, table, tiling, x0, x0 + n);
+    ScreenRow<OutputBits, Level, true, Mono, Isa>(out, lv, at, table, tiling, x0, x0 + n);
   } else {
-    ScreenRow<OutputBits, Level, false, Mono>(out, lv, at, table, tiling, x0, x0 + n);
+    ScreenRow<OutputBits, Level, false, Mono, Isa>(out, lv, at, table, tiling, x0, x0 + n);
   }
   if constexpr (OutputBits == 2) {
     MergeEdgeBytes2(out, reserved, saved, x0, n);
@@ -221,5 +312,37 @@ template void ScreenSpan<1, uint8_t, true>(uint8_t*, int32_t, const void*, const
                                            const ScreenMatrix*, const MatrixOrigin*, int32_t, int32_t, int32_t);
 template void ScreenSpan<1, uint16_t, true>(uint8_t*, int32_t, const void*, const void*, LevelThresholdPair,
                                             const ScreenMatrix*, const MatrixOrigin*, int32_t, int32_t, int32_t);
+
+namespace {
+
+// A row for a bit_per_color key; the low four bits of the key give the output bits.
+template <KernelIsa Isa, bool Mono, int Key>
+constexpr ScreenKernelTableRow ScreenRowOf() {
+  return {Key, &ScreenSpan<(Key & 15), uint8_t, Mono, Isa>, &ScreenSpan<(Key & 15), uint16_t, Mono, Isa>};
+}
+
+// The keys of both tables, in order, and the end row.
+template <KernelIsa Isa, bool Mono>
+struct ScreenRows {
+  static constexpr ScreenKernelTableRow kRows[kScreenKernelTableRows] = {
+      ScreenRowOf<Isa, Mono, 1>(), ScreenRowOf<Isa, Mono, 2>(), ScreenRowOf<Isa, Mono, 34>(), {-1, nullptr, nullptr}};
+};
+
+} // namespace
+
+const ScreenKernelTableRow* ScreenKernelTableIn(KernelIsa isa, bool mono) {
+#if defined(HALFTONE_VECTOR_KERNELS)
+  if (KernelIsaRuns(isa) && isa == KernelIsa::Avx2) {
+    return mono ? ScreenRows<KernelIsa::Avx2, true>::kRows : ScreenRows<KernelIsa::Avx2, false>::kRows;
+  }
+  if (KernelIsaRuns(isa) && isa == KernelIsa::Sse41) {
+    return mono ? ScreenRows<KernelIsa::Sse41, true>::kRows : ScreenRows<KernelIsa::Sse41, false>::kRows;
+  }
+#endif
+  return mono ? kScreenKernelTableMono : kScreenKernelTable;
+}
+
+const ScreenKernelTableRow* const kScreenKernelTable = ScreenRows<KernelIsa::Scalar, false>::kRows;
+const ScreenKernelTableRow* const kScreenKernelTableMono = ScreenRows<KernelIsa::Scalar, true>::kRows;
 
 } // namespace halftone
