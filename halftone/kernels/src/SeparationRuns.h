@@ -65,25 +65,28 @@ struct SmoothHook {
   void (*forget)(void* state);
 };
 
+// The family's choices are the run's data, not its code: a run per ink count and walk kind serves
+// every family, as they differ only in steps that a chunk either takes or not.
 struct Run {
   RunInput in;
   RunOutput out;
   RunTables tables;
   RunState state;
-  int32_t pace;     // 0: two input pixels per step; 1, 2, 4: steps per input pixel
-  int32_t blankInk; // -1: none
+  int32_t pace;      // 0: two input pixels per step; 1, 2, 4: steps per input pixel
+  int32_t blankInk;  // -1: none (and every family without the blank-ink rule)
+  int32_t aux;       // 1: the auxiliary members (pixels with the auxiliary bit take their entry)
   int32_t pairMean;
-  SmoothHook smooth; // threshold families only
+  SmoothHook smooth; // the threshold families; apply is null for the others
 };
 
 // A run of `chunks` chunks, each of as many steps as the set has lanes.
 using RunFunction = void (*)(Run& run, int32_t chunks);
 
-// The CMYK 8-bit runs of one ink count N (row N - 4), for every walk kind and family.
+// The CMYK 8-bit runs of one ink count N (row N - 4).
 struct Cmyk8RunRow {
-  RunFunction singleRow[2][2]; // [blank rule][threshold step]
-  RunFunction twoRow[2][2][2]; // [blank rule][auxiliary][threshold step]
-  RunFunction scaled[2];       // [threshold step]
+  RunFunction singleRow;
+  RunFunction twoRow;
+  RunFunction scaled;
 };
 inline constexpr int32_t kCmyk8RunRows = 13; // 4 to 16 inks
 

@@ -113,7 +113,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         run.pace = pace;
         run.blankInk = blankInk;
         run.smooth = resample.template Hook<N>();
-        seprun::Cmyk8Runs<Isa>(N).singleRow[Blank][Threshold::kSteps](run, chunks);
+        seprun::Cmyk8Runs<Isa>(N).singleRow(run, chunks);
         CursorAfterRun<4, 1>(in, run);
         x += chunks * kLanes / pace;
         s = run.state.s;
@@ -215,8 +215,9 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
         seprun::Run run = RunFromWalk<4, 2>(in, out, luts, auxTable, p, s, drawn);
         run.pace = pace;
         run.blankInk = blankInk;
+        run.aux = Aux ? 1 : 0;
         run.smooth = resample.template Hook<N>();
-        seprun::Cmyk8Runs<Isa>(N).twoRow[Blank][Aux][Threshold::kSteps](run, chunks);
+        seprun::Cmyk8Runs<Isa>(N).twoRow(run, chunks);
         CursorAfterRun<4, 2>(in, run);
         p = run.state.p;
         s = run.state.s;
@@ -288,7 +289,7 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
         run.pace = 0;
         run.pairMean = pairMean ? 1 : 0;
         run.smooth = resample.template Hook<N>();
-        seprun::Cmyk8Runs<Isa>(N).scaled[Threshold::kSteps](run, chunks);
+        seprun::Cmyk8Runs<Isa>(N).scaled(run, chunks);
         CursorAfterRun<4, 2>(in, run);
         p = run.state.p;
         s = run.state.s;

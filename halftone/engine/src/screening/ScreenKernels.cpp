@@ -85,25 +85,34 @@ constexpr uint64_t kGatherNibble = (1ull << 51) | (1ull << 34) | (1ull << 17) | 
 template <int OutputBits, bool HasAttributes>
 struct PackedCodes {
   static constexpr screenrun::Compare kCompare = screenrun::Compare::Low13;
-  uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
+  static constexpr int32_t kPerLevel = OutputBits == 2 ? kThresholdsPerLevel2Bit : 1;
+  const int32_t* table[2];
+  // Packed on the first group that needs them: a row of flat stretches, screened a stretch at a
+  // time from the tables themselves, never does.
+  mutable bool packedReady = false;
+  mutable uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
 
-  void Thresholds(uint32_t level, uint32_t t, int32_t out[3]) const {
-    const uint64_t entry = packed[HasAttributes ? t : 0][level];
-    for (int j = 0; j < 3; ++j) {
-      out[j] = static_cast<int32_t>((entry >> (16 * j)) & 0x1FFFu);
-    }
-  }
+  explicit PackedCodes(const int32_t* const tables[2]) : table{tables[0], tables[1]} {}
 
-  explicit PackedCodes(const int32_t* const table[2]) {
+  void Pack() const {
     for (int32_t t = 0; t < (HasAttributes ? 2 : 1); ++t) {
-      for (int32_t level = 0; level < kLevelCount8; ++level) {
-        uint64_t word = 0;
-        for (int32_t j = 0; j < (OutputBits == 2 ? 3 : 1); ++j) {
-          const int32_t threshold = table[t][level * (OutputBits == 2 ? kThresholdsPerLevel2Bit : 1) + j];
-          word |= static_cast<uint64_t>(static_cast<uint32_t>(threshold) & 0x1FFFu) << (16 * j);
+      const int32_t* at = table[t];
+      for (int32_t level = 0; level < kLevelCount8; ++level, at += kPerLevel) {
+        uint64_t word = static_cast<uint32_t>(at[0]) & 0x1FFFu;
+        if constexpr (OutputBits == 2) {
+          word |= uint64_t{static_cast<uint32_t>(at[1]) & 0x1FFFu} << 16 | uint64_t{static_cast<uint32_t>(at[2]) & 0x1FFFu} << 32;
         }
         packed[t][level] = word;
       }
+    }
+    packedReady = true;
+  }
+
+  // The thresholds of one level of table t as the packed words hold them.
+  void Thresholds(uint32_t level, uint32_t t, int32_t out[3]) const {
+    const int32_t* at = table[HasAttributes ? t : 0] + level * kPerLevel;
+    for (int j = 0; j < 3; ++j) {
+      out[j] = j < kPerLevel ? static_cast<int32_t>(static_cast<uint32_t>(at[j]) & 0x1FFFu) : 0;
     }
   }
 
@@ -112,6 +121,9 @@ struct PackedCodes {
   }
 
   uint32_t operator()(const uint8_t* levels, const uint8_t* attributes, const uint16_t* cells) const {
+    if (!packedReady) [[unlikely]] {
+      Pack();
+    }
     if constexpr (OutputBits == 2) {
       auto code = [&](int k) {
         const uint64_t cell = ((cells[k] & 0x1FFFu) | 0x2000u) * kThreeLanes;

@@ -6,43 +6,45 @@
 #include <cstdint>
 #include <cstring>
 
+#include "VectorInline.h"
+
 namespace halftone::simd {
 
 struct Avx2 {
   using R = __m256i;
   static constexpr int kLanes = 8;
 
-  static R Zero() { return _mm256_setzero_si256(); }
-  static R Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-  static R Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  VECTOR_INLINE static R Zero() { return _mm256_setzero_si256(); }
+  VECTOR_INLINE static R Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  VECTOR_INLINE static R Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  VECTOR_INLINE static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   // Lane k holds k.
-  static R Steps() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  VECTOR_INLINE static R Steps() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 
-  static R Add(R a, R b) { return _mm256_add_epi32(a, b); }
-  static R Sub(R a, R b) { return _mm256_sub_epi32(a, b); }
-  static R Mul(R a, R b) { return _mm256_mullo_epi32(a, b); }
-  static R And(R a, R b) { return _mm256_and_si256(a, b); }
-  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-  static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
-  static R AndNot(R a, R b) { return _mm256_andnot_si256(b, a); } // a & ~b
+  VECTOR_INLINE static R Add(R a, R b) { return _mm256_add_epi32(a, b); }
+  VECTOR_INLINE static R Sub(R a, R b) { return _mm256_sub_epi32(a, b); }
+  VECTOR_INLINE static R Mul(R a, R b) { return _mm256_mullo_epi32(a, b); }
+  VECTOR_INLINE static R And(R a, R b) { return _mm256_and_si256(a, b); }
+  VECTOR_INLINE static R Or(R a, R b) { return _mm256_or_si256(a, b); }
+  VECTOR_INLINE static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
+  VECTOR_INLINE static R AndNot(R a, R b) { return _mm256_andnot_si256(b, a); } // a & ~b
   template <int S>
-  static R Shr(R a) { return _mm256_srli_epi32(a, S); }
+  VECTOR_INLINE static R Shr(R a) { return _mm256_srli_epi32(a, S); }
   template <int S>
-  static R Shl(R a) { return _mm256_slli_epi32(a, S); }
-  static R Eq(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
+  VECTOR_INLINE static R Shl(R a) { return _mm256_slli_epi32(a, S); }
+  VECTOR_INLINE static R Eq(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
   // Unsigned a < b.
-  static R Below(R a, R b) {
+  VECTOR_INLINE static R Below(R a, R b) {
     const R bias = Set(0x80000000u);
     return _mm256_cmpgt_epi32(_mm256_xor_si256(b, bias), _mm256_xor_si256(a, bias));
   }
-  static R Select(R mask, R yes, R no) { return _mm256_blendv_epi8(no, yes, mask); }
-  static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask))); }
+  VECTOR_INLINE static R Select(R mask, R yes, R no) { return _mm256_blendv_epi8(no, yes, mask); }
+  VECTOR_INLINE static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask))); }
   static constexpr uint32_t kAllBits = 0xFFu;
 
   // Table reads, one lane at a time: on the processors at hand eight loads and inserts cost less
   // than one gather instruction.
-  static R Table(const uint32_t* base, R index) {
+  VECTOR_INLINE static R Table(const uint32_t* base, R index) {
     alignas(32) uint32_t at[kLanes];
     Store(at, index);
     return _mm256_setr_epi32(static_cast<int>(base[at[0]]), static_cast<int>(base[at[1]]), static_cast<int>(base[at[2]]),
@@ -53,7 +55,7 @@ struct Avx2 {
   // The W words of node `node` of each lane's table (tables[1] where class1 is set), word w of
   // every lane in out[w]. Whole nodes are loaded and turned into words across the lanes.
   template <int W>
-  static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
+  VECTOR_INLINE static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
     alignas(32) uint32_t at[kLanes];
     alignas(32) uint32_t cls[kLanes];
     Store(at, node);
@@ -96,17 +98,17 @@ struct Avx2 {
   }
 
   // Lanes whose four bytes each lie within `limit` of the other's.
-  static R BytesClose(R a, R b, R limit) {
+  VECTOR_INLINE static R BytesClose(R a, R b, R limit) {
     const R distance = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
     return _mm256_cmpeq_epi32(_mm256_subs_epu8(distance, limit), _mm256_setzero_si256());
   }
 
   // The step's previous lane: lane k gets lane k - 1 of v, lane 0 gets `first`.
-  static R Previous(R v, uint32_t first) {
+  VECTOR_INLINE static R Previous(R v, uint32_t first) {
     const R shifted = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
     return _mm256_blend_epi32(shifted, Set(first), 1);
   }
-  static uint32_t Lane(R v, int k) {
+  VECTOR_INLINE static uint32_t Lane(R v, int k) {
     alignas(32) uint32_t out[kLanes];
     Store(out, v);
     return out[k];
@@ -114,7 +116,7 @@ struct Avx2 {
 
   // Block patterns from a run of words (pixels or attributes): `pace` 0 gives the even words
   // and the odd words of 2 x 8; pace 1 each of 8 words; 2 and 4 each of 4 and 2 words repeated.
-  static void Pattern(const uint32_t* p, int pace, R& first, R& second) {
+  VECTOR_INLINE static void Pattern(const uint32_t* p, int pace, R& first, R& second) {
     switch (pace) {
     case 0: {
       const R order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -140,7 +142,7 @@ struct Avx2 {
     }
   }
   // The same from bytes, each widened to a lane; reads only the bytes the pattern uses.
-  static void PatternBytes(const uint8_t* p, int pace, R& first, R& second) {
+  VECTOR_INLINE static void PatternBytes(const uint8_t* p, int pace, R& first, R& second) {
     switch (pace) {
     case 0: {
       const R order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -175,7 +177,7 @@ struct Avx2 {
 
   // Two inks of each step (bytes 0 and 2 of col0 and col1, the step's two columns) to the 16
   // columns of the even ink's plane row and of the odd ink's (null: not written).
-  static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
+  VECTOR_INLINE static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
     const R both = _mm256_or_si256(col0, _mm256_slli_epi32(col1, 8));
     const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2,
                                      3, 6, 7, 10, 11, 14, 15);
@@ -186,7 +188,7 @@ struct Avx2 {
     }
   }
   // One column per step: bytes 0 and 2 to 8 columns of the even and the odd ink's plane row.
-  static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
+  VECTOR_INLINE static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
     const R order = _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, 2, 6, 10,
                                      14, -1, -1, -1, -1, -1, -1, -1, -1);
     const R planes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, order), _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7));
@@ -197,7 +199,7 @@ struct Avx2 {
     }
   }
   // Byte 0 of each step's two columns to 16 columns of a row.
-  static void StorePairBytes(R col0, R col1, uint8_t* row) {
+  VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
     const R both = _mm256_or_si256(col0, _mm256_slli_epi32(col1, 8));
     const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13,
                                      -1, -1, -1, -1, -1, -1, -1, -1);
@@ -205,21 +207,21 @@ struct Avx2 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(packed));
   }
   // Byte 0 of each step to 8 columns of a row.
-  static void StoreColumnBytes(R v, uint8_t* row) {
+  VECTOR_INLINE static void StoreColumnBytes(R v, uint8_t* row) {
     const R order = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1, -1,
                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const R packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, order), _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(packed));
   }
 
-  static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+  VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 private:
-  static R Pair128(const uint32_t* low, const uint32_t* high) {
+  VECTOR_INLINE static R Pair128(const uint32_t* low, const uint32_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
   }
-  static __m128i Two64(const uint32_t* first, const uint32_t* second) {
+  VECTOR_INLINE static __m128i Two64(const uint32_t* first, const uint32_t* second) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
   }

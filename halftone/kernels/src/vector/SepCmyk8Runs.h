@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "SeparationRuns.h"
+#include "VectorInline.h"
 
 namespace halftone::seprun {
 
@@ -47,7 +48,7 @@ struct Cmyk8Lanes {
   static constexpr uint32_t kCloseness = 25;
 
   // The states of a chunk's steps.
-  static R States(uint32_t s) {
+  VECTOR_INLINE static R States(uint32_t s) {
     alignas(32) static constexpr uint32_t kA[8] = {kGeneratorJump.a[0], kGeneratorJump.a[1], kGeneratorJump.a[2],
                                                    kGeneratorJump.a[3], kGeneratorJump.a[4], kGeneratorJump.a[5],
                                                    kGeneratorJump.a[6], kGeneratorJump.a[7]};
@@ -57,15 +58,15 @@ struct Cmyk8Lanes {
     return V::Add(V::Mul(V::Set(s), V::Load(kA)), V::Load(kC));
   }
   // The state of the step after the chunk.
-  static uint32_t After(uint32_t s) { return kGeneratorJump.a[L] * s + kGeneratorJump.c[L]; }
+  VECTOR_INLINE static uint32_t After(uint32_t s) { return kGeneratorJump.a[L] * s + kGeneratorJump.c[L]; }
 
-  static R OddSteps() { return V::Eq(V::And(V::Steps(), V::Set(1)), V::Set(1)); }
+  VECTOR_INLINE static R OddSteps() { return V::Eq(V::And(V::Steps(), V::Set(1)), V::Set(1)); }
 
   // The jitter of each step: drawn afresh (s >> Shift) where the step's parity bit is clear,
   // the last draw with Flip toggled where it is set. Parities alternate; `firstSet` is the first
   // step's. `last` becomes the chunk's last fresh draw.
   template <int Shift, uint32_t Flip>
-  static R Jitter(R s, bool firstSet, uint32_t& last) {
+  VECTOR_INLINE static R Jitter(R s, bool firstSet, uint32_t& last) {
     const R fresh = V::template Shr<Shift>(s);
     const R flipped = V::Xor(V::Previous(fresh, last), V::Set(Flip));
     const R set = firstSet ? V::AndNot(V::Eq(fresh, fresh), OddSteps()) : OddSteps();
@@ -74,7 +75,7 @@ struct Cmyk8Lanes {
   }
 
   // Row r's pixels of the chunk as words: the input itself when packed, else assembled.
-  static void Colours(const RunInput& in, int row, int pace, R& first, R& second) {
+  VECTOR_INLINE static void Colours(const RunInput& in, int row, int pace, R& first, R& second) {
     const uint8_t* const* channel = in.channel + 4 * row;
     if (in.packed) {
       V::Pattern(reinterpret_cast<const uint32_t*>(channel[0]), pace, first, second);
@@ -92,7 +93,7 @@ struct Cmyk8Lanes {
     V::Pattern(staging, pace, first, second);
   }
 
-  static void Attributes(const RunInput& in, int row, int pace, R& first, R& second) {
+  VECTOR_INLINE static void Attributes(const RunInput& in, int row, int pace, R& first, R& second) {
     const uint8_t* at = in.attribute[row];
     if (in.attributeBytes == 0) {
       first = second = V::Set(*at);
@@ -110,7 +111,7 @@ struct Cmyk8Lanes {
     V::Pattern(staging, pace, first, second);
   }
 
-  static void Advance(RunInput& in, int rows, int pixels) {
+  VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {
     for (int e = 0; e < 4 * rows; ++e) {
       in.channel[e] += pixels * in.pixelBytes;
     }
@@ -119,13 +120,13 @@ struct Cmyk8Lanes {
     }
   }
 
-  static R Class1(R attribute) { return V::Eq(V::And(attribute, V::Set(kClassBits)), V::Set(1)); }
-  static R Clear(R attribute, uint32_t bits) { return V::Eq(V::And(attribute, V::Set(bits)), V::Zero()); }
-  static R HasBits(R attribute, uint32_t bits) { return V::Eq(Clear(attribute, bits), V::Zero()); }
+  VECTOR_INLINE static R Class1(R attribute) { return V::Eq(V::And(attribute, V::Set(kClassBits)), V::Set(1)); }
+  VECTOR_INLINE static R Clear(R attribute, uint32_t bits) { return V::Eq(V::And(attribute, V::Set(bits)), V::Zero()); }
+  VECTOR_INLINE static R HasBits(R attribute, uint32_t bits) { return V::Eq(Clear(attribute, bits), V::Zero()); }
 
   // The sharing test's three comparisons, A(x) with B(x'), A(x') with A(x) and A(x') with B(x),
   // and the class condition: all four pixels of class 1 or none.
-  static R Shared(R a0, R a1, R b0, R b1, R c0, R c1, R c2, R c3) {
+  VECTOR_INLINE static R Shared(R a0, R a1, R b0, R b1, R c0, R c1, R c2, R c3) {
     const R limit = V::Set(kCloseness * 0x01010101u);
     const R close = V::And(V::And(V::BytesClose(a0, b1, limit), V::BytesClose(a1, a0, limit)), V::BytesClose(a1, b0, limit));
     const R all = V::And(V::And(c0, c1), V::And(c2, c3));
@@ -134,7 +135,7 @@ struct Cmyk8Lanes {
   }
 
   // (sum of the block's four values + rounding) >> 2 in every channel.
-  static R Mean(R a0, R a1, R b0, R b1, R rounding) {
+  VECTOR_INLINE static R Mean(R a0, R a1, R b0, R b1, R rounding) {
     const R mask = V::Set(kLaneMask);
     const R r = V::Or(rounding, V::template Shl<16>(rounding));
     const R even = V::Add(V::Add(V::And(a0, mask), V::And(a1, mask)), V::Add(V::And(b0, mask), V::And(b1, mask)));
@@ -146,7 +147,7 @@ struct Cmyk8Lanes {
 
   // The grid positions of each channel: the input curve at its value, moved by the jitter. A
   // chunk of one colour (a flat patch) reads the curve once.
-  static void Grid(const uint32_t* curve, R colour, R jitter, R grid[4]) {
+  VECTOR_INLINE static void Grid(const uint32_t* curve, R colour, R jitter, R grid[4]) {
     const uint32_t first = V::Lane(colour, 0);
     if (V::Bits(V::Eq(colour, V::Set(first))) == V::kAllBits) {
       for (int c = 0; c < 4; ++c) {
@@ -162,7 +163,7 @@ struct Cmyk8Lanes {
   }
 
   // Four 5-bit node fields, channel 0 highest, joined unmasked as the walks join them.
-  static R NodeOf(const R grid[4], uint32_t offset) {
+  VECTOR_INLINE static R NodeOf(const R grid[4], uint32_t offset) {
     const R o = V::Set(offset);
     R n = V::template Shl<15>(V::template Shr<8>(V::Add(grid[0], o)));
     n = V::Or(n, V::template Shl<10>(V::template Shr<8>(V::Add(grid[1], o))));
@@ -170,7 +171,7 @@ struct Cmyk8Lanes {
     return V::Or(n, V::template Shr<8>(V::Add(grid[3], o)));
   }
 
-  static R WordIndex(R node, int w) {
+  VECTOR_INLINE static R WordIndex(R node, int w) {
     R first;
     if constexpr (kWords == 1) {
       first = node;
@@ -185,7 +186,7 @@ struct Cmyk8Lanes {
   }
 
   // Entry `index` of each lane's table of its class (one word per entry).
-  static R ClassTable(const uint32_t* const tables[2], R index, R class1) {
+  VECTOR_INLINE static R ClassTable(const uint32_t* const tables[2], R index, R class1) {
     R word[1];
     V::template NodeWords<1>(tables, index, class1, word);
     return word[0];
@@ -195,7 +196,7 @@ struct Cmyk8Lanes {
   // inks per addition with the rounding added to both halves. Lanes outside `active` give
   // nothing of use and read node 0 (in cache) rather than nodes no step needs.
   template <int Samples>
-  static void Lookup(const uint32_t* const nodes[2], const R grid[4], R active, R class1, R rounding,
+  VECTOR_INLINE static void Lookup(const uint32_t* const nodes[2], const R grid[4], R active, R class1, R rounding,
                      R lanes[kLanes]) {
     constexpr uint32_t kOffsetStep = 256 / Samples;
     constexpr int kShift = Samples == 4 ? 2 : 1;
@@ -236,7 +237,7 @@ struct Cmyk8Lanes {
   // (nothing past them is read). A prefetch changes no result.
   static constexpr int kAhead = 2;
   template <int Samples, int Shift, uint32_t Flip>
-  static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
+  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
     RunInput ahead = run.in;
     Advance(ahead, rows, (kAhead - 1) * V::PatternWords(run.pace));
     uint32_t last = Jump(s, kAhead * L - 1) >> Shift; // lane 0's last draw, when its parity bit is set
@@ -264,7 +265,7 @@ struct Cmyk8Lanes {
   }
 
   // The user colour table entry of each active lane's channel 3, as lanes.
-  static void AuxLanes(const uint32_t* aux, R colour, R active, R lanes[kLanes]) {
+  VECTOR_INLINE static void AuxLanes(const uint32_t* aux, R colour, R active, R lanes[kLanes]) {
     const R mask = V::Set(kLaneMask);
     const uint32_t* const tables[2] = {aux, aux};
     R words[kWords];
@@ -277,25 +278,25 @@ struct Cmyk8Lanes {
     }
   }
 
-  static void Choose(R mask, const R yes[kLanes], const R no[kLanes], R out[kLanes]) {
+  VECTOR_INLINE static void Choose(R mask, const R yes[kLanes], const R no[kLanes], R out[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
       out[k] = V::Select(mask, yes[k], no[k]);
     }
   }
 
   // The blank ink's value 0 in the lanes where `blank` is set.
-  static void ClearBlank(R lanes[kLanes], int blankInk, R blank) {
+  VECTOR_INLINE static void ClearBlank(R lanes[kLanes], int blankInk, R blank) {
     const R bits = V::And(blank, V::Set(0xFFu << (16 * (blankInk & 1))));
     lanes[blankInk >> 1] = V::AndNot(lanes[blankInk >> 1], bits);
   }
 
   // Columns p and p + 1 of every step, each ink's plane row in turn.
-  static void StorePairs(uint8_t* const* plane, int32_t p, const R col0[kLanes], const R col1[kLanes]) {
+  VECTOR_INLINE static void StorePairs(uint8_t* const* plane, int32_t p, const R col0[kLanes], const R col1[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
       V::StorePairPlanes(col0[k], col1[k], plane[2 * k] + p, 2 * k + 1 < N ? plane[2 * k + 1] + p : nullptr);
     }
   }
-  static void StoreColumns(uint8_t* const* plane, int32_t p, const R lanes[kLanes]) {
+  VECTOR_INLINE static void StoreColumns(uint8_t* const* plane, int32_t p, const R lanes[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
       V::StoreColumnPlanes(lanes[k], plane[2 * k] + p, 2 * k + 1 < N ? plane[2 * k + 1] + p : nullptr);
     }
@@ -303,7 +304,7 @@ struct Cmyk8Lanes {
 
   // The threshold step of the smooth lookups in `smoothBits`: the walk's own, handed the chunk
   // only when one of them meets a threshold (otherwise all it does is forget what it kept).
-  static void Smooth(Run& run, uint32_t smoothBits, uint32_t uniformBits, const R grid[4], R jitter, R colour,
+  VECTOR_INLINE static void Smooth(Run& run, uint32_t smoothBits, uint32_t uniformBits, const R grid[4], R jitter, R colour,
                      R class1, R lanes[kLanes]) {
     const RunTables& t = run.tables;
     const R limit0 = V::Select(class1, V::Set(t.limit[1][0]), V::Set(t.limit[0][0]));
@@ -334,7 +335,7 @@ struct Cmyk8Lanes {
   }
 
   // A scaled column's pair of values in one row merged through the pair curves of their classes.
-  static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1, R class1Next,
+  VECTOR_INLINE static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1, R class1Next,
                        R merged[kLanes]) {
     const R byte = V::Set(0xFF);
     for (int k = 0; k < kLanes; ++k) {
@@ -359,7 +360,7 @@ struct Cmyk8Lanes {
 };
 
 // Both input rows one row, an even factor: one four-sample lookup per pixel pair.
-template <class V, int N, bool Blank, bool Threshold>
+template <class V, int N>
 void SingleRowRuns(Run& run, int32_t chunks) {
   using C = Cmyk8Lanes<V, N>;
   using R = typename V::R;
@@ -384,13 +385,11 @@ void SingleRowRuns(Run& run, int32_t chunks) {
     C::Grid(run.tables.curve, colour, j, grid);
     R lanes[C::kLanes];
     C::template Lookup<4>(run.tables.nodes, grid, all, class1, V::And(V::template Shr<21>(s), V::Set(3)), lanes);
-    if constexpr (Threshold) {
+    if (run.smooth.apply != nullptr) {
       C::Smooth(run, V::kAllBits, V::kAllBits, grid, j, colour, class1, lanes);
     }
-    if constexpr (Blank) {
-      if (run.blankInk >= 0) {
-        C::ClearBlank(lanes, run.blankInk, V::And(V::Eq(colour, V::Zero()), C::Clear(attribute, C::kBlankStopBits)));
-      }
+    if (run.blankInk >= 0) {
+      C::ClearBlank(lanes, run.blankInk, V::And(V::Eq(colour, V::Zero()), C::Clear(attribute, C::kBlankStopBits)));
     }
     C::StorePairs(run.out.plane[0], st.p, lanes, lanes);
     if (run.out.attribute[0] != nullptr) {
@@ -415,7 +414,7 @@ struct BlockLanes {
   uint32_t sharedBits;
   R mean;
 
-  void Read(Run& run, int pace) {
+  VECTOR_INLINE void Read(Run& run, int pace) {
     C::Colours(run.in, 0, pace, pixel[0], pixel[1]);
     C::Colours(run.in, 1, pace, pixel[2], pixel[3]);
     C::Attributes(run.in, 0, pace, attribute[0], attribute[1]);
@@ -424,12 +423,12 @@ struct BlockLanes {
     for (int i = 0; i < 4; ++i) {
       class1[i] = C::Class1(attribute[i]);
     }
+    mean = V::Zero(); // the smooth lookup's, when a block is shared
   }
 
-  template <bool Aux>
-  void Share() {
+  VECTOR_INLINE void Share(bool aux) {
     shared = C::Shared(pixel[0], pixel[1], pixel[2], pixel[3], class1[0], class1[1], class1[2], class1[3]);
-    if constexpr (Aux) {
+    if (aux) {
       const R any = V::Or(V::Or(attribute[0], attribute[1]), V::Or(attribute[2], attribute[3]));
       shared = V::And(shared, C::Clear(any, C::kAuxBit));
     }
@@ -437,14 +436,13 @@ struct BlockLanes {
   }
 
   // One four-sample lookup at the block's mean, half the step's jitter; then the threshold step.
-  template <bool Threshold>
-  void SmoothLookup(Run& run, R s, R t, typename C::R lanes[C::kLanes]) {
+  VECTOR_INLINE void SmoothLookup(Run& run, R s, R t, typename C::R lanes[C::kLanes]) {
     mean = C::Mean(pixel[0], pixel[1], pixel[2], pixel[3], V::And(V::template Shr<23>(s), V::Set(3)));
     const R jitter = V::template Shr<1>(t);
     R grid[4];
     C::Grid(run.tables.curve, mean, jitter, grid);
     C::template Lookup<4>(run.tables.nodes, grid, shared, class1[0], V::And(V::template Shr<21>(s), V::Set(3)), lanes);
-    if constexpr (Threshold) {
+    if (run.smooth.apply != nullptr) {
       const R uniform =
           V::And(V::Eq(pixel[0], pixel[1]), V::And(V::Eq(pixel[0], pixel[2]), V::Eq(pixel[0], pixel[3])));
       C::Smooth(run, sharedBits, V::Bits(uniform), grid, jitter, mean, class1[0], lanes);
@@ -452,30 +450,27 @@ struct BlockLanes {
   }
 
   // The two-sample lookup of pixel i at the full jitter, in the lanes not shared.
-  template <bool Aux>
-  void EdgeLookup(Run& run, int i, R t, R rounding, typename C::R lanes[C::kLanes]) {
+  VECTOR_INLINE void EdgeLookup(Run& run, int i, R t, R rounding, typename C::R lanes[C::kLanes]) {
     R active = V::AndNot(V::Eq(shared, shared), shared);
     R auxPixels = V::Zero();
-    if constexpr (Aux) {
+    if (run.aux != 0) {
       auxPixels = V::And(active, C::HasBits(attribute[i], C::kAuxBit));
       active = V::AndNot(active, auxPixels);
     }
     R grid[4];
     C::Grid(run.tables.curve, pixel[i], t, grid);
     C::template Lookup<2>(run.tables.nodes, grid, active, class1[i], rounding, lanes);
-    if constexpr (Aux) {
-      if (V::Bits(auxPixels) != 0) {
-        C::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
-      }
+    if (V::Bits(auxPixels) != 0) {
+      C::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
     }
   }
 
-  R Blank(int i) const { return V::And(V::Eq(pixel[i], V::Zero()), C::Clear(attribute[i], C::kBlankStopBits)); }
-  R SharedBlank() const { return V::And(V::Eq(mean, V::Zero()), C::Clear(attribute[0], C::kBlankStopBits)); }
+  VECTOR_INLINE R Blank(int i) const { return V::And(V::Eq(pixel[i], V::Zero()), C::Clear(attribute[i], C::kBlankStopBits)); }
+  VECTOR_INLINE R SharedBlank() const { return V::And(V::Eq(mean, V::Zero()), C::Clear(attribute[0], C::kBlankStopBits)); }
 };
 
 // Two rows (or one, with an odd factor) in steps of two columns.
-template <class V, int N, bool Blank, bool Aux, bool Threshold>
+template <class V, int N>
 void TwoRowRuns(Run& run, int32_t chunks) {
   using C = Cmyk8Lanes<V, N>;
   using R = typename V::R;
@@ -488,11 +483,14 @@ void TwoRowRuns(Run& run, int32_t chunks) {
     const R t = C::template Jitter<25, 64>(s, (st.p & 2) != 0, st.last);
     BlockLanes<V, N> block;
     block.Read(run, pace);
-    block.template Share<Aux>();
+    block.Share(run.aux != 0);
     R smooth[K];
+    for (auto& lane : smooth) {
+      lane = V::Zero(); // read only where a block is shared, as computed
+    }
     if (block.sharedBits != 0) {
-      block.template SmoothLookup<Threshold>(run, s, t, smooth);
-    } else if constexpr (Threshold) {
+      block.SmoothLookup(run, s, t, smooth);
+    } else if (run.smooth.apply != nullptr) {
       run.smooth.forget(run.smooth.state);
     }
     R col[4][K];
@@ -507,20 +505,16 @@ void TwoRowRuns(Run& run, int32_t chunks) {
           for (int k = 0; k < K; ++k) {
             col[i][k] = col[i - 1][k];
           }
-          if constexpr (Blank) {
-            blank[i] = blank[i - 1];
-          }
+          blank[i] = blank[i - 1];
           continue;
         }
-        block.template EdgeLookup<Aux>(run, i, t, rounding, col[i]);
+        block.EdgeLookup(run, i, t, rounding, col[i]);
         if (block.sharedBits != 0) {
           C::Choose(block.shared, smooth, col[i], col[i]);
         }
-        if constexpr (Blank) {
-          blank[i] = block.Blank(i);
-        }
+        blank[i] = block.Blank(i);
       }
-      if constexpr (Blank) {
+      if (run.blankInk >= 0) {
         if (block.sharedBits != 0) {
           const R sharedBlank = block.SharedBlank();
           for (int i = 0; i < 4; ++i) {
@@ -534,15 +528,11 @@ void TwoRowRuns(Run& run, int32_t chunks) {
           col[i][k] = smooth[k];
         }
       }
-      if constexpr (Blank) {
-        blank[0] = blank[1] = blank[2] = blank[3] = block.SharedBlank();
-      }
+      blank[0] = blank[1] = blank[2] = blank[3] = block.SharedBlank();
     }
-    if constexpr (Blank) {
-      if (run.blankInk >= 0) {
-        for (int i = 0; i < 4; ++i) {
-          C::ClearBlank(col[i], run.blankInk, blank[i]);
-        }
+    if (run.blankInk >= 0) {
+      for (int i = 0; i < 4; ++i) {
+        C::ClearBlank(col[i], run.blankInk, blank[i]);
       }
     }
     C::StorePairs(run.out.plane[0], st.p, col[0], col[1]);
@@ -558,7 +548,7 @@ void TwoRowRuns(Run& run, int32_t chunks) {
 }
 
 // The factor 0x20001: one column of both rows from two input pixels per row.
-template <class V, int N, bool Threshold>
+template <class V, int N>
 void ScaledRuns(Run& run, int32_t chunks) {
   using C = Cmyk8Lanes<V, N>;
   using R = typename V::R;
@@ -569,11 +559,14 @@ void ScaledRuns(Run& run, int32_t chunks) {
     const R t = C::template Jitter<25, 64>(s, (st.p & 1) != 0, st.last);
     BlockLanes<V, N> block;
     block.Read(run, 0);
-    block.template Share<false>();
+    block.Share(false);
     R smooth[K];
+    for (auto& lane : smooth) {
+      lane = V::Zero(); // read only where a block is shared, as computed
+    }
     if (block.sharedBits != 0) {
-      block.template SmoothLookup<Threshold>(run, s, t, smooth);
-    } else if constexpr (Threshold) {
+      block.SmoothLookup(run, s, t, smooth);
+    } else if (run.smooth.apply != nullptr) {
       run.smooth.forget(run.smooth.state);
     }
     R row[2][K];
@@ -584,7 +577,7 @@ void ScaledRuns(Run& run, int32_t chunks) {
       const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
       R pixel[4][K];
       for (int i = 0; i < 4; ++i) {
-        block.template EdgeLookup<false>(run, i, t, rounding, pixel[i]);
+        block.EdgeLookup(run, i, t, rounding, pixel[i]);
       }
       for (int r = 0; r < 2; ++r) {
         if (run.pairMean != 0) {
@@ -618,13 +611,7 @@ void ScaledRuns(Run& run, int32_t chunks) {
 // The run table of one set of lanes, generated from the ink count list.
 template <class V, int N>
 constexpr Cmyk8RunRow Cmyk8RunRowOf() {
-  return {{{&SingleRowRuns<V, N, false, false>, &SingleRowRuns<V, N, false, true>},
-           {&SingleRowRuns<V, N, true, false>, &SingleRowRuns<V, N, true, true>}},
-          {{{&TwoRowRuns<V, N, false, false, false>, &TwoRowRuns<V, N, false, false, true>},
-            {&TwoRowRuns<V, N, false, true, false>, &TwoRowRuns<V, N, false, true, true>}},
-           {{&TwoRowRuns<V, N, true, false, false>, &TwoRowRuns<V, N, true, false, true>},
-            {&TwoRowRuns<V, N, true, true, false>, &TwoRowRuns<V, N, true, true, true>}}},
-          {&ScaledRuns<V, N, false>, &ScaledRuns<V, N, true>}};
+  return {&SingleRowRuns<V, N>, &TwoRowRuns<V, N>, &ScaledRuns<V, N>};
 }
 
 template <class V, size_t... I>

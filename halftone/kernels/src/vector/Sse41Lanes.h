@@ -7,39 +7,41 @@
 #include <cstdint>
 #include <cstring>
 
+#include "VectorInline.h"
+
 namespace halftone::simd {
 
 struct Sse41 {
   using R = __m128i;
   static constexpr int kLanes = 4;
 
-  static R Zero() { return _mm_setzero_si128(); }
-  static R Set(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-  static R Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static R Steps() { return _mm_setr_epi32(0, 1, 2, 3); }
+  VECTOR_INLINE static R Zero() { return _mm_setzero_si128(); }
+  VECTOR_INLINE static R Set(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  VECTOR_INLINE static R Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  VECTOR_INLINE static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  VECTOR_INLINE static R Steps() { return _mm_setr_epi32(0, 1, 2, 3); }
 
-  static R Add(R a, R b) { return _mm_add_epi32(a, b); }
-  static R Sub(R a, R b) { return _mm_sub_epi32(a, b); }
-  static R Mul(R a, R b) { return _mm_mullo_epi32(a, b); }
-  static R And(R a, R b) { return _mm_and_si128(a, b); }
-  static R Or(R a, R b) { return _mm_or_si128(a, b); }
-  static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
-  static R AndNot(R a, R b) { return _mm_andnot_si128(b, a); } // a & ~b
+  VECTOR_INLINE static R Add(R a, R b) { return _mm_add_epi32(a, b); }
+  VECTOR_INLINE static R Sub(R a, R b) { return _mm_sub_epi32(a, b); }
+  VECTOR_INLINE static R Mul(R a, R b) { return _mm_mullo_epi32(a, b); }
+  VECTOR_INLINE static R And(R a, R b) { return _mm_and_si128(a, b); }
+  VECTOR_INLINE static R Or(R a, R b) { return _mm_or_si128(a, b); }
+  VECTOR_INLINE static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
+  VECTOR_INLINE static R AndNot(R a, R b) { return _mm_andnot_si128(b, a); } // a & ~b
   template <int S>
-  static R Shr(R a) { return _mm_srli_epi32(a, S); }
+  VECTOR_INLINE static R Shr(R a) { return _mm_srli_epi32(a, S); }
   template <int S>
-  static R Shl(R a) { return _mm_slli_epi32(a, S); }
-  static R Eq(R a, R b) { return _mm_cmpeq_epi32(a, b); }
-  static R Below(R a, R b) {
+  VECTOR_INLINE static R Shl(R a) { return _mm_slli_epi32(a, S); }
+  VECTOR_INLINE static R Eq(R a, R b) { return _mm_cmpeq_epi32(a, b); }
+  VECTOR_INLINE static R Below(R a, R b) {
     const R bias = Set(0x80000000u);
     return _mm_cmpgt_epi32(_mm_xor_si128(b, bias), _mm_xor_si128(a, bias));
   }
-  static R Select(R mask, R yes, R no) { return _mm_blendv_epi8(no, yes, mask); }
-  static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(mask))); }
+  VECTOR_INLINE static R Select(R mask, R yes, R no) { return _mm_blendv_epi8(no, yes, mask); }
+  VECTOR_INLINE static uint32_t Bits(R mask) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(mask))); }
   static constexpr uint32_t kAllBits = 0xFu;
 
-  static R Table(const uint32_t* base, R index) {
+  VECTOR_INLINE static R Table(const uint32_t* base, R index) {
     alignas(16) uint32_t at[kLanes];
     Store(at, index);
     return _mm_setr_epi32(static_cast<int>(base[at[0]]), static_cast<int>(base[at[1]]), static_cast<int>(base[at[2]]),
@@ -47,7 +49,7 @@ struct Sse41 {
   }
 
   template <int W>
-  static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
+  VECTOR_INLINE static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
     alignas(16) uint32_t at[kLanes];
     alignas(16) uint32_t cls[kLanes];
     Store(at, node);
@@ -84,13 +86,13 @@ struct Sse41 {
     }
   }
 
-  static R BytesClose(R a, R b, R limit) {
+  VECTOR_INLINE static R BytesClose(R a, R b, R limit) {
     const R distance = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
     return _mm_cmpeq_epi32(_mm_subs_epu8(distance, limit), _mm_setzero_si128());
   }
 
-  static R Previous(R v, uint32_t first) { return _mm_insert_epi32(_mm_slli_si128(v, 4), static_cast<int>(first), 0); }
-  static uint32_t Lane(R v, int k) {
+  VECTOR_INLINE static R Previous(R v, uint32_t first) { return _mm_insert_epi32(_mm_slli_si128(v, 4), static_cast<int>(first), 0); }
+  VECTOR_INLINE static uint32_t Lane(R v, int k) {
     alignas(16) uint32_t out[kLanes];
     Store(out, v);
     return out[k];
@@ -98,7 +100,7 @@ struct Sse41 {
 
   // As Avx2::Pattern for four steps: pace 0 the even and odd words of 2 x 4, 1 each of 4, 2 each
   // of 2 words twice, 4 one word four times.
-  static void Pattern(const uint32_t* p, int pace, R& first, R& second) {
+  VECTOR_INLINE static void Pattern(const uint32_t* p, int pace, R& first, R& second) {
     switch (pace) {
     case 0: {
       const __m128 lo = _mm_castsi128_ps(Load(p));
@@ -121,7 +123,7 @@ struct Sse41 {
     }
     }
   }
-  static void PatternBytes(const uint8_t* p, int pace, R& first, R& second) {
+  VECTOR_INLINE static void PatternBytes(const uint8_t* p, int pace, R& first, R& second) {
     switch (pace) {
     case 0: {
       const R eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -150,7 +152,7 @@ struct Sse41 {
   }
   static constexpr int PatternWords(int pace) { return pace == 0 ? 8 : 4 / pace; }
 
-  static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
+  VECTOR_INLINE static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
     const R both = _mm_or_si128(col0, _mm_slli_epi32(col1, 8));
     const R planes = _mm_shuffle_epi8(both, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(even), planes);
@@ -158,7 +160,7 @@ struct Sse41 {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(planes, planes));
     }
   }
-  static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
+  VECTOR_INLINE static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
     const R planes = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1));
     const int32_t low = _mm_cvtsi128_si32(planes);
     std::memcpy(even, &low, 4);
@@ -167,21 +169,21 @@ struct Sse41 {
       std::memcpy(odd, &high, 4);
     }
   }
-  static void StorePairBytes(R col0, R col1, uint8_t* row) {
+  VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
     const R both = _mm_or_si128(col0, _mm_slli_epi32(col1, 8));
     const R packed = _mm_shuffle_epi8(both, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), packed);
   }
-  static void StoreColumnBytes(R v, uint8_t* row) {
+  VECTOR_INLINE static void StoreColumnBytes(R v, uint8_t* row) {
     const R packed = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     const int32_t four = _mm_cvtsi128_si32(packed);
     std::memcpy(row, &four, 4);
   }
 
-  static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+  VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 private:
-  static __m128i Two64(const uint32_t* first, const uint32_t* second) {
+  VECTOR_INLINE static __m128i Two64(const uint32_t* first, const uint32_t* second) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
   }
