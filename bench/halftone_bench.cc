@@ -401,10 +401,13 @@ void BM_RgbSeparation(benchmark::State& state, RgbFamilyCase family, SeparationC
   special.curve1 = curve.data();
   special.curve2 = curve.data();
 
-  KernelDispatchTable table = family == kRgbPlain                                  ? kSepRgb8MainTable
-                              : family == kRgbSpecial0 || family == kRgbSpecial3 ? kSepRgb8SpecialTable
-                                                                                 : kSepRgb8ThreshMainTable;
-  if (kind == kTwoRowAux) table = family == kRgbPlain ? kSepRgb8AuxTable : kSepRgb8ThreshAuxTable;
+  const auto tables = [](SeparationFamily f) { return SeparationTables(f, DetectedKernelIsa()); };
+  KernelDispatchTable table = family == kRgbPlain                                  ? tables(SeparationFamily::Rgb8).main
+                              : family == kRgbSpecial0 || family == kRgbSpecial3 ? tables(SeparationFamily::Rgb8Special).main
+                                                                                 : tables(SeparationFamily::Rgb8Thresh).main;
+  if (kind == kTwoRowAux) {
+    table = family == kRgbPlain ? tables(SeparationFamily::Rgb8).aux : tables(SeparationFamily::Rgb8Thresh).aux;
+  }
   const KernelDispatchRow& row = RgbRow(table, inks);
   SeparationKernel kernel = kind == kSingleRow ? row.singleRow : kind == kScaled ? row.scaled : row.twoRow;
   const uint32_t* auxArgument = family == kRgbSpecial0 || family == kRgbSpecial3

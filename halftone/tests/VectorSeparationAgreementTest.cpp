@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KernelIsa.h"
+#include "RgbSeparationTrials.h"
 #include "ThresholdTrials.h"
 
 namespace halftone::agreement {
@@ -113,6 +114,72 @@ TEST_P(VectorCmyk8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
 
 INSTANTIATE_TEST_SUITE_P(InkCounts, VectorCmyk8Agreement,
                          ::testing::Range(kSepCmyk8FirstInkCount, kSepCmyk8LastInkCount + 1));
+
+Outcome RunRgbOn(SeparationKernel kernel, RgbTrial& trial, const std::vector<uint8_t>& before, int32_t spanStart,
+                 int32_t spanEnd, const testing::RgbLutFixture& general, const testing::RgbLutFixture& class1,
+                 const uint32_t* aux) {
+  trial.band->memory = before;
+  trial.band->band.spanStart = spanStart;
+  trial.band->band.spanEnd = spanEnd;
+  trial.RunKernel(kernel, general, class1, aux);
+  return {trial.band->memory, trial.band->band.spanStart, trial.band->band.spanEnd,
+          std::vector<const uint8_t*>(trial.input->table, trial.input->table + 6)};
+}
+
+class VectorRgb8Agreement : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(VectorRgb8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
+  const std::vector<KernelIsa> sets = VectorSetsHere();
+  if (sets.empty()) {
+    GTEST_SKIP() << "no vector set runs on this processor";
+  }
+  const int32_t n = GetParam();
+  Rng rng(static_cast<uint32_t>(3301 * n));
+  testing::RgbLutFixture general(n);
+  testing::RgbLutFixture class1(n);
+  RandomiseRgb(general, rng);
+  RandomiseRgb(class1, rng);
+  const std::vector<uint32_t> aux = testing::MakeAuxTable(n, [&](int32_t, int32_t) { return uint8_t(rng()); });
+  const std::vector<RgbMember> scalar = RgbTableMembers(KernelIsa::Scalar);
+  for (KernelIsa isa : sets) {
+    const std::vector<RgbMember> vector = RgbTableMembers(isa);
+    ASSERT_EQ(scalar.size(), vector.size());
+    for (size_t i = 0; i < scalar.size(); ++i) {
+      if (scalar[i].inkCount != n) {
+        continue;
+      }
+      for (int trialIndex = 0; trialIndex < kVectorTrialsPerMember; ++trialIndex) {
+        RandomiseThresholds(general, rng);
+        RandomiseThresholds(class1, rng);
+        RgbTrial trial(rng, n, scalar[i].kind, kVectorTrialPixels);
+        RandomSpecialInk special(rng, n);
+        if (Chance(rng, 50)) {
+          special.settings.flags = 0; // the settings the vector members take up
+        }
+        const uint32_t* auxArgument = scalar[i].family == RgbTableFamily::Special
+                                          ? reinterpret_cast<const uint32_t*>(&special.settings)
+                                          : aux.data();
+        const std::vector<uint8_t> before = trial.band->memory;
+        const int32_t spanStart = trial.band->band.spanStart;
+        const int32_t spanEnd = trial.band->band.spanEnd;
+        const Outcome expected =
+            RunRgbOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument);
+        const Outcome got = RunRgbOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument);
+        SCOPED_TRACE(::testing::Message() << KernelIsaName(isa) << " family " << int(scalar[i].family) << " kind "
+                                          << int(scalar[i].kind) << " trial " << trialIndex << " factor " << trial.factor
+                                          << " pixels " << trial.firstPixel << ".." << trial.endPixel << " mode "
+                                          << special.settings.mode << " flags " << special.settings.flags);
+        ASSERT_EQ(got.memory, expected.memory);
+        ASSERT_EQ(got.spanStart, expected.spanStart);
+        ASSERT_EQ(got.spanEnd, expected.spanEnd);
+        ASSERT_EQ(got.rows, expected.rows);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InkCounts, VectorRgb8Agreement,
+                         ::testing::Values(1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
 
 } // namespace
 } // namespace halftone::agreement

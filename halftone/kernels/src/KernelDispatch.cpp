@@ -55,11 +55,11 @@ FamilyTablePair SeparationTables(SeparationFamily family, KernelIsa isa) {
   case SeparationFamily::Cmyk16:
     return {kSepCmyk16MainTable, kSepCmyk16AuxTable};
   case SeparationFamily::Rgb8:
-    return {kSepRgb8MainTable, kSepRgb8AuxTable};
+    return seprgb8::SepRgb8SetsIn(isa)[0];
   case SeparationFamily::Rgb8Special:
-    return {kSepRgb8SpecialTable, nullptr};
+    return seprgb8::SepRgb8SetsIn(isa)[1];
   case SeparationFamily::Rgb8Thresh:
-    return {kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable};
+    return seprgb8::SepRgb8SetsIn(isa)[2];
   case SeparationFamily::Rgb16:
     return {kSepRgb16MainTable, kSepRgb16AuxTable};
   }

@@ -6,6 +6,7 @@
 // (SeparationSteps.h); the lookups here are the three-channel ones.
 #include <cstdint>
 
+#include "KernelIsa.h"
 #include "LutPacking.h"
 #include "PreparedLut.h"
 #include "Rgb3Input.h"
@@ -13,6 +14,7 @@
 #include "SepRgb8Special.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
+#include "SeparationRunCall.h"
 #include "SeparationSteps.h"
 
 namespace halftone::seprgb8 {
@@ -25,6 +27,7 @@ using sepcmyk8::AuxLanes;
 using sepcmyk8::BlockMean;
 using sepcmyk8::BlockStep;
 using sepcmyk8::ClassOf;
+using sepcmyk8::CursorAfterRun;
 using sepcmyk8::CursorAt;
 using sepcmyk8::EntryLanes;
 using sepcmyk8::InkOf;
@@ -32,11 +35,14 @@ using sepcmyk8::kAuxBit;
 using sepcmyk8::MergeColumn;
 using sepcmyk8::PairCurves;
 using sepcmyk8::RepeatsColumn;
+using sepcmyk8::RunFromWalk;
 using sepcmyk8::ScaledSteps;
+using sepcmyk8::SingleRowPace;
 using sepcmyk8::SingleRowSteps;
 using sepcmyk8::StepJitter;
 using sepcmyk8::StoreColumn;
 using sepcmyk8::StorePair;
+using sepcmyk8::TwoRowPace;
 using sepcmyk8::TwoRowSteps;
 using sepcmyk8::WalkOutput;
 
@@ -124,6 +130,22 @@ bool FamilyCanRun(const uint32_t* aux) {
   }
 }
 
+// Hands the run the family's own choices; false when the run cannot serve the call (special
+// inks whose values go through the settings' rules, which only the walk's own steps make).
+template <int N, Rgb8Family F, int Walk>
+bool FamilyRun(FamilyState<F>& family, seprun::Run& run) {
+  if constexpr (F == Rgb8Family::Special) {
+    if (family.settings->flags != 0) {
+      return false;
+    }
+    run.specialMode = family.mode;
+    run.specialPlane = family.special;
+  } else if constexpr (F == Rgb8Family::Thresh) {
+    run.smooth = family.template Hook<N, Walk>();
+  }
+  return true;
+}
+
 // Plane m of the pair's two columns: the special-ink family's mode picks which planes get the
 // values, which get 0 and (an unknown mode) which are not written.
 template <int N, Rgb8Family F>
@@ -152,15 +174,15 @@ inline bool ThresholdsIdle(const PreparedLut* const* luts) {
 
 // Both input rows are one row and the factor is even: one two-node lookup per output pixel pair
 // of band row 0, the input read once per pixel.
-template <int N, Rgb8Family F>
+template <int N, Rgb8Family F, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, BandBuffer* band, uint32_t seed,
                           int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                           const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                           int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbSingleRow<N, Rgb8Family::Plain>(luts, aux, band, seed, pixelOffset, elementSize, factor, rows,
-                                                 attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbSingleRow<N, Rgb8Family::Plain, Isa>(luts, aux, band, seed, pixelOffset, elementSize, factor, rows,
+                                                      attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -197,7 +219,24 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
       }
       StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
     };
-    SingleRowSteps<25>(in, out, factor, firstPixel, endPixel, band->stride, seed, seed >> 25, read, pair);
+    int32_t x = firstPixel;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = SingleRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (endPixel - firstPixel) * pace / kLanes;
+      seprun::Run run = RunFromWalk<3, 1>(in, out, luts, nullptr, factor * firstPixel, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kSingleRowWalk>(family, run)) {
+        run.pace = pace;
+        seprun::Rgb8Runs<Isa>(N).singleRow(run, chunks);
+        CursorAfterRun<3, 1>(in, run);
+        x += chunks * kLanes / pace;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    SingleRowSteps<25>(in, out, factor, x, endPixel, band->stride, s, drawn, read, pair);
   }
   in.StoreBack(*rows);
 }
@@ -205,15 +244,15 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
 // Two rows (or one, with an odd factor) in steps of two output columns: a smooth 2x2 block
 // shares one two-node lookup at its mean, any other gets one node per pixel at the full jitter.
 // Aux: pixels with the auxiliary bit take the user colour table entry of their channel 2.
-template <int N, Rgb8Family F, bool Aux>
+template <int N, Rgb8Family F, bool Aux, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbTwoRow<N, Rgb8Family::Plain, Aux>(luts, auxTable, band, seed, pixelOffset, elementSize, factor, rows,
-                                                   attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbTwoRow<N, Rgb8Family::Plain, Aux, Isa>(luts, auxTable, band, seed, pixelOffset, elementSize, factor,
+                                                        rows, attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -274,23 +313,41 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
       StoreInks<N, F>(family, out.plane[0], step.p, lanes[0], lanes[1], step.pairFits);
       StoreInks<N, F>(family, out.plane[1], step.p, lanes[2], lanes[3], step.pairFits);
     };
-    TwoRowSteps<Aux>(in, out, factor, static_cast<int32_t>(start), static_cast<int32_t>(int64_t{factor} * endPixel),
-                     band->stride, seed, seed >> 25, body);
+    const int32_t last = static_cast<int32_t>(int64_t{factor} * endPixel);
+    int32_t p = static_cast<int32_t>(start);
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = TwoRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (last - p) / (2 * kLanes);
+      seprun::Run run = RunFromWalk<3, 2>(in, out, luts, auxTable, p, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kTwoRowWalk>(family, run)) {
+        run.pace = pace;
+        run.aux = Aux ? 1 : 0;
+        seprun::Rgb8Runs<Isa>(N).twoRow(run, chunks);
+        CursorAfterRun<3, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    TwoRowSteps<Aux>(in, out, factor, p, last, band->stride, s, drawn, body);
   }
   in.StoreBack(*rows);
 }
 
 // The factor 0x20001: one output column of both band rows from two input pixels, the two values
 // of a row merged by their truncated mean, or through the pair curves when the band asks.
-template <int N, Rgb8Family F>
+template <int N, Rgb8Family F, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbScaled<N, Rgb8Family::Plain>(luts, nullptr, band, seed, pixelOffset, elementSize, factor, rows,
-                                              attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbScaled<N, Rgb8Family::Plain, Isa>(luts, nullptr, band, seed, pixelOffset, elementSize, factor, rows,
+                                                   attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -332,7 +389,24 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
       }
       MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };
-    ScaledSteps(in, out, firstPixel / 2, endPixel / 2, seed, seed >> 25, body);
+    int32_t p = firstPixel / 2;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t chunks = (endPixel / 2 - p) / kLanes;
+      seprun::Run run = RunFromWalk<3, 2>(in, out, luts, nullptr, p, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kScaledWalk>(family, run)) {
+        run.pace = 0;
+        run.pairMean = pairMean ? 1 : 0;
+        seprun::Rgb8Runs<Isa>(N).scaled(run, chunks);
+        CursorAfterRun<3, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    ScaledSteps(in, out, p, endPixel / 2, s, drawn, body);
   }
   in.StoreBack(*rows);
 }

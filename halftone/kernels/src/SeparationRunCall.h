@@ -52,6 +52,7 @@ seprun::Run RunFromWalk(const Cursor& in, const OutputRows<N, Rows>& out, const 
   run.tables.aux = auxTable;
   run.state = {s, drawn, p};
   run.blankInk = -1;
+  run.specialMode = 2;
   return run;
 }
 

@@ -53,7 +53,8 @@ struct SmoothSteps {
   uint32_t uniform; // bit k: step k's block is one colour
   uint32_t grid[4][8];
   uint32_t jitter[8];
-  uint32_t colour[8]; // the lookup's channel values, channel c in byte c
+  uint32_t colour[8];   // the lookup's channel values, channel c in byte c
+  uint32_t recorded[8]; // the colour the RGB step records for the next (a block's mean or first pixel)
   uint32_t lutClass[8];
   uint32_t lane0[8]; // inks 0 and 1, then 2 and 3: the step rewrites them
   uint32_t lane1[8];
@@ -62,7 +63,8 @@ struct SmoothSteps {
 struct SmoothHook {
   void* state;
   void (*apply)(void* state, const uint32_t* const nodes[2], SmoothSteps& steps);
-  void (*forget)(void* state);
+  void (*forget)(void* state); // what a chunk without a smooth lookup, or (CMYK) without a trigger, does
+  bool everyChunk;             // the step keeps state from every smooth lookup, triggered or not
 };
 
 // The family's choices are the run's data, not its code: a run per ink count and walk kind serves
@@ -76,23 +78,31 @@ struct Run {
   int32_t blankInk;  // -1: none (and every family without the blank-ink rule)
   int32_t aux;       // 1: the auxiliary members (pixels with the auxiliary bit take their entry)
   int32_t pairMean;
+  int32_t specialMode;  // the special-ink family's SpecialInkSettings::mode; 2 (every plane) for the others
+  int32_t specialPlane;
   SmoothHook smooth; // the threshold families; apply is null for the others
 };
 
 // A run of `chunks` chunks, each of as many steps as the set has lanes.
 using RunFunction = void (*)(Run& run, int32_t chunks);
 
-// The CMYK 8-bit runs of one ink count N (row N - 4).
-struct Cmyk8RunRow {
+// The 8-bit runs of one ink count and input.
+struct Sep8RunRow {
   RunFunction singleRow;
   RunFunction twoRow;
   RunFunction scaled;
 };
-inline constexpr int32_t kCmyk8RunRows = 13; // 4 to 16 inks
 
-using Cmyk8RunTable = std::array<Cmyk8RunRow, kCmyk8RunRows>;
-extern const Cmyk8RunTable kCmyk8RunsSse41;
-extern const Cmyk8RunTable kCmyk8RunsAvx2;
+// Rows for 1 and 4 to 16 inks.
+inline constexpr int32_t kSep8RunRows = 14;
+constexpr int Sep8RunInkCount(int row) { return row == 0 ? 1 : row + 3; }
+constexpr int Sep8RunRowOfInks(int n) { return n == 1 ? 0 : n - 3; }
+
+using Sep8RunTable = std::array<Sep8RunRow, kSep8RunRows>;
+extern const Sep8RunTable kCmyk8RunsSse41; // rows 4 to 16 only
+extern const Sep8RunTable kCmyk8RunsAvx2;
+extern const Sep8RunTable kRgb8RunsSse41;
+extern const Sep8RunTable kRgb8RunsAvx2;
 
 // Steps per chunk of a set.
 constexpr int32_t RunLanes(KernelIsa isa) { return isa == KernelIsa::Avx2 ? 8 : isa == KernelIsa::Sse41 ? 4 : 0; }
@@ -108,9 +118,15 @@ template <KernelIsa Isa>
 inline constexpr bool kHasRuns = kVectorRunsBuilt && Isa != KernelIsa::Scalar;
 
 template <KernelIsa Isa>
-const Cmyk8RunRow& Cmyk8Runs(int n) {
+const Sep8RunRow& Cmyk8Runs(int n) {
   static_assert(kHasRuns<Isa>);
-  return (Isa == KernelIsa::Avx2 ? kCmyk8RunsAvx2 : kCmyk8RunsSse41)[n - 4];
+  return (Isa == KernelIsa::Avx2 ? kCmyk8RunsAvx2 : kCmyk8RunsSse41)[Sep8RunRowOfInks(n)];
+}
+
+template <KernelIsa Isa>
+const Sep8RunRow& Rgb8Runs(int n) {
+  static_assert(kHasRuns<Isa>);
+  return (Isa == KernelIsa::Avx2 ? kRgb8RunsAvx2 : kRgb8RunsSse41)[Sep8RunRowOfInks(n)];
 }
 
 } // namespace halftone::seprun

@@ -12,4 +12,8 @@ std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa);       // {SepCmyk8
 std::array<FamilyTablePair, 2> SepCmyk8ThreshSetsIn(KernelIsa isa); // {SepCmyk8Thresh, SepCmyk8ThreshBlank}
 } // namespace sepcmyk8
 
+namespace seprgb8 {
+std::array<FamilyTablePair, 3> SepRgb8SetsIn(KernelIsa isa); // {SepRgb8, SepRgb8Special, SepRgb8Thresh}
+} // namespace seprgb8
+
 } // namespace halftone

@@ -109,7 +109,8 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
       const int32_t pace = SingleRowPace(factor);
       const int32_t chunks = pace < 0 ? 0 : (endPixel - firstPixel) * pace / kLanes;
       if (chunks > 0) {
-        seprun::Run run = RunFromWalk<4, 1>(in, out, luts, nullptr, factor * firstPixel, s, drawn);
+        // The run draws the jitter of the two-row walks (s >> 25) and halves it as this walk does.
+        seprun::Run run = RunFromWalk<4, 1>(in, out, luts, nullptr, factor * firstPixel, s, seed >> 25);
         run.pace = pace;
         run.blankInk = blankInk;
         run.smooth = resample.template Hook<N>();
@@ -117,7 +118,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         CursorAfterRun<4, 1>(in, run);
         x += chunks * kLanes / pace;
         s = run.state.s;
-        drawn = run.state.last;
+        drawn = run.state.last >> 1;
       }
     }
     SingleRowSteps<26>(in, out, factor, x, endPixel, band->stride, s, drawn, read, pair);

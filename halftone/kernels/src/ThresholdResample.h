@@ -76,7 +76,7 @@ public:
   // The step as a vector run hands it over, a chunk of steps at a time.
   template <int N>
   seprun::SmoothHook Hook() {
-    return {this, &ApplySteps<N>, &ForgetSteps};
+    return {this, &ApplySteps<N>, &ForgetSteps, false};
   }
 
 private:

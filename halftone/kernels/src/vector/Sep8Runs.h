@@ -1,9 +1,10 @@
 #pragma once
-// The vector runs of the CMYK 8-bit walks over one set of lanes V (Avx2Lanes.h, Sse41Lanes.h):
-// the steps of a chunk side by side, one per lane, each made exactly as the walk's own step makes
-// it (the same jitter, rounding, sharing test, lookups and writes), the table reads gathered.
-// A pixel's four channels travel as the four bytes of one word. Everything here is a template
-// over V, so the sources of two instruction sets share no code.
+// The vector runs of the 8-bit separation walks (CMYK and RGB input) over one set of lanes V
+// (Avx2Lanes.h, Sse41Lanes.h) and one grid G (Cmyk4Grid, Rgb3Grid): the steps of a chunk side by
+// side, one per lane, each made exactly as the walk's own step makes it (the same jitter,
+// rounding, sharing test, lookups and writes). A pixel's channels travel as the bytes of one
+// word. Everything here is a template over V, so the sources of two instruction sets share no
+// code.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +36,43 @@ constexpr GeneratorJump MakeGeneratorJump() {
 
 inline constexpr GeneratorJump kGeneratorJump = MakeGeneratorJump();
 
-template <class V, int N>
-struct Cmyk8Lanes {
+// CMYK input: four channels, a dense grid of 32 nodes each (5-bit fields); a smooth lookup takes
+// four nodes a quarter step apart at half the jitter, a pixel's own lookup two nodes half a step
+// apart at the full jitter; the user colour table is indexed by channel 3.
+struct Cmyk4Grid {
+  static constexpr int kChannels = 4;
+  static constexpr int kFieldBits = 5;
+  static constexpr int kSmoothSamples = 4;
+  static constexpr int kSmoothJitterShift = 1;
+  static constexpr int kSmoothRoundingShift = 21;
+  static constexpr uint32_t kSmoothRoundingMask = 3;
+  static constexpr int kEdgeSamples = 2;
+  static constexpr int kEdgeJitterScale = 1;
+  static constexpr int kEdgeRoundingShift = 22;
+  static constexpr int kAuxChannel = 3;
+};
+
+// RGB input: three channels, 64 nodes each (6-bit fields); a smooth lookup takes two nodes half a
+// step apart at the jitter, a pixel's own lookup the one node at twice the jitter, unrounded; the
+// user colour table is indexed by channel 2.
+struct Rgb3Grid {
+  static constexpr int kChannels = 3;
+  static constexpr int kFieldBits = 6;
+  static constexpr int kSmoothSamples = 2;
+  static constexpr int kSmoothJitterShift = 0;
+  static constexpr int kSmoothRoundingShift = 22;
+  static constexpr uint32_t kSmoothRoundingMask = 1;
+  static constexpr int kEdgeSamples = 1;
+  static constexpr int kEdgeJitterScale = 2;
+  static constexpr int kEdgeRoundingShift = -1; // none
+  static constexpr int kAuxChannel = 2;
+};
+
+template <class V, class G, int N>
+struct Sep8Lanes {
   using R = typename V::R;
   static constexpr int L = V::kLanes;
+  static constexpr int C = G::kChannels;
   static constexpr int kWords = (N + 3) / 4; // node words per grid node
   static constexpr int kLanes = (N + 1) / 2; // lanes of two inks
   static constexpr uint32_t kLaneMask = 0x00FF00FFu;
@@ -74,10 +108,11 @@ struct Cmyk8Lanes {
     return V::Select(set, flipped, fresh);
   }
 
-  // Row r's pixels of the chunk as words: the input itself when packed, else assembled.
+  // Row r's pixels of the chunk as words (channel c in byte c): the input itself when packed,
+  // else assembled.
   VECTOR_INLINE static void Colours(const RunInput& in, int row, int pace, R& first, R& second) {
-    const uint8_t* const* channel = in.channel + 4 * row;
-    if (in.packed) {
+    const uint8_t* const* channel = in.channel + C * row;
+    if (C == 4 && in.packed) {
       V::Pattern(reinterpret_cast<const uint32_t*>(channel[0]), pace, first, second);
       return;
     }
@@ -87,8 +122,11 @@ struct Cmyk8Lanes {
     const ptrdiff_t high = in.highByte;
     for (int x = 0; x < count; ++x) {
       const ptrdiff_t at = x * step + high;
-      staging[x] = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16 |
-                   uint32_t{channel[3][at]} << 24;
+      uint32_t word = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16;
+      if constexpr (C == 4) {
+        word |= uint32_t{channel[3][at]} << 24;
+      }
+      staging[x] = word;
     }
     V::Pattern(staging, pace, first, second);
   }
@@ -112,7 +150,7 @@ struct Cmyk8Lanes {
   }
 
   VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {
-    for (int e = 0; e < 4 * rows; ++e) {
+    for (int e = 0; e < C * rows; ++e) {
       in.channel[e] += pixels * in.pixelBytes;
     }
     for (int r = 0; r < rows; ++r) {
@@ -125,7 +163,7 @@ struct Cmyk8Lanes {
   VECTOR_INLINE static R HasBits(R attribute, uint32_t bits) { return V::Eq(Clear(attribute, bits), V::Zero()); }
 
   // The sharing test's three comparisons, A(x) with B(x'), A(x') with A(x) and A(x') with B(x),
-  // and the class condition: all four pixels of class 1 or none.
+  // and the class condition: all four pixels of class 1 or none. (An RGB word's byte 3 is 0.)
   VECTOR_INLINE static R Shared(R a0, R a1, R b0, R b1, R c0, R c1, R c2, R c3) {
     const R limit = V::Set(kCloseness * 0x01010101u);
     const R close = V::And(V::And(V::BytesClose(a0, b1, limit), V::BytesClose(a1, a0, limit)), V::BytesClose(a1, b0, limit));
@@ -147,10 +185,10 @@ struct Cmyk8Lanes {
 
   // The grid positions of each channel: the input curve at its value, moved by the jitter. A
   // chunk of one colour (a flat patch) reads the curve once.
-  VECTOR_INLINE static void Grid(const uint32_t* curve, R colour, R jitter, R grid[4]) {
+  VECTOR_INLINE static void Grid(const uint32_t* curve, R colour, R jitter, R grid[C]) {
     const uint32_t first = V::Lane(colour, 0);
     if (V::Bits(V::Eq(colour, V::Set(first))) == V::kAllBits) {
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < C; ++c) {
         grid[c] = V::Add(V::Set(curve[(first >> (8 * c)) & 0xFF]), jitter);
       }
       return;
@@ -159,16 +197,21 @@ struct Cmyk8Lanes {
     grid[0] = V::Add(V::Table(curve, V::And(colour, byte)), jitter);
     grid[1] = V::Add(V::Table(curve, V::And(V::template Shr<8>(colour), byte)), jitter);
     grid[2] = V::Add(V::Table(curve, V::And(V::template Shr<16>(colour), byte)), jitter);
-    grid[3] = V::Add(V::Table(curve, V::template Shr<24>(colour)), jitter);
+    if constexpr (C == 4) {
+      grid[3] = V::Add(V::Table(curve, V::template Shr<24>(colour)), jitter);
+    }
   }
 
-  // Four 5-bit node fields, channel 0 highest, joined unmasked as the walks join them.
-  VECTOR_INLINE static R NodeOf(const R grid[4], uint32_t offset) {
+  // The node fields of every channel, channel 0 highest, joined unmasked as the walks join them.
+  VECTOR_INLINE static R NodeOf(const R grid[C], uint32_t offset) {
+    constexpr int B = G::kFieldBits;
     const R o = V::Set(offset);
-    R n = V::template Shl<15>(V::template Shr<8>(V::Add(grid[0], o)));
-    n = V::Or(n, V::template Shl<10>(V::template Shr<8>(V::Add(grid[1], o))));
-    n = V::Or(n, V::template Shl<5>(V::template Shr<8>(V::Add(grid[2], o))));
-    return V::Or(n, V::template Shr<8>(V::Add(grid[3], o)));
+    R n = V::template Shl<B*(C - 1)>(V::template Shr<8>(V::Add(grid[0], o)));
+    n = V::Or(n, V::template Shl<B*(C - 2)>(V::template Shr<8>(V::Add(grid[1], o))));
+    if constexpr (C == 4) {
+      n = V::Or(n, V::template Shl<B>(V::template Shr<8>(V::Add(grid[2], o))));
+    }
+    return V::Or(n, V::template Shr<8>(V::Add(grid[C - 1], o)));
   }
 
   VECTOR_INLINE static R WordIndex(R node, int w) {
@@ -192,14 +235,15 @@ struct Cmyk8Lanes {
     return word[0];
   }
 
-  // The jittered lookup of Samples nodes (4: offsets 0, 64, 128, 192; 2: 0, 128), averaged two
-  // inks per addition with the rounding added to both halves. Lanes outside `active` give
-  // nothing of use and read node 0 (in cache) rather than nodes no step needs.
+  // The jittered lookup of Samples nodes 256 / Samples apart (4: offsets 0, 64, 128, 192; 2: 0,
+  // 128; 1: the node itself), averaged two inks per addition with the rounding added to both
+  // halves. Lanes outside `active` give nothing of use and read node 0 (in cache) rather than
+  // nodes no step needs.
   template <int Samples>
-  VECTOR_INLINE static void Lookup(const uint32_t* const nodes[2], const R grid[4], R active, R class1, R rounding,
-                     R lanes[kLanes]) {
+  VECTOR_INLINE static void Lookup(const uint32_t* const nodes[2], const R grid[C], R active, R class1, R rounding,
+                                   R lanes[kLanes]) {
     constexpr uint32_t kOffsetStep = 256 / Samples;
-    constexpr int kShift = Samples == 4 ? 2 : 1;
+    constexpr int kShift = Samples == 4 ? 2 : Samples == 2 ? 1 : 0;
     const R mask = V::Set(kLaneMask);
     R sum[kLanes];
     for (int k = 0; k < kLanes; ++k) {
@@ -216,10 +260,36 @@ struct Cmyk8Lanes {
         }
       }
     }
-    const R r = V::Or(rounding, V::template Shl<16>(rounding));
-    for (int k = 0; k < kLanes; ++k) {
-      lanes[k] = V::And(V::template Shr<kShift>(V::Add(sum[k], r)), mask);
+    if constexpr (Samples == 1) {
+      for (int k = 0; k < kLanes; ++k) {
+        lanes[k] = sum[k];
+      }
+    } else {
+      const R r = V::Or(rounding, V::template Shl<16>(rounding));
+      for (int k = 0; k < kLanes; ++k) {
+        lanes[k] = V::And(V::template Shr<kShift>(V::Add(sum[k], r)), mask);
+      }
     }
+  }
+
+  // A smooth lookup (a block's mean, a single-row pair) at the step's jitter t.
+  VECTOR_INLINE static void SmoothLookup(const RunTables& t, R colour, R jitter, R active, R class1, R s, R grid[C],
+                                         R lanes[kLanes]) {
+    Grid(t.curve, colour, V::template Shr<G::kSmoothJitterShift>(jitter), grid);
+    const R rounding = V::And(V::template Shr<G::kSmoothRoundingShift>(s), V::Set(G::kSmoothRoundingMask));
+    Lookup<G::kSmoothSamples>(t.nodes, grid, active, class1, rounding, lanes);
+  }
+
+  // A pixel's own lookup at the step's jitter t.
+  VECTOR_INLINE static void EdgeLookup(const RunTables& t, R colour, R jitter, R active, R class1, R s,
+                                       R lanes[kLanes]) {
+    R grid[C];
+    Grid(t.curve, colour, G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter, grid);
+    R rounding = V::Zero();
+    if constexpr (G::kEdgeRoundingShift >= 0) {
+      rounding = V::And(V::template Shr<(G::kEdgeRoundingShift >= 0 ? G::kEdgeRoundingShift : 0)>(s), V::Set(1));
+    }
+    Lookup<G::kEdgeSamples>(t.nodes, grid, active, class1, rounding, lanes);
   }
 
   // The generator `steps` steps on from s.
@@ -230,18 +300,21 @@ struct Cmyk8Lanes {
     return s;
   }
 
-  // Starts reading the nodes that the chunk `kAhead` chunks on from the one of state s will look
-  // up for its pixels, at the offsets of Samples-sample lookups with jitter state >> Shift: random
-  // input then finds them in cache rather than waiting for each in turn. Called once the run's
-  // cursor stands at the next chunk; the caller makes sure the run reads that chunk's pixels
-  // (nothing past them is read). A prefetch changes no result.
+  // Starts reading the nodes that the chunk kAhead chunks on from the one of state s will look
+  // up for its pixels (Smooth: a single-row pair's lookups, else the pixels' own): random input
+  // then finds them in cache rather than waiting for each in turn. Called once the run's cursor
+  // stands at the next chunk; the caller makes sure the run reads that chunk's pixels (nothing
+  // past them is read). A prefetch changes no result.
   static constexpr int kAhead = 2;
-  template <int Samples, int Shift, uint32_t Flip>
+  template <bool Smooth>
   VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
     RunInput ahead = run.in;
     Advance(ahead, rows, (kAhead - 1) * V::PatternWords(run.pace));
-    uint32_t last = Jump(s, kAhead * L - 1) >> Shift; // lane 0's last draw, when its parity bit is set
-    const R jitter = Jitter<Shift, Flip>(States(Jump(s, kAhead * L)), firstSet, last);
+    uint32_t last = Jump(s, kAhead * L - 1) >> 25; // lane 0's last draw, when its parity bit is set
+    R jitter = Jitter<25, 64>(States(Jump(s, kAhead * L)), firstSet, last);
+    constexpr int kSamples = Smooth ? G::kSmoothSamples : G::kEdgeSamples;
+    jitter = Smooth ? V::template Shr<G::kSmoothJitterShift>(jitter)
+                    : (G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter);
     const RunTables& t = run.tables;
     for (int r = 0; r < rows; ++r) {
       R pixel[2];
@@ -249,13 +322,13 @@ struct Cmyk8Lanes {
       Colours(ahead, r, run.pace, pixel[0], pixel[1]);
       Attributes(ahead, r, run.pace, attribute[0], attribute[1]);
       for (int i = 0; i < (straddle ? 2 : 1); ++i) {
-        R grid[4];
+        R grid[C];
         Grid(t.curve, pixel[i], jitter, grid);
         alignas(32) uint32_t cls[L];
         V::Store(cls, V::And(Class1(attribute[i]), V::Set(1)));
-        for (int sample = 0; sample < Samples; ++sample) {
+        for (int sample = 0; sample < kSamples; ++sample) {
           alignas(32) uint32_t node[L];
-          V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / Samples)), 0));
+          V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
           for (int k = 0; k < L; ++k) {
             V::Prefetch(t.nodes[cls[k]] + node[k]);
           }
@@ -264,12 +337,13 @@ struct Cmyk8Lanes {
     }
   }
 
-  // The user colour table entry of each active lane's channel 3, as lanes.
+  // The user colour table entry of each active lane's selecting channel, as lanes.
   VECTOR_INLINE static void AuxLanes(const uint32_t* aux, R colour, R active, R lanes[kLanes]) {
     const R mask = V::Set(kLaneMask);
     const uint32_t* const tables[2] = {aux, aux};
+    const R key = V::And(V::template Shr<8 * G::kAuxChannel>(colour), V::Set(0xFF));
     R words[kWords];
-    V::template NodeWords<kWords>(tables, V::And(V::template Shr<24>(colour), active), V::Zero(), words);
+    V::template NodeWords<kWords>(tables, V::And(key, active), V::Zero(), words);
     for (int w = 0; w < kWords; ++w) {
       lanes[2 * w] = V::Select(active, V::And(words[w], mask), lanes[2 * w]);
       if (2 * w + 1 < kLanes) {
@@ -290,6 +364,24 @@ struct Cmyk8Lanes {
     lanes[blankInk >> 1] = V::AndNot(lanes[blankInk >> 1], bits);
   }
 
+  // The special-ink family's writes: mode 0 keeps only the special ink's values, mode 1 all but
+  // it (the others become 0); any other mode but 2 writes no plane (false).
+  VECTOR_INLINE static bool SpecialInks(const Run& run, R lanes[kLanes]) {
+    if (run.specialMode == 2) {
+      return true;
+    }
+    if (run.specialMode != 0 && run.specialMode != 1) {
+      return false;
+    }
+    const int m = run.specialPlane;
+    const uint32_t special = 0xFFu << (16 * (m & 1));
+    for (int k = 0; k < kLanes; ++k) {
+      const uint32_t kept = run.specialMode == 0 ? (k == (m >> 1) ? special : 0u) : (k == (m >> 1) ? ~special : ~0u);
+      lanes[k] = V::And(lanes[k], V::Set(kept));
+    }
+    return true;
+  }
+
   // Columns p and p + 1 of every step, each ink's plane row in turn.
   VECTOR_INLINE static void StorePairs(uint8_t* const* plane, int32_t p, const R col0[kLanes], const R col1[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
@@ -302,41 +394,47 @@ struct Cmyk8Lanes {
     }
   }
 
-  // The threshold step of the smooth lookups in `smoothBits`: the walk's own, handed the chunk
-  // only when one of them meets a threshold (otherwise all it does is forget what it kept).
-  VECTOR_INLINE static void Smooth(Run& run, uint32_t smoothBits, uint32_t uniformBits, const R grid[4], R jitter, R colour,
-                     R class1, R lanes[kLanes]) {
-    const RunTables& t = run.tables;
-    const R limit0 = V::Select(class1, V::Set(t.limit[1][0]), V::Set(t.limit[0][0]));
-    const R limit2 = V::Select(class1, V::Set(t.limit[1][1]), V::Set(t.limit[0][1]));
-    const R one = V::Set(1);
-    const R byte = V::Set(0xFF);
-    const R meets = V::Or(V::Below(V::Sub(V::And(lanes[0], byte), one), limit0),
-                          V::Below(V::Sub(V::And(lanes[1], byte), one), limit2));
-    if ((V::Bits(meets) & smoothBits) == 0) {
-      run.smooth.forget(run.smooth.state);
-      return;
+  // The threshold step of the smooth lookups in `smoothBits`: the walk's own. A hook that keeps
+  // state on every step gets every chunk; the CMYK one only a chunk in which a smooth lookup meets
+  // a threshold (otherwise all it does is forget what it kept).
+  VECTOR_INLINE static void Smooth(Run& run, uint32_t smoothBits, uint32_t uniformBits, const R grid[C], R jitter,
+                                   R colour, R recorded, R class1, R lanes[kLanes]) {
+    if constexpr (kLanes >= 2) { // the threshold families start at four inks
+      const RunTables& t = run.tables;
+      const R one = V::Set(1);
+      if (!run.smooth.everyChunk) {
+        const R limit0 = V::Select(class1, V::Set(t.limit[1][0]), V::Set(t.limit[0][0]));
+        const R limit2 = V::Select(class1, V::Set(t.limit[1][1]), V::Set(t.limit[0][1]));
+        const R byte = V::Set(0xFF);
+        const R meets = V::Or(V::Below(V::Sub(V::And(lanes[0], byte), one), limit0),
+                              V::Below(V::Sub(V::And(lanes[1], byte), one), limit2));
+        if ((V::Bits(meets) & smoothBits) == 0) {
+          run.smooth.forget(run.smooth.state);
+          return;
+        }
+      }
+      SmoothSteps steps;
+      steps.count = L;
+      steps.smooth = smoothBits;
+      steps.uniform = uniformBits;
+      for (int c = 0; c < C; ++c) {
+        V::Store(steps.grid[c], grid[c]);
+      }
+      V::Store(steps.jitter, jitter);
+      V::Store(steps.colour, colour);
+      V::Store(steps.recorded, recorded);
+      V::Store(steps.lutClass, V::And(class1, one));
+      V::Store(steps.lane0, lanes[0]);
+      V::Store(steps.lane1, lanes[1]);
+      run.smooth.apply(run.smooth.state, t.nodes, steps);
+      lanes[0] = V::Load(steps.lane0);
+      lanes[1] = V::Load(steps.lane1);
     }
-    SmoothSteps steps;
-    steps.count = L;
-    steps.smooth = smoothBits;
-    steps.uniform = uniformBits;
-    for (int c = 0; c < 4; ++c) {
-      V::Store(steps.grid[c], grid[c]);
-    }
-    V::Store(steps.jitter, jitter);
-    V::Store(steps.colour, colour);
-    V::Store(steps.lutClass, V::And(class1, one));
-    V::Store(steps.lane0, lanes[0]);
-    V::Store(steps.lane1, lanes[1]);
-    run.smooth.apply(run.smooth.state, t.nodes, steps);
-    lanes[0] = V::Load(steps.lane0);
-    lanes[1] = V::Load(steps.lane1);
   }
 
   // A scaled column's pair of values in one row merged through the pair curves of their classes.
-  VECTOR_INLINE static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1, R class1Next,
-                       R merged[kLanes]) {
+  VECTOR_INLINE static void PairMean(const RunTables& t, const R first[kLanes], const R second[kLanes], R class1,
+                                     R class1Next, R merged[kLanes]) {
     const R byte = V::Set(0xFF);
     for (int k = 0; k < kLanes; ++k) {
       merged[k] = V::Zero();
@@ -359,43 +457,45 @@ struct Cmyk8Lanes {
   }
 };
 
-// Both input rows one row, an even factor: one four-sample lookup per pixel pair.
-template <class V, int N>
+// Both input rows one row, an even factor: one smooth lookup per pixel pair.
+template <class V, class G, int N>
 void SingleRowRuns(Run& run, int32_t chunks) {
-  using C = Cmyk8Lanes<V, N>;
+  using S = Sep8Lanes<V, G, N>;
   using R = typename V::R;
   RunState st = run.state;
   const int pace = run.pace;
   const int pixels = V::PatternWords(pace);
   const R all = V::Set(~0u);
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-    const R s = C::States(st.s);
-    const R j = C::template Jitter<26, 32>(s, (st.p & 2) != 0, st.last);
+    const R s = S::States(st.s);
+    const R t = S::template Jitter<25, 64>(s, (st.p & 2) != 0, st.last);
     R colour;
     R again;
-    C::Colours(run.in, 0, pace, colour, again);
+    S::Colours(run.in, 0, pace, colour, again);
     R attribute;
-    C::Attributes(run.in, 0, pace, attribute, again);
-    C::Advance(run.in, 1, pixels);
-    if (chunk + C::kAhead < chunks && V::Bits(V::Eq(colour, V::Set(V::Lane(colour, 0)))) != V::kAllBits) {
-      C::template Prefetch<4, 26, 32>(run, 1, false, st.s, (st.p & 2) != 0);
+    S::Attributes(run.in, 0, pace, attribute, again);
+    S::Advance(run.in, 1, pixels);
+    if (chunk + S::kAhead < chunks && V::Bits(V::Eq(colour, V::Set(V::Lane(colour, 0)))) != V::kAllBits) {
+      S::template Prefetch<true>(run, 1, false, st.s, (st.p & 2) != 0);
     }
-    const R class1 = C::Class1(attribute);
-    R grid[4];
-    C::Grid(run.tables.curve, colour, j, grid);
-    R lanes[C::kLanes];
-    C::template Lookup<4>(run.tables.nodes, grid, all, class1, V::And(V::template Shr<21>(s), V::Set(3)), lanes);
+    const R class1 = S::Class1(attribute);
+    R grid[S::C];
+    R lanes[S::kLanes];
+    S::SmoothLookup(run.tables, colour, t, all, class1, s, grid, lanes);
     if (run.smooth.apply != nullptr) {
-      C::Smooth(run, V::kAllBits, V::kAllBits, grid, j, colour, class1, lanes);
+      S::Smooth(run, V::kAllBits, V::kAllBits, grid, V::template Shr<G::kSmoothJitterShift>(t), colour, colour, class1,
+                lanes);
     }
     if (run.blankInk >= 0) {
-      C::ClearBlank(lanes, run.blankInk, V::And(V::Eq(colour, V::Zero()), C::Clear(attribute, C::kBlankStopBits)));
+      S::ClearBlank(lanes, run.blankInk, V::And(V::Eq(colour, V::Zero()), S::Clear(attribute, S::kBlankStopBits)));
     }
-    C::StorePairs(run.out.plane[0], st.p, lanes, lanes);
+    if (S::SpecialInks(run, lanes)) {
+      S::StorePairs(run.out.plane[0], st.p, lanes, lanes);
+    }
     if (run.out.attribute[0] != nullptr) {
       V::StorePairBytes(attribute, attribute, run.out.attribute[0] + st.p);
     }
-    st.s = C::After(st.s);
+    st.s = S::After(st.s);
     st.p += 2 * V::kLanes;
   }
   run.state = st;
@@ -403,9 +503,9 @@ void SingleRowRuns(Run& run, int32_t chunks) {
 
 // The 2x2 block of each step, its sharing and its smooth lookup: what the two-row and the
 // scaled runs share.
-template <class V, int N>
+template <class V, class G, int N>
 struct BlockLanes {
-  using C = Cmyk8Lanes<V, N>;
+  using S = Sep8Lanes<V, G, N>;
   using R = typename V::R;
   R pixel[4];     // (A, x), (A, x'), (B, x), (B, x')
   R attribute[4];
@@ -415,73 +515,71 @@ struct BlockLanes {
   R mean;
 
   VECTOR_INLINE void Read(Run& run, int pace) {
-    C::Colours(run.in, 0, pace, pixel[0], pixel[1]);
-    C::Colours(run.in, 1, pace, pixel[2], pixel[3]);
-    C::Attributes(run.in, 0, pace, attribute[0], attribute[1]);
-    C::Attributes(run.in, 1, pace, attribute[2], attribute[3]);
-    C::Advance(run.in, 2, V::PatternWords(pace));
+    S::Colours(run.in, 0, pace, pixel[0], pixel[1]);
+    S::Colours(run.in, 1, pace, pixel[2], pixel[3]);
+    S::Attributes(run.in, 0, pace, attribute[0], attribute[1]);
+    S::Attributes(run.in, 1, pace, attribute[2], attribute[3]);
+    S::Advance(run.in, 2, V::PatternWords(pace));
     for (int i = 0; i < 4; ++i) {
-      class1[i] = C::Class1(attribute[i]);
+      class1[i] = S::Class1(attribute[i]);
     }
     mean = V::Zero(); // the smooth lookup's, when a block is shared
   }
 
   VECTOR_INLINE void Share(bool aux) {
-    shared = C::Shared(pixel[0], pixel[1], pixel[2], pixel[3], class1[0], class1[1], class1[2], class1[3]);
+    shared = S::Shared(pixel[0], pixel[1], pixel[2], pixel[3], class1[0], class1[1], class1[2], class1[3]);
     if (aux) {
       const R any = V::Or(V::Or(attribute[0], attribute[1]), V::Or(attribute[2], attribute[3]));
-      shared = V::And(shared, C::Clear(any, C::kAuxBit));
+      shared = V::And(shared, S::Clear(any, S::kAuxBit));
     }
     sharedBits = V::Bits(shared);
   }
 
-  // One four-sample lookup at the block's mean, half the step's jitter; then the threshold step.
-  VECTOR_INLINE void SmoothLookup(Run& run, R s, R t, typename C::R lanes[C::kLanes]) {
-    mean = C::Mean(pixel[0], pixel[1], pixel[2], pixel[3], V::And(V::template Shr<23>(s), V::Set(3)));
-    const R jitter = V::template Shr<1>(t);
-    R grid[4];
-    C::Grid(run.tables.curve, mean, jitter, grid);
-    C::template Lookup<4>(run.tables.nodes, grid, shared, class1[0], V::And(V::template Shr<21>(s), V::Set(3)), lanes);
+  // One smooth lookup at the block's mean; then the threshold step, which records the colour
+  // `recordMean` ? mean : (A, x).
+  VECTOR_INLINE void SmoothLookup(Run& run, R s, R t, bool recordMean, typename S::R lanes[S::kLanes]) {
+    mean = S::Mean(pixel[0], pixel[1], pixel[2], pixel[3], V::And(V::template Shr<23>(s), V::Set(3)));
+    R grid[S::C];
+    S::SmoothLookup(run.tables, mean, t, shared, class1[0], s, grid, lanes);
     if (run.smooth.apply != nullptr) {
       const R uniform =
           V::And(V::Eq(pixel[0], pixel[1]), V::And(V::Eq(pixel[0], pixel[2]), V::Eq(pixel[0], pixel[3])));
-      C::Smooth(run, sharedBits, V::Bits(uniform), grid, jitter, mean, class1[0], lanes);
+      S::Smooth(run, sharedBits, V::Bits(uniform), grid, V::template Shr<G::kSmoothJitterShift>(t), mean,
+                recordMean ? mean : pixel[0], class1[0], lanes);
     }
   }
 
-  // The two-sample lookup of pixel i at the full jitter, in the lanes not shared.
-  VECTOR_INLINE void EdgeLookup(Run& run, int i, R t, R rounding, typename C::R lanes[C::kLanes]) {
+  // Pixel i's own lookup, in the lanes not shared.
+  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R t, typename S::R lanes[S::kLanes]) {
     R active = V::AndNot(V::Eq(shared, shared), shared);
     R auxPixels = V::Zero();
     if (run.aux != 0) {
-      auxPixels = V::And(active, C::HasBits(attribute[i], C::kAuxBit));
+      auxPixels = V::And(active, S::HasBits(attribute[i], S::kAuxBit));
       active = V::AndNot(active, auxPixels);
     }
-    R grid[4];
-    C::Grid(run.tables.curve, pixel[i], t, grid);
-    C::template Lookup<2>(run.tables.nodes, grid, active, class1[i], rounding, lanes);
+    S::EdgeLookup(run.tables, pixel[i], t, active, class1[i], s, lanes);
     if (V::Bits(auxPixels) != 0) {
-      C::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
+      S::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
     }
   }
 
-  VECTOR_INLINE R Blank(int i) const { return V::And(V::Eq(pixel[i], V::Zero()), C::Clear(attribute[i], C::kBlankStopBits)); }
-  VECTOR_INLINE R SharedBlank() const { return V::And(V::Eq(mean, V::Zero()), C::Clear(attribute[0], C::kBlankStopBits)); }
+  VECTOR_INLINE R Blank(int i) const { return V::And(V::Eq(pixel[i], V::Zero()), S::Clear(attribute[i], S::kBlankStopBits)); }
+  VECTOR_INLINE R SharedBlank() const { return V::And(V::Eq(mean, V::Zero()), S::Clear(attribute[0], S::kBlankStopBits)); }
 };
 
 // Two rows (or one, with an odd factor) in steps of two columns.
-template <class V, int N>
+template <class V, class G, int N>
 void TwoRowRuns(Run& run, int32_t chunks) {
-  using C = Cmyk8Lanes<V, N>;
+  using S = Sep8Lanes<V, G, N>;
   using R = typename V::R;
-  constexpr int K = C::kLanes;
+  constexpr int K = S::kLanes;
   RunState st = run.state;
   const int pace = run.pace;
   const bool straddle = pace == 0;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-    const R s = C::States(st.s);
-    const R t = C::template Jitter<25, 64>(s, (st.p & 2) != 0, st.last);
-    BlockLanes<V, N> block;
+    const R s = S::States(st.s);
+    const R t = S::template Jitter<25, 64>(s, (st.p & 2) != 0, st.last);
+    BlockLanes<V, G, N> block;
     block.Read(run, pace);
     block.Share(run.aux != 0);
     R smooth[K];
@@ -489,17 +587,16 @@ void TwoRowRuns(Run& run, int32_t chunks) {
       lane = V::Zero(); // read only where a block is shared, as computed
     }
     if (block.sharedBits != 0) {
-      block.SmoothLookup(run, s, t, smooth);
+      block.SmoothLookup(run, s, t, false, smooth);
     } else if (run.smooth.apply != nullptr) {
-      run.smooth.forget(run.smooth.state);
+      run.smooth.forget(run.smooth.state); // every step looked up pixel by pixel
     }
     R col[4][K];
     R blank[4];
     if (block.sharedBits != V::kAllBits) {
-      if (chunk + C::kAhead < chunks) {
-        C::template Prefetch<2, 25, 64>(run, 2, straddle, st.s, (st.p & 2) != 0);
+      if (chunk + S::kAhead < chunks) {
+        S::template Prefetch<false>(run, 2, straddle, st.s, (st.p & 2) != 0);
       }
-      const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
       for (int i = 0; i < 4; ++i) {
         if ((i & 1) != 0 && !straddle) { // a one-pixel step repeats its column
           for (int k = 0; k < K; ++k) {
@@ -508,18 +605,16 @@ void TwoRowRuns(Run& run, int32_t chunks) {
           blank[i] = blank[i - 1];
           continue;
         }
-        block.EdgeLookup(run, i, t, rounding, col[i]);
+        block.EdgeLookup(run, i, s, t, col[i]);
         if (block.sharedBits != 0) {
-          C::Choose(block.shared, smooth, col[i], col[i]);
+          S::Choose(block.shared, smooth, col[i], col[i]);
         }
         blank[i] = block.Blank(i);
       }
-      if (run.blankInk >= 0) {
-        if (block.sharedBits != 0) {
-          const R sharedBlank = block.SharedBlank();
-          for (int i = 0; i < 4; ++i) {
-            blank[i] = V::Select(block.shared, sharedBlank, blank[i]);
-          }
+      if (run.blankInk >= 0 && block.sharedBits != 0) {
+        const R sharedBlank = block.SharedBlank();
+        for (int i = 0; i < 4; ++i) {
+          blank[i] = V::Select(block.shared, sharedBlank, blank[i]);
         }
       }
     } else {
@@ -532,32 +627,38 @@ void TwoRowRuns(Run& run, int32_t chunks) {
     }
     if (run.blankInk >= 0) {
       for (int i = 0; i < 4; ++i) {
-        C::ClearBlank(col[i], run.blankInk, blank[i]);
+        S::ClearBlank(col[i], run.blankInk, blank[i]);
       }
     }
-    C::StorePairs(run.out.plane[0], st.p, col[0], col[1]);
-    C::StorePairs(run.out.plane[1], st.p, col[2], col[3]);
+    bool write = true;
+    for (int i = 0; i < 4; ++i) {
+      write = S::SpecialInks(run, col[i]);
+    }
+    if (write) {
+      S::StorePairs(run.out.plane[0], st.p, col[0], col[1]);
+      S::StorePairs(run.out.plane[1], st.p, col[2], col[3]);
+    }
     if (run.out.attribute[0] != nullptr) {
       V::StorePairBytes(block.attribute[0], block.attribute[1], run.out.attribute[0] + st.p);
       V::StorePairBytes(block.attribute[2], block.attribute[3], run.out.attribute[1] + st.p);
     }
-    st.s = C::After(st.s);
+    st.s = S::After(st.s);
     st.p += 2 * V::kLanes;
   }
   run.state = st;
 }
 
 // The factor 0x20001: one column of both rows from two input pixels per row.
-template <class V, int N>
+template <class V, class G, int N>
 void ScaledRuns(Run& run, int32_t chunks) {
-  using C = Cmyk8Lanes<V, N>;
+  using S = Sep8Lanes<V, G, N>;
   using R = typename V::R;
-  constexpr int K = C::kLanes;
+  constexpr int K = S::kLanes;
   RunState st = run.state;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-    const R s = C::States(st.s);
-    const R t = C::template Jitter<25, 64>(s, (st.p & 1) != 0, st.last);
-    BlockLanes<V, N> block;
+    const R s = S::States(st.s);
+    const R t = S::template Jitter<25, 64>(s, (st.p & 1) != 0, st.last);
+    BlockLanes<V, G, N> block;
     block.Read(run, 0);
     block.Share(false);
     R smooth[K];
@@ -565,30 +666,29 @@ void ScaledRuns(Run& run, int32_t chunks) {
       lane = V::Zero(); // read only where a block is shared, as computed
     }
     if (block.sharedBits != 0) {
-      block.SmoothLookup(run, s, t, smooth);
+      block.SmoothLookup(run, s, t, true, smooth);
     } else if (run.smooth.apply != nullptr) {
-      run.smooth.forget(run.smooth.state);
+      run.smooth.forget(run.smooth.state); // every step looked up pixel by pixel
     }
     R row[2][K];
     if (block.sharedBits != V::kAllBits) {
-      if (chunk + C::kAhead < chunks) {
-        C::template Prefetch<2, 25, 64>(run, 2, true, st.s, (st.p & 1) != 0);
+      if (chunk + S::kAhead < chunks) {
+        S::template Prefetch<false>(run, 2, true, st.s, (st.p & 1) != 0);
       }
-      const R rounding = V::And(V::template Shr<22>(s), V::Set(1));
       R pixel[4][K];
       for (int i = 0; i < 4; ++i) {
-        block.EdgeLookup(run, i, t, rounding, pixel[i]);
+        block.EdgeLookup(run, i, s, t, pixel[i]);
       }
       for (int r = 0; r < 2; ++r) {
         if (run.pairMean != 0) {
-          C::PairMean(run.tables, pixel[2 * r], pixel[2 * r + 1], block.class1[2 * r], block.class1[2 * r + 1], row[r]);
+          S::PairMean(run.tables, pixel[2 * r], pixel[2 * r + 1], block.class1[2 * r], block.class1[2 * r + 1], row[r]);
         } else {
           for (int k = 0; k < K; ++k) {
-            row[r][k] = V::And(V::template Shr<1>(V::Add(pixel[2 * r][k], pixel[2 * r + 1][k])), V::Set(C::kLaneMask));
+            row[r][k] = V::And(V::template Shr<1>(V::Add(pixel[2 * r][k], pixel[2 * r + 1][k])), V::Set(S::kLaneMask));
           }
         }
         if (block.sharedBits != 0) {
-          C::Choose(block.shared, smooth, row[r], row[r]);
+          S::Choose(block.shared, smooth, row[r], row[r]);
         }
       }
     } else {
@@ -596,32 +696,32 @@ void ScaledRuns(Run& run, int32_t chunks) {
         row[0][k] = row[1][k] = smooth[k];
       }
     }
-    C::StoreColumns(run.out.plane[0], st.p, row[0]);
-    C::StoreColumns(run.out.plane[1], st.p, row[1]);
+    S::StoreColumns(run.out.plane[0], st.p, row[0]);
+    S::StoreColumns(run.out.plane[1], st.p, row[1]);
     if (run.out.attribute[0] != nullptr) {
       V::StoreColumnBytes(block.attribute[0], run.out.attribute[0] + st.p);
       V::StoreColumnBytes(block.attribute[2], run.out.attribute[1] + st.p);
     }
-    st.s = C::After(st.s);
+    st.s = S::After(st.s);
     st.p += V::kLanes;
   }
   run.state = st;
 }
 
-// The run table of one set of lanes, generated from the ink count list.
-template <class V, int N>
-constexpr Cmyk8RunRow Cmyk8RunRowOf() {
-  return {&SingleRowRuns<V, N>, &TwoRowRuns<V, N>, &ScaledRuns<V, N>};
+// The run tables of one set of lanes and grid, generated from the ink count list.
+template <class V, class G, int N>
+constexpr Sep8RunRow Sep8RunRowOf() {
+  return {&SingleRowRuns<V, G, N>, &TwoRowRuns<V, G, N>, &ScaledRuns<V, G, N>};
 }
 
-template <class V, size_t... I>
-constexpr Cmyk8RunTable Cmyk8RunRows(std::index_sequence<I...>) {
-  return {Cmyk8RunRowOf<V, 4 + static_cast<int>(I)>()...};
+template <class V, class G, size_t... I>
+constexpr Sep8RunTable Sep8RunRows(std::index_sequence<I...>) {
+  return {Sep8RunRowOf<V, G, Sep8RunInkCount(static_cast<int>(I))>()...};
 }
 
-template <class V>
-constexpr Cmyk8RunTable Cmyk8RunsOf() {
-  return Cmyk8RunRows<V>(std::make_index_sequence<kCmyk8RunRows>{});
+template <class V, class G>
+constexpr Sep8RunTable Sep8RunsOf() {
+  return Sep8RunRows<V, G>(std::make_index_sequence<kSep8RunRows>{});
 }
 
 } // namespace halftone::seprun
