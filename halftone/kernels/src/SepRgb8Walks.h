@@ -66,9 +66,51 @@ struct FamilyState<Rgb8Family::Special> {
   int32_t mode;
   int special; // checked against N before the walk starts
 
+  // A node's values through the rules depend on nothing but its words (its number and class),
+  // the call's settings and the largest channel of the colour looked up: a flat patch meets the
+  // same few nodes again and again, and takes their packed values from here. Keyed by node number
+  // (18 bits), class and largest channel; all ones is no key.
+  static constexpr int kCacheEntries = 64;
+  static constexpr int kCacheWords = 4; // the largest node of the family (12 inks) has 3
+  mutable uint32_t cacheKey[kCacheEntries];
+  mutable uint32_t cacheWords[kCacheEntries][kCacheWords];
+
   FamilyState(const PreparedLut* const* l, const uint32_t* aux)
       : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->mode),
-        special(settings->specialInkIndex) {}
+        special(settings->specialInkIndex) {
+    for (auto& key : cacheKey) {
+      key = ~0u;
+    }
+  }
+
+  // The packed values of node `node` of class cls through the settings' rules.
+  template <int N>
+  SEP8_INLINE const uint32_t* SpecialWords(uint32_t node, int cls, uint32_t largest) const {
+    const uint32_t key = node | static_cast<uint32_t>(cls) << 18 | largest << 19;
+    const uint32_t slot = (key * 0x9E3779B1u) >> 26;
+    if (cacheKey[slot] != key) {
+      int32_t values[N];
+      const uint32_t* words = luts[cls]->denseLut + static_cast<size_t>(node) * InkLayout<N>::kWords;
+      SpecialValues<N>(words, *luts[cls], *settings, SpecialPlaneOf<N>(*settings), largest, values);
+      // PackLutBytes' order, inline: the values are bytes.
+      static constexpr int kByteShift[4] = {0, 16, 8, 24};
+      uint32_t* packed = cacheWords[slot];
+      for (int w = 0; w < InkLayout<N>::kWords; ++w) {
+        packed[w] = 0;
+      }
+      for (int m = 0; m < N; ++m) {
+        packed[m / 4] |= static_cast<uint32_t>(values[m]) << kByteShift[m % 4];
+      }
+      cacheKey[slot] = key;
+    }
+    return cacheWords[slot];
+  }
+
+  // The rules as a vector run takes them, a node at a time.
+  template <int N>
+  static const uint32_t* WordsOf(void* state, uint32_t node, uint32_t cls, uint32_t largest) {
+    return static_cast<const FamilyState*>(state)->SpecialWords<N>(node, static_cast<int>(cls), largest);
+  }
 
   template <int N>
   SEP8_INLINE void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
@@ -77,17 +119,9 @@ struct FamilyState<Rgb8Family::Special> {
       TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
       return;
     }
-    constexpr int kWords = InkLayout<N>::kWords;
     const uint32_t largest = LargestChannel(colour);
-    const int special = SpecialPlaneOf<N>(*settings);
-    int32_t values[2][N];
-    uint32_t words[2][kWords];
-    for (int k = 0; k < 2; ++k) {
-      const uint32_t* node = nodes + static_cast<size_t>(NodeIndex3(at, d + 128u * k)) * kWords;
-      SpecialValues<N>(node, *luts[cls], *settings, special, largest, values[k]);
-      PackLutBytes(words[k], values[k], N);
-    }
-    AverageNodeLanes<N>(words[0], words[1], rounding, lanes);
+    AverageNodeLanes<N>(SpecialWords<N>(NodeIndex3(at, d), cls, largest), SpecialWords<N>(NodeIndex3(at, d + 128u), cls, largest),
+                        rounding, lanes);
   }
 
   template <int N>
@@ -97,12 +131,10 @@ struct FamilyState<Rgb8Family::Special> {
       EntryLanes<N>(node, lanes);
       return;
     }
-    int32_t values[N];
-    SpecialValues<N>(node, *luts[cls], *settings, SpecialPlaneOf<N>(*settings), LargestChannel(colour), values);
-    for (int k = 0; k < InkLayout<N>::kLanes; ++k) {
-      const uint32_t high = 2 * k + 1 < N ? static_cast<uint32_t>(values[2 * k + 1]) : 0u;
-      lanes[k] = static_cast<uint32_t>(values[2 * k]) | high << 16;
-    }
+    // The values are bytes (the inverse curve is checked to end at most at 255 x 32), so the
+    // packed words hold them unchanged.
+    const uint32_t number = static_cast<uint32_t>((node - luts[cls]->denseLut) / InkLayout<N>::kWords);
+    EntryLanes<N>(SpecialWords<N>(number, cls, LargestChannel(colour)), lanes);
   }
 
   static uint32_t LargestChannel(uint64_t colour) {
@@ -130,13 +162,12 @@ bool FamilyCanRun(const uint32_t* aux) {
   }
 }
 
-// Hands the run the family's own choices; false when the run cannot serve the call (special
-// inks whose values go through the settings' rules, which only the walk's own steps make).
+// Hands the run the family's own choices.
 template <int N, Rgb8Family F, int Walk>
 bool FamilyRun(FamilyState<F>& family, seprun::Run& run) {
   if constexpr (F == Rgb8Family::Special) {
     if (family.settings->flags != 0) {
-      return false;
+      run.rules = {&family, &FamilyState<F>::template WordsOf<N>};
     }
     run.specialMode = family.mode;
     run.specialPlane = family.special;

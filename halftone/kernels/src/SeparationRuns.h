@@ -67,6 +67,14 @@ struct SmoothHook {
   bool everyChunk;             // the step keeps state from every smooth lookup, triggered or not
 };
 
+// The special-ink family's rules, which carry each node's values through the settings: the walk's
+// own, handed a node at a time (it keeps the values of the nodes it met last); null for the other
+// families and for settings without rules.
+struct NodeRules {
+  void* state;
+  const uint32_t* (*words)(void* state, uint32_t node, uint32_t lutClass, uint32_t largestChannel);
+};
+
 // The family's choices are the run's data, not its code: a run per ink count and walk kind serves
 // every family, as they differ only in steps that a chunk either takes or not.
 struct Run {
@@ -81,6 +89,7 @@ struct Run {
   int32_t specialMode;  // the special-ink family's SpecialInkSettings::mode; 2 (every plane) for the others
   int32_t specialPlane;
   SmoothHook smooth; // the threshold families; apply is null for the others
+  NodeRules rules;
 };
 
 // A run of `chunks` chunks, each of as many steps as the set has lanes.

@@ -159,6 +159,16 @@ struct Sep8Lanes {
   }
 
   VECTOR_INLINE static R Class1(R attribute) { return V::Eq(V::And(attribute, V::Set(kClassBits)), V::Set(1)); }
+  // The largest of a colour's channels.
+  VECTOR_INLINE static R Largest(R colour) {
+    const R byte = V::Set(0xFF);
+    R largest = V::Max(V::And(colour, byte), V::And(V::template Shr<8>(colour), byte));
+    largest = V::Max(largest, V::And(V::template Shr<16>(colour), byte));
+    if constexpr (C == 4) {
+      largest = V::Max(largest, V::template Shr<24>(colour));
+    }
+    return largest;
+  }
   VECTOR_INLINE static R Clear(R attribute, uint32_t bits) { return V::Eq(V::And(attribute, V::Set(bits)), V::Zero()); }
   VECTOR_INLINE static R HasBits(R attribute, uint32_t bits) { return V::Eq(Clear(attribute, bits), V::Zero()); }
 
@@ -240,7 +250,7 @@ struct Sep8Lanes {
   // halves. Lanes outside `active` give nothing of use and read node 0 (in cache) rather than
   // nodes no step needs.
   template <int Samples>
-  VECTOR_INLINE static void Lookup(const uint32_t* const nodes[2], const R grid[C], R active, R class1, R rounding,
+  VECTOR_INLINE static void Lookup(const Run& run, R colour, const R grid[C], R active, R class1, R rounding,
                                    R lanes[kLanes]) {
     constexpr uint32_t kOffsetStep = 256 / Samples;
     constexpr int kShift = Samples == 4 ? 2 : Samples == 2 ? 1 : 0;
@@ -249,10 +259,42 @@ struct Sep8Lanes {
     for (int k = 0; k < kLanes; ++k) {
       sum[k] = V::Zero();
     }
+    R node[Samples];
     for (int sample = 0; sample < Samples; ++sample) {
-      const R node = V::And(NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep), active);
+      node[sample] = V::And(NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep), active);
+    }
+    alignas(32) uint32_t rulesNode[Samples][L];
+    alignas(32) uint32_t rulesClass[L];
+    alignas(32) uint32_t rulesLargest[L];
+    if (run.rules.words != nullptr) {
+      // Every node of the chunk is asked for before the first one's values are made, so that
+      // their reads overlap.
+      V::Store(rulesClass, V::And(class1, V::Set(1)));
+      V::Store(rulesLargest, Largest(colour));
+      for (int sample = 0; sample < Samples; ++sample) {
+        V::Store(rulesNode[sample], node[sample]);
+        for (int k = 0; k < L; ++k) {
+          V::Prefetch(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[sample][k]) * kWords);
+        }
+      }
+    }
+    for (int sample = 0; sample < Samples; ++sample) {
       R words[kWords];
-      V::template NodeWords<kWords>(nodes, node, class1, words);
+      if (run.rules.words != nullptr) {
+        // Copied at once: the rules keep a node's values only until another takes its place.
+        alignas(32) uint32_t values[L][4];
+        const uint32_t* at[L];
+        for (int k = 0; k < L; ++k) {
+          const uint32_t* kept = run.rules.words(run.rules.state, rulesNode[sample][k], rulesClass[k], rulesLargest[k]);
+          for (int w = 0; w < kWords; ++w) {
+            values[k][w] = kept[w];
+          }
+          at[k] = values[k];
+        }
+        V::template WordsAt<kWords>(at, words);
+      } else {
+        V::template NodeWords<kWords>(run.tables.nodes, node[sample], class1, words);
+      }
       for (int w = 0; w < kWords; ++w) {
         sum[2 * w] = V::Add(sum[2 * w], V::And(words[w], mask));
         if (2 * w + 1 < kLanes) {
@@ -273,23 +315,23 @@ struct Sep8Lanes {
   }
 
   // A smooth lookup (a block's mean, a single-row pair) at the step's jitter t.
-  VECTOR_INLINE static void SmoothLookup(const RunTables& t, R colour, R jitter, R active, R class1, R s, R grid[C],
+  VECTOR_INLINE static void SmoothLookup(const Run& run, R colour, R jitter, R active, R class1, R s, R grid[C],
                                          R lanes[kLanes]) {
-    Grid(t.curve, colour, V::template Shr<G::kSmoothJitterShift>(jitter), grid);
+    Grid(run.tables.curve, colour, V::template Shr<G::kSmoothJitterShift>(jitter), grid);
     const R rounding = V::And(V::template Shr<G::kSmoothRoundingShift>(s), V::Set(G::kSmoothRoundingMask));
-    Lookup<G::kSmoothSamples>(t.nodes, grid, active, class1, rounding, lanes);
+    Lookup<G::kSmoothSamples>(run, colour, grid, active, class1, rounding, lanes);
   }
 
   // A pixel's own lookup at the step's jitter t.
-  VECTOR_INLINE static void EdgeLookup(const RunTables& t, R colour, R jitter, R active, R class1, R s,
+  VECTOR_INLINE static void EdgeLookup(const Run& run, R colour, R jitter, R active, R class1, R s,
                                        R lanes[kLanes]) {
     R grid[C];
-    Grid(t.curve, colour, G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter, grid);
+    Grid(run.tables.curve, colour, G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter, grid);
     R rounding = V::Zero();
     if constexpr (G::kEdgeRoundingShift >= 0) {
       rounding = V::And(V::template Shr<(G::kEdgeRoundingShift >= 0 ? G::kEdgeRoundingShift : 0)>(s), V::Set(1));
     }
-    Lookup<G::kEdgeSamples>(t.nodes, grid, active, class1, rounding, lanes);
+    Lookup<G::kEdgeSamples>(run, colour, grid, active, class1, rounding, lanes);
   }
 
   // The generator `steps` steps on from s.
@@ -481,7 +523,7 @@ void SingleRowRuns(Run& run, int32_t chunks) {
     const R class1 = S::Class1(attribute);
     R grid[S::C];
     R lanes[S::kLanes];
-    S::SmoothLookup(run.tables, colour, t, all, class1, s, grid, lanes);
+    S::SmoothLookup(run, colour, t, all, class1, s, grid, lanes);
     if (run.smooth.apply != nullptr) {
       S::Smooth(run, V::kAllBits, V::kAllBits, grid, V::template Shr<G::kSmoothJitterShift>(t), colour, colour, class1,
                 lanes);
@@ -540,7 +582,7 @@ struct BlockLanes {
   VECTOR_INLINE void SmoothLookup(Run& run, R s, R t, bool recordMean, typename S::R lanes[S::kLanes]) {
     mean = S::Mean(pixel[0], pixel[1], pixel[2], pixel[3], V::And(V::template Shr<23>(s), V::Set(3)));
     R grid[S::C];
-    S::SmoothLookup(run.tables, mean, t, shared, class1[0], s, grid, lanes);
+    S::SmoothLookup(run, mean, t, shared, class1[0], s, grid, lanes);
     if (run.smooth.apply != nullptr) {
       const R uniform =
           V::And(V::Eq(pixel[0], pixel[1]), V::And(V::Eq(pixel[0], pixel[2]), V::Eq(pixel[0], pixel[3])));
@@ -557,7 +599,7 @@ struct BlockLanes {
       auxPixels = V::And(active, S::HasBits(attribute[i], S::kAuxBit));
       active = V::AndNot(active, auxPixels);
     }
-    S::EdgeLookup(run.tables, pixel[i], t, active, class1[i], s, lanes);
+    S::EdgeLookup(run, pixel[i], t, active, class1[i], s, lanes);
     if (V::Bits(auxPixels) != 0) {
       S::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
     }

@@ -32,6 +32,7 @@ struct Sse41 {
   VECTOR_INLINE static R Shr(R a) { return _mm_srli_epi32(a, S); }
   template <int S>
   VECTOR_INLINE static R Shl(R a) { return _mm_slli_epi32(a, S); }
+  VECTOR_INLINE static R Max(R a, R b) { return _mm_max_epu32(a, b); }
   VECTOR_INLINE static R Eq(R a, R b) { return _mm_cmpeq_epi32(a, b); }
   VECTOR_INLINE static R Below(R a, R b) {
     const R bias = Set(0x80000000u);
@@ -58,6 +59,12 @@ struct Sse41 {
     for (int k = 0; k < kLanes; ++k) {
       p[k] = tables[cls[k]] + static_cast<size_t>(at[k]) * W;
     }
+    WordsAt<W>(p, out);
+  }
+
+  // The W words at each lane's pointer, word w of every lane in out[w].
+  template <int W>
+  VECTOR_INLINE static void WordsAt(const uint32_t* const p[kLanes], R out[W]) {
     if constexpr (W == 4) {
       const R r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0]));
       const R r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1]));
