@@ -770,8 +770,9 @@ void BM_Separation16(benchmark::State& state, int32_t channels, SeparationCase k
   band.rowsIdentical = oneRow ? 1 : 0;
   std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 1) / 2)), 0x01020304u);
 
-  KernelDispatchTable table = channels == 4 ? (kind == kTwoRowAux ? kSepCmyk16AuxTable : kSepCmyk16MainTable)
-                                            : (kind == kTwoRowAux ? kSepRgb16AuxTable : kSepRgb16MainTable);
+  const FamilyTablePair tables =
+      SeparationTables(channels == 4 ? SeparationFamily::Cmyk16 : SeparationFamily::Rgb16, DetectedKernelIsa());
+  KernelDispatchTable table = kind == kTwoRowAux ? tables.aux : tables.main;
   const KernelDispatchRow* row = table;
   while (row->inkCount != inks) ++row;
   SeparationKernel kernel = kind == kSingleRow ? row->singleRow : kind == kScaled ? row->scaled : row->twoRow;

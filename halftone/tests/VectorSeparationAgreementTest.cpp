@@ -4,10 +4,12 @@
 // its end in the walk's own steps. (The scalar members are held to the plain model elsewhere.)
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "KernelIsa.h"
 #include "RgbSeparationTrials.h"
+#include "Separation16Trials.h"
 #include "ThresholdTrials.h"
 
 namespace halftone::agreement {
@@ -180,6 +182,64 @@ TEST_P(VectorRgb8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
 
 INSTANTIATE_TEST_SUITE_P(InkCounts, VectorRgb8Agreement,
                          ::testing::Values(1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+
+class VectorSeparation16Agreement : public ::testing::TestWithParam<std::tuple<Input16, int32_t>> {};
+
+TEST_P(VectorSeparation16Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
+  const std::vector<KernelIsa> sets = VectorSetsHere();
+  if (sets.empty()) {
+    GTEST_SKIP() << "no vector set runs on this processor";
+  }
+  const auto [family, n] = GetParam();
+  const int32_t channels = family == Input16::Cmyk ? 4 : 3;
+  Rng rng(static_cast<uint32_t>(6007 * n + channels));
+  testing::Lut16Fixture general(channels, n);
+  testing::Lut16Fixture class1(channels, n);
+  Randomise16(general, rng);
+  Randomise16(class1, rng);
+  const std::vector<uint32_t> aux = testing::MakeAuxTable16(n, [&](int32_t, int32_t) { return RandomInk16(rng); });
+  const std::vector<Member16> scalar = TableMembers16(KernelIsa::Scalar);
+  for (KernelIsa isa : sets) {
+    const std::vector<Member16> vector = TableMembers16(isa);
+    ASSERT_EQ(scalar.size(), vector.size());
+    for (size_t i = 0; i < scalar.size(); ++i) {
+      if (scalar[i].inkCount != n || scalar[i].input != family) {
+        continue;
+      }
+      for (int trialIndex = 0; trialIndex < kVectorTrialsPerMember; ++trialIndex) {
+        Trial16 trial(rng, family, n, scalar[i].kind, kVectorTrialPixels);
+        const std::vector<uint16_t> before = trial.band->memory;
+        const int32_t spanStart = trial.band->band.spanStart;
+        const int32_t spanEnd = trial.band->band.spanEnd;
+        const auto run = [&](SeparationKernel kernel) {
+          trial.band->memory = before;
+          trial.band->band.spanStart = spanStart;
+          trial.band->band.spanEnd = spanEnd;
+          trial.RunKernel(kernel, general, class1, aux.data());
+          return std::make_tuple(trial.band->memory, trial.band->band.spanStart, trial.band->band.spanEnd,
+                                 std::vector<const uint8_t*>(trial.input->table, trial.input->table + 2 * channels));
+        };
+        const auto expected = run(scalar[i].kernel);
+        const auto got = run(vector[i].kernel);
+        SCOPED_TRACE(::testing::Message() << KernelIsaName(isa) << " kind " << int(scalar[i].kind) << " trial "
+                                          << trialIndex << " factor " << trial.factor << " pixels " << trial.firstPixel
+                                          << ".." << trial.endPixel << " size " << trial.input->sampleSize
+                                          << " normalise " << trial.band->band.imageNormalize);
+        ASSERT_EQ(std::get<0>(got), std::get<0>(expected));
+        ASSERT_EQ(std::get<1>(got), std::get<1>(expected));
+        ASSERT_EQ(std::get<2>(got), std::get<2>(expected));
+        ASSERT_EQ(std::get<3>(got), std::get<3>(expected));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cmyk16, VectorSeparation16Agreement,
+                         ::testing::Combine(::testing::Values(Input16::Cmyk),
+                                            ::testing::Range(kSepCmyk16FirstInkCount, kSepCmyk16LastInkCount + 1)));
+INSTANTIATE_TEST_SUITE_P(Rgb16, VectorSeparation16Agreement,
+                         ::testing::Combine(::testing::Values(Input16::Rgb),
+                                            ::testing::Values(1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)));
 
 } // namespace
 } // namespace halftone::agreement

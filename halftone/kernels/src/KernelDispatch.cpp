@@ -53,7 +53,7 @@ FamilyTablePair SeparationTables(SeparationFamily family, KernelIsa isa) {
   case SeparationFamily::Cmyk8ThreshBlank:
     return sepcmyk8::SepCmyk8ThreshSetsIn(isa)[1];
   case SeparationFamily::Cmyk16:
-    return {kSepCmyk16MainTable, kSepCmyk16AuxTable};
+    return sep16::SepCmyk16SetIn(isa);
   case SeparationFamily::Rgb8:
     return seprgb8::SepRgb8SetsIn(isa)[0];
   case SeparationFamily::Rgb8Special:
@@ -61,7 +61,7 @@ FamilyTablePair SeparationTables(SeparationFamily family, KernelIsa isa) {
   case SeparationFamily::Rgb8Thresh:
     return seprgb8::SepRgb8SetsIn(isa)[2];
   case SeparationFamily::Rgb16:
-    return {kSepRgb16MainTable, kSepRgb16AuxTable};
+    return sep16::SepRgb16SetIn(isa);
   }
   return {};
 }

@@ -21,11 +21,17 @@ struct RunInput {
   ptrdiff_t attributeBytes;
   int32_t highByte; // 1: 16-bit samples, the value is the high byte
   int32_t packed;   // 1: a row's four channels are the bytes of one 32-bit word per pixel
+  // The walks with 16-bit planes: 16-bit samples and intent values (else bytes), and the mask
+  // that normalises a 16-bit sample (all ones: v - (v >> 8)).
+  int32_t wide;
+  uint32_t normalizeMask;
 };
 
 struct RunOutput {
   uint8_t* plane[2][kMaxRunInks];
   uint8_t* attribute[2]; // null without an attribute plane
+  uint16_t* plane16[2][kMaxRunInks]; // the walks with 16-bit planes
+  uint16_t* intent16[2];             // null without an intent plane
 };
 
 struct RunTables {
@@ -125,6 +131,24 @@ inline constexpr bool kVectorRunsBuilt = false;
 
 template <KernelIsa Isa>
 inline constexpr bool kHasRuns = kVectorRunsBuilt && Isa != KernelIsa::Scalar;
+
+// The runs with 16-bit ink planes, by ink count as the 8-bit ones.
+extern const Sep8RunTable kCmyk16RunsSse41;
+extern const Sep8RunTable kCmyk16RunsAvx2;
+extern const Sep8RunTable kRgb16RunsSse41;
+extern const Sep8RunTable kRgb16RunsAvx2;
+
+template <KernelIsa Isa>
+const Sep8RunRow& Cmyk16Runs(int n) {
+  static_assert(kHasRuns<Isa>);
+  return (Isa == KernelIsa::Avx2 ? kCmyk16RunsAvx2 : kCmyk16RunsSse41)[Sep8RunRowOfInks(n)];
+}
+
+template <KernelIsa Isa>
+const Sep8RunRow& Rgb16Runs(int n) {
+  static_assert(kHasRuns<Isa>);
+  return (Isa == KernelIsa::Avx2 ? kRgb16RunsAvx2 : kRgb16RunsSse41)[Sep8RunRowOfInks(n)];
+}
 
 template <KernelIsa Isa>
 const Sep8RunRow& Cmyk8Runs(int n) {

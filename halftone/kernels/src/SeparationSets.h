@@ -12,6 +12,11 @@ std::array<FamilyTablePair, 2> SepCmyk8SetsIn(KernelIsa isa);       // {SepCmyk8
 std::array<FamilyTablePair, 2> SepCmyk8ThreshSetsIn(KernelIsa isa); // {SepCmyk8Thresh, SepCmyk8ThreshBlank}
 } // namespace sepcmyk8
 
+namespace sep16 {
+FamilyTablePair SepCmyk16SetIn(KernelIsa isa);
+FamilyTablePair SepRgb16SetIn(KernelIsa isa);
+} // namespace sep16
+
 namespace seprgb8 {
 std::array<FamilyTablePair, 3> SepRgb8SetsIn(KernelIsa isa); // {SepRgb8, SepRgb8Special, SepRgb8Thresh}
 } // namespace seprgb8

@@ -33,6 +33,9 @@ struct Avx2 {
   template <int S>
   VECTOR_INLINE static R Shl(R a) { return _mm256_slli_epi32(a, S); }
   VECTOR_INLINE static R Max(R a, R b) { return _mm256_max_epu32(a, b); }
+  VECTOR_INLINE static R Min(R a, R b) { return _mm256_min_epu32(a, b); }
+  template <int S>
+  VECTOR_INLINE static R Shra(R a) { return _mm256_srai_epi32(a, S); }
   VECTOR_INLINE static R Eq(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
   // Unsigned a < b.
   VECTOR_INLINE static R Below(R a, R b) {
@@ -71,7 +74,14 @@ struct Avx2 {
   // The W words at each lane's pointer, word w of every lane in out[w].
   template <int W>
   VECTOR_INLINE static void WordsAt(const uint32_t* const p[kLanes], R out[W]) {
-    if constexpr (W == 4) {
+    if constexpr (W > 4) { // nodes of 16-bit inks: four words at a time
+      const uint32_t* rest[kLanes];
+      for (int k = 0; k < kLanes; ++k) {
+        rest[k] = p[k] + 4;
+      }
+      WordsAt<4>(p, out);
+      WordsAt<W - 4>(rest, out + 4);
+    } else if constexpr (W == 4) {
       const R r0 = Pair128(p[0], p[4]);
       const R r1 = Pair128(p[1], p[5]);
       const R r2 = Pair128(p[2], p[6]);
@@ -179,6 +189,32 @@ struct Avx2 {
     }
     }
   }
+  // The same patterns from word(x), the word of pixel x, made in registers: written to memory
+  // and read back as a vector, the words would wait for the stores.
+  template <class Word>
+  VECTOR_INLINE static void PatternOf(int pace, const Word& word, R& first, R& second) {
+    const auto build = [&](int a, int b, int c, int d, int e, int f, int g, int h) {
+      return _mm256_setr_epi32(static_cast<int>(word(a)), static_cast<int>(word(b)), static_cast<int>(word(c)),
+                               static_cast<int>(word(d)), static_cast<int>(word(e)), static_cast<int>(word(f)),
+                               static_cast<int>(word(g)), static_cast<int>(word(h)));
+    };
+    switch (pace) {
+    case 0:
+      first = build(0, 2, 4, 6, 8, 10, 12, 14);
+      second = build(1, 3, 5, 7, 9, 11, 13, 15);
+      return;
+    case 1:
+      first = second = build(0, 1, 2, 3, 4, 5, 6, 7);
+      return;
+    case 2:
+      first = second = build(0, 0, 1, 1, 2, 2, 3, 3);
+      return;
+    default:
+      first = second = build(0, 0, 0, 0, 1, 1, 1, 1);
+      return;
+    }
+  }
+
   // Words that a pattern of `pace` reads.
   static constexpr int PatternWords(int pace) { return pace == 0 ? 16 : 8 / pace; }
 
@@ -205,6 +241,16 @@ struct Avx2 {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(low, low));
     }
   }
+  // The 16-bit values of each step's two columns (col0 and col1 below 65536) to 16 columns of a
+  // 16-bit row; one column per step to 8.
+  VECTOR_INLINE static void StorePairs16(R col0, R col1, uint16_t* row) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_or_si256(col0, _mm256_slli_epi32(col1, 16)));
+  }
+  VECTOR_INLINE static void StoreColumns16(R v, uint16_t* row) {
+    const R packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(packed));
+  }
+
   // Byte 0 of each step's two columns to 16 columns of a row.
   VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
     const R both = _mm256_or_si256(col0, _mm256_slli_epi32(col1, 8));

@@ -116,19 +116,19 @@ struct Sep8Lanes {
       V::Pattern(reinterpret_cast<const uint32_t*>(channel[0]), pace, first, second);
       return;
     }
-    alignas(32) uint32_t staging[16] = {};
-    const int count = V::PatternWords(pace);
     const ptrdiff_t step = in.pixelBytes;
     const ptrdiff_t high = in.highByte;
-    for (int x = 0; x < count; ++x) {
-      const ptrdiff_t at = x * step + high;
-      uint32_t word = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16;
-      if constexpr (C == 4) {
-        word |= uint32_t{channel[3][at]} << 24;
-      }
-      staging[x] = word;
-    }
-    V::Pattern(staging, pace, first, second);
+    V::PatternOf(
+        pace,
+        [&](int x) {
+          const ptrdiff_t at = x * step + high;
+          uint32_t word = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16;
+          if constexpr (C == 4) {
+            word |= uint32_t{channel[3][at]} << 24;
+          }
+          return word;
+        },
+        first, second);
   }
 
   VECTOR_INLINE static void Attributes(const RunInput& in, int row, int pace, R& first, R& second) {
@@ -141,12 +141,8 @@ struct Sep8Lanes {
       V::PatternBytes(at, pace, first, second);
       return;
     }
-    alignas(32) uint32_t staging[16] = {};
-    const int count = V::PatternWords(pace);
-    for (int x = 0; x < count; ++x) {
-      staging[x] = at[x * in.attributeBytes];
-    }
-    V::Pattern(staging, pace, first, second);
+    const ptrdiff_t step = in.attributeBytes;
+    V::PatternOf(pace, [&](int x) { return uint32_t{at[x * step]}; }, first, second);
   }
 
   VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {

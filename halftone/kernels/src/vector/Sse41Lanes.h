@@ -33,6 +33,9 @@ struct Sse41 {
   template <int S>
   VECTOR_INLINE static R Shl(R a) { return _mm_slli_epi32(a, S); }
   VECTOR_INLINE static R Max(R a, R b) { return _mm_max_epu32(a, b); }
+  VECTOR_INLINE static R Min(R a, R b) { return _mm_min_epu32(a, b); }
+  template <int S>
+  VECTOR_INLINE static R Shra(R a) { return _mm_srai_epi32(a, S); }
   VECTOR_INLINE static R Eq(R a, R b) { return _mm_cmpeq_epi32(a, b); }
   VECTOR_INLINE static R Below(R a, R b) {
     const R bias = Set(0x80000000u);
@@ -65,7 +68,14 @@ struct Sse41 {
   // The W words at each lane's pointer, word w of every lane in out[w].
   template <int W>
   VECTOR_INLINE static void WordsAt(const uint32_t* const p[kLanes], R out[W]) {
-    if constexpr (W == 4) {
+    if constexpr (W > 4) { // nodes of 16-bit inks: four words at a time
+      const uint32_t* rest[kLanes];
+      for (int k = 0; k < kLanes; ++k) {
+        rest[k] = p[k] + 4;
+      }
+      WordsAt<4>(p, out);
+      WordsAt<W - 4>(rest, out + 4);
+    } else if constexpr (W == 4) {
       const R r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0]));
       const R r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1]));
       const R r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2]));
@@ -157,6 +167,29 @@ struct Sse41 {
       return;
     }
   }
+  template <class Word>
+  VECTOR_INLINE static void PatternOf(int pace, const Word& word, R& first, R& second) {
+    const auto build = [&](int a, int b, int c, int d) {
+      return _mm_setr_epi32(static_cast<int>(word(a)), static_cast<int>(word(b)), static_cast<int>(word(c)),
+                            static_cast<int>(word(d)));
+    };
+    switch (pace) {
+    case 0:
+      first = build(0, 2, 4, 6);
+      second = build(1, 3, 5, 7);
+      return;
+    case 1:
+      first = second = build(0, 1, 2, 3);
+      return;
+    case 2:
+      first = second = build(0, 0, 1, 1);
+      return;
+    default:
+      first = second = build(0, 0, 0, 0);
+      return;
+    }
+  }
+
   static constexpr int PatternWords(int pace) { return pace == 0 ? 8 : 4 / pace; }
 
   VECTOR_INLINE static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
@@ -176,6 +209,13 @@ struct Sse41 {
       std::memcpy(odd, &high, 4);
     }
   }
+  VECTOR_INLINE static void StorePairs16(R col0, R col1, uint16_t* row) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_or_si128(col0, _mm_slli_epi32(col1, 16)));
+  }
+  VECTOR_INLINE static void StoreColumns16(R v, uint16_t* row) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi32(v, v));
+  }
+
   VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
     const R both = _mm_or_si128(col0, _mm_slli_epi32(col1, 8));
     const R packed = _mm_shuffle_epi8(both, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
