@@ -206,6 +206,7 @@ BENCHMARK_MAIN();
 #include <memory>
 
 #include "BandBuffer.h"
+#include "DenseLutWords.h"
 #include "KernelDispatch.h"
 #include "PreparedLut.h"
 
@@ -215,13 +216,22 @@ using namespace halftone;
 
 constexpr int32_t kSeparationColumns = 92000;
 
+// A dense LUT of random words where the engine keeps its LUTs (DenseLutWords).
+struct RandomDenseLut {
+  DenseLutWords words;
+  explicit RandomDenseLut(size_t count, uint32_t seed) : words(count) {
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < count; ++i) words.words()[i] = rng();
+  }
+  const uint32_t* data() const { return words.words(); }
+};
+
 struct SeparationLut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit SeparationLut(int32_t inks) : nodes(size_t{1} << 20 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks));
-    for (auto& w : nodes) w = rng();
+  explicit SeparationLut(int32_t inks)
+      : nodes(size_t{1} << 20 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0), static_cast<uint32_t>(inks)) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 4;
     lut->denseLut = nodes.data();
@@ -332,12 +342,11 @@ BENCHMARK(BM_SeparationOutputCopy)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->ArgName("i
 namespace {
 
 struct RgbSeparationLut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit RgbSeparationLut(int32_t inks) : nodes(size_t{1} << 18 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks) + 100);
-    for (auto& w : nodes) w = rng();
+  explicit RgbSeparationLut(int32_t inks)
+      : nodes(size_t{1} << 18 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0), static_cast<uint32_t>(inks) + 100) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 3;
     lut->denseLut = nodes.data();
@@ -717,13 +726,12 @@ BENCHMARK(BM_PlaneMaskBandCopy);
 namespace {
 
 struct Separation16Lut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
   Separation16Lut(int32_t channels, int32_t inks)
-      : nodes((channels == 4 ? size_t{1} << 20 : size_t{1} << 18) * static_cast<size_t>((inks + 1) / 2)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks * channels));
-    for (auto& w : nodes) w = rng();
+      : nodes((channels == 4 ? size_t{1} << 20 : size_t{1} << 18) * static_cast<size_t>((inks + 1) / 2),
+              static_cast<uint32_t>(inks * channels)) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     const uint32_t last = channels == 4 ? 31u << 16 : 63u << 16;
     lut->inputDimension = channels;
