@@ -342,7 +342,7 @@ struct ScreenRows {
 
 } // namespace
 
-const ScreenKernelTableRow* ScreenKernelTableIn(KernelIsa isa, bool mono) {
+const ScreenKernelTableRow* ScreenKernelTableIn([[maybe_unused]] KernelIsa isa, bool mono) {
 #if defined(HALFTONE_VECTOR_KERNELS)
   if (KernelIsaRuns(isa) && isa == KernelIsa::Avx2) {
     return mono ? ScreenRows<KernelIsa::Avx2, true>::kRows : ScreenRows<KernelIsa::Avx2, false>::kRows;

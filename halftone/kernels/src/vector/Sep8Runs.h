@@ -668,9 +668,9 @@ void TwoRowRuns(Run& run, int32_t chunks) {
         S::ClearBlank(col[i], run.blankInk, blank[i]);
       }
     }
-    bool write = true;
+    bool write = true; // the mode decides for every column alike
     for (int i = 0; i < 4; ++i) {
-      write = S::SpecialInks(run, col[i]);
+      write = S::SpecialInks(run, col[i]) && write;
     }
     if (write) {
       S::StorePairs(run.out.plane[0], st.p, col[0], col[1]);
