@@ -39,6 +39,8 @@ struct DirectCodes {
   static constexpr screenrun::Compare kCompare = screenrun::Compare::Wide;
   const int32_t* table[2];
 
+  void Prepare() {}
+
   // The thresholds of one level of table t, as Code compares them.
   void Thresholds(uint32_t level, uint32_t t, int32_t out[3]) const {
     const int32_t* at = table[HasAttributes ? t : 0];
@@ -87,14 +89,13 @@ struct PackedCodes {
   static constexpr screenrun::Compare kCompare = screenrun::Compare::Low13;
   static constexpr int32_t kPerLevel = OutputBits == 2 ? kThresholdsPerLevel2Bit : 1;
   const int32_t* table[2];
-  // Packed on the first group that needs them: a row of flat stretches, screened a stretch at a
-  // time from the tables themselves, never does.
-  mutable bool packedReady = false;
-  mutable uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
+  // Packed before the first group that needs them: a row of flat stretches, screened a stretch at
+  // a time from the tables themselves, never does.
+  uint64_t packed[HasAttributes ? 2 : 1][kLevelCount8];
 
   explicit PackedCodes(const int32_t* const tables[2]) : table{tables[0], tables[1]} {}
 
-  void Pack() const {
+  void Prepare() {
     for (int32_t t = 0; t < (HasAttributes ? 2 : 1); ++t) {
       const int32_t* at = table[t];
       for (int32_t level = 0; level < kLevelCount8; ++level, at += kPerLevel) {
@@ -105,7 +106,6 @@ struct PackedCodes {
         packed[t][level] = word;
       }
     }
-    packedReady = true;
   }
 
   // The thresholds of one level of table t as the packed words hold them.
@@ -120,10 +120,8 @@ struct PackedCodes {
     return packed[HasAttributes ? TableOf(attributes[k]) : 0][levels[k]];
   }
 
+  // Before the first group: ScreenBytes packs the words then.
   uint32_t operator()(const uint8_t* levels, const uint8_t* attributes, const uint16_t* cells) const {
-    if (!packedReady) [[unlikely]] {
-      Pack();
-    }
     if constexpr (OutputBits == 2) {
       auto code = [&](int k) {
         const uint64_t cell = ((cells[k] & 0x1FFFu) | 0x2000u) * kThreeLanes;
@@ -178,7 +176,7 @@ bool UniformRun(const Level* levels, const Level* attributes, int32_t x, uint32_
 }
 
 template <int OutputBits, typename Level, bool HasAttributes, bool Mono, KernelIsa Isa, typename Codes>
-void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, const Codes& codes, ScreenTiling& tiling,
+void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, Codes& codes, ScreenTiling& tiling,
                  int32_t x0, int32_t end) {
   constexpr int32_t g = 8 / OutputBits;
   const int32_t first = x0 / g;
@@ -189,24 +187,55 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, con
     }
     return codes(levels + gx, HasAttributes ? attributes + gx : nullptr, tiling.Group());
   };
-  [[maybe_unused]] screenrun::UniformRun run = nullptr;
-  if constexpr (screenrun::kHasScreenRuns<Isa>) {
-    run = screenrun::UniformRunOf<Isa>(OutputBits, Codes::kCompare);
-  }
-  constexpr int32_t kRunBytes = screenrun::kRunPixels / g;
-  [[maybe_unused]] int32_t scalarUntil = first; // bytes before it are not tried as a run again
-  for (int32_t i = first; i < last; ++i) {
-    const int32_t x = i * g;
-    if constexpr (screenrun::kHasScreenRuns<Isa>) {
-      // A flat stretch: its thresholds read once, its 32 cells compared at once. 1-bit runs lie
-      // wholly inside the span, as their groups are read only there. A stretch that is not flat
-      // goes byte by byte.
+  // Output bytes [i, stop) from their groups.
+  auto bytes = [&](int32_t i, int32_t stop) {
+    for (; i < stop; ++i) {
+      const int32_t x = i * g;
+      if constexpr (OutputBits == 2) {
+        out[i] = static_cast<uint8_t>(group(x));
+        tiling.Advance();
+      } else {
+        // A group of four wholly outside the span is not read: the merge puts its bits right.
+        uint32_t byte = 0;
+        for (int32_t half = 0; half < 2; ++half) {
+          const int32_t gx = x + 4 * half;
+          byte <<= 4;
+          if (gx + 4 > x0 && gx < end) byte |= group(gx);
+          tiling.Advance();
+        }
+        out[i] = static_cast<uint8_t>(byte);
+      }
+    }
+  };
+  if constexpr (!screenrun::kHasScreenRuns<Isa>) {
+    codes.Prepare();
+    bytes(first, last);
+  } else {
+    // A flat stretch of 32 pixels (one level, one table): its thresholds read once, its cells
+    // compared at once. 1-bit runs lie wholly inside the span, as their groups are read only
+    // there. A stretch that is not flat goes group by group.
+    const screenrun::UniformRun run = screenrun::UniformRunOf<Isa>(OutputBits, Codes::kCompare);
+    constexpr int32_t kRunBytes = screenrun::kRunPixels / g;
+    constexpr int32_t kLongestWait = 16; // stretches
+    bool prepared = false;
+    // After stretches that were not flat the next ones are tried less often (1, 2, 4, ... apart),
+    // so that a noisy row pays little for the test; a flat one tries every stretch again.
+    int32_t wait = 0;
+    int32_t waited = 0;
+    for (int32_t i = first; i < last;) {
+      const int32_t x = i * g;
+      const bool inside = OutputBits == 2 ? i + kRunBytes <= last : x >= x0 && x + screenrun::kRunPixels <= end;
       uint32_t level = 0;
       uint32_t table = 0;
-      const bool inside = OutputBits == 2 ? i + kRunBytes <= last : x >= x0 && x + screenrun::kRunPixels <= end;
-      if (i >= scalarUntil && inside && !UniformRun<Level, HasAttributes>(levels, attributes, x, level, table)) {
-        scalarUntil = i + kRunBytes;
-      } else if (i >= scalarUntil && inside) {
+      bool flat = false;
+      if (inside && waited >= wait) {
+        flat = UniformRun<Level, HasAttributes>(levels, attributes, x, level, table);
+        wait = flat ? 0 : wait == 0 ? 1 : std::min(2 * wait, kLongestWait);
+        waited = 0;
+      } else if (inside) {
+        ++waited;
+      }
+      if (flat) {
         if (!Mono && level == 0) {
           std::memset(out + i, 0, kRunBytes);
           for (int32_t k = 0; k < screenrun::kRunGroups; ++k) {
@@ -222,23 +251,16 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, con
           codes.Thresholds(level, table, thresholds);
           run(out + i, cells, thresholds);
         }
-        i += kRunBytes - 1;
+        i += kRunBytes;
         continue;
       }
-    }
-    if constexpr (OutputBits == 2) {
-      out[i] = static_cast<uint8_t>(group(x));
-      tiling.Advance();
-    } else {
-      // A group of four wholly outside the span is not read: the merge puts its bits right.
-      uint32_t byte = 0;
-      for (int32_t half = 0; half < 2; ++half) {
-        const int32_t gx = x + 4 * half;
-        byte <<= 4;
-        if (gx + 4 > x0 && gx < end) byte |= group(gx);
-        tiling.Advance();
+      if (!prepared) {
+        codes.Prepare();
+        prepared = true;
       }
-      out[i] = static_cast<uint8_t>(byte);
+      const int32_t stop = inside ? i + kRunBytes : i + 1;
+      bytes(i, stop);
+      i = stop;
     }
   }
 }
@@ -248,12 +270,12 @@ void ScreenRow(uint8_t* out, const Level* levels, const Level* attributes, const
                ScreenTiling& tiling, int32_t x0, int32_t end) {
   if constexpr (sizeof(Level) == 1) {
     if (end - x0 >= kPackedSpanMin) {
-      const PackedCodes<OutputBits, HasAttributes> codes(table);
+      PackedCodes<OutputBits, HasAttributes> codes(table);
       ScreenBytes<OutputBits, Level, HasAttributes, Mono, Isa>(out, levels, attributes, codes, tiling, x0, end);
       return;
     }
   }
-  const DirectCodes<OutputBits, Level, HasAttributes> codes{{table[0], table[1]}};
+  DirectCodes<OutputBits, Level, HasAttributes> codes{{table[0], table[1]}};
   ScreenBytes<OutputBits, Level, HasAttributes, Mono, Isa>(out, levels, attributes, codes, tiling, x0, end);
 }
 
