@@ -193,7 +193,7 @@ struct Avx2 {
   // and read back as a vector, the words would wait for the stores.
   template <class Word>
   VECTOR_INLINE static void PatternOf(int pace, const Word& word, R& first, R& second) {
-    const auto build = [&](int a, int b, int c, int d, int e, int f, int g, int h) {
+    const auto build = [&](int a, int b, int c, int d, int e, int f, int g, int h) VECTOR_LAMBDA_INLINE {
       return _mm256_setr_epi32(static_cast<int>(word(a)), static_cast<int>(word(b)), static_cast<int>(word(c)),
                                static_cast<int>(word(d)), static_cast<int>(word(e)), static_cast<int>(word(f)),
                                static_cast<int>(word(g)), static_cast<int>(word(h)));

@@ -91,8 +91,8 @@ struct Sep16Lanes {
       R low[2];
       R high[2];
       if (wide) {
-        V::PatternOf(pace, [&](int x) { return Word(pixel + 8 * x); }, low[0], low[1]);
-        V::PatternOf(pace, [&](int x) { return Word(pixel + 8 * x + 4); }, high[0], high[1]);
+        V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x); }, low[0], low[1]);
+        V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x + 4); }, high[0], high[1]);
       } else {
         V::Pattern(reinterpret_cast<const uint32_t*>(pixel), pace, low[0], low[1]);
       }
@@ -118,7 +118,7 @@ struct Sep16Lanes {
     }
     for (int c = 0; c < C; ++c) {
       const uint8_t* channel = in.channel[C * row + c];
-      V::PatternOf(pace, [&](int x) { return Sample(channel + x * step, wide); }, first[c], second[c]);
+      V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(channel + x * step, wide); }, first[c], second[c]);
       for (R* v : {&first[c], &second[c]}) {
         *v = wide ? V::Sub(*v, V::And(V::template Shr<8>(*v), V::Set(in.normalizeMask))) : V::template Shl<8>(*v);
       }
@@ -133,7 +133,7 @@ struct Sep16Lanes {
       return;
     }
     const ptrdiff_t step = in.attributeBytes;
-    V::PatternOf(pace, [&](int x) { return Sample(at + x * step, wide); }, first, second);
+    V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(at + x * step, wide); }, first, second);
   }
 
   VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {

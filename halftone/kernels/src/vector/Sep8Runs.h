@@ -120,7 +120,7 @@ struct Sep8Lanes {
     const ptrdiff_t high = in.highByte;
     V::PatternOf(
         pace,
-        [&](int x) {
+        [&](int x) VECTOR_LAMBDA_INLINE {
           const ptrdiff_t at = x * step + high;
           uint32_t word = uint32_t{channel[0][at]} | uint32_t{channel[1][at]} << 8 | uint32_t{channel[2][at]} << 16;
           if constexpr (C == 4) {
@@ -142,7 +142,7 @@ struct Sep8Lanes {
       return;
     }
     const ptrdiff_t step = in.attributeBytes;
-    V::PatternOf(pace, [&](int x) { return uint32_t{at[x * step]}; }, first, second);
+    V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return uint32_t{at[x * step]}; }, first, second);
   }
 
   VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {

@@ -169,7 +169,7 @@ struct Sse41 {
   }
   template <class Word>
   VECTOR_INLINE static void PatternOf(int pace, const Word& word, R& first, R& second) {
-    const auto build = [&](int a, int b, int c, int d) {
+    const auto build = [&](int a, int b, int c, int d) VECTOR_LAMBDA_INLINE {
       return _mm_setr_epi32(static_cast<int>(word(a)), static_cast<int>(word(b)), static_cast<int>(word(c)),
                             static_cast<int>(word(d)));
     };

@@ -11,6 +11,8 @@
 #endif
 #ifdef VECTOR_SANITIZED
 #define VECTOR_INLINE inline
+#define VECTOR_LAMBDA_INLINE
 #else
 #define VECTOR_INLINE [[gnu::always_inline]] inline
+#define VECTOR_LAMBDA_INLINE __attribute__((always_inline))
 #endif
