@@ -288,11 +288,14 @@ struct Sep16Lanes {
   // Starts reading the nodes of the pixels' own lookups of the chunk kAhead chunks on (see
   // Sep8Lanes::Prefetch).
   static constexpr int kAhead = 2;
-  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
+  static constexpr int kScaledAhead = 1;
+  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
+                                     int chunksAhead = kAhead) {
     RunInput ahead = run.in;
-    Advance(ahead, rows, (kAhead - 1) * V::PatternWords(run.pace));
-    uint32_t last = (S8::Jump(s, kAhead * L - 1) >> 16) & 0xFFFEu;
-    const R jitter = V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(S8::Jump(s, kAhead * L)), firstSet, last));
+    Advance(ahead, rows, (chunksAhead - 1) * V::PatternWords(run.pace));
+    uint32_t last = (S8::Jump(s, chunksAhead * L - 1) >> 16) & 0xFFFEu;
+    const R jitter =
+        V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(S8::Jump(s, chunksAhead * L)), firstSet, last));
     for (int r = 0; r < rows; ++r) {
       R v[2][C];
       R intent[2];
@@ -474,8 +477,8 @@ void Scaled16Runs(Run& run, int32_t chunks) {
     }
     R row[2][N];
     if (block.flatBits != V::kAllBits) {
-      if (chunk + S::kAhead < chunks) {
-        S::Prefetch(run, 2, true, st.s, (st.p & 1) != 0);
+      if (chunk + S::kScaledAhead < chunks) {
+        S::Prefetch(run, 2, true, st.s, (st.p & 1) != 0, S::kScaledAhead);
       }
       R pixel[4][N];
       for (int i = 0; i < 4; ++i) {

@@ -343,13 +343,16 @@ struct Sep8Lanes {
   // then finds them in cache rather than waiting for each in turn. Called once the run's cursor
   // stands at the next chunk; the caller makes sure the run reads that chunk's pixels (nothing
   // past them is read). A prefetch changes no result.
+  // The scaled walk reads twice the nodes per chunk and looks one chunk ahead, the others two.
   static constexpr int kAhead = 2;
+  static constexpr int kScaledAhead = 1;
   template <bool Smooth>
-  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet) {
+  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
+                                     int chunksAhead = kAhead) {
     RunInput ahead = run.in;
-    Advance(ahead, rows, (kAhead - 1) * V::PatternWords(run.pace));
-    uint32_t last = Jump(s, kAhead * L - 1) >> 25; // lane 0's last draw, when its parity bit is set
-    R jitter = Jitter<25, 64>(States(Jump(s, kAhead * L)), firstSet, last);
+    Advance(ahead, rows, (chunksAhead - 1) * V::PatternWords(run.pace));
+    uint32_t last = Jump(s, chunksAhead * L - 1) >> 25; // lane 0's last draw, when its parity bit is set
+    R jitter = Jitter<25, 64>(States(Jump(s, chunksAhead * L)), firstSet, last);
     constexpr int kSamples = Smooth ? G::kSmoothSamples : G::kEdgeSamples;
     jitter = Smooth ? V::template Shr<G::kSmoothJitterShift>(jitter)
                     : (G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter);
@@ -710,8 +713,8 @@ void ScaledRuns(Run& run, int32_t chunks) {
     }
     R row[2][K];
     if (block.sharedBits != V::kAllBits) {
-      if (chunk + S::kAhead < chunks) {
-        S::template Prefetch<false>(run, 2, true, st.s, (st.p & 1) != 0);
+      if (chunk + S::kScaledAhead < chunks) {
+        S::template Prefetch<false>(run, 2, true, st.s, (st.p & 1) != 0, S::kScaledAhead);
       }
       R pixel[4][K];
       for (int i = 0; i < 4; ++i) {
