@@ -228,12 +228,15 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, Cod
       uint32_t level = 0;
       uint32_t table = 0;
       bool flat = false;
+      int32_t skipped = 0; // stretches to go group by group untested
       if (inside && waited >= wait) {
         flat = UniformRun<Level, HasAttributes>(levels, attributes, x, level, table);
         wait = flat ? 0 : wait == 0 ? 1 : std::min(2 * wait, kLongestWait);
         waited = 0;
+        skipped = flat ? 0 : 1;
       } else if (inside) {
-        ++waited;
+        skipped = wait - waited;
+        waited = wait;
       }
       if (flat) {
         if (!Mono && level == 0) {
@@ -258,7 +261,7 @@ void ScreenBytes(uint8_t* out, const Level* levels, const Level* attributes, Cod
         codes.Prepare();
         prepared = true;
       }
-      const int32_t stop = inside ? i + kRunBytes : i + 1;
+      const int32_t stop = inside ? std::min(last, i + skipped * kRunBytes) : i + 1;
       bytes(i, stop);
       i = stop;
     }
