@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrorDiffusionState.h"
+#include "KernelIsa.h"
 #include "ScreenKernels.h"
 
 namespace {
@@ -83,7 +84,15 @@ std::vector<uint16_t> Levels16(Pattern p) {
   return levels;
 }
 
-void BM_Screen(benchmark::State& state, ScreenKernel kernel, int bits, bool wide) {
+// The member of the best instruction set the processor runs (isa: or of another), as a job picks it.
+ScreenKernel ScreenMemberOf(int bits, bool wide, bool mono, KernelIsa isa = DetectedKernelIsa()) {
+  const ScreenKernelTableRow* row = ScreenKernelTableIn(isa, mono);
+  while (row->key != bits) ++row;
+  return wide ? row->kernel16 : row->kernel8;
+}
+
+void BM_Screen(benchmark::State& state, int bits, bool wide, bool mono, KernelIsa isa) {
+  const ScreenKernel kernel = ScreenMemberOf(bits, wide, mono, isa);
   const Fixture& f = SharedFixture();
   const Pattern p = static_cast<Pattern>(state.range(0));
   const std::vector<uint8_t> l8 = Levels8(p);
@@ -161,14 +170,17 @@ void BM_PlainFloydSteinberg(benchmark::State& state) {
 BENCHMARK(BM_CopyLevels)->ArgName("bytes_per_pixel")->Arg(1)->Arg(2);
 BENCHMARK(BM_PlainFloydSteinberg)->PATTERNS;
 
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8, Screen2Bit8, 2, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16, Screen2Bit16, 2, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8, Screen1Bit8, 1, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16, Screen1Bit16, 1, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8Mono, Screen2Bit8Mono, 2, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16Mono, Screen2Bit16Mono, 2, true)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8Mono, Screen1Bit8Mono, 1, false)->PATTERNS;
-BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16Mono, Screen1Bit16Mono, 1, true)->PATTERNS;
+#define DETECTED DetectedKernelIsa()
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8, 2, false, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16, 2, true, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8, 1, false, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16, 1, true, false, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8Mono, 2, false, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit16Mono, 2, true, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit8Mono, 1, false, true, DETECTED)->PATTERNS;
+BENCHMARK_CAPTURE(BM_Screen, Screen1Bit16Mono, 1, true, true, DETECTED)->PATTERNS;
+// The main job's member in the scalar set, beside the one above.
+BENCHMARK_CAPTURE(BM_Screen, Screen2Bit8_scalar, 2, false, false, KernelIsa::Scalar)->PATTERNS;
 
 BENCHMARK_CAPTURE(BM_ErrorDiffusion, ErrDiff1Bit_1x1_T6, ErrDiff1Bit_1x1_T6, 1)->PATTERNS;
 BENCHMARK_CAPTURE(BM_ErrorDiffusion, ErrDiff1Bit_1x1, ErrDiff1Bit_1x1, 1)->PATTERNS;
@@ -194,6 +206,7 @@ BENCHMARK_MAIN();
 #include <memory>
 
 #include "BandBuffer.h"
+#include "DenseLutWords.h"
 #include "KernelDispatch.h"
 #include "PreparedLut.h"
 
@@ -203,13 +216,22 @@ using namespace halftone;
 
 constexpr int32_t kSeparationColumns = 92000;
 
+// A dense LUT of random words where the engine keeps its LUTs (DenseLutWords).
+struct RandomDenseLut {
+  DenseLutWords words;
+  explicit RandomDenseLut(size_t count, uint32_t seed) : words(count) {
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < count; ++i) words.words()[i] = rng();
+  }
+  const uint32_t* data() const { return words.words(); }
+};
+
 struct SeparationLut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit SeparationLut(int32_t inks) : nodes(size_t{1} << 20 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks));
-    for (auto& w : nodes) w = rng();
+  explicit SeparationLut(int32_t inks)
+      : nodes(size_t{1} << 20 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0), static_cast<uint32_t>(inks)) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 4;
     lut->denseLut = nodes.data();
@@ -261,11 +283,13 @@ void BM_Separation(benchmark::State& state, SeparationCase kind, int32_t factor)
   band.rowsIdentical = oneRow ? 1 : 0;
   std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 3) / 4)), 0x01020304u);
 
-  const KernelDispatchRow& main = kSepCmyk8MainTable[inks - 4];
+  const FamilyTablePair plain = SeparationTables(SeparationFamily::Cmyk8, DetectedKernelIsa());
+  const FamilyTablePair blank = SeparationTables(SeparationFamily::Cmyk8Blank, DetectedKernelIsa());
+  const KernelDispatchRow& main = plain.main[inks - 4];
   SeparationKernel kernel = kind == kSingleRow ? main.singleRow
                             : kind == kScaled  ? main.scaled
-                            : kind == kTwoRowAux ? kSepCmyk8AuxTable[inks - 4].twoRow
-                            : kind == kBlankTwoRow ? kSepCmyk8BlankMainTable[inks - 4].twoRow
+                            : kind == kTwoRowAux ? plain.aux[inks - 4].twoRow
+                            : kind == kBlankTwoRow ? blank.main[inks - 4].twoRow
                                                    : main.twoRow;
   const SeparationLut& lut = LutFor(inks);
   const PreparedLut* luts[64];
@@ -318,12 +342,11 @@ BENCHMARK(BM_SeparationOutputCopy)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->ArgName("i
 namespace {
 
 struct RgbSeparationLut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
-  explicit RgbSeparationLut(int32_t inks) : nodes(size_t{1} << 18 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks) + 100);
-    for (auto& w : nodes) w = rng();
+  explicit RgbSeparationLut(int32_t inks)
+      : nodes(size_t{1} << 18 << (inks > 4 ? (inks > 8 ? 2 : 1) : 0), static_cast<uint32_t>(inks) + 100) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     lut->inputDimension = 3;
     lut->denseLut = nodes.data();
@@ -387,10 +410,13 @@ void BM_RgbSeparation(benchmark::State& state, RgbFamilyCase family, SeparationC
   special.curve1 = curve.data();
   special.curve2 = curve.data();
 
-  KernelDispatchTable table = family == kRgbPlain                                  ? kSepRgb8MainTable
-                              : family == kRgbSpecial0 || family == kRgbSpecial3 ? kSepRgb8SpecialTable
-                                                                                 : kSepRgb8ThreshMainTable;
-  if (kind == kTwoRowAux) table = family == kRgbPlain ? kSepRgb8AuxTable : kSepRgb8ThreshAuxTable;
+  const auto tables = [](SeparationFamily f) { return SeparationTables(f, DetectedKernelIsa()); };
+  KernelDispatchTable table = family == kRgbPlain                                  ? tables(SeparationFamily::Rgb8).main
+                              : family == kRgbSpecial0 || family == kRgbSpecial3 ? tables(SeparationFamily::Rgb8Special).main
+                                                                                 : tables(SeparationFamily::Rgb8Thresh).main;
+  if (kind == kTwoRowAux) {
+    table = family == kRgbPlain ? tables(SeparationFamily::Rgb8).aux : tables(SeparationFamily::Rgb8Thresh).aux;
+  }
   const KernelDispatchRow& row = RgbRow(table, inks);
   SeparationKernel kernel = kind == kSingleRow ? row.singleRow : kind == kScaled ? row.scaled : row.twoRow;
   const uint32_t* auxArgument = family == kRgbSpecial0 || family == kRgbSpecial3
@@ -455,21 +481,26 @@ constexpr int32_t kThreshLevels[] = {0, 255, 108};
 
 SeparationKernel ThreshKernel(ThreshCase kind, int32_t inks, bool plain) {
   const int32_t i = inks - 4;
+  const auto tables = [&](bool blank) {
+    return SeparationTables(plain ? (blank ? SeparationFamily::Cmyk8Blank : SeparationFamily::Cmyk8)
+                                  : (blank ? SeparationFamily::Cmyk8ThreshBlank : SeparationFamily::Cmyk8Thresh),
+                            DetectedKernelIsa());
+  };
   switch (kind) {
   case kThreshSingleRow:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].singleRow;
+    return tables(false).main[i].singleRow;
   case kThreshTwoRow:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].twoRow;
+    return tables(false).main[i].twoRow;
   case kThreshScaled:
-    return (plain ? kSepCmyk8MainTable : kSepCmyk8ThreshMainTable)[i].scaled;
+    return tables(false).main[i].scaled;
   case kThreshTwoRowAux:
-    return (plain ? kSepCmyk8AuxTable : kSepCmyk8ThreshAuxTable)[i].twoRow;
+    return tables(false).aux[i].twoRow;
   case kThreshBlankSingleRow:
-    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].singleRow;
+    return tables(true).main[i].singleRow;
   case kThreshBlankTwoRow:
-    return (plain ? kSepCmyk8BlankMainTable : kSepCmyk8ThreshBlankMainTable)[i].twoRow;
+    return tables(true).main[i].twoRow;
   case kThreshBlankTwoRowAux:
-    return (plain ? kSepCmyk8BlankAuxTable : kSepCmyk8ThreshBlankAuxTable)[i].twoRow;
+    return tables(true).aux[i].twoRow;
   }
   return nullptr;
 }
@@ -695,13 +726,12 @@ BENCHMARK(BM_PlaneMaskBandCopy);
 namespace {
 
 struct Separation16Lut {
-  std::vector<uint32_t> nodes;
+  RandomDenseLut nodes;
   std::unique_ptr<PreparedLut> lut = std::make_unique<PreparedLut>();
 
   Separation16Lut(int32_t channels, int32_t inks)
-      : nodes((channels == 4 ? size_t{1} << 20 : size_t{1} << 18) * static_cast<size_t>((inks + 1) / 2)) {
-    std::mt19937 rng(static_cast<uint32_t>(inks * channels));
-    for (auto& w : nodes) w = rng();
+      : nodes((channels == 4 ? size_t{1} << 20 : size_t{1} << 18) * static_cast<size_t>((inks + 1) / 2),
+              static_cast<uint32_t>(inks * channels)) {
     std::memset(lut.get(), 0, sizeof(PreparedLut));
     const uint32_t last = channels == 4 ? 31u << 16 : 63u << 16;
     lut->inputDimension = channels;
@@ -748,8 +778,9 @@ void BM_Separation16(benchmark::State& state, int32_t channels, SeparationCase k
   band.rowsIdentical = oneRow ? 1 : 0;
   std::vector<uint32_t> aux(static_cast<size_t>(256 * ((inks + 1) / 2)), 0x01020304u);
 
-  KernelDispatchTable table = channels == 4 ? (kind == kTwoRowAux ? kSepCmyk16AuxTable : kSepCmyk16MainTable)
-                                            : (kind == kTwoRowAux ? kSepRgb16AuxTable : kSepRgb16MainTable);
+  const FamilyTablePair tables =
+      SeparationTables(channels == 4 ? SeparationFamily::Cmyk16 : SeparationFamily::Rgb16, DetectedKernelIsa());
+  KernelDispatchTable table = kind == kTwoRowAux ? tables.aux : tables.main;
   const KernelDispatchRow* row = table;
   while (row->inkCount != inks) ++row;
   SeparationKernel kernel = kind == kSingleRow ? row->singleRow : kind == kScaled ? row->scaled : row->twoRow;

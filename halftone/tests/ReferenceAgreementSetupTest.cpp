@@ -90,9 +90,9 @@ TEST(SetupAgreement, DecisionTablesMatch) {
   }
 }
 
-// The table member a reference choice stands for.
+// The table member a reference choice stands for, in the set a job takes.
 ScreenKernel MemberOf(const reference::ScreenVariant& variant) {
-  const ScreenKernelTableRow* table = variant.mono ? kScreenKernelTableMono : kScreenKernelTable;
+  const ScreenKernelTableRow* table = ScreenKernelTableIn(DetectedKernelIsa(), variant.mono);
   const int32_t key = variant.outputBits;
   for (const ScreenKernelTableRow* row = table; row->key != -1; ++row) {
     if (row->key == key) {

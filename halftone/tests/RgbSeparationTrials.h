@@ -108,34 +108,35 @@ struct RgbMember {
   int32_t inkCount;
 };
 
-// Every member of the RGB 8-bit tables, read from the tables themselves (null rows skipped).
-inline std::vector<RgbMember> RgbTableMembers() {
-  std::vector<RgbMember> members;
-  const struct {
-    KernelDispatchTable table;
-    RgbTableFamily family;
-    bool aux;
-  } tables[] = {{kSepRgb8MainTable, RgbTableFamily::Plain, false},
-                {kSepRgb8AuxTable, RgbTableFamily::Plain, true},
-                {kSepRgb8ThreshMainTable, RgbTableFamily::Thresh, false},
-                {kSepRgb8ThreshAuxTable, RgbTableFamily::Thresh, true},
-                {kSepRgb8SpecialTable, RgbTableFamily::Special, false}};
-  for (const auto& t : tables) {
-    for (const KernelDispatchRow* row = t.table; row->inkCount != -1; ++row) {
-      if (row->twoRow == nullptr) {
-        continue;
-      }
-      if (t.aux) {
-        members.push_back({row->twoRow, SeparationKind::TwoRowAux, t.family, row->inkCount});
-        continue;
-      }
-      members.push_back({row->singleRow, SeparationKind::SingleRow, t.family, row->inkCount});
-      members.push_back({row->twoRow, SeparationKind::TwoRow, t.family, row->inkCount});
-      if (row->scaled != &KernelNoOp) {
-        members.push_back({row->scaled, SeparationKind::Scaled, t.family, row->inkCount});
-      }
+// Every member of one RGB 8-bit table, read from the table itself (null rows skipped).
+inline void AddRgbTableMembers(std::vector<RgbMember>& members, KernelDispatchTable table, RgbTableFamily family,
+                               bool aux) {
+  for (const KernelDispatchRow* row = table; row->inkCount != -1; ++row) {
+    if (row->twoRow == nullptr) {
+      continue;
+    }
+    if (aux) {
+      members.push_back({row->twoRow, SeparationKind::TwoRowAux, family, row->inkCount});
+      continue;
+    }
+    members.push_back({row->singleRow, SeparationKind::SingleRow, family, row->inkCount});
+    members.push_back({row->twoRow, SeparationKind::TwoRow, family, row->inkCount});
+    if (row->scaled != &KernelNoOp) {
+      members.push_back({row->scaled, SeparationKind::Scaled, family, row->inkCount});
     }
   }
+}
+
+// Every member of the RGB 8-bit tables of one instruction set.
+inline std::vector<RgbMember> RgbTableMembers(KernelIsa isa = KernelIsa::Scalar) {
+  std::vector<RgbMember> members;
+  const FamilyTablePair plain = SeparationTables(SeparationFamily::Rgb8, isa);
+  const FamilyTablePair thresh = SeparationTables(SeparationFamily::Rgb8Thresh, isa);
+  AddRgbTableMembers(members, plain.main, RgbTableFamily::Plain, false);
+  AddRgbTableMembers(members, plain.aux, RgbTableFamily::Plain, true);
+  AddRgbTableMembers(members, thresh.main, RgbTableFamily::Thresh, false);
+  AddRgbTableMembers(members, thresh.aux, RgbTableFamily::Thresh, true);
+  AddRgbTableMembers(members, SeparationTables(SeparationFamily::Rgb8Special, isa).main, RgbTableFamily::Special, false);
   return members;
 }
 
@@ -150,13 +151,14 @@ struct RgbTrial {
   std::unique_ptr<testing::RgbInputFixture> input;
   std::unique_ptr<testing::BandFixture> band;
 
-  RgbTrial(Rng& rng, int32_t n, SeparationKind kind) : inkCount(n) {
+  // maxPixels: the longest row; long rows take vector members through whole chunks of steps.
+  RgbTrial(Rng& rng, int32_t n, SeparationKind kind, int32_t maxPixels = 48) : inkCount(n) {
     static const int32_t kFactors[] = {1, 2, 3, 4, 8, 0x20001};
     factor = kind == SeparationKind::Scaled && Chance(rng, 85) ? 0x20001 : kFactors[Pick(rng, 0, 5)];
     if (kind == SeparationKind::SingleRow && Chance(rng, 80)) {
       factor = 2 * Pick(rng, 1, 4);
     }
-    const int32_t pixels = Pick(rng, 2, 48);
+    const int32_t pixels = Pick(rng, 2, maxPixels);
     const int32_t attributeStride = Chance(rng, 20) ? 0 : Pick(rng, 1, 3);
     input = std::make_unique<testing::RgbInputFixture>(pixels, Pick(rng, 1, 2), Chance(rng, 40), Chance(rng, 30),
                                                        attributeStride);

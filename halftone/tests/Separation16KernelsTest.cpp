@@ -26,7 +26,7 @@ struct Family16 {
 const Family16 kFamilies[] = {{"CMYK", kSepCmyk16MainTable, kSepCmyk16AuxTable, 4, 4},
                               {"RGB", kSepRgb16MainTable, kSepRgb16AuxTable, 3, 1}};
 
-const KernelDispatchRow& RowOf(KernelDispatchTable table, int32_t n) {
+const KernelDispatchRow& Row16Of(KernelDispatchTable table, int32_t n) {
   const KernelDispatchRow* row = table;
   while (row->inkCount != n) {
     ++row;
@@ -87,7 +87,7 @@ TEST(Separation16Kernels, UserColourEntriesFollowTheSelectingChannel) {
         in.SetIntent(1, 0, 0);
         Band16Fixture band(n, 2, true);
         band.band.imageNormalize = c.normalise;
-        in.Run(RowOf(family.aux, n).twoRow, luts.entries, table.data(), band, 0x9E3779B9u, 2, 0, 1);
+        in.Run(Row16Of(family.aux, n).twoRow, luts.entries, table.data(), band, 0x9E3779B9u, 2, 0, 1);
         EXPECT_EQ(band.At(0, 0, 0), c.expected);
         EXPECT_EQ(band.At(0, 0, 1), c.expected);
         if (n > 1) { // ink 1: 7019 in entry 18, 7020 in 19; a mix below 19 truncates to 7019
@@ -114,7 +114,7 @@ TEST(Separation16Kernels, JitterBaseFromTheStateAndItsToggle) {
     Input16Fixture in(family.channels, 1, 1, true, true, 0);
     in.Set(0, 0, 0, 200);
     Band16Fixture band(4, 4, false);
-    in.Run(RowOf(family.main, 4).singleRow, luts.entries, nullptr, band, 0x80000000u, 4, 0, 1);
+    in.Run(Row16Of(family.main, 4).singleRow, luts.entries, nullptr, band, 0x80000000u, 4, 0, 1);
     // CMYK: 60000 + 8192 + {0, 16384, 32768, 49152} all in node 11; then 60000 + {0, ...}: one in
     // node 10. RGB: 50000 + 16384 and + 49152 in node 11; then 50000 and 82768: 10 and 11.
     EXPECT_EQ(band.At(0, 0, 0), 11000) << family.name;
@@ -135,7 +135,7 @@ TEST(Separation16Kernels, SumsOfFullInksStayInTheirHalf) {
       Input16Fixture in(family.channels, 1, 2, false, true, 0);
       Band16Fixture band(5, 2, false);
       // (x >> 21) & 3 = 3 and (x >> 22) & 1 = 1.
-      in.Run(RowOf(family.main, 5).singleRow, luts.entries, nullptr, band, 0x00600000u, 2, 0, 1);
+      in.Run(Row16Of(family.main, 5).singleRow, luts.entries, nullptr, band, 0x00600000u, 2, 0, 1);
       const uint16_t even = word == 0x0000FFFFu ? 65535 : 0;
       const uint16_t odd = word == 0x0000FFFFu ? 0 : 65535;
       for (int m = 0; m < 5; ++m) {
@@ -160,7 +160,7 @@ TEST(Separation16Kernels, ClosenessBoundIs6400EitherWay) {
       in.Set(0, 0, 0, low);
       in.Set(1, 0, 0, high);
       Band16Fixture band(4, 2, false);
-      in.Run(RowOf(family.main, 4).twoRow, luts.entries, nullptr, band, 0, 2, 0, 1);
+      in.Run(Row16Of(family.main, 4).twoRow, luts.entries, nullptr, band, 0, 2, 0, 1);
       SCOPED_TRACE(::testing::Message() << family.name << " " << low << " / " << high);
       EXPECT_EQ(band.At(0, 0, 0) == band.At(0, 1, 0), shared);
       if (!shared) {

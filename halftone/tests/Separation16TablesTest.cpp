@@ -30,7 +30,7 @@ struct TableShape16 {
 const std::vector<int32_t> kCmykCounts = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const std::vector<int32_t> kRgbCounts = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-std::vector<TableShape16> Shapes() {
+std::vector<TableShape16> Shapes16() {
   return {{kSepCmyk16MainTable, kCmykCounts, false},
           {kSepCmyk16AuxTable, kCmykCounts, true},
           {kSepRgb16MainTable, kRgbCounts, false},
@@ -49,7 +49,7 @@ void CollectMembers(KernelDispatchTable table, std::set<SeparationKernel>& into)
 
 TEST(Separation16Tables, RowsFollowTheInkCountListsAndEndWithAnEmptyRow) {
   std::set<SeparationKernel> members;
-  for (const TableShape16& shape : Shapes()) {
+  for (const TableShape16& shape : Shapes16()) {
     const KernelDispatchRow* row = shape.table;
     for (int32_t n : shape.inkCounts) {
       ASSERT_EQ(row->inkCount, n);
@@ -79,7 +79,7 @@ TEST(Separation16Tables, RowsFollowTheInkCountListsAndEndWithAnEmptyRow) {
 }
 
 TEST(Separation16Tables, PickKernelRowFollowsTheFactorRuleAndRefusesMissingInkCounts) {
-  for (const TableShape16& shape : Shapes()) {
+  for (const TableShape16& shape : Shapes16()) {
     for (size_t i = 0; i < shape.inkCounts.size(); ++i) {
       const int32_t n = shape.inkCounts[i];
       const KernelDispatchRow& row = shape.table[i];

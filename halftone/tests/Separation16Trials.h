@@ -61,16 +61,19 @@ struct Member16 {
   int32_t inkCount;
 };
 
-inline std::vector<Member16> TableMembers16() {
+// Every member of both families' tables of one instruction set.
+inline std::vector<Member16> TableMembers16(KernelIsa isa = KernelIsa::Scalar) {
   std::vector<Member16> members;
+  const FamilyTablePair cmyk = SeparationTables(SeparationFamily::Cmyk16, isa);
+  const FamilyTablePair rgb = SeparationTables(SeparationFamily::Rgb16, isa);
   const struct {
     KernelDispatchTable table;
     Input16 input;
     bool aux;
-  } tables[] = {{kSepCmyk16MainTable, Input16::Cmyk, false},
-                {kSepCmyk16AuxTable, Input16::Cmyk, true},
-                {kSepRgb16MainTable, Input16::Rgb, false},
-                {kSepRgb16AuxTable, Input16::Rgb, true}};
+  } tables[] = {{cmyk.main, Input16::Cmyk, false},
+                {cmyk.aux, Input16::Cmyk, true},
+                {rgb.main, Input16::Rgb, false},
+                {rgb.aux, Input16::Rgb, true}};
   for (const auto& t : tables) {
     for (const KernelDispatchRow* row = t.table; row->inkCount != -1; ++row) {
       if (t.aux) {
@@ -102,14 +105,15 @@ struct Trial16 {
   std::unique_ptr<testing::Input16Fixture> input;
   std::unique_ptr<testing::Band16Fixture> band;
 
-  Trial16(Rng& rng, Input16 family, int32_t n, SeparationKind kind)
+  // maxPixels: the longest row; long rows take vector members through whole chunks of steps.
+  Trial16(Rng& rng, Input16 family, int32_t n, SeparationKind kind, int32_t maxPixels = 40)
       : channels(family == Input16::Cmyk ? 4 : 3), inkCount(n) {
     static const int32_t kFactors[] = {1, 2, 3, 4, 8, 0x20001};
     factor = kind == SeparationKind::Scaled && Chance(rng, 85) ? 0x20001 : kFactors[Pick(rng, 0, 5)];
     if (kind == SeparationKind::SingleRow && Chance(rng, 70)) {
       factor = 2 * Pick(rng, 1, 4);
     }
-    const int32_t pixels = Pick(rng, 2, 40);
+    const int32_t pixels = Pick(rng, 2, maxPixels);
     const int32_t intentOffset = Chance(rng, 20) ? 0 : Pick(rng, 1, 3);
     const int32_t size = Pick(rng, 1, 2);
     const bool oneRow = kind == SeparationKind::SingleRow ? true : Chance(rng, 30);

@@ -45,30 +45,25 @@ struct Member {
   int32_t inkCount;
 };
 
-// Every member of the four tables, read from the tables themselves.
-inline std::vector<Member> TableMembers() {
-  std::vector<Member> members;
-  const struct {
-    KernelDispatchTable table;
-    bool blank;
-    bool aux;
-  } tables[] = {{kSepCmyk8MainTable, false, false},
-                {kSepCmyk8AuxTable, false, true},
-                {kSepCmyk8BlankMainTable, true, false},
-                {kSepCmyk8BlankAuxTable, true, true}};
-  for (const auto& t : tables) {
-    for (const KernelDispatchRow* row = t.table; row->inkCount != -1; ++row) {
-      if (t.aux) {
-        members.push_back({row->twoRow, SeparationKind::TwoRowAux, t.blank, row->inkCount});
-        continue;
-      }
-      members.push_back({row->singleRow, SeparationKind::SingleRow, t.blank, row->inkCount});
-      members.push_back({row->twoRow, SeparationKind::TwoRow, t.blank, row->inkCount});
-      if (row->scaled != &KernelNoOp) {
-        members.push_back({row->scaled, SeparationKind::Scaled, t.blank, row->inkCount});
-      }
+// Every member of a family's main and auxiliary tables, read from the tables themselves.
+inline void AddTableMembers(std::vector<Member>& members, FamilyTablePair tables, bool blank) {
+  for (const KernelDispatchRow* row = tables.main; row->inkCount != -1; ++row) {
+    members.push_back({row->singleRow, SeparationKind::SingleRow, blank, row->inkCount});
+    members.push_back({row->twoRow, SeparationKind::TwoRow, blank, row->inkCount});
+    if (row->scaled != &KernelNoOp) {
+      members.push_back({row->scaled, SeparationKind::Scaled, blank, row->inkCount});
     }
   }
+  for (const KernelDispatchRow* row = tables.aux; row->inkCount != -1; ++row) {
+    members.push_back({row->twoRow, SeparationKind::TwoRowAux, blank, row->inkCount});
+  }
+}
+
+// Every member of the four tables.
+inline std::vector<Member> TableMembers() {
+  std::vector<Member> members;
+  AddTableMembers(members, {kSepCmyk8MainTable, kSepCmyk8AuxTable}, false);
+  AddTableMembers(members, {kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable}, true);
   return members;
 }
 
@@ -88,10 +83,11 @@ struct Trial {
   std::unique_ptr<testing::InputFixture> input;
   std::unique_ptr<testing::BandFixture> band;
 
-  Trial(Rng& rng, int32_t n, SeparationKind kind) : inkCount(n) {
+  // maxPixels: the longest row; long rows take vector members through whole chunks of steps.
+  Trial(Rng& rng, int32_t n, SeparationKind kind, int32_t maxPixels = 48) : inkCount(n) {
     static const int32_t kFactors[] = {1, 2, 3, 4, 8, 0x20001};
     factor = kind == SeparationKind::Scaled && Chance(rng, 85) ? 0x20001 : kFactors[Pick(rng, 0, 5)];
-    const int32_t pixels = Pick(rng, 2, 48);
+    const int32_t pixels = Pick(rng, 2, maxPixels);
     const int32_t attributeStride = Chance(rng, 20) ? 0 : Pick(rng, 1, 3);
     input = std::make_unique<testing::InputFixture>(pixels, Pick(rng, 1, 2), Chance(rng, 40), Chance(rng, 30),
                                                     attributeStride);

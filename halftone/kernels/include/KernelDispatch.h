@@ -2,6 +2,7 @@
 // The dispatch tables of the CMYK 8-bit separation families and the pick of a job's kernel pair.
 #include <cstdint>
 
+#include "KernelIsa.h"
 #include "SeparationKernel.h"
 
 namespace halftone {
@@ -23,10 +24,33 @@ inline constexpr int32_t kSepCmyk8BlankLastInkCount = 12;
 
 // SepCmyk8: rows 4..16, main {SingleRow, TwoRow, Scaled}, auxiliary {TwoRowAux, TwoRowAux, KernelNoOp}.
 // SepCmyk8Blank: rows 4..12, main {SingleRow, TwoRow, KernelNoOp}, auxiliary as SepCmyk8's.
+// These (and the other families' k...Table constants) hold the scalar members, ready before any
+// code runs; a job takes its family's tables from SeparationTables.
 extern const KernelDispatchTable kSepCmyk8MainTable;
 extern const KernelDispatchTable kSepCmyk8AuxTable;
 extern const KernelDispatchTable kSepCmyk8BlankMainTable;
 extern const KernelDispatchTable kSepCmyk8BlankAuxTable;
+
+enum class SeparationFamily {
+  Cmyk8,
+  Cmyk8Blank,
+  Cmyk8Thresh,
+  Cmyk8ThreshBlank,
+  Cmyk16,
+  Rgb8,
+  Rgb8Special, // main only: the special-ink table (its auxiliary pair is Rgb8's)
+  Rgb8Thresh,
+  Rgb16,
+};
+inline constexpr int32_t kSeparationFamilyCount = 9;
+
+// A family's main and auxiliary tables in one instruction set; a set that does not run here gives
+// the scalar members. Every set's tables come from the same list of members.
+struct FamilyTablePair {
+  KernelDispatchTable main;
+  KernelDispatchTable aux;
+};
+FamilyTablePair SeparationTables(SeparationFamily family, KernelIsa isa);
 
 // Clears pair, finds the row of inkCount and fills pair[0] (distinct rows) and pair[1] (one
 // row) by the factor: above 65536 both the third pointer, odd both the second, even the second

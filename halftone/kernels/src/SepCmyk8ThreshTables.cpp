@@ -1,61 +1,27 @@
-// The four dispatch tables of the CMYK 8-bit threshold families, generated from the ink count list.
-#include <array>
-#include <utility>
-
-#include "SepCmyk8ThreshTables.h"
-#include "SeparationWalks.h"
-#include "ThresholdResample.h"
+// The dispatch tables of the CMYK 8-bit threshold families in the scalar set (the exported
+// constants) and the choice of a set's tables.
+#include "SepCmyk8TableRows.h"
 
 namespace halftone {
 
-namespace {
+namespace sepcmyk8 {
 
-using sepcmyk8::InkThresholdResample;
-using sepcmyk8::SeparateScaled;
-using sepcmyk8::SeparateSingleRow;
-using sepcmyk8::SeparateTwoRow;
-
-constexpr KernelDispatchRow kEndRow = {-1, nullptr, nullptr, nullptr};
-
-template <bool Blank, int N>
-constexpr KernelDispatchRow MainRow() {
-  if constexpr (Blank) {
-    return {N, &SeparateSingleRow<N, true, InkThresholdResample>,
-            &SeparateTwoRow<N, true, false, InkThresholdResample>, &KernelNoOp};
-  } else {
-    return {N, &SeparateSingleRow<N, false, InkThresholdResample>,
-            &SeparateTwoRow<N, false, false, InkThresholdResample>, &SeparateScaled<N, InkThresholdResample>};
-  }
+template <>
+std::array<FamilyTablePair, 2> SepCmyk8Sets<KernelIsa::Scalar, InkThresholdResample>() {
+  return SepCmyk8SetsOfRows<KernelIsa::Scalar, InkThresholdResample>();
 }
 
-template <bool Blank, int N>
-constexpr KernelDispatchRow AuxRow() {
-  return {N, &SeparateTwoRow<N, Blank, true, InkThresholdResample>,
-          &SeparateTwoRow<N, Blank, true, InkThresholdResample>, &KernelNoOp};
+std::array<FamilyTablePair, 2> SepCmyk8ThreshSetsIn(KernelIsa isa) {
+  return SepCmyk8SetsChosen<InkThresholdResample>(isa);
 }
 
-template <bool Blank, size_t... I>
-constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> MainRows(std::index_sequence<I...>) {
-  return {MainRow<Blank, kSepCmyk8ThreshFirstInkCount + static_cast<int>(I)>()..., kEndRow};
-}
+} // namespace sepcmyk8
 
-template <bool Blank, size_t... I>
-constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> AuxRows(std::index_sequence<I...>) {
-  return {AuxRow<Blank, kSepCmyk8ThreshFirstInkCount + static_cast<int>(I)>()..., kEndRow};
-}
+using Scalar = sepcmyk8::SepCmyk8Rows<KernelIsa::Scalar, sepcmyk8::InkThresholdResample>;
 
-using ThreshInkCounts = std::make_index_sequence<kSepCmyk8ThreshLastInkCount - kSepCmyk8ThreshFirstInkCount + 1>;
-
-constexpr auto kMainRows = MainRows<false>(ThreshInkCounts{});
-constexpr auto kAuxRows = AuxRows<false>(ThreshInkCounts{});
-constexpr auto kBlankMainRows = MainRows<true>(ThreshInkCounts{});
-constexpr auto kBlankAuxRows = AuxRows<true>(ThreshInkCounts{});
-
-} // namespace
-
-const KernelDispatchRow* const kSepCmyk8ThreshMainTable = kMainRows.data();
-const KernelDispatchRow* const kSepCmyk8ThreshAuxTable = kAuxRows.data();
-const KernelDispatchRow* const kSepCmyk8ThreshBlankMainTable = kBlankMainRows.data();
-const KernelDispatchRow* const kSepCmyk8ThreshBlankAuxTable = kBlankAuxRows.data();
+const KernelDispatchRow* const kSepCmyk8ThreshMainTable = Scalar::kMain.data();
+const KernelDispatchRow* const kSepCmyk8ThreshAuxTable = Scalar::kAux.data();
+const KernelDispatchRow* const kSepCmyk8ThreshBlankMainTable = Scalar::kBlankMain.data();
+const KernelDispatchRow* const kSepCmyk8ThreshBlankAuxTable = Scalar::kBlankAux.data();
 
 } // namespace halftone

@@ -1,53 +1,21 @@
-// The dispatch tables of the RGB 16-bit family, generated from its ink count list.
-#include <array>
-#include <utility>
-
-#include "Sep16Dispatch.h"
-#include "Separation16Walks.h"
+// The dispatch tables of the RGB 16-bit family in the scalar set (the exported constants) and the
+// choice of a set's tables.
+#include "Sep16TableRows.h"
 
 namespace halftone {
 
-namespace {
+namespace sep16 {
 
-using sep16::Rgb16Input;
-using sep16::SeparateScaled16;
-using sep16::SeparateSingleRow16;
-using sep16::SeparateTwoRow16;
-
-constexpr KernelDispatchRow kEndRow = {-1, nullptr, nullptr, nullptr};
-
-// Row i: 1 ink, then 4, 5, ...
-constexpr int InkCountOfRow(size_t i) { return i == 0 ? 1 : static_cast<int>(i) + 3; }
-
-template <int N>
-constexpr KernelDispatchRow MainRow() {
-  return {N, &SeparateSingleRow16<N, Rgb16Input>, &SeparateTwoRow16<N, Rgb16Input, false>,
-          &SeparateScaled16<N, Rgb16Input>};
+template <>
+FamilyTablePair Sep16Set<KernelIsa::Scalar, Rgb16Input>() {
+  return Sep16SetOfRows<KernelIsa::Scalar, Rgb16Input>();
 }
 
-template <int N>
-constexpr KernelDispatchRow AuxRow() {
-  return {N, &SeparateTwoRow16<N, Rgb16Input, true>, &SeparateTwoRow16<N, Rgb16Input, true>, &KernelNoOp};
-}
+FamilyTablePair SepRgb16SetIn(KernelIsa isa) { return Sep16SetChosen<Rgb16Input>(isa); }
 
-template <size_t... I>
-constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> MainRows(std::index_sequence<I...>) {
-  return {MainRow<InkCountOfRow(I)>()..., kEndRow};
-}
+} // namespace sep16
 
-template <size_t... I>
-constexpr std::array<KernelDispatchRow, sizeof...(I) + 1> AuxRows(std::index_sequence<I...>) {
-  return {AuxRow<InkCountOfRow(I)>()..., kEndRow};
-}
-
-using InkCounts = std::make_index_sequence<kSepRgb16LastInkCount - 4 + 2>;
-
-constexpr auto kMainRows = MainRows(InkCounts{});
-constexpr auto kAuxRows = AuxRows(InkCounts{});
-
-} // namespace
-
-const KernelDispatchRow* const kSepRgb16MainTable = kMainRows.data();
-const KernelDispatchRow* const kSepRgb16AuxTable = kAuxRows.data();
+const KernelDispatchRow* const kSepRgb16MainTable = sep16::Sep16Rows<KernelIsa::Scalar, sep16::Rgb16Input>::kMain.data();
+const KernelDispatchRow* const kSepRgb16AuxTable = sep16::Sep16Rows<KernelIsa::Scalar, sep16::Rgb16Input>::kAux.data();
 
 } // namespace halftone

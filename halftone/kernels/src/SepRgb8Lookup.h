@@ -8,6 +8,7 @@
 #include "Rgb3Input.h"
 #include "Sep8Inline.h"
 #include "SeparationLookup.h"
+#include "SeparationRuns.h"
 
 namespace halftone::seprgb8 {
 
@@ -70,6 +71,45 @@ struct ThresholdState {
     uniform = false;
     colourClass = -1;
   }
+
+  // The substitution as a vector run hands it over, every chunk of steps in turn (it keeps the
+  // colour of every smooth lookup). Walk: what the walk records after a smooth lookup.
+  enum Walk { kSingleRowWalk, kTwoRowWalk, kScaledWalk };
+  template <int N, int W>
+  seprun::SmoothHook Hook() {
+    return {this, &ApplySteps<N, W>, &ForgetSteps, true};
+  }
+
+  template <int N, int W>
+  static void ApplySteps(void* state, const uint32_t* const nodes[2], seprun::SmoothSteps& steps) {
+    auto& self = *static_cast<ThresholdState*>(state);
+    const auto lanes16 = [](uint32_t word) {
+      return uint64_t{word & 0xFF} | uint64_t{(word >> 8) & 0xFF} << 16 | uint64_t{(word >> 16) & 0xFF} << 32;
+    };
+    for (int32_t k = 0; k < steps.count; ++k) {
+      if (((steps.smooth >> k) & 1u) == 0) {
+        self.Forget();
+        continue;
+      }
+      const int cls = static_cast<int>(steps.lutClass[k]);
+      const uint32_t j = steps.jitter[k];
+      const Positions at{{steps.grid[0][k] - j, steps.grid[1][k] - j, steps.grid[2][k] - j}};
+      const uint64_t colour = lanes16(steps.colour[k]);
+      uint32_t lanes[2] = {steps.lane0[k], steps.lane1[k]};
+      if constexpr (W == kSingleRowWalk) {
+        self.Substitute<N>(lanes, cls, at, nodes[cls], self.Matches(colour, cls));
+        self.colour = colour;
+      } else {
+        self.Substitute<N>(lanes, cls, at, nodes[cls], self.uniform && self.Matches(colour, cls));
+        self.colour = lanes16(steps.recorded[k]);
+        self.uniform = ((steps.uniform >> k) & 1u) != 0;
+      }
+      self.colourClass = cls;
+      steps.lane0[k] = lanes[0];
+      steps.lane1[k] = lanes[1];
+    }
+  }
+  static void ForgetSteps(void* state) { static_cast<ThresholdState*>(state)->Forget(); }
 
   // Planes 0 and 2 (the low halves of lanes 0 and 1) at or below their limits take the values
   // of an unjittered, unrounded two-node lookup at the colour, or the cached ones on a reuse.

@@ -6,6 +6,7 @@
 // (SeparationSteps.h); the lookups here are the three-channel ones.
 #include <cstdint>
 
+#include "KernelIsa.h"
 #include "LutPacking.h"
 #include "PreparedLut.h"
 #include "Rgb3Input.h"
@@ -13,6 +14,7 @@
 #include "SepRgb8Special.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
+#include "SeparationRunCall.h"
 #include "SeparationSteps.h"
 
 namespace halftone::seprgb8 {
@@ -25,6 +27,7 @@ using sepcmyk8::AuxLanes;
 using sepcmyk8::BlockMean;
 using sepcmyk8::BlockStep;
 using sepcmyk8::ClassOf;
+using sepcmyk8::CursorAfterRun;
 using sepcmyk8::CursorAt;
 using sepcmyk8::EntryLanes;
 using sepcmyk8::InkOf;
@@ -32,11 +35,14 @@ using sepcmyk8::kAuxBit;
 using sepcmyk8::MergeColumn;
 using sepcmyk8::PairCurves;
 using sepcmyk8::RepeatsColumn;
+using sepcmyk8::RunFromWalk;
 using sepcmyk8::ScaledSteps;
+using sepcmyk8::SingleRowPace;
 using sepcmyk8::SingleRowSteps;
 using sepcmyk8::StepJitter;
 using sepcmyk8::StoreColumn;
 using sepcmyk8::StorePair;
+using sepcmyk8::TwoRowPace;
 using sepcmyk8::TwoRowSteps;
 using sepcmyk8::WalkOutput;
 
@@ -60,9 +66,51 @@ struct FamilyState<Rgb8Family::Special> {
   int32_t mode;
   int special; // checked against N before the walk starts
 
+  // A node's values through the rules depend on nothing but its words (its number and class),
+  // the call's settings and the largest channel of the colour looked up: a flat patch meets the
+  // same few nodes again and again, and takes their packed values from here. Keyed by node number
+  // (18 bits), class and largest channel; all ones is no key.
+  static constexpr int kCacheEntries = 64;
+  static constexpr int kCacheWords = 4; // the largest node of the family (12 inks) has 3
+  mutable uint32_t cacheKey[kCacheEntries];
+  mutable uint32_t cacheWords[kCacheEntries][kCacheWords];
+
   FamilyState(const PreparedLut* const* l, const uint32_t* aux)
       : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->mode),
-        special(settings->specialInkIndex) {}
+        special(settings->specialInkIndex) {
+    for (auto& key : cacheKey) {
+      key = ~0u;
+    }
+  }
+
+  // The packed values of node `node` of class cls through the settings' rules.
+  template <int N>
+  SEP8_INLINE const uint32_t* SpecialWords(uint32_t node, int cls, uint32_t largest) const {
+    const uint32_t key = node | static_cast<uint32_t>(cls) << 18 | largest << 19;
+    const uint32_t slot = (key * 0x9E3779B1u) >> 26;
+    if (cacheKey[slot] != key) {
+      int32_t values[N];
+      const uint32_t* words = luts[cls]->denseLut + static_cast<size_t>(node) * InkLayout<N>::kWords;
+      SpecialValues<N>(words, *luts[cls], *settings, SpecialPlaneOf<N>(*settings), largest, values);
+      // PackLutBytes' order, inline: the values are bytes.
+      static constexpr int kByteShift[4] = {0, 16, 8, 24};
+      uint32_t* packed = cacheWords[slot];
+      for (int w = 0; w < InkLayout<N>::kWords; ++w) {
+        packed[w] = 0;
+      }
+      for (int m = 0; m < N; ++m) {
+        packed[m / 4] |= static_cast<uint32_t>(values[m]) << kByteShift[m % 4];
+      }
+      cacheKey[slot] = key;
+    }
+    return cacheWords[slot];
+  }
+
+  // The rules as a vector run takes them, a node at a time.
+  template <int N>
+  static const uint32_t* WordsOf(void* state, uint32_t node, uint32_t cls, uint32_t largest) {
+    return static_cast<const FamilyState*>(state)->SpecialWords<N>(node, static_cast<int>(cls), largest);
+  }
 
   template <int N>
   SEP8_INLINE void PairLanes(const uint32_t* nodes, int cls, const rgb3::Positions& at, uint64_t colour, uint32_t d,
@@ -71,17 +119,9 @@ struct FamilyState<Rgb8Family::Special> {
       TwoNodeLanes<N>(nodes, at, d, rounding, lanes);
       return;
     }
-    constexpr int kWords = InkLayout<N>::kWords;
     const uint32_t largest = LargestChannel(colour);
-    const int special = SpecialPlaneOf<N>(*settings);
-    int32_t values[2][N];
-    uint32_t words[2][kWords];
-    for (int k = 0; k < 2; ++k) {
-      const uint32_t* node = nodes + static_cast<size_t>(NodeIndex3(at, d + 128u * k)) * kWords;
-      SpecialValues<N>(node, *luts[cls], *settings, special, largest, values[k]);
-      PackLutBytes(words[k], values[k], N);
-    }
-    AverageNodeLanes<N>(words[0], words[1], rounding, lanes);
+    AverageNodeLanes<N>(SpecialWords<N>(NodeIndex3(at, d), cls, largest), SpecialWords<N>(NodeIndex3(at, d + 128u), cls, largest),
+                        rounding, lanes);
   }
 
   template <int N>
@@ -91,12 +131,10 @@ struct FamilyState<Rgb8Family::Special> {
       EntryLanes<N>(node, lanes);
       return;
     }
-    int32_t values[N];
-    SpecialValues<N>(node, *luts[cls], *settings, SpecialPlaneOf<N>(*settings), LargestChannel(colour), values);
-    for (int k = 0; k < InkLayout<N>::kLanes; ++k) {
-      const uint32_t high = 2 * k + 1 < N ? static_cast<uint32_t>(values[2 * k + 1]) : 0u;
-      lanes[k] = static_cast<uint32_t>(values[2 * k]) | high << 16;
-    }
+    // The values are bytes (the inverse curve is checked to end at most at 255 x 32), so the
+    // packed words hold them unchanged.
+    const uint32_t number = static_cast<uint32_t>((node - luts[cls]->denseLut) / InkLayout<N>::kWords);
+    EntryLanes<N>(SpecialWords<N>(number, cls, LargestChannel(colour)), lanes);
   }
 
   static uint32_t LargestChannel(uint64_t colour) {
@@ -122,6 +160,21 @@ bool FamilyCanRun(const uint32_t* aux) {
     (void)aux;
     return true;
   }
+}
+
+// Hands the run the family's own choices.
+template <int N, Rgb8Family F, int Walk>
+bool FamilyRun(FamilyState<F>& family, seprun::Run& run) {
+  if constexpr (F == Rgb8Family::Special) {
+    if (family.settings->flags != 0) {
+      run.rules = {&family, &FamilyState<F>::template WordsOf<N>};
+    }
+    run.specialMode = family.mode;
+    run.specialPlane = family.special;
+  } else if constexpr (F == Rgb8Family::Thresh) {
+    run.smooth = family.template Hook<N, Walk>();
+  }
+  return true;
 }
 
 // Plane m of the pair's two columns: the special-ink family's mode picks which planes get the
@@ -152,15 +205,15 @@ inline bool ThresholdsIdle(const PreparedLut* const* luts) {
 
 // Both input rows are one row and the factor is even: one two-node lookup per output pixel pair
 // of band row 0, the input read once per pixel.
-template <int N, Rgb8Family F>
+template <int N, Rgb8Family F, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, BandBuffer* band, uint32_t seed,
                           int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                           const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                           int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbSingleRow<N, Rgb8Family::Plain>(luts, aux, band, seed, pixelOffset, elementSize, factor, rows,
-                                                 attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbSingleRow<N, Rgb8Family::Plain, Isa>(luts, aux, band, seed, pixelOffset, elementSize, factor, rows,
+                                                      attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -197,7 +250,24 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
       }
       StoreInks<N, F>(family, out.plane[0], p, lanes, lanes, pairFits);
     };
-    SingleRowSteps<25>(in, out, factor, firstPixel, endPixel, band->stride, seed, read, pair);
+    int32_t x = firstPixel;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = SingleRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (endPixel - firstPixel) * pace / kLanes;
+      seprun::Run run = RunFromWalk<3, 1>(in, out, luts, nullptr, factor * firstPixel, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kSingleRowWalk>(family, run)) {
+        run.pace = pace;
+        seprun::Rgb8Runs<Isa>(N).singleRow(run, chunks);
+        CursorAfterRun<3, 1>(in, run);
+        x += chunks * kLanes / pace;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    SingleRowSteps<25>(in, out, factor, x, endPixel, band->stride, s, drawn, read, pair);
   }
   in.StoreBack(*rows);
 }
@@ -205,15 +275,15 @@ void SeparateRgbSingleRow(const PreparedLut* const* luts, const uint32_t* aux, B
 // Two rows (or one, with an odd factor) in steps of two output columns: a smooth 2x2 block
 // shares one two-node lookup at its mean, any other gets one node per pixel at the full jitter.
 // Aux: pixels with the auxiliary bit take the user colour table entry of their channel 2.
-template <int N, Rgb8Family F, bool Aux>
+template <int N, Rgb8Family F, bool Aux, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbTwoRow<N, Rgb8Family::Plain, Aux>(luts, auxTable, band, seed, pixelOffset, elementSize, factor, rows,
-                                                   attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbTwoRow<N, Rgb8Family::Plain, Aux, Isa>(luts, auxTable, band, seed, pixelOffset, elementSize, factor,
+                                                        rows, attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -274,23 +344,41 @@ void SeparateRgbTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable,
       StoreInks<N, F>(family, out.plane[0], step.p, lanes[0], lanes[1], step.pairFits);
       StoreInks<N, F>(family, out.plane[1], step.p, lanes[2], lanes[3], step.pairFits);
     };
-    TwoRowSteps<Aux>(in, out, factor, static_cast<int32_t>(start), static_cast<int32_t>(int64_t{factor} * endPixel),
-                     band->stride, seed, body);
+    const int32_t last = static_cast<int32_t>(int64_t{factor} * endPixel);
+    int32_t p = static_cast<int32_t>(start);
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = TwoRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (last - p) / (2 * kLanes);
+      seprun::Run run = RunFromWalk<3, 2>(in, out, luts, auxTable, p, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kTwoRowWalk>(family, run)) {
+        run.pace = pace;
+        run.aux = Aux ? 1 : 0;
+        seprun::Rgb8Runs<Isa>(N).twoRow(run, chunks);
+        CursorAfterRun<3, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    TwoRowSteps<Aux>(in, out, factor, p, last, band->stride, s, drawn, body);
   }
   in.StoreBack(*rows);
 }
 
 // The factor 0x20001: one output column of both band rows from two input pixels, the two values
 // of a row merged by their truncated mean, or through the pair curves when the band asks.
-template <int N, Rgb8Family F>
+template <int N, Rgb8Family F, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
                        int32_t endPixel) {
   if constexpr (F == Rgb8Family::Thresh) {
     if (ThresholdsIdle(luts)) {
-      SeparateRgbScaled<N, Rgb8Family::Plain>(luts, nullptr, band, seed, pixelOffset, elementSize, factor, rows,
-                                              attributeRows, intentOffset, firstPixel, endPixel);
+      SeparateRgbScaled<N, Rgb8Family::Plain, Isa>(luts, nullptr, band, seed, pixelOffset, elementSize, factor, rows,
+                                                   attributeRows, intentOffset, firstPixel, endPixel);
       return;
     }
   }
@@ -332,7 +420,24 @@ void SeparateRgbScaled(const PreparedLut* const* luts, const uint32_t*, BandBuff
       }
       MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };
-    ScaledSteps(in, out, firstPixel / 2, endPixel / 2, seed, body);
+    int32_t p = firstPixel / 2;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t chunks = (endPixel / 2 - p) / kLanes;
+      seprun::Run run = RunFromWalk<3, 2>(in, out, luts, nullptr, p, s, drawn);
+      if (chunks > 0 && FamilyRun<N, F, ThresholdState::kScaledWalk>(family, run)) {
+        run.pace = 0;
+        run.pairMean = pairMean ? 1 : 0;
+        seprun::Rgb8Runs<Isa>(N).scaled(run, chunks);
+        CursorAfterRun<3, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    ScaledSteps(in, out, p, endPixel / 2, s, drawn, body);
   }
   in.StoreBack(*rows);
 }

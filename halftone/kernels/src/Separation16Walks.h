@@ -5,8 +5,11 @@
 // instantiated into the dispatch tables; nothing tests N or the family at run time.
 #include <cstdint>
 
+#include "KernelIsa.h"
 #include "PreparedLut.h"
 #include "SeparationCall.h"
+#include "SeparationRunCall.h"
+#include "SeparationRuns.h"
 #include "Separation16Input.h"
 
 namespace halftone::sep16 {
@@ -61,9 +64,68 @@ SEP16_INLINE void StoreInks(const OutputRows16<N, Rows>& out, int r, int32_t p, 
   }
 }
 
+// The walk's cursor, rows and tables as its vector run takes them, at column p with generator
+// state x and held jitter base `held`.
+template <class In, int N, int Rows, bool Wide>
+seprun::Run RunFromWalk16(const Cursor16<In::kChannels, Rows, Wide>& in, const OutputRows16<N, Rows>& out,
+                          const PreparedLut* const* luts, const uint32_t* auxTable, int32_t p, uint32_t x,
+                          uint32_t held) {
+  seprun::Run run{};
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 0; c < In::kChannels; ++c) {
+      run.in.channel[In::kChannels * r + c] = in.channel[In::kChannels * r + c];
+    }
+    run.in.attribute[r] = in.intent[r];
+    run.out.intent16[r] = out.intent[r];
+    for (int m = 0; m < N; ++m) {
+      run.out.plane16[r][m] = out.plane[r][m];
+    }
+  }
+  // Packed: a row's four channels are the consecutive samples of each pixel.
+  constexpr ptrdiff_t kSampleBytes = Wide ? 2 : 1;
+  bool packed = In::kChannels == 4 && in.pixelBytes == 4 * kSampleBytes;
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 1; c < In::kChannels; ++c) {
+      packed = packed && in.channel[In::kChannels * r + c] == in.channel[In::kChannels * r] + c * kSampleBytes;
+    }
+  }
+  run.in.packed = packed ? 1 : 0;
+  run.in.pixelBytes = in.pixelBytes;
+  run.in.attributeBytes = in.intentBytes;
+  run.in.wide = Wide ? 1 : 0;
+  run.in.normalizeMask = in.normalizeMask;
+  run.tables.curve = luts[0]->preTable;
+  run.tables.nodes[0] = luts[0]->denseLut;
+  run.tables.nodes[1] = luts[1]->denseLut;
+  run.tables.aux = auxTable;
+  run.state = {x, held, p};
+  run.blankInk = -1;
+  run.specialMode = 2;
+  return run;
+}
+
+template <class In, int Rows, bool Wide>
+void CursorAfterRun16(Cursor16<In::kChannels, Rows, Wide>& in, const seprun::Run& run) {
+  for (int e = 0; e < In::kChannels * Rows; ++e) {
+    in.channel[e] = run.in.channel[e];
+  }
+  for (int r = 0; r < Rows; ++r) {
+    in.intent[r] = run.in.attribute[r];
+  }
+}
+
+template <KernelIsa Isa, class In>
+const seprun::Sep8RunRow& Runs16(int n) {
+  if constexpr (In::kChannels == 4) {
+    return seprun::Cmyk16Runs<Isa>(n);
+  } else {
+    return seprun::Rgb16Runs<Isa>(n);
+  }
+}
+
 // Both input rows are one row and the factor is even: one smooth lookup per output pixel pair
 // of band row 0, the input read once per pixel.
-template <int N, class In, bool Wide>
+template <int N, class In, bool Wide, KernelIsa Isa>
 void SingleRowWalk(const PreparedLut* const* luts, BandBuffer* band, const OutputRows16<N, 1>& out, uint32_t seed,
                    int32_t pixelOffset, int32_t factor, const uint8_t*** rows, const uint8_t* const* intentRows,
                    int32_t intentOffset, int32_t firstPixel, int32_t endPixel) {
@@ -78,7 +140,22 @@ void SingleRowWalk(const PreparedLut* const* luts, BandBuffer* band, const Outpu
     const int32_t stride = band->stride;
     uint32_t x = seed;
     uint32_t held = (seed >> 16) & 0xFFFEu;
-    for (int32_t q = firstPixel; q < endPixel; ++q) {
+    int32_t q = firstPixel;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = sepcmyk8::SingleRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (endPixel - firstPixel) * pace / kLanes;
+      if (chunks > 0) {
+        seprun::Run run = RunFromWalk16<In>(in, out, luts, nullptr, factor * firstPixel, x, held);
+        run.pace = pace;
+        Runs16<Isa, In>(N).singleRow(run, chunks);
+        CursorAfterRun16<In>(in, run);
+        q += chunks * kLanes / pace;
+        x = run.state.s;
+        held = run.state.last;
+      }
+    }
+    for (; q < endPixel; ++q) {
       uint32_t v[In::kChannels];
       in.Read(0, 0, v);
       const uint32_t t = in.Intent(0, 0);
@@ -107,7 +184,7 @@ void SingleRowWalk(const PreparedLut* const* luts, BandBuffer* band, const Outpu
 // Two rows (or one, with an odd factor) in blocks of two output columns of both band rows: a
 // smooth block shares one smooth lookup at its mean, any other gets an edge lookup per sample.
 // Aux: samples whose intent value has the user colour bit take their user colour table entry.
-template <int N, class In, bool Aux, bool Wide>
+template <int N, class In, bool Aux, bool Wide, KernelIsa Isa>
 void TwoRowWalk(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band,
                 const OutputRows16<N, 2>& out, uint32_t seed, int32_t pixelOffset, int32_t factor,
                 const uint8_t*** rows, const uint8_t* const* intentRows, int32_t intentOffset, int32_t firstPixel,
@@ -129,7 +206,23 @@ void TwoRowWalk(const PreparedLut* const* luts, const uint32_t* auxTable, BandBu
     int32_t owed = factor;
     uint32_t x = seed;
     uint32_t held = (seed >> 16) & 0xFFFEu;
-    for (int32_t p = static_cast<int32_t>(start); p <= last; p += 2) {
+    int32_t p = static_cast<int32_t>(start);
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = sepcmyk8::TwoRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : static_cast<int32_t>((end - start) / (2 * kLanes));
+      if (chunks > 0) {
+        seprun::Run run = RunFromWalk16<In>(in, out, luts, auxTable, p, x, held);
+        run.pace = pace;
+        run.aux = Aux ? 1 : 0;
+        Runs16<Isa, In>(N).twoRow(run, chunks);
+        CursorAfterRun16<In>(in, run);
+        p = run.state.p;
+        x = run.state.s;
+        held = run.state.last;
+      }
+    }
+    for (; p <= last; p += 2) {
       const uint32_t jitter = StepJitter((p & 2) != 0, x, held);
       // A straddling block takes column p + 1 from the next input pixel.
       const bool straddle = owed < 2 && p != last;
@@ -194,7 +287,7 @@ void TwoRowWalk(const PreparedLut* const* luts, const uint32_t* auxTable, BandBu
 
 // The factor 0x20001: one output column of both band rows from two input pixels of each row,
 // a row's two edge lookups merged by their truncated mean.
-template <int N, class In, bool Wide>
+template <int N, class In, bool Wide, KernelIsa Isa>
 void ScaledWalk(const PreparedLut* const* luts, BandBuffer* band, const OutputRows16<N, 2>& out, uint32_t seed,
                 int32_t pixelOffset, const uint8_t*** rows, const uint8_t* const* intentRows, int32_t intentOffset,
                 int32_t firstPixel, int32_t endPixel) {
@@ -211,7 +304,21 @@ void ScaledWalk(const PreparedLut* const* luts, BandBuffer* band, const OutputRo
     const uint32_t* nodes[2] = {luts[0]->denseLut, luts[1]->denseLut};
     uint32_t x = seed;
     uint32_t held = (seed >> 16) & 0xFFFEu;
-    for (int32_t o = start; o < end; ++o) {
+    int32_t o = start;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t chunks = (end - start) / kLanes;
+      if (chunks > 0) {
+        seprun::Run run = RunFromWalk16<In>(in, out, luts, nullptr, o, x, held);
+        run.pace = 0;
+        Runs16<Isa, In>(N).scaled(run, chunks);
+        CursorAfterRun16<In>(in, run);
+        o = run.state.p;
+        x = run.state.s;
+        held = run.state.last;
+      }
+    }
+    for (; o < end; ++o) {
       const uint32_t jitter = StepJitter((o & 1) != 0, x, held);
       uint32_t v[4][C];
       in.Read(0, 0, v[0]);
@@ -263,7 +370,7 @@ void ScaledWalk(const PreparedLut* const* luts, BandBuffer* band, const OutputRo
 
 // The table members: fetch the plane rows, then run the walk for the call's sample size. A
 // band without the N 16-bit plane rows is left untouched.
-template <int N, class In>
+template <int N, class In, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateSingleRow16(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                          int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                          const uint8_t* const* intentRows, int32_t intentOffset, int32_t firstPixel,
@@ -273,15 +380,15 @@ void SeparateSingleRow16(const PreparedLut* const* luts, const uint32_t*, BandBu
     return;
   }
   if (elementSize == 2) {
-    SingleRowWalk<N, In, true>(luts, band, out, seed, pixelOffset, factor, rows, intentRows, intentOffset, firstPixel,
-                               endPixel);
+    SingleRowWalk<N, In, true, Isa>(luts, band, out, seed, pixelOffset, factor, rows, intentRows, intentOffset,
+                                    firstPixel, endPixel);
   } else {
-    SingleRowWalk<N, In, false>(luts, band, out, seed, pixelOffset, factor, rows, intentRows, intentOffset,
-                                firstPixel, endPixel);
+    SingleRowWalk<N, In, false, Isa>(luts, band, out, seed, pixelOffset, factor, rows, intentRows, intentOffset,
+                                     firstPixel, endPixel);
   }
 }
 
-template <int N, class In, bool Aux>
+template <int N, class In, bool Aux, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateTwoRow16(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band, uint32_t seed,
                       int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                       const uint8_t* const* intentRows, int32_t intentOffset, int32_t firstPixel, int32_t endPixel) {
@@ -290,15 +397,15 @@ void SeparateTwoRow16(const PreparedLut* const* luts, const uint32_t* auxTable, 
     return;
   }
   if (elementSize == 2) {
-    TwoRowWalk<N, In, Aux, true>(luts, auxTable, band, out, seed, pixelOffset, factor, rows, intentRows, intentOffset,
-                                 firstPixel, endPixel);
+    TwoRowWalk<N, In, Aux, true, Isa>(luts, auxTable, band, out, seed, pixelOffset, factor, rows, intentRows,
+                                      intentOffset, firstPixel, endPixel);
   } else {
-    TwoRowWalk<N, In, Aux, false>(luts, auxTable, band, out, seed, pixelOffset, factor, rows, intentRows,
-                                  intentOffset, firstPixel, endPixel);
+    TwoRowWalk<N, In, Aux, false, Isa>(luts, auxTable, band, out, seed, pixelOffset, factor, rows, intentRows,
+                                       intentOffset, firstPixel, endPixel);
   }
 }
 
-template <int N, class In>
+template <int N, class In, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateScaled16(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                       int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                       const uint8_t* const* intentRows, int32_t intentOffset, int32_t firstPixel, int32_t endPixel) {
@@ -311,10 +418,11 @@ void SeparateScaled16(const PreparedLut* const* luts, const uint32_t*, BandBuffe
     return;
   }
   if (elementSize == 2) {
-    ScaledWalk<N, In, true>(luts, band, out, seed, pixelOffset, rows, intentRows, intentOffset, firstPixel, endPixel);
+    ScaledWalk<N, In, true, Isa>(luts, band, out, seed, pixelOffset, rows, intentRows, intentOffset, firstPixel,
+                                 endPixel);
   } else {
-    ScaledWalk<N, In, false>(luts, band, out, seed, pixelOffset, rows, intentRows, intentOffset, firstPixel,
-                             endPixel);
+    ScaledWalk<N, In, false, Isa>(luts, band, out, seed, pixelOffset, rows, intentRows, intentOffset, firstPixel,
+                                  endPixel);
   }
 }
 

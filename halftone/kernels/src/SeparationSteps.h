@@ -73,6 +73,7 @@ struct StepJitter {
   uint32_t last;
 
   explicit StepJitter(uint32_t s) : last(s >> Shift) {}
+  StepJitter(uint32_t, uint32_t drawn) : last(drawn) {}
 
   SEP8_INLINE uint32_t Draw(bool second, uint32_t s) {
     if (second) {
@@ -87,14 +88,14 @@ struct StepJitter {
 };
 
 // The frame of a single-row walk: pixels [firstPixel, endPixel) of input row 0, each read once
-// and written as factor / 2 column pairs of band row 0. read(attribute) gives what the walk
-// keeps of the pixel at the cursor; pair(pixel, p, s, jitter, pairFits) makes the lookup of the
-// pair at column p and stores its planes; the frame stores the pair's attributes.
+// and written as factor / 2 column pairs of band row 0, from generator state s with `drawn` the
+// last draw. read(attribute) gives what the walk keeps of the pixel at the cursor; pair(pixel,
+// p, s, jitter, pairFits) makes the lookup of the pair at column p and stores its planes; the
+// frame stores the pair's attributes.
 template <int Shift, int N, class Cursor, class Read, class Pair>
 SEP8_INLINE void SingleRowSteps(Cursor& in, const OutputRows<N, 1>& out, int32_t factor, int32_t firstPixel,
-                           int32_t endPixel, int32_t stride, uint32_t seed, Read&& read, Pair&& pair) {
-  uint32_t s = seed;
-  StepJitter<Shift> jitters(s);
+                           int32_t endPixel, int32_t stride, uint32_t s, uint32_t drawn, Read&& read, Pair&& pair) {
+  StepJitter<Shift> jitters(s, drawn);
   for (int32_t x = firstPixel; x < endPixel; ++x) {
     const uint8_t attribute = *in.attribute[0];
     const auto pixel = read(attribute);
@@ -151,19 +152,19 @@ SEP8_INLINE bool BlockShared(const BlockStep& step) {
   return shared;
 }
 
-// The frame of a two-row walk over output columns [start, last) in steps of two. Every step
-// covers two columns; the cursor moves on by one input pixel (two at factor 1) once the columns
-// owed to it are written. body(step, jitters) makes the step's lookups and stores its planes;
-// the frame stores the block's attributes.
+// The frame of a two-row walk over output columns [start, last) in steps of two, from state s
+// with `drawn` the last draw, the cursor at the first pixel of column start. Every step covers
+// two columns; the cursor moves on by one input pixel (two at factor 1) once the columns owed to
+// it are written. body(step, jitters) makes the step's lookups and stores its planes; the frame
+// stores the block's attributes.
 template <bool Aux, int N, class Cursor, class Body>
 SEP8_INLINE void TwoRowSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t factor, int32_t start, int32_t last,
-                        int32_t stride, uint32_t seed, Body&& body) {
+                        int32_t stride, uint32_t s, uint32_t drawn, Body&& body) {
   const int32_t unit = factor == 1 ? 2 : 1;
   const ptrdiff_t unitBytes = unit * in.pixelBytes;
   const ptrdiff_t unitAttributeBytes = unit * in.attributeBytes;
   int32_t owed = factor;
-  uint32_t s = seed;
-  StepJitter<25> jitters(s);
+  StepJitter<25> jitters(s, drawn);
   for (int32_t p = start; p < last; p += 2) {
     BlockStep step;
     step.p = p;
@@ -191,10 +192,9 @@ SEP8_INLINE void TwoRowSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t fa
 // from two input pixels per row. body(step, jitters) makes the column's lookups and stores its
 // planes; the frame stores each row's first attribute.
 template <int N, class Cursor, class Body>
-SEP8_INLINE void ScaledSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t start, int32_t end, uint32_t seed,
-                        Body&& body) {
-  uint32_t s = seed;
-  StepJitter<25> jitters(s);
+SEP8_INLINE void ScaledSteps(Cursor& in, const OutputRows<N, 2>& out, int32_t start, int32_t end, uint32_t s,
+                        uint32_t drawn, Body&& body) {
+  StepJitter<25> jitters(s, drawn);
   for (int32_t p = start; p < end; ++p) {
     BlockStep step;
     step.p = p;

@@ -7,8 +7,10 @@
 
 #include "LutPacking.h"
 #include "PreparedLut.h"
+#include "KernelIsa.h"
 #include "SeparationCall.h"
 #include "SeparationLookup.h"
+#include "SeparationRunCall.h"
 #include "SeparationSteps.h"
 #include "ThresholdResample.h"
 
@@ -49,8 +51,9 @@ SEP8_INLINE uint64_t MeanLanes(const BlockStep& step, const uint32_t* curve, con
 }
 
 // Both input rows are one row and the factor is even: one four-sample lookup per output pixel
-// pair of band row 0, the input read once per pixel.
-template <int N, bool Blank, class Threshold = NoThreshold>
+// pair of band row 0, the input read once per pixel. Isa: the vector run that makes the walk's
+// whole chunks first.
+template <int N, bool Blank, class Threshold = NoThreshold, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                        int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                        const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -98,7 +101,27 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
         StorePair(out.plane[0][m], p, value, value, pairFits);
       }
     };
-    SingleRowSteps<26>(in, out, factor, firstPixel, endPixel, band->stride, seed, read, pair);
+    int32_t x = firstPixel;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 26;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = SingleRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (endPixel - firstPixel) * pace / kLanes;
+      if (chunks > 0) {
+        // The run draws the jitter of the two-row walks (s >> 25) and halves it as this walk does.
+        seprun::Run run = RunFromWalk<4, 1>(in, out, luts, nullptr, factor * firstPixel, s, seed >> 25);
+        run.pace = pace;
+        run.blankInk = blankInk;
+        run.smooth = resample.template Hook<N>();
+        seprun::Cmyk8Runs<Isa>(N).singleRow(run, chunks);
+        CursorAfterRun<4, 1>(in, run);
+        x += chunks * kLanes / pace;
+        s = run.state.s;
+        drawn = run.state.last >> 1;
+      }
+    }
+    SingleRowSteps<26>(in, out, factor, x, endPixel, band->stride, s, drawn, read, pair);
   }
   in.StoreBack(*rows);
 }
@@ -106,7 +129,7 @@ void SeparateSingleRow(const PreparedLut* const* luts, const uint32_t*, BandBuff
 // Two rows (or one, with an odd factor) in steps of two output columns: a smooth 2x2 block
 // shares one four-sample lookup at its average, any other gets a two-sample lookup per pixel.
 // Aux: pixels with the auxiliary bit take their user colour table entry instead.
-template <int N, bool Blank, bool Aux, class Threshold = NoThreshold>
+template <int N, bool Blank, bool Aux, class Threshold = NoThreshold, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, BandBuffer* band, uint32_t seed,
                     int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                     const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -182,15 +205,34 @@ void SeparateTwoRow(const PreparedLut* const* luts, const uint32_t* auxTable, Ba
         StorePair(out.plane[1][m], p, ink[2], ink[3], step.pairFits);
       }
     };
-    TwoRowSteps<Aux>(in, out, factor, static_cast<int32_t>(int64_t{factor} * firstPixel), last, band->stride, seed,
-                     body);
+    int32_t p = static_cast<int32_t>(int64_t{factor} * firstPixel);
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t pace = TwoRowPace(factor);
+      const int32_t chunks = pace < 0 ? 0 : (last - p) / (2 * kLanes);
+      if (chunks > 0) {
+        seprun::Run run = RunFromWalk<4, 2>(in, out, luts, auxTable, p, s, drawn);
+        run.pace = pace;
+        run.blankInk = blankInk;
+        run.aux = Aux ? 1 : 0;
+        run.smooth = resample.template Hook<N>();
+        seprun::Cmyk8Runs<Isa>(N).twoRow(run, chunks);
+        CursorAfterRun<4, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    TwoRowSteps<Aux>(in, out, factor, p, last, band->stride, s, drawn, body);
   }
   in.StoreBack(*rows);
 }
 
 // The factor 0x20001: one output column of both band rows from two input pixels, the two values
 // of a row merged by their mean, or through the pair curves when the band asks for it.
-template <int N, class Threshold = NoThreshold>
+template <int N, class Threshold = NoThreshold, KernelIsa Isa = KernelIsa::Scalar>
 void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer* band, uint32_t seed,
                     int32_t pixelOffset, int32_t elementSize, int32_t factor, const uint8_t*** rows,
                     const uint8_t* const* attributeRows, int32_t intentOffset, int32_t firstPixel,
@@ -237,7 +279,25 @@ void SeparateScaled(const PreparedLut* const* luts, const uint32_t*, BandBuffer*
       }
       MergeColumn(out, step.p, lanes, step.attribute, pairMean, pairs);
     };
-    ScaledSteps(in, out, firstPixel / 2, end, seed, body);
+    int32_t p = firstPixel / 2;
+    uint32_t s = seed;
+    uint32_t drawn = seed >> 25;
+    if constexpr (seprun::kHasRuns<Isa>) {
+      constexpr int32_t kLanes = seprun::RunLanes(Isa);
+      const int32_t chunks = (end - p) / kLanes;
+      if (chunks > 0) {
+        seprun::Run run = RunFromWalk<4, 2>(in, out, luts, nullptr, p, s, drawn);
+        run.pace = 0;
+        run.pairMean = pairMean ? 1 : 0;
+        run.smooth = resample.template Hook<N>();
+        seprun::Cmyk8Runs<Isa>(N).scaled(run, chunks);
+        CursorAfterRun<4, 2>(in, run);
+        p = run.state.p;
+        s = run.state.s;
+        drawn = run.state.last;
+      }
+    }
+    ScaledSteps(in, out, p, end, s, drawn, body);
   }
   in.StoreBack(*rows);
 }

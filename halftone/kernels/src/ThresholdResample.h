@@ -8,12 +8,18 @@
 
 #include "PreparedLut.h"
 #include "SeparationLookup.h"
+#include "SeparationRuns.h"
 
 namespace halftone::sepcmyk8 {
 
 // The walks' default: no threshold step, so K1's members stay as they were.
 struct NoThreshold {
+  static constexpr bool kSteps = false;
   explicit NoThreshold(const PreparedLut* const*) {}
+  template <int N>
+  seprun::SmoothHook Hook() {
+    return {};
+  }
   template <int N, class Uniform>
   void Smooth(const uint32_t*, const uint32_t[4], uint32_t, uint64_t, int, const Uniform&, uint32_t*) {}
   void Edge() {}
@@ -25,6 +31,8 @@ struct NoThreshold {
 // an untriggered evaluation costs two compares and one store.
 class InkThresholdResample {
 public:
+  static constexpr bool kSteps = true;
+
   explicit InkThresholdResample(const PreparedLut* const* luts) {
     for (int k = 0; k < 2; ++k) {
       // Compared unsigned: a negative threshold word lets every non-zero value through.
@@ -65,7 +73,35 @@ public:
   // A block looked up pixel by pixel: nothing carries over it.
   void Edge() { memoryValid_ = false; }
 
+  // The step as a vector run hands it over, a chunk of steps at a time.
+  template <int N>
+  seprun::SmoothHook Hook() {
+    return {this, &ApplySteps<N>, &ForgetSteps, false};
+  }
+
 private:
+  template <int N>
+  static void ApplySteps(void* state, const uint32_t* const nodes[2], seprun::SmoothSteps& steps) {
+    auto& self = *static_cast<InkThresholdResample*>(state);
+    for (int32_t k = 0; k < steps.count; ++k) {
+      if (((steps.smooth >> k) & 1u) == 0) {
+        self.Edge();
+        continue;
+      }
+      const int lutClass = static_cast<int>(steps.lutClass[k]);
+      const uint32_t grid[4] = {steps.grid[0][k], steps.grid[1][k], steps.grid[2][k], steps.grid[3][k]};
+      const uint32_t colour = steps.colour[k];
+      const uint64_t key = uint64_t{colour & 0xFF} | uint64_t{(colour >> 8) & 0xFF} << 16 |
+                           uint64_t{(colour >> 16) & 0xFF} << 32 | uint64_t{colour >> 24} << 48;
+      const bool uniform = ((steps.uniform >> k) & 1u) != 0;
+      uint32_t lanes[2] = {steps.lane0[k], steps.lane1[k]};
+      self.Smooth<N>(nodes[lutClass], grid, steps.jitter[k], key, lutClass, [uniform] { return uniform; }, lanes);
+      steps.lane0[k] = lanes[0];
+      steps.lane1[k] = lanes[1];
+    }
+  }
+  static void ForgetSteps(void* state) { static_cast<InkThresholdResample*>(state)->Edge(); }
+
   // Four samples at the curve positions + offset_, rounding 0; only inks 0 and 2 (bytes 0 and 1
   // of word 0) are kept.
   template <int N>

@@ -45,21 +45,26 @@ struct FamilyTables {
   int32_t writes = 0; // 1: 8-bit planes, 2: 16-bit planes
 };
 
+// The family's tables in the best instruction set the processor runs.
+FamilyTables Tables(SeparationFamily family, int32_t writes) {
+  const FamilyTablePair pair = SeparationTables(family, DetectedKernelIsa());
+  return FamilyTables{pair.main, pair.aux, writes};
+}
+
 FamilyTables CmykTables(bool threshold, int32_t blankMode, int32_t inkElement) {
   if (blankMode == 1)
-    return threshold ? FamilyTables{kSepCmyk8ThreshBlankMainTable, kSepCmyk8ThreshBlankAuxTable, 1}
-                     : FamilyTables{kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1};
+    return Tables(threshold ? SeparationFamily::Cmyk8ThreshBlank : SeparationFamily::Cmyk8Blank, 1);
   if (blankMode != 0) return {};
-  if (threshold) return FamilyTables{kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable, 1};
-  if (inkElement == 1) return FamilyTables{kSepCmyk8MainTable, kSepCmyk8AuxTable, 1};
-  if (inkElement == 2) return FamilyTables{kSepCmyk16MainTable, kSepCmyk16AuxTable, 2};
+  if (threshold) return Tables(SeparationFamily::Cmyk8Thresh, 1);
+  if (inkElement == 1) return Tables(SeparationFamily::Cmyk8, 1);
+  if (inkElement == 2) return Tables(SeparationFamily::Cmyk16, 2);
   return {};
 }
 
 FamilyTables RgbTables(bool threshold, int32_t inkElement) {
-  if (threshold) return FamilyTables{kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1};
-  if (inkElement == 1) return FamilyTables{kSepRgb8MainTable, kSepRgb8AuxTable, 1};
-  if (inkElement == 2) return FamilyTables{kSepRgb16MainTable, kSepRgb16AuxTable, 2};
+  if (threshold) return Tables(SeparationFamily::Rgb8Thresh, 1);
+  if (inkElement == 1) return Tables(SeparationFamily::Rgb8, 1);
+  if (inkElement == 2) return Tables(SeparationFamily::Rgb16, 2);
   return {};
 }
 
@@ -181,7 +186,7 @@ SeparationKernelSet* SelectSeparationKernels(int32_t channels, const EngineImage
     // Special ink whatever the threshold and the planes' size; its auxiliary pair as the plain
     // path's would be.
     tables = RgbTables(threshold, inkElement);
-    if (PickKernelRow(set->specialPair, n, factor, kSepRgb8SpecialTable) != 0) return nullptr;
+    if (PickKernelRow(set->specialPair, n, factor, Tables(SeparationFamily::Rgb8Special, 1).main) != 0) return nullptr;
     const int32_t special = FindInkIndexSecondary(inkSet, kSpecialInkCode);
     if (special < 0 || special >= n) return nullptr;
     values->special.specialInkIndex = special;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DenseLutWords.h"
 #include "KernelLut.h"
 #include "LutPacking.h"
 #include "PreparedLut.h"
@@ -186,7 +187,7 @@ bool FillKernelLut(const KernelLutContext& context, const NeutralAxisSource* neu
 
 // A kernel LUT built once for every instance whose inputs are the same bytes.
 struct SharedKernelLut {
-  std::unique_ptr<uint32_t[]> words;
+  DenseLutWords words;
   std::vector<uint32_t> neutralRows; // what the neutral step writes beside the LUT; empty without it
 };
 
@@ -244,9 +245,10 @@ const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxi
   const int32_t* positions = outPositions;
   SharedTableCache::Table found = SharedTableCache::Process().Find(key, [&]() -> SharedTableCache::Table {
     auto table = std::make_unique<SharedKernelLut>();
-    table->words.reset(new uint32_t[bytes / 4]());
+    table->words = DenseLutWords(static_cast<size_t>(bytes / 4));
+    if (table->words.words() == nullptr) return nullptr;
     if (rows != nullptr) table->neutralRows.assign(static_cast<size_t>(n) * words, 0);
-    if (!FillKernelLut(ctx, rows, elementSize, c, v, t, n, positions, table->words.get(),
+    if (!FillKernelLut(ctx, rows, elementSize, c, v, t, n, positions, table->words.words(),
                        rows != nullptr ? table->neutralRows.data() : nullptr))
       return nullptr;
     return std::shared_ptr<const SharedKernelLut>(table.release());
@@ -254,7 +256,7 @@ const uint32_t* ShareKernelLut(const KernelLutContext* context, const NeutralAxi
   if (found == nullptr || !PoolHoldTable(pool, found)) return nullptr;
   const auto* table = static_cast<const SharedKernelLut*>(found.get());
   if (rows != nullptr) std::copy(table->neutralRows.begin(), table->neutralRows.end(), neutralOutput);
-  return table->words.get();
+  return table->words.words();
 }
 
 } // namespace halftone

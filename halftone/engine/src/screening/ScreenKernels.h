@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "EnginePool.h"
+#include "KernelIsa.h"
 #include "LevelThresholdTable.h"
 #include "ScreenMatrix.h"
 
@@ -33,7 +34,8 @@ using ScreenKernel = void (*)(uint8_t* out, int32_t reserved, const void* levels
 
 // One body for the eight members: OutputBits 1 or 2, Level uint8_t or uint16_t; Mono members
 // compute every pixel from the tables, the others give 0 for a group of four pixels at level 0.
-template <int OutputBits, typename Level, bool Mono>
+// Isa: the instruction set of its vector runs (flat stretches of 32 pixels at once).
+template <int OutputBits, typename Level, bool Mono, KernelIsa Isa = KernelIsa::Scalar>
 void ScreenSpan(uint8_t* out, int32_t reserved, const void* levels, const void* attributes, LevelThresholdPair tables,
                 const ScreenMatrix* matrix, const MatrixOrigin* origin, int32_t x0, int32_t n, int32_t y);
 
@@ -76,9 +78,12 @@ struct ScreenKernelTableRow {
 };
 
 inline constexpr int32_t kScreenKernelTableRows = 4; // keys 1, 2, 34 and the end row
-// The general table, and the one for separation kinds 4 and 6 (the mono members).
-extern const ScreenKernelTableRow kScreenKernelTable[kScreenKernelTableRows];
-extern const ScreenKernelTableRow kScreenKernelTableMono[kScreenKernelTableRows];
+// The general table, and the one for separation kinds 4 and 6 (the mono members): the scalar
+// members, ready before any code runs.
+extern const ScreenKernelTableRow* const kScreenKernelTable;
+extern const ScreenKernelTableRow* const kScreenKernelTableMono;
+// The same tables in one instruction set (the scalar ones when the set does not run here).
+const ScreenKernelTableRow* ScreenKernelTableIn(KernelIsa isa, bool mono);
 
 struct ScreenKernelPair {
   int32_t separationKind;
@@ -88,7 +93,8 @@ struct ScreenKernelPair {
 };
 
 // The pair for a separation kind (4 and 6 take the mono table), level sample size and
-// bit_per_color; null without a row, without a kernel for the size, or without memory.
+// bit_per_color, from the tables of the best set the processor runs; null without a row, without
+// a kernel for the size, or without memory.
 ScreenKernelPair* SelectScreenKernels(int32_t separationKind, int32_t levelSampleSize, int32_t bitPerColor,
                                       EnginePool* pool);
 

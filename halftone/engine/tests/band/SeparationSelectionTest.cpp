@@ -28,6 +28,8 @@ protected:
     EXPECT_NE(s, nullptr) << id;
     return s;
   }
+  // The tables a job takes: those of the best instruction set the processor runs.
+  static FamilyTablePair Jobs(SeparationFamily family) { return SeparationTables(family, DetectedKernelIsa()); }
   static const KernelDispatchRow& RowOf(KernelDispatchTable t, int32_t n) {
     while (t->inkCount != n) ++t;
     return *t;
@@ -37,8 +39,8 @@ protected:
 TEST_F(SeparationSelectionTest, PairsFollowTheFactorAndTheFamily) {
   const EngineImageRecord image = CmykImage();
   const InkSet* cmyk = Inks(1);
-  const KernelDispatchRow& main = RowOf(kSepCmyk8MainTable, 4);
-  const KernelDispatchRow& aux = RowOf(kSepCmyk8AuxTable, 4);
+  const KernelDispatchRow& main = RowOf(Jobs(SeparationFamily::Cmyk8).main, 4);
+  const KernelDispatchRow& aux = RowOf(Jobs(SeparationFamily::Cmyk8).aux, 4);
   struct Case {
     int32_t factor;
     SeparationKernel main0, main1, aux0, aux1;
@@ -65,11 +67,11 @@ TEST_F(SeparationSelectionTest, PairsFollowTheFactorAndTheFamily) {
   v.thresholds[1][3] = 10;
   SeparationKernelSet* both = SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_);
   ASSERT_NE(both, nullptr);
-  EXPECT_EQ(both->mainPair[1], RowOf(kSepCmyk8ThreshBlankMainTable, 4).singleRow);
+  EXPECT_EQ(both->mainPair[1], RowOf(Jobs(SeparationFamily::Cmyk8ThreshBlank).main, 4).singleRow);
   v.blankMode = 0;
   SeparationKernelSet* thresh = SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_);
   ASSERT_NE(thresh, nullptr);
-  EXPECT_EQ(thresh->mainPair[0], RowOf(kSepCmyk8ThreshMainTable, 4).twoRow);
+  EXPECT_EQ(thresh->mainPair[0], RowOf(Jobs(SeparationFamily::Cmyk8Thresh).main, 4).twoRow);
   v.thresholds[1][3] = 256; // outside 1..255: no threshold
   EXPECT_EQ(SelectSeparationKernels(4, &image, &v, 2, 1, cmyk, pool_)->mainPair[0], main.twoRow);
 }
@@ -100,20 +102,20 @@ TEST_F(SeparationSelectionTest, OnlyThePlainFamilyFollowsThePlaneSize) {
     int32_t mainWrites, auxWrites;
   };
   const Case cases[] = {
-      {"CMYK 16-bit", 4, 2, 2, kPlain, kSepCmyk16MainTable, kSepCmyk16AuxTable, 2, 2},
-      {"CMYK 16-bit, half", 4, 2, 0x20001, kPlain, kSepCmyk16MainTable, kSepCmyk16AuxTable, 2, 2},
-      {"CMYK 8-bit", 4, 1, 2, kPlain, kSepCmyk8MainTable, kSepCmyk8AuxTable, 1, 1},
-      {"CMYK threshold, 16-bit", 4, 2, 2, kThreshold, kSepCmyk8ThreshMainTable, kSepCmyk8ThreshAuxTable, 1, 1},
-      {"CMYK blank, 16-bit", 4, 2, 2, kBlank, kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1, 1},
-      {"CMYK blank, 8-bit", 4, 1, 3, kBlank, kSepCmyk8BlankMainTable, kSepCmyk8BlankAuxTable, 1, 1},
-      {"CMYK blank and threshold, 16-bit", 4, 2, 2, kBlankThreshold, kSepCmyk8ThreshBlankMainTable,
-       kSepCmyk8ThreshBlankAuxTable, 1, 1},
-      {"RGB 16-bit", 3, 2, 1, kPlain, kSepRgb16MainTable, kSepRgb16AuxTable, 2, 2},
-      {"RGB threshold 10, 16-bit", 3, 2, 2, kThreshold, kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1, 1},
-      {"RGB threshold 10, 8-bit", 3, 1, 2, kThreshold, kSepRgb8ThreshMainTable, kSepRgb8ThreshAuxTable, 1, 1},
-      {"RGB special, 16-bit", 3, 2, 2, kSpecial, kSepRgb8SpecialTable, kSepRgb16AuxTable, 1, 2},
-      {"RGB special, 8-bit", 3, 1, 2, kSpecial, kSepRgb8SpecialTable, kSepRgb8AuxTable, 1, 1},
-      {"RGB special with a threshold", 3, 2, 2, kSpecialThreshold, kSepRgb8SpecialTable, kSepRgb8ThreshAuxTable, 1,
+      {"CMYK 16-bit", 4, 2, 2, kPlain, Jobs(SeparationFamily::Cmyk16).main, Jobs(SeparationFamily::Cmyk16).aux, 2, 2},
+      {"CMYK 16-bit, half", 4, 2, 0x20001, kPlain, Jobs(SeparationFamily::Cmyk16).main, Jobs(SeparationFamily::Cmyk16).aux, 2, 2},
+      {"CMYK 8-bit", 4, 1, 2, kPlain, Jobs(SeparationFamily::Cmyk8).main, Jobs(SeparationFamily::Cmyk8).aux, 1, 1},
+      {"CMYK threshold, 16-bit", 4, 2, 2, kThreshold, Jobs(SeparationFamily::Cmyk8Thresh).main, Jobs(SeparationFamily::Cmyk8Thresh).aux, 1, 1},
+      {"CMYK blank, 16-bit", 4, 2, 2, kBlank, Jobs(SeparationFamily::Cmyk8Blank).main, Jobs(SeparationFamily::Cmyk8Blank).aux, 1, 1},
+      {"CMYK blank, 8-bit", 4, 1, 3, kBlank, Jobs(SeparationFamily::Cmyk8Blank).main, Jobs(SeparationFamily::Cmyk8Blank).aux, 1, 1},
+      {"CMYK blank and threshold, 16-bit", 4, 2, 2, kBlankThreshold, Jobs(SeparationFamily::Cmyk8ThreshBlank).main,
+       Jobs(SeparationFamily::Cmyk8ThreshBlank).aux, 1, 1},
+      {"RGB 16-bit", 3, 2, 1, kPlain, Jobs(SeparationFamily::Rgb16).main, Jobs(SeparationFamily::Rgb16).aux, 2, 2},
+      {"RGB threshold 10, 16-bit", 3, 2, 2, kThreshold, Jobs(SeparationFamily::Rgb8Thresh).main, Jobs(SeparationFamily::Rgb8Thresh).aux, 1, 1},
+      {"RGB threshold 10, 8-bit", 3, 1, 2, kThreshold, Jobs(SeparationFamily::Rgb8Thresh).main, Jobs(SeparationFamily::Rgb8Thresh).aux, 1, 1},
+      {"RGB special, 16-bit", 3, 2, 2, kSpecial, Jobs(SeparationFamily::Rgb8Special).main, Jobs(SeparationFamily::Rgb16).aux, 1, 2},
+      {"RGB special, 8-bit", 3, 1, 2, kSpecial, Jobs(SeparationFamily::Rgb8Special).main, Jobs(SeparationFamily::Rgb8).aux, 1, 1},
+      {"RGB special with a threshold", 3, 2, 2, kSpecialThreshold, Jobs(SeparationFamily::Rgb8Special).main, Jobs(SeparationFamily::Rgb8Thresh).aux, 1,
        1},
   };
   for (const Case& c : cases) {
@@ -189,7 +191,7 @@ TEST_F(SeparationSelectionTest, SpecialInkTakesInk16sPlaneAndClearsItsOwnLimits)
   EXPECT_EQ(v.special.specialInkIndex, 4);
   EXPECT_EQ(set->special.specialInkIndex, 4);
   EXPECT_EQ(set->mainPair[0], nullptr);
-  EXPECT_EQ(set->specialPair[1], RowOf(kSepRgb8SpecialTable, 5).singleRow);
+  EXPECT_EQ(set->specialPair[1], RowOf(Jobs(SeparationFamily::Rgb8Special).main, 5).singleRow);
   EXPECT_EQ(set->special.limitA[4], 0);
   EXPECT_EQ(set->special.limitB256[4], 0);
   EXPECT_EQ(set->special.limitA[3], 103);

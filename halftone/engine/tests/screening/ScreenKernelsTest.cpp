@@ -274,6 +274,25 @@ TEST(ScreenKernels, OneBitKernelsReadNoFurtherThanTheStride) {
   }
 }
 
+// A scalar member's slot in the tables of the set a job takes.
+ScreenKernel InDetectedSet(ScreenKernel scalar) {
+  if (scalar == nullptr) {
+    return nullptr;
+  }
+  for (bool mono : {false, true}) {
+    const ScreenKernelTableRow* inSet = ScreenKernelTableIn(DetectedKernelIsa(), mono);
+    for (const ScreenKernelTableRow* row = ScreenKernelTableIn(KernelIsa::Scalar, mono); row->key != -1; ++row, ++inSet) {
+      if (row->kernel8 == scalar) {
+        return inSet->kernel8;
+      }
+      if (row->kernel16 == scalar) {
+        return inSet->kernel16;
+      }
+    }
+  }
+  return nullptr;
+}
+
 TEST(SelectScreenKernels, PicksTheMemberForKindSizeAndBits) {
   struct Case {
     int32_t kind, size, bits;
@@ -300,8 +319,8 @@ TEST(SelectScreenKernels, PicksTheMemberForKindSizeAndBits) {
     ASSERT_NE(pair, nullptr) << c.kind << " " << c.size << " " << c.bits;
     EXPECT_EQ(pair->separationKind, c.kind);
     EXPECT_EQ(pair->levelSampleSize, c.size);
-    EXPECT_EQ(pair->kernel8, c.kernel8) << c.kind << " " << c.size << " " << c.bits;
-    EXPECT_EQ(pair->kernel16, c.kernel16) << c.kind << " " << c.size << " " << c.bits;
+    EXPECT_EQ(pair->kernel8, InDetectedSet(c.kernel8)) << c.kind << " " << c.size << " " << c.bits;
+    EXPECT_EQ(pair->kernel16, InDetectedSet(c.kernel16)) << c.kind << " " << c.size << " " << c.bits;
   }
   EXPECT_EQ(DestroyPool(pool), 0);
 }

@@ -1,0 +1,525 @@
+#pragma once
+// The vector runs of the separation walks with 16-bit ink planes (CMYK and RGB input, 8- or
+// 16-bit samples) over one set of lanes V and one grid G (Cmyk16Grid, Rgb16Grid): the steps of a
+// chunk side by side, one per lane, each made exactly as the walk's own step makes it. Values are
+// on the 0..65535 scale, one channel or ink per vector; positions in 16.16. Everything here is a
+// template over V, so the sources of two instruction sets share no code.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "Sep8Runs.h"
+#include "SeparationRuns.h"
+#include "VectorInline.h"
+
+namespace halftone::seprun {
+
+// CMYK input, 32 nodes per axis: pixel pairs and smooth blocks average four nodes a quarter step
+// apart at J >> 2, separate pixels two nodes half a step apart at J >> 1.
+struct Cmyk16Grid {
+  static constexpr int kChannels = 4;
+  static constexpr int kFieldBits = 5;
+  static constexpr int kSmoothSamples = 4;
+  static constexpr int kSmoothJitterShift = 2;
+  static constexpr int kSmoothRoundingShift = 21;
+  static constexpr uint32_t kSmoothRoundingMask = 3;
+  static constexpr int kEdgeSamples = 2;
+  static constexpr int kEdgeJitterShift = 1;
+  static constexpr int kEdgeRoundingShift = 22;
+  static constexpr int kAuxChannel = 3;
+};
+
+// RGB input, 64 nodes per axis: pixel pairs and smooth blocks average two nodes half a step apart
+// at J >> 1, separate pixels take the one node at the full J, unrounded.
+struct Rgb16Grid {
+  static constexpr int kChannels = 3;
+  static constexpr int kFieldBits = 6;
+  static constexpr int kSmoothSamples = 2;
+  static constexpr int kSmoothJitterShift = 1;
+  static constexpr int kSmoothRoundingShift = 22;
+  static constexpr uint32_t kSmoothRoundingMask = 1;
+  static constexpr int kEdgeSamples = 1;
+  static constexpr int kEdgeJitterShift = 0;
+  static constexpr int kEdgeRoundingShift = -1; // none
+  static constexpr int kAuxChannel = 2;
+};
+
+template <class V, class G, int N>
+struct Sep16Lanes {
+  using R = typename V::R;
+  using S8 = Sep8Lanes<V, Cmyk4Grid, 4>; // the generator and jitter steps, shared with the 8-bit runs
+  static constexpr int L = V::kLanes;
+  static constexpr int C = G::kChannels;
+  static constexpr int kWords = (N + 1) / 2; // node words: two 16-bit inks each, the even ink low
+  static constexpr uint32_t kCloseness = 6400; // 25 steps of an 8-bit sample
+
+  // The jitter word of each step: a fresh base (state >> 16, even) where the step's parity bit
+  // is clear, the last base with its top bit flipped where it is set.
+  VECTOR_INLINE static R Jitter(R s, bool firstSet, uint32_t& last) {
+    const R fresh = V::And(V::template Shr<16>(s), V::Set(0xFFFEu));
+    const R flipped = V::Xor(V::Previous(fresh, last), V::Set(0x8000u));
+    const R set = firstSet ? V::AndNot(V::Eq(fresh, fresh), S8::OddSteps()) : S8::OddSteps();
+    last = V::Lane(fresh, firstSet ? L - 1 : L - 2);
+    return V::Select(set, flipped, fresh);
+  }
+
+  VECTOR_INLINE static uint32_t Word(const uint8_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+
+  VECTOR_INLINE static uint32_t Sample(const uint8_t* at, bool wide) {
+    if (wide) {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    }
+    return *at;
+  }
+
+  // Row r's channel values of the chunk on the 0..65535 scale (8-bit samples moved up, 16-bit
+  // ones normalised when the image asks), each channel's pattern in its own vectors.
+  VECTOR_INLINE static void Values(const RunInput& in, int row, int pace, R first[C], R second[C]) {
+    const bool wide = in.wide != 0;
+    const ptrdiff_t step = in.pixelBytes;
+    if (C == 4 && in.packed != 0) {
+      // A pixel's four samples in one word (8-bit) or two (16-bit).
+      const uint8_t* pixel = in.channel[C * row];
+      R low[2];
+      R high[2];
+      if (wide) {
+        V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x); }, low[0], low[1]);
+        V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x + 4); }, high[0], high[1]);
+      } else {
+        V::Pattern(reinterpret_cast<const uint32_t*>(pixel), pace, low[0], low[1]);
+      }
+      for (int i = 0; i < 2; ++i) {
+        R* v = i == 0 ? first : second;
+        if (wide) {
+          v[0] = V::And(low[i], V::Set(0xFFFF));
+          v[1] = V::template Shr<16>(low[i]);
+          v[2] = V::And(high[i], V::Set(0xFFFF));
+          v[3] = V::template Shr<16>(high[i]);
+          for (int c = 0; c < C; ++c) {
+            v[c] = V::Sub(v[c], V::And(V::template Shr<8>(v[c]), V::Set(in.normalizeMask)));
+          }
+        } else {
+          const R byte = V::Set(0xFF);
+          v[0] = V::template Shl<8>(V::And(low[i], byte));
+          v[1] = V::And(low[i], V::Set(0xFF00));
+          v[2] = V::template Shl<8>(V::And(V::template Shr<16>(low[i]), byte));
+          v[3] = V::template Shl<8>(V::template Shr<24>(low[i]));
+        }
+      }
+      return;
+    }
+    for (int c = 0; c < C; ++c) {
+      const uint8_t* channel = in.channel[C * row + c];
+      V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(channel + x * step, wide); }, first[c], second[c]);
+      for (R* v : {&first[c], &second[c]}) {
+        *v = wide ? V::Sub(*v, V::And(V::template Shr<8>(*v), V::Set(in.normalizeMask))) : V::template Shl<8>(*v);
+      }
+    }
+  }
+
+  VECTOR_INLINE static void Intents(const RunInput& in, int row, int pace, R& first, R& second) {
+    const uint8_t* at = in.attribute[row];
+    const bool wide = in.wide != 0;
+    if (in.attributeBytes == 0) {
+      first = second = V::Set(Sample(at, wide));
+      return;
+    }
+    const ptrdiff_t step = in.attributeBytes;
+    V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(at + x * step, wide); }, first, second);
+  }
+
+  VECTOR_INLINE static void Advance(RunInput& in, int rows, int pixels) {
+    for (int e = 0; e < C * rows; ++e) {
+      in.channel[e] += pixels * in.pixelBytes;
+    }
+    for (int r = 0; r < rows; ++r) {
+      in.attribute[r] += pixels * in.attributeBytes;
+    }
+  }
+
+  VECTOR_INLINE static R Class1(R intent) { return V::Eq(V::And(intent, V::Set(3)), V::Set(1)); }
+
+  // a - b + 6400 <= 12800, unsigned.
+  VECTOR_INLINE static R Close(R a, R b) {
+    return V::Below(V::Add(V::Sub(a, b), V::Set(kCloseness)), V::Set(2 * kCloseness + 1));
+  }
+
+  // The block (A, x), (A, x'), (B, x), (B, x') is smooth when (A, x) is close to (B, x') and (A, x')
+  // to (A, x) and to (B, x) in every channel, and all four intents are of one class.
+  VECTOR_INLINE static R Flat(const R v[4][C], const R class1[4]) {
+    R close = V::Eq(class1[0], class1[0]);
+    for (int c = 0; c < C; ++c) {
+      close = V::And(close, V::And(Close(v[0][c], v[3][c]), V::And(Close(v[1][c], v[0][c]), Close(v[1][c], v[2][c]))));
+    }
+    const R all = V::And(V::And(class1[0], class1[1]), V::And(class1[2], class1[3]));
+    const R any = V::Or(V::Or(class1[0], class1[1]), V::Or(class1[2], class1[3]));
+    return V::And(close, V::Or(all, V::AndNot(V::Eq(any, any), any)));
+  }
+
+  // The grid position of a value: curve entries 1/256 of an input step apart joined linearly, a
+  // falling curve rounding toward minus infinity; from 65280 up the last entry.
+  VECTOR_INLINE static R Position(const uint32_t* curve, R v) {
+    const R i = V::template Shr<8>(v);
+    const R at = V::Min(i, V::Set(254));
+    const R low = V::Table(curve, at);
+    const R high = V::Table(curve, V::Add(at, V::Set(1)));
+    const R between = V::Add(low, V::template Shra<8>(V::Mul(V::Sub(high, low), V::And(v, V::Set(0xFF)))));
+    return V::Select(V::Eq(i, V::Set(255)), V::Set(curve[255]), between);
+  }
+
+  // A chunk of one value (a flat patch) reads the curve once.
+  VECTOR_INLINE static void Positions(const uint32_t* curve, const R v[C], R g[C]) {
+    for (int c = 0; c < C; ++c) {
+      const uint32_t first = V::Lane(v[c], 0);
+      if (V::Bits(V::Eq(v[c], V::Set(first))) == V::kAllBits) {
+        const uint32_t i = first >> 8;
+        const int32_t low = static_cast<int32_t>(curve[i >= 255 ? 255 : i]);
+        const int32_t step = i >= 255 ? 0 : static_cast<int32_t>(curve[i + 1]) - low;
+        g[c] = V::Set(i >= 255 ? curve[255] : static_cast<uint32_t>(low + ((step * static_cast<int32_t>(first & 255u)) >> 8)));
+      } else {
+        g[c] = Position(curve, v[c]);
+      }
+    }
+  }
+
+  // The node fields of every channel, channel 0 highest, joined unmasked as the walks join them.
+  VECTOR_INLINE static R NodeOf(const R g[C], R offset) {
+    constexpr int B = G::kFieldBits;
+    R n = V::template Shl<B*(C - 1)>(V::template Shr<16>(V::Add(g[0], offset)));
+    n = V::Or(n, V::template Shl<B*(C - 2)>(V::template Shr<16>(V::Add(g[1], offset))));
+    if constexpr (C == 4) {
+      n = V::Or(n, V::template Shl<B>(V::template Shr<16>(V::Add(g[2], offset))));
+    }
+    return V::Or(n, V::template Shr<16>(V::Add(g[C - 1], offset)));
+  }
+
+  // The mean of the nodes at Samples offsets 65536 / Samples apart from `jitter`, rounded, as one
+  // vector per ink. Lanes outside `active` read node 0.
+  template <int Samples>
+  VECTOR_INLINE static void Lookup(const uint32_t* const nodes[2], const R g[C], R jitter, R active, R class1,
+                                   R rounding, R inks[N]) {
+    constexpr uint32_t kStep = 65536u / Samples;
+    constexpr int kShift = Samples == 4 ? 2 : Samples == 2 ? 1 : 0;
+    const R half = V::Set(0xFFFFu);
+    for (int m = 0; m < N; ++m) {
+      inks[m] = V::Zero();
+    }
+    for (int sample = 0; sample < Samples; ++sample) {
+      const R node = V::And(NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * kStep))), active);
+      R words[kWords];
+      V::template NodeWords<kWords>(nodes, node, class1, words);
+      for (int w = 0; w < kWords; ++w) {
+        inks[2 * w] = V::Add(inks[2 * w], V::And(words[w], half));
+        if (2 * w + 1 < N) {
+          inks[2 * w + 1] = V::Add(inks[2 * w + 1], V::template Shr<16>(words[w]));
+        }
+      }
+    }
+    if constexpr (Samples > 1) {
+      for (int m = 0; m < N; ++m) {
+        inks[m] = V::And(V::template Shr<kShift>(V::Add(inks[m], rounding)), half);
+      }
+    }
+  }
+
+  VECTOR_INLINE static void SmoothLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
+    R g[C];
+    Positions(run.tables.curve, v, g);
+    const R rounding = V::And(V::template Shr<G::kSmoothRoundingShift>(s), V::Set(G::kSmoothRoundingMask));
+    Lookup<G::kSmoothSamples>(run.tables.nodes, g, V::template Shr<G::kSmoothJitterShift>(jitter), active, class1,
+                              rounding, inks);
+  }
+
+  VECTOR_INLINE static void EdgeLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
+    R g[C];
+    Positions(run.tables.curve, v, g);
+    R rounding = V::Zero();
+    if constexpr (G::kEdgeRoundingShift >= 0) {
+      rounding = V::And(V::template Shr<(G::kEdgeRoundingShift >= 0 ? G::kEdgeRoundingShift : 0)>(s), V::Set(1));
+    }
+    Lookup<G::kEdgeSamples>(run.tables.nodes, g, V::template Shr<G::kEdgeJitterShift>(jitter), active, class1,
+                            rounding, inks);
+  }
+
+  // The user colour table entry for each active lane's selecting value: entry v >> 8 and the next
+  // joined by the low byte, truncated; from 65280 up entry 255 itself.
+  VECTOR_INLINE static void UserColour(const uint32_t* table, R v, R active, R inks[N]) {
+    const R level = V::template Shr<8>(v);
+    const R last = V::Eq(level, V::Set(255));
+    const R f = V::AndNot(V::And(v, V::Set(0xFF)), last);
+    const R low = V::And(V::Min(level, V::Set(255)), active);
+    const R high = V::And(V::Min(V::Add(level, V::Set(1)), V::Set(255)), active);
+    const uint32_t* const tables[2] = {table, table};
+    R lowWords[kWords];
+    R highWords[kWords];
+    V::template NodeWords<kWords>(tables, low, V::Zero(), lowWords);
+    V::template NodeWords<kWords>(tables, high, V::Zero(), highWords);
+    const R half = V::Set(0xFFFFu);
+    const R g = V::Sub(V::Set(256), f);
+    for (int w = 0; w < kWords; ++w) {
+      for (int h = 0; h < 2 && 2 * w + h < N; ++h) {
+        const R a = h == 0 ? V::And(lowWords[w], half) : V::template Shr<16>(lowWords[w]);
+        const R b = h == 0 ? V::And(highWords[w], half) : V::template Shr<16>(highWords[w]);
+        const R mix = V::And(V::template Shr<8>(V::Add(V::Mul(a, g), V::Mul(b, f))), half);
+        inks[2 * w + h] = V::Select(active, mix, inks[2 * w + h]);
+      }
+    }
+  }
+
+  VECTOR_INLINE static void StorePairs(uint16_t* const* plane, int32_t p, const R col0[N], const R col1[N]) {
+    for (int m = 0; m < N; ++m) {
+      V::StorePairs16(col0[m], col1[m], plane[m] + p);
+    }
+  }
+  VECTOR_INLINE static void StoreColumns(uint16_t* const* plane, int32_t p, const R inks[N]) {
+    for (int m = 0; m < N; ++m) {
+      V::StoreColumns16(inks[m], plane[m] + p);
+    }
+  }
+
+  // Starts reading the nodes of the pixels' own lookups of the chunk kAhead chunks on (see
+  // Sep8Lanes::Prefetch).
+  static constexpr int kAhead = 2;
+  static constexpr int kScaledAhead = 1;
+  VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
+                                     int chunksAhead = kAhead) {
+    RunInput ahead = run.in;
+    Advance(ahead, rows, (chunksAhead - 1) * V::PatternWords(run.pace));
+    uint32_t last = (S8::Jump(s, chunksAhead * L - 1) >> 16) & 0xFFFEu;
+    const R jitter =
+        V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(S8::Jump(s, chunksAhead * L)), firstSet, last));
+    for (int r = 0; r < rows; ++r) {
+      R v[2][C];
+      R intent[2];
+      Values(ahead, r, run.pace, v[0], v[1]);
+      Intents(ahead, r, run.pace, intent[0], intent[1]);
+      for (int i = 0; i < (straddle ? 2 : 1); ++i) {
+        R g[C];
+        Positions(run.tables.curve, v[i], g);
+        alignas(32) uint32_t cls[L];
+        V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
+        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+          alignas(32) uint32_t node[L];
+          V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
+          for (int k = 0; k < L; ++k) {
+            V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
+          }
+        }
+      }
+    }
+  }
+};
+
+// Both input rows one row, an even factor: one smooth lookup per pixel pair.
+template <class V, class G, int N>
+void SingleRow16Runs(Run& run, int32_t chunks) {
+  using S = Sep16Lanes<V, G, N>;
+  using S8 = typename S::S8;
+  using R = typename V::R;
+  RunState st = run.state;
+  const int pace = run.pace;
+  const R all = V::Set(~0u);
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = S8::States(st.s);
+    const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
+    R v[2][S::C];
+    S::Values(run.in, 0, pace, v[0], v[1]);
+    R intent;
+    R again;
+    S::Intents(run.in, 0, pace, intent, again);
+    S::Advance(run.in, 1, V::PatternWords(pace));
+    R inks[N];
+    S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks);
+    S::StorePairs(run.out.plane16[0], st.p, inks, inks);
+    if (run.out.intent16[0] != nullptr) {
+      V::StorePairs16(intent, intent, run.out.intent16[0] + st.p);
+    }
+    st.s = S8::After(st.s);
+    st.p += 2 * V::kLanes;
+  }
+  run.state = st;
+}
+
+// The 2x2 block of each step and its sharing.
+template <class V, class G, int N>
+struct Block16Lanes {
+  using S = Sep16Lanes<V, G, N>;
+  using R = typename V::R;
+  R v[4][S::C];
+  R intent[4];
+  R class1[4];
+  R flat;
+  uint32_t flatBits;
+
+  VECTOR_INLINE void Read(Run& run, int pace, bool aux) {
+    S::Values(run.in, 0, pace, v[0], v[1]);
+    S::Values(run.in, 1, pace, v[2], v[3]);
+    S::Intents(run.in, 0, pace, intent[0], intent[1]);
+    S::Intents(run.in, 1, pace, intent[2], intent[3]);
+    S::Advance(run.in, 2, V::PatternWords(pace));
+    for (int i = 0; i < 4; ++i) {
+      class1[i] = S::Class1(intent[i]);
+    }
+    flat = S::Flat(v, class1);
+    if (aux) {
+      const R any = V::Or(V::Or(intent[0], intent[1]), V::Or(intent[2], intent[3]));
+      flat = V::And(flat, V::Eq(V::And(any, V::Set(0x04)), V::Zero()));
+    }
+    flatBits = V::Bits(flat);
+  }
+
+  VECTOR_INLINE void SmoothLookup(Run& run, R s, R jitter, R inks[N]) {
+    const R rounding = V::And(V::template Shr<23>(s), V::Set(3));
+    R mean[S::C];
+    for (int c = 0; c < S::C; ++c) {
+      mean[c] = V::template Shr<2>(V::Add(V::Add(V::Add(v[0][c], v[1][c]), V::Add(v[2][c], v[3][c])), rounding));
+    }
+    S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks);
+  }
+
+  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R jitter, R inks[N]) {
+    R active = V::AndNot(V::Eq(flat, flat), flat);
+    R auxPixels = V::Zero();
+    if (run.aux != 0) {
+      auxPixels = V::And(active, V::Eq(V::Eq(V::And(intent[i], V::Set(0x04)), V::Zero()), V::Zero()));
+      active = V::AndNot(active, auxPixels);
+    }
+    S::EdgeLookup(run, v[i], jitter, active, class1[i], s, inks);
+    if (V::Bits(auxPixels) != 0) {
+      S::UserColour(run.tables.aux, v[i][G::kAuxChannel], auxPixels, inks);
+    }
+  }
+};
+
+template <class V, class G, int N>
+void TwoRow16Runs(Run& run, int32_t chunks) {
+  using S = Sep16Lanes<V, G, N>;
+  using S8 = typename S::S8;
+  using R = typename V::R;
+  RunState st = run.state;
+  const int pace = run.pace;
+  const bool straddle = pace == 0;
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = S8::States(st.s);
+    const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
+    Block16Lanes<V, G, N> block;
+    block.Read(run, pace, run.aux != 0);
+    R smooth[N];
+    for (auto& ink : smooth) {
+      ink = V::Zero(); // read only where a block is flat, as computed
+    }
+    if (block.flatBits != 0) {
+      block.SmoothLookup(run, s, jitter, smooth);
+    }
+    R col[4][N];
+    if (block.flatBits != V::kAllBits) {
+      if (chunk + S::kAhead < chunks) {
+        S::Prefetch(run, 2, straddle, st.s, (st.p & 2) != 0);
+      }
+      for (int i = 0; i < 4; ++i) {
+        if ((i & 1) != 0 && !straddle) { // a one-pixel block repeats its column
+          for (int m = 0; m < N; ++m) {
+            col[i][m] = col[i - 1][m];
+          }
+          continue;
+        }
+        block.EdgeLookup(run, i, s, jitter, col[i]);
+        if (block.flatBits != 0) {
+          for (int m = 0; m < N; ++m) {
+            col[i][m] = V::Select(block.flat, smooth[m], col[i][m]);
+          }
+        }
+      }
+    } else {
+      for (int i = 0; i < 4; ++i) {
+        for (int m = 0; m < N; ++m) {
+          col[i][m] = smooth[m];
+        }
+      }
+    }
+    S::StorePairs(run.out.plane16[0], st.p, col[0], col[1]);
+    S::StorePairs(run.out.plane16[1], st.p, col[2], col[3]);
+    if (run.out.intent16[0] != nullptr) {
+      V::StorePairs16(block.intent[0], block.intent[1], run.out.intent16[0] + st.p);
+      V::StorePairs16(block.intent[2], block.intent[3], run.out.intent16[1] + st.p);
+    }
+    st.s = S8::After(st.s);
+    st.p += 2 * V::kLanes;
+  }
+  run.state = st;
+}
+
+template <class V, class G, int N>
+void Scaled16Runs(Run& run, int32_t chunks) {
+  using S = Sep16Lanes<V, G, N>;
+  using S8 = typename S::S8;
+  using R = typename V::R;
+  RunState st = run.state;
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const R s = S8::States(st.s);
+    const R jitter = S::Jitter(s, (st.p & 1) != 0, st.last);
+    Block16Lanes<V, G, N> block;
+    block.Read(run, 0, false);
+    R smooth[N];
+    for (auto& ink : smooth) {
+      ink = V::Zero();
+    }
+    if (block.flatBits != 0) {
+      block.SmoothLookup(run, s, jitter, smooth);
+    }
+    R row[2][N];
+    if (block.flatBits != V::kAllBits) {
+      if (chunk + S::kScaledAhead < chunks) {
+        S::Prefetch(run, 2, true, st.s, (st.p & 1) != 0, S::kScaledAhead);
+      }
+      R pixel[4][N];
+      for (int i = 0; i < 4; ++i) {
+        block.EdgeLookup(run, i, s, jitter, pixel[i]);
+      }
+      for (int r = 0; r < 2; ++r) {
+        for (int m = 0; m < N; ++m) {
+          const R mean = V::And(V::template Shr<1>(V::Add(pixel[2 * r][m], pixel[2 * r + 1][m])), V::Set(0xFFFFu));
+          row[r][m] = block.flatBits != 0 ? V::Select(block.flat, smooth[m], mean) : mean;
+        }
+      }
+    } else {
+      for (int m = 0; m < N; ++m) {
+        row[0][m] = row[1][m] = smooth[m];
+      }
+    }
+    S::StoreColumns(run.out.plane16[0], st.p, row[0]);
+    S::StoreColumns(run.out.plane16[1], st.p, row[1]);
+    if (run.out.intent16[0] != nullptr) {
+      V::StoreColumns16(block.intent[0], run.out.intent16[0] + st.p);
+      V::StoreColumns16(block.intent[2], run.out.intent16[1] + st.p);
+    }
+    st.s = S8::After(st.s);
+    st.p += V::kLanes;
+  }
+  run.state = st;
+}
+
+template <class V, class G, int N>
+constexpr Sep8RunRow Sep16RunRowOf() {
+  return {&SingleRow16Runs<V, G, N>, &TwoRow16Runs<V, G, N>, &Scaled16Runs<V, G, N>};
+}
+
+template <class V, class G, size_t... I>
+constexpr Sep8RunTable Sep16RunRows(std::index_sequence<I...>) {
+  return {Sep16RunRowOf<V, G, Sep8RunInkCount(static_cast<int>(I))>()...};
+}
+
+template <class V, class G>
+constexpr Sep8RunTable Sep16RunsOf() {
+  return Sep16RunRows<V, G>(std::make_index_sequence<kSep8RunRows>{});
+}
+
+} // namespace halftone::seprun

@@ -1,0 +1,9 @@
+// The RGB 8-bit vector runs in eight AVX2 lanes (this source alone is built for AVX2).
+#include "Avx2Lanes.h"
+#include "Sep8Runs.h"
+
+namespace halftone::seprun {
+
+const Sep8RunTable kRgb8RunsAvx2 = Sep8RunsOf<simd::Avx2, Rgb3Grid>();
+
+} // namespace halftone::seprun
