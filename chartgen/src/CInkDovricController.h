@@ -8,6 +8,7 @@
 #include "ControllerCodes.h"
 #include "DovricController.h"
 #include "InkLut.h"
+#include "common/ZeroedBytes.h"
 
 namespace chartgen {
 
@@ -40,7 +41,7 @@ private:
   // The second instance's page: one image per layer ink set.
   uint32_t StartSecondPage(TROV_HANDLE second, const PageRequest& page);
   uint32_t CollectInkImages(TROV_HANDLE second, const PageRequest& page, std::vector<InkImage>& images,
-                            std::vector<std::vector<uint8_t>>& buffers);
+                            std::vector<common::Bytes>& buffers);
   uint32_t ApplyTables(const PageRequest& page, const std::vector<InkImage>& images, const std::vector<int32_t>& small0,
                        const std::vector<int32_t>& small255);
   uint32_t SendBands(const PageRequest& page, const std::vector<InkImage>& images);

@@ -105,7 +105,7 @@ uint32_t CInkDovricController::StartSecondPage(TROV_HANDLE second, const PageReq
 
 uint32_t CInkDovricController::CollectInkImages(TROV_HANDLE second, const PageRequest& page,
                                                 std::vector<InkImage>& images,
-                                                std::vector<std::vector<uint8_t>>& buffers) {
+                                                std::vector<common::Bytes>& buffers) {
   const TiffInfo& tiffInfo = *page.tiffInfo;
   const auto width = static_cast<int32_t>(page.width);
   const auto height = static_cast<int32_t>(page.height);
@@ -128,13 +128,15 @@ uint32_t CInkDovricController::CollectInkImages(TROV_HANDLE second, const PageRe
             int64_t{inks} * width > kMaxRunBytes) {
           return kCtlNotSupported;
         }
-        buffers.emplace_back(static_cast<size_t>(std::max(d, inks)) * static_cast<size_t>(width) * static_cast<size_t>(height),
-                             uint8_t{0});
-        BandBmpInfo out{buffers.back().data(), 0, 0};
+        // The conversion writes every pixel: no clear first, and large pages.
+        buffers.push_back(common::AllocateZeroedWhole(static_cast<size_t>(std::max(d, inks)) * static_cast<size_t>(width) *
+                                                 static_cast<size_t>(height)));
+        if (buffers.back() == nullptr) throw std::bad_alloc();
+        BandBmpInfo out{buffers.back().get(), 0, 0};
         BandBmpInfo in{canvas.data.get(), static_cast<int32_t>(runBytes), 0};
         if (binding_.prvGetIdfData1 == nullptr || binding_.prvGetIdfData1(second, &out, &in) != 0) return kCtlNotSupported;
         InkImage image;
-        image.bits = buffers.back().data();
+        image.bits = buffers.back().get();
         image.bytesPerRow = inks * width;
         image.columns = width;
         image.rows = height;
@@ -152,9 +154,11 @@ uint32_t CInkDovricController::CollectInkImages(TROV_HANDLE second, const PageRe
     const auto single = [&](const TiffImage& canvas, int32_t inkIndex) {
       const uint64_t bytes = uint64_t{canvas.width} * canvas.height;
       if (canvas.DataSize() < bytes || canvas.width > static_cast<uint32_t>(kMaxRunBytes)) return false;
-      buffers.emplace_back(canvas.data.get(), canvas.data.get() + bytes);
+      buffers.push_back(common::AllocateUncleared(static_cast<size_t>(bytes)));
+      if (buffers.back() == nullptr) throw std::bad_alloc();
+      std::memcpy(buffers.back().get(), canvas.data.get(), static_cast<size_t>(bytes));
       InkImage image;
-      image.bits = buffers.back().data();
+      image.bits = buffers.back().get();
       image.bytesPerRow = static_cast<int32_t>(canvas.width);
       image.columns = static_cast<int32_t>(canvas.width);
       image.rows = static_cast<int32_t>(canvas.height);
@@ -258,7 +262,7 @@ uint32_t CInkDovricController::OutputBands(const PageRequest& page) {
 
     if (const uint32_t started = StartSecondPage(second.Get(), page); started != kCtlOk) return started;
     std::vector<InkImage> images;
-    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<common::Bytes> buffers;
     if (const uint32_t collected = CollectInkImages(second.Get(), page, images, buffers); collected != kCtlOk) {
       return collected;
     }

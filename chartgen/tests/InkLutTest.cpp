@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "CInkAmountDovricController.h"
@@ -129,6 +130,42 @@ TEST(InkLutTest, ApplyReplacesTheRectangleThroughEachChannelsInk) {
       }
     }
     EXPECT_EQ(bytes[static_cast<size_t>(y * 16 + 15)], before[static_cast<size_t>(y * 16 + 15)]);
+  }
+}
+
+// Runs of equal pixels take the result of the run's first pixel: at every channel count, a canvas
+// of short runs (a run can cross a row's end, and its bytes need not match the next row's) comes
+// out as the byte-by-byte lookup gives it.
+TEST(InkLutTest, ApplyGivesTheByteLookupsResultOnRunsAtEveryChannelCount) {
+  std::mt19937 rng(71);
+  for (size_t channels = 1; channels <= 10; ++channels) {
+    const int32_t columns = 37;
+    const int32_t rows = 5;
+    const auto bytesPerRow = static_cast<int32_t>(columns * channels + 3);
+    std::vector<uint8_t> bytes(static_cast<size_t>(bytesPerRow * rows));
+    std::vector<uint8_t> pixel(channels);
+    for (size_t at = 0; at + channels <= bytes.size(); at += channels) {
+      if (rng() % 4 == 0)
+        for (uint8_t& v : pixel) v = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : 9);
+      std::copy(pixel.begin(), pixel.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::vector<uint8_t> tables(channels * 256);
+    for (uint8_t& v : tables) v = static_cast<uint8_t>(rng());
+    InkImage image;
+    image.bits = bytes.data();
+    image.bytesPerRow = bytesPerRow;
+    image.columns = columns;
+    image.rows = rows;
+    for (size_t c = 0; c < channels; ++c) image.inkIndex.push_back(static_cast<int32_t>((c * 7) % channels));
+    std::vector<uint8_t> expected = bytes;
+    for (int32_t y = 1; y < rows; ++y)
+      for (int32_t x = 2; x < columns; ++x)
+        for (size_t c = 0; c < channels; ++c) {
+          uint8_t& v = expected[static_cast<size_t>(y * bytesPerRow) + static_cast<size_t>(x) * channels + c];
+          v = tables[static_cast<size_t>(image.inkIndex[c]) * 256 + v];
+        }
+    ApplyInkLut(image, {2, 1, columns, rows}, tables.data());
+    EXPECT_EQ(bytes, expected) << channels << " channels";
   }
 }
 

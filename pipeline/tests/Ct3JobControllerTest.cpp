@@ -129,6 +129,29 @@ TEST_F(Ct3Controller, InterleavesPlanesIntoPixelsOfTheReferenceInks) {
   }
 }
 
+// Planes that are the channels of one interleaved image give its rows without their padding,
+// also into a buffer that holds an earlier band's bytes.
+TEST_F(Ct3Controller, InterleavesTheChannelsOfOneImageAsItsRows) {
+  // 4 pixels of 3 channels a row, rows 14 bytes apart, 2 rows.
+  std::vector<uint8_t> image(28);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i + 1);
+  uint8_t* pointers[3] = {image.data(), image.data() + 1, image.data() + 2};
+  const BandBmpInfo2 bitmap{pointers, 14, 0};
+  const int32_t codes[3] = {50, 50, 50};
+  testkit::Page page = OneImagePage().Build();
+  ASSERT_EQ(SetPage(page), TROV_OK) << set_.Message();
+  auto c = Make();
+  ASSERT_EQ(c->CheckPage(set_), TROV_OK);
+  IMAGE_INFO info{720, 720, 4, 2, 1, 3, const_cast<int32_t*>(codes), 3};
+  std::vector<uint8_t> out(24, 0xEE);
+  bool built = false;
+  ASSERT_EQ(c->InterleavePlanes(bitmap, info, 14, 2, 4, out, &built), TROV_OK);
+  ASSERT_TRUE(built);
+  std::vector<uint8_t> rows(image.begin(), image.begin() + 12);
+  rows.insert(rows.end(), image.begin() + 14, image.begin() + 26);
+  EXPECT_EQ(out, rows);
+}
+
 TEST_F(Ct3Controller, APageOfTwoBandsLeavesAsPacketsThatDecodeToItsPixels) {
   for (int32_t merge : {0, 1}) {
     SCOPED_TRACE(merge);

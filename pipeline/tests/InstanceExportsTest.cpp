@@ -215,6 +215,31 @@ TEST_F(InstanceExports, IdfDataConvertsEachPixelAndCopiesOnlyItsOutputBytes) {
   EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &nullBits, &inBmp), TROV_ERR_PARAM_NOT_SUPPORT);
 }
 
+// Runs of equal pixels (a long one whose end is the last pixel but one, found in the bytes after
+// the last whole word) come out as pixel-by-pixel conversion gives them, into a separate buffer and in place.
+TEST_F(InstanceExports, IdfDataGivesEveryPixelOfARunItsConversionAlsoInPlace) {
+  Job();
+  testkit::PageBuilder b;
+  b.Paper(0, 100, 100).Image(2, {51}, 100, 64).Conversion(0, {100}, 0);
+  testkit::Page page = b.Build();
+  ASSERT_EQ(StartPage(page), TROV_OK) << Details();
+  std::vector<uint8_t> in;
+  const uint8_t firsts[] = {10, 10, 10, 20, 20, 30, 10, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 41};
+  for (size_t i = 0; i < std::size(firsts); ++i) in.insert(in.end(), {firsts[i], 0, 0, 0});
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i < std::size(firsts); ++i)
+    for (uint8_t k = 0; k < 4; ++k) expected.push_back(static_cast<uint8_t>(firsts[i] + k));
+  std::vector<uint8_t> out(in.size() + 1, 0xEE);
+  const auto bytes = static_cast<int32_t>(in.size());
+  BandBmpInfo inBmp{in.data(), bytes, 0}, outBmp{out.data(), bytes, 0};
+  EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &outBmp, &inBmp), TROV_OK);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 1), expected);
+  EXPECT_EQ(out.back(), 0xEE);
+  BandBmpInfo sameBmp{in.data(), bytes, 0};
+  EXPECT_EQ(TROV_PrvGetIDFData1(handle_, &sameBmp, &inBmp), TROV_OK);
+  EXPECT_EQ(in, expected);
+}
+
 // Only the refusal and the page without a source image go unrecorded: a conversion that fails
 // with the bare internal code is recorded like any other, and the pixel table of the trace
 // follows the record also after a failure.

@@ -16,5 +16,9 @@ using Bytes = std::unique_ptr<uint8_t[], FreeBytes>;
 // Null when the bytes cannot be had; a size of 0 gets one byte.
 inline Bytes AllocateZeroed(size_t bytes) { return Bytes(static_cast<uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1))); }
 inline Bytes AllocateUncleared(size_t bytes) { return Bytes(static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes))); }
+// A zeroed block that its user writes whole: a large one is asked to be backed by large pages,
+// a fault every 2 MiB instead of every 4 KiB when it is first written (a block written only in
+// part would hold more memory so, hence not the default).
+Bytes AllocateZeroedWhole(size_t bytes);
 
 } // namespace common

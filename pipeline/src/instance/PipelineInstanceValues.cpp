@@ -1,5 +1,6 @@
 // Value reads and stores, the print-mode queries and the IDF data conversions.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,32 @@ constexpr int32_t kIdfPublicCount = 315;
 bool IsInkList(int32_t id) {
   return id == paramid::kInksetAllSrc || id == paramid::kInksetColorSrc || id == paramid::KXIDS32_PRT_INKSET_ALL ||
          id == paramid::kInksetColor;
+}
+
+// How many pixels from `first` on (at most `pixels`) equal the one at `first`. They all do exactly
+// as far as the bytes repeat with the pixel's size as their period.
+size_t EqualPixelsFrom(const uint8_t* first, size_t pixels, size_t size) {
+  const uint8_t* next = first + size;
+  const size_t limit = (pixels - 1) * size;
+  size_t i = 0;
+  for (uint64_t a = 0, b = 0; i + 8 <= limit; i += 8) {
+    std::memcpy(&a, first + i, 8);
+    std::memcpy(&b, next + i, 8);
+    if (a != b) break;
+  }
+  while (i < limit && first[i] == next[i]) ++i;
+  return 1 + i / size;
+}
+
+// `count` copies of a pixel of `size` bytes, each copy doubling what is written.
+void FillWithPixel(uint8_t* out, const uint8_t* pixel, size_t size, size_t count) {
+  std::memcpy(out, pixel, size);
+  const size_t total = size * count;
+  for (size_t filled = size; filled < total;) {
+    const size_t n = std::min(filled, total - filled);
+    std::memcpy(out + filled, out, n);
+    filled += n;
+  }
 }
 
 } // namespace
@@ -190,21 +217,30 @@ TrovResult PipelineInstance::IdfData1(BandBmpInfo* out, const BandBmpInfo* in, I
   TrovResult result = TROV_OK;
   // The module writes one byte per source ink, which can be more than D: each pixel is converted
   // into scratch and only its D bytes are copied out.
-  // The conversion is a table lookup of the pixel alone, so a pixel equal to the one before it
-  // takes that pixel's bytes again: a chart canvas is long runs of one colour. The pixel is kept
-  // aside, the output may overwrite the input.
+  // The conversion is a table lookup of the pixel alone, so a run of equal pixels takes the first
+  // one's bytes: a chart canvas is long runs of one colour. A run is found ahead of the output only
+  // where writing the output cannot reach input not yet read; otherwise pixel by pixel, the last
+  // pixel kept aside as the output may overwrite the input.
+  const size_t inBytes = static_cast<size_t>(inSize);
+  const size_t outBytes = static_cast<size_t>(outSize);
+  const size_t count = pixels > 0 ? static_cast<size_t>(pixels) : 0;
+  const auto inStart = reinterpret_cast<uintptr_t>(in->p_bits);
+  const auto outStart = reinterpret_cast<uintptr_t>(out->p_bits);
+  const bool apart = outStart + count * outBytes <= inStart || inStart + count * inBytes <= outStart;
+  const bool runsAhead = apart || (outStart <= inStart && outBytes <= inBytes);
   uint8_t scratch[TROV_INK_NUM_MAX];
   std::vector<uint8_t> previous;
-  for (int32_t p = 0; p < pixels && result == TROV_OK; ++p) {
-    const uint8_t* pixel = in->p_bits + static_cast<size_t>(p) * static_cast<size_t>(inSize);
-    if (previous.empty() || std::memcmp(previous.data(), pixel, previous.size()) != 0) {
+  for (size_t p = 0; p < count && result == TROV_OK;) {
+    const uint8_t* pixel = in->p_bits + p * inBytes;
+    if (previous.empty() || std::memcmp(previous.data(), pixel, inBytes) != 0) {
       std::memset(scratch, 0, sizeof scratch);
       result = GetIDFData1(scratch, pixel);
-      previous.assign(pixel, pixel + inSize);
+      if (result != TROV_OK) break;
+      previous.assign(pixel, pixel + inBytes);
     }
-    if (result == TROV_OK)
-      std::memcpy(out->p_bits + static_cast<size_t>(p) * static_cast<size_t>(outSize), scratch,
-                  static_cast<size_t>(outSize));
+    const size_t run = runsAhead ? EqualPixelsFrom(pixel, count - p, inBytes) : 1;
+    FillWithPixel(out->p_bits + p * outBytes, scratch, outBytes, run);
+    p += run;
   }
   return result;
 }

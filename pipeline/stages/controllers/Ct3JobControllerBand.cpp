@@ -46,13 +46,29 @@ TrovResult Ct3JobController::InterleavePlanes(const BandBmpInfo2& bitmap, IMAGE_
   }
   const size_t need = static_cast<size_t>(rows) * static_cast<size_t>(pixels) * static_cast<size_t>(outChannels) *
                       static_cast<size_t>(sample);
+  const int64_t pixelBytes = image.bytes_for_next_pixel;
+  const int64_t outPixel = outChannels * sample;
+  // Planes that are the channels of one interleaved image, in their own order and with no bytes
+  // between pixels, are that image's rows as they stand.
+  bool interleaved = outChannels == channels && pixelBytes == outPixel && bitmap.pp_bits[0] != nullptr;
+  for (int32_t k = 0; k < channels && interleaved; ++k)
+    interleaved = position[static_cast<size_t>(k)] == k && bitmap.pp_bits[k] == bitmap.pp_bits[0] + k * sample;
   try {
-    out.assign(need, 0);
+    if (interleaved)
+      out.resize(need); // every byte is written below
+    else
+      out.assign(need, 0);
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
-  const int64_t pixelBytes = image.bytes_for_next_pixel;
-  const int64_t outPixel = outChannels * sample;
+  if (interleaved) {
+    const auto rowBytes = static_cast<size_t>(pixels * outPixel);
+    for (int64_t y = 0; y < rows; ++y)
+      std::memcpy(out.data() + static_cast<size_t>(y) * rowBytes, bitmap.pp_bits[0] + y * bytesPerLine, rowBytes);
+    image.data_ch_num = outChannels;
+    *built = true;
+    return TROV_OK;
+  }
   for (int32_t k = 0; k < channels; ++k) {
     const uint8_t* plane = bitmap.pp_bits[k];
     const int32_t at = position[static_cast<size_t>(k)];

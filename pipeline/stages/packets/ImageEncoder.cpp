@@ -52,6 +52,30 @@ uint8_t ModeByte(int32_t format, int32_t mode, bool inkFlag) {
   }
 }
 
+// The planes of channels first.. of one line, one after the other, in a single pass over the
+// pixels; a channel past the pixel's own is a plane of zeros.
+void GatherPlanes(const uint8_t* row, size_t width, size_t pixel, size_t first, size_t planes, uint8_t* out) {
+  if (pixel == 4 && first == 0 && planes == 4) {
+    for (size_t x = 0; x < width; ++x) {
+      const uint8_t* at = row + 4 * x;
+      out[x] = at[0];
+      out[width + x] = at[1];
+      out[2 * width + x] = at[2];
+      out[3 * width + x] = at[3];
+    }
+    return;
+  }
+  for (size_t p = 0; p < planes; ++p) {
+    uint8_t* plane = out + p * width;
+    const size_t channel = first + p;
+    if (channel < pixel) {
+      for (size_t x = 0; x < width; ++x) plane[x] = row[x * pixel + channel];
+    } else {
+      std::memset(plane, 0, width);
+    }
+  }
+}
+
 } // namespace
 
 int64_t ImageEncoder::MaxEncodedSize(const ImageSlice& piece) {
@@ -83,28 +107,24 @@ TrovResult ImageEncoder::Encode(const ImageSlice& piece, uint8_t* out, size_t ca
   const size_t width = static_cast<size_t>(piece.width);
   const size_t pixel = static_cast<size_t>(piece.elementSize);
 
-  std::vector<uint8_t> plane;
+  const auto planeCount = static_cast<size_t>(layout.planes);
+  std::vector<uint8_t> planes;
   try {
-    plane.resize(width);
+    planes.resize(width * planeCount);
   } catch (const std::bad_alloc&) {
     return TROV_ERR_MEMORY;
   }
   for (int32_t group = 0; group < layout.groups; ++group) {
     for (int32_t line = 0; line < piece.lines; ++line) {
       const uint8_t* row = piece.data + int64_t{line} * piece.stride;
+      if (!layout.raw) GatherPlanes(row, width, pixel, static_cast<size_t>(group) * 4, planeCount, planes.data());
       for (int32_t p = 0; p < layout.planes; ++p) {
         int32_t length;
         if (layout.raw) {
           std::memcpy(coded, row, width);
           length = piece.width;
         } else {
-          const size_t channel = static_cast<size_t>(group) * 4 + static_cast<size_t>(p);
-          if (channel < pixel) {
-            for (size_t x = 0; x < width; ++x) plane[x] = row[x * pixel + channel];
-          } else {
-            std::memset(plane.data(), 0, width);
-          }
-          length = EncodePlaneLine(plane.data(), piece.width, coded);
+          length = EncodePlaneLine(planes.data() + static_cast<size_t>(p) * width, piece.width, coded);
         }
         PutU32(table + (static_cast<size_t>(line) * layout.planes + p) * 4, static_cast<uint32_t>(length));
         coded += length;

@@ -1,6 +1,7 @@
 #include "LineCodec.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,8 +127,17 @@ private:
   void PutValue(int pos) { Put(kValues[static_cast<uint8_t>(p_[pos] - Left(pos))]); }
   int Left(int32_t pos) const { return pos == 0 ? 0 : p_[pos - 1]; }
   int32_t RunLength(int32_t pos) const {
+    const uint8_t value = p_[pos];
     int32_t end = pos + 1;
-    while (end < width_ && p_[end] == p_[pos]) ++end;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight pixels at a time: the first that differs is the lowest differing byte of the word.
+      const uint64_t pattern = 0x0101010101010101ull * value;
+      for (uint64_t word = 0; end + 8 <= width_; end += 8) {
+        std::memcpy(&word, p_ + end, 8);
+        if (const uint64_t differs = word ^ pattern; differs != 0) return end + std::countr_zero(differs) / 8 - pos;
+      }
+    }
+    while (end < width_ && p_[end] == value) ++end;
     return end - pos;
   }
   // A run length n of pixels from pos; a run to the end of the line is written as 0.
