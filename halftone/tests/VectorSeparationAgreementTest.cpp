@@ -47,15 +47,16 @@ struct Outcome {
   std::vector<const uint8_t*> rows;
 };
 
-Outcome RunOn(SeparationKernel kernel, Trial& trial, const std::vector<uint8_t>& before, int32_t spanStart,
-              int32_t spanEnd, const testing::LutFixture& general, const testing::LutFixture& class1,
-              const uint32_t* aux) {
+// One call of a kernel from the band and span a trial started with; `rows` entries of its row table.
+template <class TrialType, class Lut>
+Outcome RunOn(SeparationKernel kernel, TrialType& trial, const std::vector<uint8_t>& before, int32_t spanStart,
+              int32_t spanEnd, const Lut& general, const Lut& class1, const uint32_t* aux, int rows) {
   trial.band->memory = before;
   trial.band->band.spanStart = spanStart;
   trial.band->band.spanEnd = spanEnd;
   trial.RunKernel(kernel, general, class1, aux);
   return {trial.band->memory, trial.band->band.spanStart, trial.band->band.spanEnd,
-          std::vector<const uint8_t*>(trial.input->table, trial.input->table + 8)};
+          std::vector<const uint8_t*>(trial.input->table, trial.input->table + rows)};
 }
 
 class VectorCmyk8Agreement : public ::testing::TestWithParam<int32_t> {};
@@ -96,8 +97,8 @@ TEST_P(VectorCmyk8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
           const std::vector<uint8_t> before = trial.band->memory;
           const int32_t spanStart = trial.band->band.spanStart;
           const int32_t spanEnd = trial.band->band.spanEnd;
-          const Outcome expected = RunOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data());
-          const Outcome got = RunOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data());
+          const Outcome expected = RunOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data(), 8);
+          const Outcome got = RunOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, aux.data(), 8);
           SCOPED_TRACE(::testing::Message()
                        << KernelIsaName(isa) << " family " << int(f.family) << " kind " << int(scalar[i].kind)
                        << " trial " << trialIndex << " factor " << trial.factor << " pixels " << trial.firstPixel
@@ -116,17 +117,6 @@ TEST_P(VectorCmyk8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
 
 INSTANTIATE_TEST_SUITE_P(InkCounts, VectorCmyk8Agreement,
                          ::testing::Range(kSepCmyk8FirstInkCount, kSepCmyk8LastInkCount + 1));
-
-Outcome RunRgbOn(SeparationKernel kernel, RgbTrial& trial, const std::vector<uint8_t>& before, int32_t spanStart,
-                 int32_t spanEnd, const testing::RgbLutFixture& general, const testing::RgbLutFixture& class1,
-                 const uint32_t* aux) {
-  trial.band->memory = before;
-  trial.band->band.spanStart = spanStart;
-  trial.band->band.spanEnd = spanEnd;
-  trial.RunKernel(kernel, general, class1, aux);
-  return {trial.band->memory, trial.band->band.spanStart, trial.band->band.spanEnd,
-          std::vector<const uint8_t*>(trial.input->table, trial.input->table + 6)};
-}
 
 class VectorRgb8Agreement : public ::testing::TestWithParam<int32_t> {};
 
@@ -165,8 +155,8 @@ TEST_P(VectorRgb8Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
         const int32_t spanStart = trial.band->band.spanStart;
         const int32_t spanEnd = trial.band->band.spanEnd;
         const Outcome expected =
-            RunRgbOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument);
-        const Outcome got = RunRgbOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument);
+            RunOn(scalar[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument, 6);
+        const Outcome got = RunOn(vector[i].kernel, trial, before, spanStart, spanEnd, general, class1, auxArgument, 6);
         SCOPED_TRACE(::testing::Message() << KernelIsaName(isa) << " family " << int(scalar[i].family) << " kind "
                                           << int(scalar[i].kind) << " trial " << trialIndex << " factor " << trial.factor
                                           << " pixels " << trial.firstPixel << ".." << trial.endPixel << " mode "

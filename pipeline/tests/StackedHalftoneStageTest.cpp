@@ -468,14 +468,20 @@ protected:
       return r;
     return stage.ProcessBand();
   }
-  BandRun RunBand(int32_t threads, const testkit::Band& source) {
-    BandRun run;
+  // A stacked controller on this fixture's store, log and page records, ready at `threads`
+  // halftone threads.
+  std::unique_ptr<StackedJobController> ReadyController(int32_t threads) {
     SetInt(paramid::kHtThreadNum, threads);
     auto c = std::make_unique<StackedJobController>(testkit::RecordingOutputStages(out_));
     c->SetParamStore(&store_);
     c->SetLogger(&log_);
     c->SetPageRecords(&set_);
     Ready(*c);
+    return c;
+  }
+  BandRun RunBand(int32_t threads, const testkit::Band& source) {
+    BandRun run;
+    auto c = ReadyController(threads);
     testkit::Page page = Page(1, 64);
     EXPECT_EQ(SetPage(page), TROV_OK);
     EXPECT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
@@ -521,12 +527,7 @@ class StackedBandsTest : public StackedBandTest {
 protected:
   std::vector<std::vector<uint8_t>> RunPages(int32_t threads, bool reversed) {
     std::vector<std::vector<uint8_t>> areas;
-    SetInt(paramid::kHtThreadNum, threads);
-    auto c = std::make_unique<StackedJobController>(testkit::RecordingOutputStages(out_));
-    c->SetParamStore(&store_);
-    c->SetLogger(&log_);
-    c->SetPageRecords(&set_);
-    Ready(*c);
+    auto c = ReadyController(threads);
     for (int32_t p = 0; p < 2; ++p) {
       testkit::PageBuilder b;
       b.Paper(0, 100, 100).Image(2, {51}, 100, 48).Image(2, {51}, 100, 48);
@@ -589,12 +590,7 @@ TEST_F(StackedBandTest, TheFlushHalftonesTheLinesTheBaseHeldBack) {
   fake2_.Hold(1);
   testkit::Band source = testkit::MakeBand({{0, 0, 100, 64}}, 4, 4);
   Fill(source, 5);
-  SetInt(paramid::kHtThreadNum, 1);
-  auto c = std::make_unique<StackedJobController>(testkit::RecordingOutputStages(out_));
-  c->SetParamStore(&store_);
-  c->SetLogger(&log_);
-  c->SetPageRecords(&set_);
-  Ready(*c);
+  auto c = ReadyController(1);
   testkit::Page page = Page(1, 64);
   ASSERT_EQ(SetPage(page), TROV_OK);
   ASSERT_EQ(c->StartPage(&set_), TROV_OK) << log_.LastError();
