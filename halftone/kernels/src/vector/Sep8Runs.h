@@ -241,6 +241,15 @@ struct Sep8Lanes {
     return word[0];
   }
 
+  // Starts reading the node at p. A node of three words crosses into the next cache line once in
+  // eight; its last word is asked for too, or that read would wait on memory.
+  VECTOR_INLINE static void PrefetchNode(const uint32_t* p) {
+    V::Prefetch(p);
+    if constexpr (kWords == 3) {
+      V::Prefetch(p + 2);
+    }
+  }
+
   // The jittered lookup of Samples nodes 256 / Samples apart (4: offsets 0, 64, 128, 192; 2: 0,
   // 128; 1: the node itself), averaged two inks per addition with the rounding added to both
   // halves. Lanes outside `active` give nothing of use and read node 0 (in cache) rather than
@@ -270,7 +279,7 @@ struct Sep8Lanes {
       for (int sample = 0; sample < Samples; ++sample) {
         V::Store(rulesNode[sample], node[sample]);
         for (int k = 0; k < L; ++k) {
-          V::Prefetch(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[sample][k]) * kWords);
+          PrefetchNode(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[sample][k]) * kWords);
         }
       }
     }
@@ -371,7 +380,7 @@ struct Sep8Lanes {
           alignas(32) uint32_t node[L];
           V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
           for (int k = 0; k < L; ++k) {
-            V::Prefetch(t.nodes[cls[k]] + node[k]);
+            PrefetchNode(t.nodes[cls[k]] + node[k]);
           }
         }
       }
