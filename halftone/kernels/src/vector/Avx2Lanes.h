@@ -267,7 +267,9 @@ struct Avx2 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(packed));
   }
 
-  VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+  // Into the second-level cache: the runs ask for far more nodes at once than the first level
+  // can have outstanding, and measured faster that way on random input.
+  VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 
 private:
   VECTOR_INLINE static R Pair128(const uint32_t* low, const uint32_t* high) {
