@@ -327,11 +327,22 @@ struct Sep8Lanes {
     Lookup<G::kSmoothSamples>(run, colour, grid, active, class1, rounding, lanes);
   }
 
+  // The grid positions of a pixel's own lookup at the step's jitter t.
+  VECTOR_INLINE static void EdgeGrid(const Run& run, R colour, R jitter, R grid[C]) {
+    Grid(run.tables.curve, colour, G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter, grid);
+  }
+
   // A pixel's own lookup at the step's jitter t.
   VECTOR_INLINE static void EdgeLookup(const Run& run, R colour, R jitter, R active, R class1, R s,
                                        R lanes[kLanes]) {
     R grid[C];
-    Grid(run.tables.curve, colour, G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter, grid);
+    EdgeGrid(run, colour, jitter, grid);
+    EdgeLookupAt(run, colour, grid, active, class1, s, lanes);
+  }
+
+  // The same from the pixel's grid positions (EdgeGrid).
+  VECTOR_INLINE static void EdgeLookupAt(const Run& run, R colour, const R grid[C], R active, R class1, R s,
+                                         R lanes[kLanes]) {
     R rounding = V::Zero();
     if constexpr (G::kEdgeRoundingShift >= 0) {
       rounding = V::And(V::template Shr<(G::kEdgeRoundingShift >= 0 ? G::kEdgeRoundingShift : 0)>(s), V::Set(1));
@@ -352,9 +363,9 @@ struct Sep8Lanes {
   // then finds them in cache rather than waiting for each in turn. Called once the run's cursor
   // stands at the next chunk; the caller makes sure the run reads that chunk's pixels (nothing
   // past them is read). A prefetch changes no result.
-  // The scaled walk reads twice the nodes per chunk and looks one chunk ahead, the others two.
+  // The scaled walk reads twice the nodes per chunk and looks one chunk ahead (NextEdgeGrids),
+  // the others two.
   static constexpr int kAhead = 2;
-  static constexpr int kScaledAhead = 1;
   template <bool Smooth>
   VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
                                      int chunksAhead = kAhead) {
@@ -381,6 +392,35 @@ struct Sep8Lanes {
           V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
           for (int k = 0; k < L; ++k) {
             PrefetchNode(t.nodes[cls[k]] + node[k]);
+          }
+        }
+      }
+    }
+  }
+
+  // The scaled walk's next chunk, whose pixels the cursor stands at: the edge grids of its four
+  // pixels of each step, made from its state and last draw exactly as that chunk would make them,
+  // and a read of every node they name started.
+  VECTOR_INLINE static void NextEdgeGrids(const Run& run, uint32_t nextState, uint32_t last, bool firstSet,
+                                          R grid[4][C]) {
+    const R s = States(nextState);
+    const R t = Jitter<25, 64>(s, firstSet, last);
+    const RunTables& tables = run.tables;
+    for (int r = 0; r < 2; ++r) {
+      R pixel[2];
+      R attribute[2];
+      Colours(run.in, r, 0, pixel[0], pixel[1]);
+      Attributes(run.in, r, 0, attribute[0], attribute[1]);
+      for (int i = 0; i < 2; ++i) {
+        R* g = grid[2 * r + i];
+        EdgeGrid(run, pixel[i], t, g);
+        alignas(32) uint32_t cls[L];
+        V::Store(cls, V::And(Class1(attribute[i]), V::Set(1)));
+        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+          alignas(32) uint32_t node[L];
+          V::Store(node, WordIndex(NodeOf(g, static_cast<uint32_t>(sample) * (256 / G::kEdgeSamples)), 0));
+          for (int k = 0; k < L; ++k) {
+            PrefetchNode(tables.nodes[cls[k]] + node[k]);
           }
         }
       }
@@ -599,15 +639,20 @@ struct BlockLanes {
     }
   }
 
-  // Pixel i's own lookup, in the lanes not shared.
-  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R t, typename S::R lanes[S::kLanes]) {
+  // Pixel i's own lookup, in the lanes not shared; `grid` its grid positions when known.
+  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R t, typename S::R lanes[S::kLanes],
+                                const R* grid = nullptr) {
     R active = V::AndNot(V::Eq(shared, shared), shared);
     R auxPixels = V::Zero();
     if (run.aux != 0) {
       auxPixels = V::And(active, S::HasBits(attribute[i], S::kAuxBit));
       active = V::AndNot(active, auxPixels);
     }
-    S::EdgeLookup(run, pixel[i], t, active, class1[i], s, lanes);
+    if (grid != nullptr) {
+      S::EdgeLookupAt(run, pixel[i], grid, active, class1[i], s, lanes);
+    } else {
+      S::EdgeLookup(run, pixel[i], t, active, class1[i], s, lanes);
+    }
     if (V::Bits(auxPixels) != 0) {
       S::AuxLanes(run.tables.aux, pixel[i], auxPixels, lanes);
     }
@@ -705,6 +750,9 @@ void ScaledRuns(Run& run, int32_t chunks) {
   using R = typename V::R;
   constexpr int K = S::kLanes;
   RunState st = run.state;
+  // The next chunk's edge grids, made (and its nodes asked for) while this chunk is looked up.
+  R next[4][S::C];
+  bool carried = false;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S::States(st.s);
     const R t = S::template Jitter<25, 64>(s, (st.p & 1) != 0, st.last);
@@ -722,12 +770,25 @@ void ScaledRuns(Run& run, int32_t chunks) {
     }
     R row[2][K];
     if (block.sharedBits != V::kAllBits) {
-      if (chunk + S::kScaledAhead < chunks) {
-        S::template Prefetch<false>(run, 2, true, st.s, (st.p & 1) != 0, S::kScaledAhead);
+      R grid[4][S::C];
+      if (carried) {
+        for (int i = 0; i < 4; ++i) {
+          for (int c = 0; c < S::C; ++c) {
+            grid[i][c] = next[i][c];
+          }
+        }
+      } else {
+        for (int i = 0; i < 4; ++i) {
+          S::EdgeGrid(run, block.pixel[i], t, grid[i]);
+        }
+      }
+      carried = chunk + 1 < chunks;
+      if (carried) {
+        S::NextEdgeGrids(run, S::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0, next);
       }
       R pixel[4][K];
       for (int i = 0; i < 4; ++i) {
-        block.EdgeLookup(run, i, s, t, pixel[i]);
+        block.EdgeLookup(run, i, s, t, pixel[i], grid[i]);
       }
       for (int r = 0; r < 2; ++r) {
         if (run.pairMean != 0) {
@@ -742,6 +803,7 @@ void ScaledRuns(Run& run, int32_t chunks) {
         }
       }
     } else {
+      carried = false;
       for (int k = 0; k < K; ++k) {
         row[0][k] = row[1][k] = smooth[k];
       }
