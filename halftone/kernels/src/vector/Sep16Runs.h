@@ -241,6 +241,11 @@ struct Sep16Lanes {
   VECTOR_INLINE static void EdgeLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
     R g[C];
     Positions(run.tables.curve, v, g);
+    EdgeLookupAt(run, g, jitter, active, class1, s, inks);
+  }
+
+  // The same from the pixel's grid positions (Positions).
+  VECTOR_INLINE static void EdgeLookupAt(const Run& run, const R g[C], R jitter, R active, R class1, R s, R inks[N]) {
     R rounding = V::Zero();
     if constexpr (G::kEdgeRoundingShift >= 0) {
       rounding = V::And(V::template Shr<(G::kEdgeRoundingShift >= 0 ? G::kEdgeRoundingShift : 0)>(s), V::Set(1));
@@ -285,10 +290,35 @@ struct Sep16Lanes {
     }
   }
 
+  // The scaled walk's next chunk, whose pixels the cursor stands at: the grid positions of its
+  // four pixels of each step, and a read of every node their own lookups name started.
+  VECTOR_INLINE static void NextPositions(const Run& run, uint32_t nextState, uint32_t last, bool firstSet,
+                                          R g[4][C]) {
+    const R jitter = V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(nextState), firstSet, last));
+    for (int r = 0; r < 2; ++r) {
+      R v[2][C];
+      R intent[2];
+      Values(run.in, r, 0, v[0], v[1]);
+      Intents(run.in, r, 0, intent[0], intent[1]);
+      for (int i = 0; i < 2; ++i) {
+        R* at = g[2 * r + i];
+        Positions(run.tables.curve, v[i], at);
+        alignas(32) uint32_t cls[L];
+        V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
+        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+          alignas(32) uint32_t node[L];
+          V::Store(node, NodeOf(at, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
+          for (int k = 0; k < L; ++k) {
+            V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
+          }
+        }
+      }
+    }
+  }
+
   // Starts reading the nodes of the pixels' own lookups of the chunk kAhead chunks on (see
   // Sep8Lanes::Prefetch).
   static constexpr int kAhead = 2;
-  static constexpr int kScaledAhead = 1;
   VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
                                      int chunksAhead = kAhead) {
     RunInput ahead = run.in;
@@ -385,14 +415,19 @@ struct Block16Lanes {
     S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks);
   }
 
-  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R jitter, R inks[N]) {
+  // Pixel i's own lookup, in the lanes not flat; `g` its grid positions when known.
+  VECTOR_INLINE void EdgeLookup(Run& run, int i, R s, R jitter, R inks[N], const R* g = nullptr) {
     R active = V::AndNot(V::Eq(flat, flat), flat);
     R auxPixels = V::Zero();
     if (run.aux != 0) {
       auxPixels = V::And(active, V::Eq(V::Eq(V::And(intent[i], V::Set(0x04)), V::Zero()), V::Zero()));
       active = V::AndNot(active, auxPixels);
     }
-    S::EdgeLookup(run, v[i], jitter, active, class1[i], s, inks);
+    if (g != nullptr) {
+      S::EdgeLookupAt(run, g, jitter, active, class1[i], s, inks);
+    } else {
+      S::EdgeLookup(run, v[i], jitter, active, class1[i], s, inks);
+    }
     if (V::Bits(auxPixels) != 0) {
       S::UserColour(run.tables.aux, v[i][G::kAuxChannel], auxPixels, inks);
     }
@@ -463,6 +498,9 @@ void Scaled16Runs(Run& run, int32_t chunks) {
   using S8 = typename S::S8;
   using R = typename V::R;
   RunState st = run.state;
+  // The next chunk's grid positions, made (and its nodes asked for) while this chunk is looked up.
+  R next[4][S::C];
+  bool carried = false;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 1) != 0, st.last);
@@ -477,12 +515,23 @@ void Scaled16Runs(Run& run, int32_t chunks) {
     }
     R row[2][N];
     if (block.flatBits != V::kAllBits) {
-      if (chunk + S::kScaledAhead < chunks) {
-        S::Prefetch(run, 2, true, st.s, (st.p & 1) != 0, S::kScaledAhead);
+      R g[4][S::C];
+      for (int i = 0; i < 4; ++i) {
+        if (carried) {
+          for (int c = 0; c < S::C; ++c) {
+            g[i][c] = next[i][c];
+          }
+        } else {
+          S::Positions(run.tables.curve, block.v[i], g[i]);
+        }
+      }
+      carried = chunk + 1 < chunks;
+      if (carried) {
+        S::NextPositions(run, S8::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0, next);
       }
       R pixel[4][N];
       for (int i = 0; i < 4; ++i) {
-        block.EdgeLookup(run, i, s, jitter, pixel[i]);
+        block.EdgeLookup(run, i, s, jitter, pixel[i], g[i]);
       }
       for (int r = 0; r < 2; ++r) {
         for (int m = 0; m < N; ++m) {
@@ -491,6 +540,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
         }
       }
     } else {
+      carried = false;
       for (int m = 0; m < N; ++m) {
         row[0][m] = row[1][m] = smooth[m];
       }
