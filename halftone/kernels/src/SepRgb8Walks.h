@@ -73,7 +73,7 @@ struct FamilyState<Rgb8Family::Special> {
   static constexpr int kCacheEntries = 64;
   static constexpr int kCacheWords = 4; // the largest node of the family (12 inks) has 3
   mutable uint32_t cacheKey[kCacheEntries];
-  mutable uint32_t cacheWords[kCacheEntries][kCacheWords];
+  mutable uint32_t cacheWords[kCacheEntries][kCacheWords]; // a vector run's lanes fill it too
 
   FamilyState(const PreparedLut* const* l, const uint32_t* aux)
       : luts(l), settings(reinterpret_cast<const SpecialInkSettings*>(aux)), mode(settings->mode),
@@ -106,10 +106,44 @@ struct FamilyState<Rgb8Family::Special> {
     return cacheWords[slot];
   }
 
-  // The rules as a vector run takes them, a node at a time.
+  // The dark-colour factors by largest channel, made once per run rather than per node.
+  uint32_t inkFactor[256];
+  uint32_t specialFactor[256];
+
+  // The rules as a vector run takes them: the settings as plain values, the factors and the cache.
   template <int N>
-  static const uint32_t* WordsOf(void* state, uint32_t node, uint32_t cls, uint32_t largest) {
-    return static_cast<const FamilyState*>(state)->SpecialWords<N>(node, static_cast<int>(cls), largest);
+  void RunRules(seprun::NodeRules& rules) {
+    static_assert(N <= seprun::kMaxRunInks);
+    rules.on = 1;
+    rules.limits = (settings->flags & kSpecialLimitsGiven) != 0 ? 1 : 0;
+    for (int i = 0; i < N; ++i) {
+      rules.limitA[i] = static_cast<uint32_t>(settings->limitA[i]);
+      rules.limitB[i] = static_cast<uint32_t>(settings->limitB256[i]);
+    }
+    rules.budget = static_cast<uint32_t>(settings->maxA256);
+    rules.least = static_cast<uint32_t>(settings->maxB256);
+    rules.clampHigh = static_cast<uint32_t>(settings->productA);
+    rules.clampLow = static_cast<uint32_t>(settings->productB);
+    rules.gain = static_cast<uint32_t>(settings->count);
+    // Only a largest channel of 0 to 255 reaches the rule: a negative level takes none of them.
+    rules.curves = (settings->flags & kSpecialCurvesGiven) != 0 && settings->curveMaxY >= 0 ? 1 : 0;
+    rules.curveLevel = static_cast<uint32_t>(settings->curveMaxY);
+    if (rules.curves != 0) {
+      const uint32_t level = rules.curveLevel;
+      for (uint32_t largest = 0; largest < 256; ++largest) {
+        inkFactor[largest] = 0;
+        specialFactor[largest] = 0;
+        if (level != 0 && largest <= level) {
+          const uint32_t w = (largest * 255u + (level >> 1)) / level;
+          inkFactor[largest] = static_cast<uint32_t>(settings->curve1[w]);
+          specialFactor[largest] = static_cast<uint32_t>(settings->curve2[w]);
+        }
+      }
+    }
+    rules.inkFactor = inkFactor;
+    rules.specialFactor = specialFactor;
+    rules.cacheKey = cacheKey;
+    rules.cacheWords = cacheWords;
   }
 
   template <int N>
@@ -167,7 +201,7 @@ template <int N, Rgb8Family F, int Walk>
 bool FamilyRun(FamilyState<F>& family, seprun::Run& run) {
   if constexpr (F == Rgb8Family::Special) {
     if (family.settings->flags != 0) {
-      run.rules = {&family, &FamilyState<F>::template WordsOf<N>};
+      family.template RunRules<N>(run.rules);
     }
     run.specialMode = family.mode;
     run.specialPlane = family.special;

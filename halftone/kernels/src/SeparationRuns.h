@@ -73,12 +73,25 @@ struct SmoothHook {
   bool everyChunk;             // the step keeps state from every smooth lookup, triggered or not
 };
 
-// The special-ink family's rules, which carry each node's values through the settings: the walk's
-// own, handed a node at a time (it keeps the values of the nodes it met last); null for the other
-// families and for settings without rules.
+// The special-ink family's rules, which carry each node's values through the settings, as plain
+// values the runs work out across their lanes: `on` is 0 for the other families and for settings
+// without rules. The cache is the walk's (key and packed words of the nodes met last, by slot).
 struct NodeRules {
-  void* state;
-  const uint32_t* (*words)(void* state, uint32_t node, uint32_t lutClass, uint32_t largestChannel);
+  int32_t on;
+  int32_t limits;    // the budget rule: limitA / limitB each plane's weight and cap, the rest
+  int32_t curves;    // the dark-colour rule, for largest channels up to curveLevel
+  uint32_t limitA[kMaxRunInks];
+  uint32_t limitB[kMaxRunInks];
+  uint32_t budget;   // the settings' maxA256
+  uint32_t least;    // maxB256
+  uint32_t clampHigh;
+  uint32_t clampLow;
+  uint32_t gain;
+  uint32_t curveLevel;
+  const uint32_t* inkFactor;     // by largest channel: every other ink's factor
+  const uint32_t* specialFactor; // and the special ink's
+  uint32_t* cacheKey;
+  uint32_t (*cacheWords)[4];
 };
 
 // The family's choices are the run's data, not its code: a run per ink count and walk kind serves

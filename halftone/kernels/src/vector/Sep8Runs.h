@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "SeparationRuns.h"
+#include "SpecialLanes.h"
 #include "VectorInline.h"
 
 namespace halftone::seprun {
@@ -268,35 +269,24 @@ struct Sep8Lanes {
     for (int sample = 0; sample < Samples; ++sample) {
       node[sample] = V::And(NodeOf(grid, static_cast<uint32_t>(sample) * kOffsetStep), active);
     }
-    alignas(32) uint32_t rulesNode[Samples][L];
-    alignas(32) uint32_t rulesClass[L];
-    alignas(32) uint32_t rulesLargest[L];
-    if (run.rules.words != nullptr) {
+    constexpr bool kRules = C == 3; // only the RGB special-ink family has rules
+    if (kRules && run.rules.on != 0) {
       // Every node of the chunk is asked for before the first one's values are made, so that
       // their reads overlap.
+      alignas(32) uint32_t rulesNode[L];
+      alignas(32) uint32_t rulesClass[L];
       V::Store(rulesClass, V::And(class1, V::Set(1)));
-      V::Store(rulesLargest, Largest(colour));
       for (int sample = 0; sample < Samples; ++sample) {
-        V::Store(rulesNode[sample], node[sample]);
+        V::Store(rulesNode, node[sample]);
         for (int k = 0; k < L; ++k) {
-          PrefetchNode(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[sample][k]) * kWords);
+          PrefetchNode(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[k]) * kWords);
         }
       }
     }
     for (int sample = 0; sample < Samples; ++sample) {
       R words[kWords];
-      if (run.rules.words != nullptr) {
-        // Copied at once: the rules keep a node's values only until another takes its place.
-        alignas(32) uint32_t values[L][4];
-        const uint32_t* at[L];
-        for (int k = 0; k < L; ++k) {
-          const uint32_t* kept = run.rules.words(run.rules.state, rulesNode[sample][k], rulesClass[k], rulesLargest[k]);
-          for (int w = 0; w < kWords; ++w) {
-            values[k][w] = kept[w];
-          }
-          at[k] = values[k];
-        }
-        V::template WordsAt<kWords>(at, words);
+      if (kRules && run.rules.on != 0) {
+        SpecialLanes<V, N>::Words(run, node[sample], class1, Largest(colour), words);
       } else {
         V::template NodeWords<kWords>(run.tables.nodes, node[sample], class1, words);
       }
