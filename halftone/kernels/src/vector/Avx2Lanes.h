@@ -56,6 +56,24 @@ struct Avx2 {
                              static_cast<int>(base[at[6]]), static_cast<int>(base[at[7]]));
   }
 
+  // Entries index and index + 1 of each lane, one 64-bit read per lane.
+  VECTOR_INLINE static void TablePair(const uint32_t* base, R index, R& first, R& second) {
+    alignas(32) uint32_t at[kLanes];
+    Store(at, index);
+    const auto pair = [&](int k) VECTOR_LAMBDA_INLINE {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k]));
+    };
+    // [e0 f0 e1 f1 | e4 f4 e5 f5] and [e2 f2 e3 f3 | e6 f6 e7 f7], then each half's e before its f.
+    const R low = _mm256_shuffle_epi32(_mm256_setr_m128i(_mm_unpacklo_epi64(pair(0), pair(1)),
+                                                         _mm_unpacklo_epi64(pair(4), pair(5))),
+                                       _MM_SHUFFLE(3, 1, 2, 0));
+    const R high = _mm256_shuffle_epi32(_mm256_setr_m128i(_mm_unpacklo_epi64(pair(2), pair(3)),
+                                                          _mm_unpacklo_epi64(pair(6), pair(7))),
+                                        _MM_SHUFFLE(3, 1, 2, 0));
+    first = _mm256_unpacklo_epi64(low, high);
+    second = _mm256_unpackhi_epi64(low, high);
+  }
+
   // The W words of node `node` of each lane's table (tables[1] where class1 is set), word w of
   // every lane in out[w]. Whole nodes are loaded and turned into words across the lanes.
   template <int W>

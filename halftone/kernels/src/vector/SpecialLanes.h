@@ -35,6 +35,16 @@ struct SpecialLanes {
       V::template NodeWords<1>(tables, index, class1, word);
       return word[0];
     }
+
+    // Entries index and index + 1, read together where the lanes share a table.
+    VECTOR_INLINE void PairAt(R index, R class1, R& first, R& second) const {
+      if (uniform != nullptr) {
+        V::TablePair(uniform, index, first, second);
+        return;
+      }
+      first = At(index, class1);
+      second = At(V::Add(index, V::Set(1)), class1);
+    }
   };
 
   // Ink i's byte of a node's words, in the order the words pack them.
@@ -108,8 +118,9 @@ struct SpecialLanes {
       const R p = V::Min(position[i], V::Set(kLastInversePosition));
       const R q = V::template Shr<8>(p);
       const R u = V::And(p, V::Set(0xFF));
-      const R a = toInk.At(q, class1);
-      const R b = toInk.At(V::Add(q, V::Set(1)), class1);
+      R a;
+      R b;
+      toInk.PairAt(q, class1, a, b);
       const R value = V::template Shr<5>(V::Add(V::Add(a, V::template Shr<8>(V::Mul(V::Sub(b, a), u))), V::Set(16)));
       out[i / 4] = V::Or(out[i / 4], Packed(value, i));
     }

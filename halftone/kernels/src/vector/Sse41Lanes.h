@@ -52,6 +52,19 @@ struct Sse41 {
                           static_cast<int>(base[at[3]]));
   }
 
+  // Entries index and index + 1 of each lane, one 64-bit read per lane.
+  VECTOR_INLINE static void TablePair(const uint32_t* base, R index, R& first, R& second) {
+    alignas(16) uint32_t at[kLanes];
+    Store(at, index);
+    const auto pair = [&](int k) VECTOR_LAMBDA_INLINE {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k]));
+    };
+    const R low = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(0), pair(1)), _MM_SHUFFLE(3, 1, 2, 0));
+    const R high = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(2), pair(3)), _MM_SHUFFLE(3, 1, 2, 0));
+    first = _mm_unpacklo_epi64(low, high);
+    second = _mm_unpackhi_epi64(low, high);
+  }
+
   template <int W>
   VECTOR_INLINE static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
     alignas(16) uint32_t at[kLanes];
