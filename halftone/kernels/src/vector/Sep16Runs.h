@@ -230,12 +230,128 @@ struct Sep16Lanes {
     }
   }
 
-  VECTOR_INLINE static void SmoothLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
+  // A smooth lookup whose lanes share one grid position and one table (a flat patch) sees at most
+  // C + 1 node sums: each channel's field steps up once as the jitter rises through a step. The
+  // sums are read once per patch and each lane picks its own by comparing its jitter with the C
+  // bounds, so the run neither reads nodes nor holds a node's words per ink for such chunks.
+  struct FlatSums {
+    static constexpr int kSamples = G::kSmoothSamples;
+    static constexpr uint32_t kStep = 65536u / kSamples;
+    bool valid = false;
+    uint32_t key[C + 1] = {};
+    int bounds = 0;
+    uint32_t bound[C] = {};
+    uint32_t base[N] = {};
+    uint32_t delta[C][N] = {};
+
+    // The unrounded sum of every ink over the samples at jitter j, as the vector lookup joins them.
+    static void SumAt(const uint32_t* table, const uint32_t g[C], uint32_t j, uint32_t sum[N]) {
+      constexpr int B = G::kFieldBits;
+      for (int m = 0; m < N; ++m) {
+        sum[m] = 0;
+      }
+      for (int sample = 0; sample < kSamples; ++sample) {
+        const uint32_t offset = j + static_cast<uint32_t>(sample) * kStep;
+        uint32_t node = 0;
+        for (int c = 0; c < C; ++c) {
+          node |= ((g[c] + offset) >> 16) << (B * (C - 1 - c));
+        }
+        const uint32_t* word = table + static_cast<size_t>(node) * kWords;
+        for (int w = 0; w < kWords; ++w) {
+          sum[2 * w] += word[w] & 0xFFFFu;
+          if (2 * w + 1 < N) {
+            sum[2 * w + 1] += word[w] >> 16;
+          }
+        }
+      }
+    }
+
+    // True when the chunk is such a patch; makes its sums when the patch is new.
+    VECTOR_INLINE bool Ready(const uint32_t* const nodes[2], const R g[C], R active, R class1) {
+      if (V::Bits(active) != V::kAllBits) {
+        return false;
+      }
+      const uint32_t classBits = V::Bits(class1);
+      if (classBits != 0 && classBits != V::kAllBits) {
+        return false;
+      }
+      uint32_t now[C + 1];
+      for (int c = 0; c < C; ++c) {
+        now[c] = V::Lane(g[c], 0);
+        if (V::Bits(V::Eq(g[c], V::Set(now[c]))) != V::kAllBits) {
+          return false;
+        }
+      }
+      now[C] = classBits != 0 ? 1u : 0u;
+      if (valid && std::memcmp(now, key, sizeof key) == 0) {
+        return true;
+      }
+      Make(nodes[now[C]], now);
+      return true;
+    }
+
+    void Make(const uint32_t* table, const uint32_t now[C + 1]) {
+      std::memcpy(key, now, sizeof key);
+      bounds = 0;
+      for (int c = 0; c < C; ++c) {
+        // The jitter at which channel c's field steps up in one of the samples, if below kStep.
+        for (int sample = 0; sample < kSamples; ++sample) {
+          const uint32_t low = (now[c] + static_cast<uint32_t>(sample) * kStep) & 0xFFFFu;
+          const uint32_t at = 65536u - low;
+          if (low != 0 && at < kStep) {
+            int i = bounds++;
+            for (; i > 0 && bound[i - 1] > at; --i) {
+              bound[i] = bound[i - 1];
+            }
+            bound[i] = at;
+          }
+        }
+      }
+      uint32_t last[N];
+      SumAt(table, now, 0, last);
+      std::memcpy(base, last, sizeof base);
+      for (int b = 0; b < bounds; ++b) {
+        uint32_t sum[N];
+        SumAt(table, now, bound[b], sum);
+        for (int m = 0; m < N; ++m) {
+          delta[b][m] = sum[m] - last[m];
+          last[m] = sum[m];
+        }
+      }
+      valid = true;
+    }
+
+    // Every lane's sums at its jitter j, rounded as the vector lookup rounds them.
+    VECTOR_INLINE void Inks(R j, R rounding, R inks[N]) const {
+      R reached[C];
+      for (int b = 0; b < bounds; ++b) {
+        reached[b] = V::Below(V::Set(bound[b] - 1), j);
+      }
+      constexpr int kShift = kSamples == 4 ? 2 : kSamples == 2 ? 1 : 0;
+      for (int m = 0; m < N; ++m) {
+        R sum = V::Set(base[m]);
+        for (int b = 0; b < bounds; ++b) {
+          sum = V::Add(sum, V::And(reached[b], V::Set(delta[b][m])));
+        }
+        if constexpr (kSamples > 1) {
+          sum = V::And(V::template Shr<kShift>(V::Add(sum, rounding)), V::Set(0xFFFFu));
+        }
+        inks[m] = sum;
+      }
+    }
+  };
+
+  VECTOR_INLINE static void SmoothLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N],
+                                         FlatSums& flat) {
     R g[C];
     Positions(run.tables.curve, v, g);
     const R rounding = V::And(V::template Shr<G::kSmoothRoundingShift>(s), V::Set(G::kSmoothRoundingMask));
-    Lookup<G::kSmoothSamples>(run.tables.nodes, g, V::template Shr<G::kSmoothJitterShift>(jitter), active, class1,
-                              rounding, inks);
+    const R j = V::template Shr<G::kSmoothJitterShift>(jitter);
+    if (flat.Ready(run.tables.nodes, g, active, class1)) {
+      flat.Inks(j, rounding, inks);
+      return;
+    }
+    Lookup<G::kSmoothSamples>(run.tables.nodes, g, j, active, class1, rounding, inks);
   }
 
   VECTOR_INLINE static void EdgeLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
@@ -357,6 +473,7 @@ void SingleRow16Runs(Run& run, int32_t chunks) {
   RunState st = run.state;
   const int pace = run.pace;
   const R all = V::Set(~0u);
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
@@ -367,7 +484,7 @@ void SingleRow16Runs(Run& run, int32_t chunks) {
     S::Intents(run.in, 0, pace, intent, again);
     S::Advance(run.in, 1, V::PatternWords(pace));
     R inks[N];
-    S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks);
+    S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks, flat);
     S::StorePairs(run.out.plane16[0], st.p, inks, inks);
     if (run.out.intent16[0] != nullptr) {
       V::StorePairs16(intent, intent, run.out.intent16[0] + st.p);
@@ -406,13 +523,13 @@ struct Block16Lanes {
     flatBits = V::Bits(flat);
   }
 
-  VECTOR_INLINE void SmoothLookup(Run& run, R s, R jitter, R inks[N]) {
+  VECTOR_INLINE void SmoothLookup(Run& run, R s, R jitter, R inks[N], typename S::FlatSums& sums) {
     const R rounding = V::And(V::template Shr<23>(s), V::Set(3));
     R mean[S::C];
     for (int c = 0; c < S::C; ++c) {
       mean[c] = V::template Shr<2>(V::Add(V::Add(V::Add(v[0][c], v[1][c]), V::Add(v[2][c], v[3][c])), rounding));
     }
-    S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks);
+    S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks, sums);
   }
 
   // Pixel i's own lookup, in the lanes not flat; `g` its grid positions when known.
@@ -442,6 +559,7 @@ void TwoRow16Runs(Run& run, int32_t chunks) {
   RunState st = run.state;
   const int pace = run.pace;
   const bool straddle = pace == 0;
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
@@ -452,7 +570,7 @@ void TwoRow16Runs(Run& run, int32_t chunks) {
       ink = V::Zero(); // read only where a block is flat, as computed
     }
     if (block.flatBits != 0) {
-      block.SmoothLookup(run, s, jitter, smooth);
+      block.SmoothLookup(run, s, jitter, smooth, flat);
     }
     R col[4][N];
     if (block.flatBits != V::kAllBits) {
@@ -501,6 +619,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
   // The next chunk's grid positions, made (and its nodes asked for) while this chunk is looked up.
   R next[4][S::C];
   bool carried = false;
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 1) != 0, st.last);
@@ -511,7 +630,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
       ink = V::Zero();
     }
     if (block.flatBits != 0) {
-      block.SmoothLookup(run, s, jitter, smooth);
+      block.SmoothLookup(run, s, jitter, smooth, flat);
     }
     R row[2][N];
     if (block.flatBits != V::kAllBits) {
