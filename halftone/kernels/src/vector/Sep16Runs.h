@@ -90,7 +90,26 @@ struct Sep16Lanes {
       const uint8_t* pixel = in.channel[C * row];
       R low[2];
       R high[2];
-      if (wide) {
+      if (wide && pace <= 1) {
+        // Whole vectors of pixels split into their low and high words, then (pace 0) into even
+        // and odd pixels; the same bytes as word by word.
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(pixel);
+        V::Pattern(words, 0, low[0], high[0]);
+        if (pace == 0) {
+          alignas(64) uint32_t lows[2 * L];
+          alignas(64) uint32_t highs[2 * L];
+          V::Store(lows, low[0]);
+          V::Store(highs, high[0]);
+          V::Pattern(words + 2 * L, 0, low[1], high[1]);
+          V::Store(lows + L, low[1]);
+          V::Store(highs + L, high[1]);
+          V::Pattern(lows, 0, low[0], low[1]);
+          V::Pattern(highs, 0, high[0], high[1]);
+        } else {
+          low[1] = low[0];
+          high[1] = high[0];
+        }
+      } else if (wide) {
         V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x); }, low[0], low[1]);
         V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x + 4); }, high[0], high[1]);
       } else {
