@@ -152,6 +152,22 @@ struct Sep16Lanes {
       return;
     }
     const ptrdiff_t step = in.attributeBytes;
+    if (pace == 0 && step == (wide ? 2 : 1)) {
+      // Two steps of 2L samples side by side: whole loads split into even and odd samples.
+      if (wide) {
+        const R words = V::Load(reinterpret_cast<const uint32_t*>(at));
+        first = V::And(words, V::Set(0xFFFFu));
+        second = V::template Shr<16>(words);
+      } else {
+        R words;
+        R again;
+        V::Pattern(reinterpret_cast<const uint32_t*>(at), 2, words, again); // word k / 2 in lane k
+        const R odd = S8::OddSteps();
+        first = V::And(V::Select(odd, V::template Shr<16>(words), words), V::Set(0xFFu));
+        second = V::And(V::Select(odd, V::template Shr<24>(words), V::template Shr<8>(words)), V::Set(0xFFu));
+      }
+      return;
+    }
     V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(at + x * step, wide); }, first, second);
   }
 
@@ -342,14 +358,33 @@ struct Sep16Lanes {
 
     // Every lane's sums at its jitter j, rounded as the vector lookup rounds them.
     VECTOR_INLINE void Inks(R j, R rounding, R inks[N]) const {
-      R reached[C];
-      for (int b = 0; b < bounds; ++b) {
+      switch (bounds) {
+      case 0:
+        return InksWith<0>(j, rounding, inks);
+      case 1:
+        return InksWith<1>(j, rounding, inks);
+      case 2:
+        return InksWith<2>(j, rounding, inks);
+      case 3:
+        return InksWith<3>(j, rounding, inks);
+      default:
+        if constexpr (C == 4) {
+          return InksWith<C>(j, rounding, inks);
+        }
+        return InksWith<3>(j, rounding, inks);
+      }
+    }
+
+    template <int Bounds>
+    VECTOR_INLINE void InksWith(R j, R rounding, R inks[N]) const {
+      R reached[Bounds > 0 ? Bounds : 1];
+      for (int b = 0; b < Bounds; ++b) {
         reached[b] = V::Below(V::Set(bound[b] - 1), j);
       }
       constexpr int kShift = kSamples == 4 ? 2 : kSamples == 2 ? 1 : 0;
       for (int m = 0; m < N; ++m) {
         R sum = V::Set(base[m]);
-        for (int b = 0; b < bounds; ++b) {
+        for (int b = 0; b < Bounds; ++b) {
           sum = V::Add(sum, V::And(reached[b], V::Set(delta[b][m])));
         }
         if constexpr (kSamples > 1) {
