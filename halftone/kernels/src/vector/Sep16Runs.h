@@ -90,7 +90,26 @@ struct Sep16Lanes {
       const uint8_t* pixel = in.channel[C * row];
       R low[2];
       R high[2];
-      if (wide) {
+      if (wide && pace <= 1) {
+        // Whole vectors of pixels split into their low and high words, then (pace 0) into even
+        // and odd pixels; the same bytes as word by word.
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(pixel);
+        V::Pattern(words, 0, low[0], high[0]);
+        if (pace == 0) {
+          alignas(64) uint32_t lows[2 * L];
+          alignas(64) uint32_t highs[2 * L];
+          V::Store(lows, low[0]);
+          V::Store(highs, high[0]);
+          V::Pattern(words + 2 * L, 0, low[1], high[1]);
+          V::Store(lows + L, low[1]);
+          V::Store(highs + L, high[1]);
+          V::Pattern(lows, 0, low[0], low[1]);
+          V::Pattern(highs, 0, high[0], high[1]);
+        } else {
+          low[1] = low[0];
+          high[1] = high[0];
+        }
+      } else if (wide) {
         V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x); }, low[0], low[1]);
         V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Word(pixel + 8 * x + 4); }, high[0], high[1]);
       } else {
@@ -133,6 +152,22 @@ struct Sep16Lanes {
       return;
     }
     const ptrdiff_t step = in.attributeBytes;
+    if (pace == 0 && step == (wide ? 2 : 1)) {
+      // Two steps of 2L samples side by side: whole loads split into even and odd samples.
+      if (wide) {
+        const R words = V::Load(reinterpret_cast<const uint32_t*>(at));
+        first = V::And(words, V::Set(0xFFFFu));
+        second = V::template Shr<16>(words);
+      } else {
+        R words;
+        R again;
+        V::Pattern(reinterpret_cast<const uint32_t*>(at), 2, words, again); // word k / 2 in lane k
+        const R odd = S8::OddSteps();
+        first = V::And(V::Select(odd, V::template Shr<16>(words), words), V::Set(0xFFu));
+        second = V::And(V::Select(odd, V::template Shr<24>(words), V::template Shr<8>(words)), V::Set(0xFFu));
+      }
+      return;
+    }
     V::PatternOf(pace, [&](int x) VECTOR_LAMBDA_INLINE { return Sample(at + x * step, wide); }, first, second);
   }
 
@@ -230,12 +265,147 @@ struct Sep16Lanes {
     }
   }
 
-  VECTOR_INLINE static void SmoothLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
+  // A smooth lookup whose lanes share one grid position and one table (a flat patch) sees at most
+  // C + 1 node sums: each channel's field steps up once as the jitter rises through a step. The
+  // sums are read once per patch and each lane picks its own by comparing its jitter with the C
+  // bounds, so the run neither reads nodes nor holds a node's words per ink for such chunks.
+  struct FlatSums {
+    static constexpr int kSamples = G::kSmoothSamples;
+    static constexpr uint32_t kStep = 65536u / kSamples;
+    bool valid = false;
+    uint32_t key[C + 1] = {};
+    int bounds = 0;
+    uint32_t bound[C] = {};
+    uint32_t base[N] = {};
+    uint32_t delta[C][N] = {};
+
+    // The unrounded sum of every ink over the samples at jitter j, as the vector lookup joins them.
+    static void SumAt(const uint32_t* table, const uint32_t g[C], uint32_t j, uint32_t sum[N]) {
+      constexpr int B = G::kFieldBits;
+      for (int m = 0; m < N; ++m) {
+        sum[m] = 0;
+      }
+      for (int sample = 0; sample < kSamples; ++sample) {
+        const uint32_t offset = j + static_cast<uint32_t>(sample) * kStep;
+        uint32_t node = 0;
+        for (int c = 0; c < C; ++c) {
+          node |= ((g[c] + offset) >> 16) << (B * (C - 1 - c));
+        }
+        const uint32_t* word = table + static_cast<size_t>(node) * kWords;
+        for (int w = 0; w < kWords; ++w) {
+          sum[2 * w] += word[w] & 0xFFFFu;
+          if (2 * w + 1 < N) {
+            sum[2 * w + 1] += word[w] >> 16;
+          }
+        }
+      }
+    }
+
+    // True when the chunk is such a patch; makes its sums when the patch is new.
+    VECTOR_INLINE bool Ready(const uint32_t* const nodes[2], const R g[C], R active, R class1) {
+      if (V::Bits(active) != V::kAllBits) {
+        return false;
+      }
+      const uint32_t classBits = V::Bits(class1);
+      if (classBits != 0 && classBits != V::kAllBits) {
+        return false;
+      }
+      uint32_t now[C + 1];
+      for (int c = 0; c < C; ++c) {
+        now[c] = V::Lane(g[c], 0);
+        if (V::Bits(V::Eq(g[c], V::Set(now[c]))) != V::kAllBits) {
+          return false;
+        }
+      }
+      now[C] = classBits != 0 ? 1u : 0u;
+      if (valid && std::memcmp(now, key, sizeof key) == 0) {
+        return true;
+      }
+      Make(nodes[now[C]], now);
+      return true;
+    }
+
+    void Make(const uint32_t* table, const uint32_t now[C + 1]) {
+      std::memcpy(key, now, sizeof key);
+      bounds = 0;
+      for (int c = 0; c < C; ++c) {
+        // The jitter at which channel c's field steps up in one of the samples, if below kStep.
+        for (int sample = 0; sample < kSamples; ++sample) {
+          const uint32_t low = (now[c] + static_cast<uint32_t>(sample) * kStep) & 0xFFFFu;
+          const uint32_t at = 65536u - low;
+          if (low != 0 && at < kStep) {
+            int i = bounds++;
+            for (; i > 0 && bound[i - 1] > at; --i) {
+              bound[i] = bound[i - 1];
+            }
+            bound[i] = at;
+          }
+        }
+      }
+      uint32_t last[N];
+      SumAt(table, now, 0, last);
+      std::memcpy(base, last, sizeof base);
+      for (int b = 0; b < bounds; ++b) {
+        uint32_t sum[N];
+        SumAt(table, now, bound[b], sum);
+        for (int m = 0; m < N; ++m) {
+          delta[b][m] = sum[m] - last[m];
+          last[m] = sum[m];
+        }
+      }
+      valid = true;
+    }
+
+    // Every lane's sums at its jitter j, rounded as the vector lookup rounds them.
+    VECTOR_INLINE void Inks(R j, R rounding, R inks[N]) const {
+      switch (bounds) {
+      case 0:
+        return InksWith<0>(j, rounding, inks);
+      case 1:
+        return InksWith<1>(j, rounding, inks);
+      case 2:
+        return InksWith<2>(j, rounding, inks);
+      case 3:
+        return InksWith<3>(j, rounding, inks);
+      default:
+        if constexpr (C == 4) {
+          return InksWith<C>(j, rounding, inks);
+        }
+        return InksWith<3>(j, rounding, inks);
+      }
+    }
+
+    template <int Bounds>
+    VECTOR_INLINE void InksWith(R j, R rounding, R inks[N]) const {
+      R reached[Bounds > 0 ? Bounds : 1];
+      for (int b = 0; b < Bounds; ++b) {
+        reached[b] = V::Below(V::Set(bound[b] - 1), j);
+      }
+      constexpr int kShift = kSamples == 4 ? 2 : kSamples == 2 ? 1 : 0;
+      for (int m = 0; m < N; ++m) {
+        R sum = V::Set(base[m]);
+        for (int b = 0; b < Bounds; ++b) {
+          sum = V::Add(sum, V::And(reached[b], V::Set(delta[b][m])));
+        }
+        if constexpr (kSamples > 1) {
+          sum = V::And(V::template Shr<kShift>(V::Add(sum, rounding)), V::Set(0xFFFFu));
+        }
+        inks[m] = sum;
+      }
+    }
+  };
+
+  VECTOR_INLINE static void SmoothLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N],
+                                         FlatSums& flat) {
     R g[C];
     Positions(run.tables.curve, v, g);
     const R rounding = V::And(V::template Shr<G::kSmoothRoundingShift>(s), V::Set(G::kSmoothRoundingMask));
-    Lookup<G::kSmoothSamples>(run.tables.nodes, g, V::template Shr<G::kSmoothJitterShift>(jitter), active, class1,
-                              rounding, inks);
+    const R j = V::template Shr<G::kSmoothJitterShift>(jitter);
+    if (flat.Ready(run.tables.nodes, g, active, class1)) {
+      flat.Inks(j, rounding, inks);
+      return;
+    }
+    Lookup<G::kSmoothSamples>(run.tables.nodes, g, j, active, class1, rounding, inks);
   }
 
   VECTOR_INLINE static void EdgeLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
@@ -357,6 +527,7 @@ void SingleRow16Runs(Run& run, int32_t chunks) {
   RunState st = run.state;
   const int pace = run.pace;
   const R all = V::Set(~0u);
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
@@ -367,7 +538,7 @@ void SingleRow16Runs(Run& run, int32_t chunks) {
     S::Intents(run.in, 0, pace, intent, again);
     S::Advance(run.in, 1, V::PatternWords(pace));
     R inks[N];
-    S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks);
+    S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks, flat);
     S::StorePairs(run.out.plane16[0], st.p, inks, inks);
     if (run.out.intent16[0] != nullptr) {
       V::StorePairs16(intent, intent, run.out.intent16[0] + st.p);
@@ -406,13 +577,13 @@ struct Block16Lanes {
     flatBits = V::Bits(flat);
   }
 
-  VECTOR_INLINE void SmoothLookup(Run& run, R s, R jitter, R inks[N]) {
+  VECTOR_INLINE void SmoothLookup(Run& run, R s, R jitter, R inks[N], typename S::FlatSums& sums) {
     const R rounding = V::And(V::template Shr<23>(s), V::Set(3));
     R mean[S::C];
     for (int c = 0; c < S::C; ++c) {
       mean[c] = V::template Shr<2>(V::Add(V::Add(V::Add(v[0][c], v[1][c]), V::Add(v[2][c], v[3][c])), rounding));
     }
-    S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks);
+    S::SmoothLookup(run, mean, jitter, flat, class1[0], s, inks, sums);
   }
 
   // Pixel i's own lookup, in the lanes not flat; `g` its grid positions when known.
@@ -442,6 +613,7 @@ void TwoRow16Runs(Run& run, int32_t chunks) {
   RunState st = run.state;
   const int pace = run.pace;
   const bool straddle = pace == 0;
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 2) != 0, st.last);
@@ -452,7 +624,7 @@ void TwoRow16Runs(Run& run, int32_t chunks) {
       ink = V::Zero(); // read only where a block is flat, as computed
     }
     if (block.flatBits != 0) {
-      block.SmoothLookup(run, s, jitter, smooth);
+      block.SmoothLookup(run, s, jitter, smooth, flat);
     }
     R col[4][N];
     if (block.flatBits != V::kAllBits) {
@@ -501,6 +673,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
   // The next chunk's grid positions, made (and its nodes asked for) while this chunk is looked up.
   R next[4][S::C];
   bool carried = false;
+  typename S::FlatSums flat;
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 1) != 0, st.last);
@@ -511,7 +684,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
       ink = V::Zero();
     }
     if (block.flatBits != 0) {
-      block.SmoothLookup(run, s, jitter, smooth);
+      block.SmoothLookup(run, s, jitter, smooth, flat);
     }
     R row[2][N];
     if (block.flatBits != V::kAllBits) {
