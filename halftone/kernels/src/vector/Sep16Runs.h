@@ -486,16 +486,19 @@ struct Sep16Lanes {
     }
   }
 
-  // Starts reading the nodes of the pixels' own lookups of the chunk kAhead chunks on (see
-  // Sep8Lanes::Prefetch).
+  // Starts reading the nodes of the lookups of the chunk kAhead chunks on (see
+  // Sep8Lanes::Prefetch): the pixels' own lookups, or with Smooth the one-row walk's pixel-pair
+  // lookups of its first values.
   static constexpr int kAhead = 2;
+  template <bool Smooth = false>
   VECTOR_INLINE static void Prefetch(const Run& run, int rows, bool straddle, uint32_t s, bool firstSet,
                                      int chunksAhead = kAhead) {
+    constexpr int kSamples = Smooth ? G::kSmoothSamples : G::kEdgeSamples;
     RunInput ahead = run.in;
     Advance(ahead, rows, (chunksAhead - 1) * V::PatternWords(run.pace));
     uint32_t last = (S8::Jump(s, chunksAhead * L - 1) >> 16) & 0xFFFEu;
-    const R jitter =
-        V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(S8::Jump(s, chunksAhead * L)), firstSet, last));
+    const R drawn = Jitter(S8::States(S8::Jump(s, chunksAhead * L)), firstSet, last);
+    const R jitter = Smooth ? V::template Shr<G::kSmoothJitterShift>(drawn) : V::template Shr<G::kEdgeJitterShift>(drawn);
     for (int r = 0; r < rows; ++r) {
       R v[2][C];
       R intent[2];
@@ -506,15 +509,25 @@ struct Sep16Lanes {
         Positions(run.tables.curve, v[i], g);
         alignas(32) uint32_t cls[L];
         V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
-        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+        for (int sample = 0; sample < kSamples; ++sample) {
           alignas(32) uint32_t node[L];
-          V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
+          V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / kSamples)))));
           for (int k = 0; k < L; ++k) {
             V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
           }
         }
       }
     }
+  }
+
+  // True when every lane of the values holds one colour (a flat patch reads its nodes once).
+  VECTOR_INLINE static bool Uniform(const R v[C]) {
+    for (int c = 0; c < C; ++c) {
+      if (V::Bits(V::Eq(v[c], V::Set(V::Lane(v[c], 0)))) != V::kAllBits) {
+        return false;
+      }
+    }
+    return true;
   }
 };
 
@@ -537,6 +550,9 @@ void SingleRow16Runs(Run& run, int32_t chunks) {
     R again;
     S::Intents(run.in, 0, pace, intent, again);
     S::Advance(run.in, 1, V::PatternWords(pace));
+    if (chunk + S::kAhead < chunks && !S::Uniform(v[0])) {
+      S::template Prefetch<true>(run, 1, false, st.s, (st.p & 2) != 0);
+    }
     R inks[N];
     S::SmoothLookup(run, v[0], jitter, all, S::Class1(intent), s, inks, flat);
     S::StorePairs(run.out.plane16[0], st.p, inks, inks);

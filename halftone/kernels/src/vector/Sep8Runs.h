@@ -367,6 +367,10 @@ struct Sep8Lanes {
     jitter = Smooth ? V::template Shr<G::kSmoothJitterShift>(jitter)
                     : (G::kEdgeJitterScale == 2 ? V::template Shl<1>(jitter) : jitter);
     const RunTables& t = run.tables;
+    // The CMYK threshold step looks a triggered pair up again at its unjittered position (after
+    // its first few triggers, at no offset); that read is started too while thresholds are set.
+    const bool second = Smooth && C == 4 && run.smooth.apply != nullptr && !run.smooth.everyChunk &&
+                        (t.limit[0][0] | t.limit[0][1] | t.limit[1][0] | t.limit[1][1]) != 0;
     for (int r = 0; r < rows; ++r) {
       R pixel[2];
       R attribute[2];
@@ -382,6 +386,18 @@ struct Sep8Lanes {
           V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
           for (int k = 0; k < L; ++k) {
             PrefetchNode(t.nodes[cls[k]] + node[k]);
+          }
+        }
+        if (second) {
+          for (int c = 0; c < C; ++c) {
+            grid[c] = V::Sub(grid[c], jitter);
+          }
+          for (int sample = 0; sample < kSamples; ++sample) {
+            alignas(32) uint32_t node[L];
+            V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
+            for (int k = 0; k < L; ++k) {
+              V::Prefetch(t.nodes[cls[k]] + node[k]); // only word 0 is read again
+            }
           }
         }
       }
