@@ -34,6 +34,8 @@ struct Avx2 {
   VECTOR_INLINE static R Shl(R a) { return _mm256_slli_epi32(a, S); }
   VECTOR_INLINE static R Max(R a, R b) { return _mm256_max_epu32(a, b); }
   VECTOR_INLINE static R Min(R a, R b) { return _mm256_min_epu32(a, b); }
+  // Each 16-bit half's (a + b + 1) >> 1.
+  VECTOR_INLINE static R Avg16(R a, R b) { return _mm256_avg_epu16(a, b); }
   template <int S>
   VECTOR_INLINE static R Shra(R a) { return _mm256_srai_epi32(a, S); }
   VECTOR_INLINE static R Eq(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
@@ -267,6 +269,17 @@ struct Avx2 {
   VECTOR_INLINE static void StoreColumns16(R v, uint16_t* row) {
     const R packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(packed));
+  }
+  // Each step's two 16-bit halves to one column of two 16-bit rows: the low halves to `even`,
+  // the high ones to `odd` (none when null).
+  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) {
+    const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2,
+                                     3, 6, 7, 10, 11, 14, 15);
+    const R halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(even), _mm256_castsi256_si128(halves));
+    if (odd != nullptr) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), _mm256_extracti128_si256(halves, 1));
+    }
   }
 
   // Byte 0 of each step's two columns to 16 columns of a row.

@@ -203,9 +203,9 @@ struct Sep16Lanes {
   // falling curve rounding toward minus infinity; from 65280 up the last entry.
   VECTOR_INLINE static R Position(const uint32_t* curve, R v) {
     const R i = V::template Shr<8>(v);
-    const R at = V::Min(i, V::Set(254));
-    const R low = V::Table(curve, at);
-    const R high = V::Table(curve, V::Add(at, V::Set(1)));
+    R low;
+    R high;
+    V::TablePair(curve, V::Min(i, V::Set(254)), low, high);
     const R between = V::Add(low, V::template Shra<8>(V::Mul(V::Sub(high, low), V::And(v, V::Set(0xFF)))));
     return V::Select(V::Eq(i, V::Set(255)), V::Set(curve[255]), between);
   }
@@ -222,6 +222,18 @@ struct Sep16Lanes {
       } else {
         g[c] = Position(curve, v[c]);
       }
+    }
+  }
+
+  // The same for a pixel's own values: 8-bit samples moved up have no fraction, so their position
+  // is the curve entry itself.
+  VECTOR_INLINE static void PixelPositions(const RunInput& in, const uint32_t* curve, const R v[C], R g[C]) {
+    if (in.wide != 0) {
+      Positions(curve, v, g);
+      return;
+    }
+    for (int c = 0; c < C; ++c) {
+      g[c] = V::Table(curve, V::template Shr<8>(v[c]));
     }
   }
 
@@ -410,7 +422,7 @@ struct Sep16Lanes {
 
   VECTOR_INLINE static void EdgeLookup(const Run& run, const R v[C], R jitter, R active, R class1, R s, R inks[N]) {
     R g[C];
-    Positions(run.tables.curve, v, g);
+    PixelPositions(run.in, run.tables.curve, v, g);
     EdgeLookupAt(run, g, jitter, active, class1, s, inks);
   }
 
@@ -422,6 +434,30 @@ struct Sep16Lanes {
     }
     Lookup<G::kEdgeSamples>(run.tables.nodes, g, V::template Shr<G::kEdgeJitterShift>(jitter), active, class1,
                             rounding, inks);
+  }
+
+  // Each 16-bit half's (a + b + r) >> 1 for r in `down`'s form: 0x00010001 where r is 0, else 0
+  // (the average rounds up; an odd sum to be rounded down comes down by one, never borrowing).
+  VECTOR_INLINE static R HalfMean(R a, R b, R down) { return V::Sub(V::Avg16(a, b), V::And(V::Xor(a, b), down)); }
+
+  // EdgeLookupAt's inks as node words, two inks per word (the even ink low), each half made as
+  // that lookup makes its ink.
+  VECTOR_INLINE static void EdgeWordsAt(const Run& run, const R g[C], R jitter, R active, R class1, R s,
+                                        R words[kWords]) {
+    const R j = V::template Shr<G::kEdgeJitterShift>(jitter);
+    V::template NodeWords<kWords>(run.tables.nodes, V::And(NodeOf(g, j), active), class1, words);
+    if constexpr (G::kEdgeSamples == 2) {
+      R second[kWords];
+      V::template NodeWords<kWords>(run.tables.nodes, V::And(NodeOf(g, V::Add(j, V::Set(32768u))), active), class1,
+                                    second);
+      const R roundsUp = V::And(V::template Shr<G::kEdgeRoundingShift>(s), V::Set(1));
+      const R down = V::Mul(V::Xor(roundsUp, V::Set(1)), V::Set(0x00010001u));
+      for (int w = 0; w < kWords; ++w) {
+        words[w] = HalfMean(words[w], second[w], down);
+      }
+    } else {
+      static_assert(G::kEdgeSamples == 1 && G::kEdgeRoundingShift < 0);
+    }
   }
 
   // The user colour table entry for each active lane's selecting value: entry v >> 8 and the next
@@ -460,27 +496,27 @@ struct Sep16Lanes {
     }
   }
 
-  // The scaled walk's next chunk, whose pixels the cursor stands at: the grid positions of its
-  // four pixels of each step, and a read of every node their own lookups name started.
-  VECTOR_INLINE static void NextPositions(const Run& run, uint32_t nextState, uint32_t last, bool firstSet,
-                                          R g[4][C]) {
-    const R jitter = V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(nextState), firstSet, last));
-    for (int r = 0; r < 2; ++r) {
-      R v[2][C];
-      R intent[2];
-      Values(run.in, r, 0, v[0], v[1]);
-      Intents(run.in, r, 0, intent[0], intent[1]);
-      for (int i = 0; i < 2; ++i) {
-        R* at = g[2 * r + i];
-        Positions(run.tables.curve, v[i], at);
-        alignas(32) uint32_t cls[L];
-        V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
-        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
-          alignas(32) uint32_t node[L];
-          V::Store(node, NodeOf(at, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
-          for (int k = 0; k < L; ++k) {
-            V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
-          }
+  // The scaled walk's next chunk, whose pixels the cursor stands at: the grid positions of the
+  // two pixels of each step in row r, and a read of every node their own lookups name started.
+  // `jitter` is that chunk's, shifted for the pixels' lookups (NextJitter).
+  VECTOR_INLINE static R NextJitter(uint32_t nextState, uint32_t last, bool firstSet) {
+    return V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(nextState), firstSet, last));
+  }
+  VECTOR_INLINE static void NextPositions(const Run& run, R jitter, int r, R g[4][C]) {
+    R v[2][C];
+    R intent[2];
+    Values(run.in, r, 0, v[0], v[1]);
+    Intents(run.in, r, 0, intent[0], intent[1]);
+    for (int i = 0; i < 2; ++i) {
+      R* at = g[2 * r + i];
+      PixelPositions(run.in, run.tables.curve, v[i], at);
+      alignas(32) uint32_t cls[L];
+      V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
+      for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+        alignas(32) uint32_t node[L];
+        V::Store(node, NodeOf(at, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
+        for (int k = 0; k < L; ++k) {
+          V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
         }
       }
     }
@@ -506,7 +542,7 @@ struct Sep16Lanes {
       Intents(ahead, r, run.pace, intent[0], intent[1]);
       for (int i = 0; i < (straddle ? 2 : 1); ++i) {
         R g[C];
-        Positions(run.tables.curve, v[i], g);
+        PixelPositions(run.in, run.tables.curve, v[i], g);
         alignas(32) uint32_t cls[L];
         V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
         for (int sample = 0; sample < kSamples; ++sample) {
@@ -619,6 +655,11 @@ struct Block16Lanes {
       S::UserColour(run.tables.aux, v[i][G::kAuxChannel], auxPixels, inks);
     }
   }
+
+  // The same as node words (EdgeWordsAt), for a run without user colours.
+  VECTOR_INLINE void EdgeWords(const Run& run, int i, R s, R jitter, const R g[S::C], R words[S::kWords]) const {
+    S::EdgeWordsAt(run, g, jitter, V::AndNot(V::Eq(flat, flat), flat), class1[i], s, words);
+  }
 };
 
 template <class V, class G, int N>
@@ -703,6 +744,7 @@ void Scaled16Runs(Run& run, int32_t chunks) {
       block.SmoothLookup(run, s, jitter, smooth, flat);
     }
     R row[2][N];
+    bool stored = false;
     if (block.flatBits != V::kAllBits) {
       R g[4][S::C];
       for (int i = 0; i < 4; ++i) {
@@ -711,21 +753,50 @@ void Scaled16Runs(Run& run, int32_t chunks) {
             g[i][c] = next[i][c];
           }
         } else {
-          S::Positions(run.tables.curve, block.v[i], g[i]);
+          S::PixelPositions(run.in, run.tables.curve, block.v[i], g[i]);
         }
       }
       carried = chunk + 1 < chunks;
-      if (carried) {
-        S::NextPositions(run, S8::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0, next);
-      }
-      R pixel[4][N];
-      for (int i = 0; i < 4; ++i) {
-        block.EdgeLookup(run, i, s, jitter, pixel[i], g[i]);
-      }
-      for (int r = 0; r < 2; ++r) {
-        for (int m = 0; m < N; ++m) {
-          const R mean = V::And(V::template Shr<1>(V::Add(pixel[2 * r][m], pixel[2 * r + 1][m])), V::Set(0xFFFFu));
-          row[r][m] = block.flatBits != 0 ? V::Select(block.flat, smooth[m], mean) : mean;
+      const R nextJitter = S::NextJitter(S8::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0);
+      if (run.aux == 0) {
+        // Two inks per node word from lookup to row: each half's means are taken at once. The
+        // next chunk's reads are started a row at a time, between this chunk's rows, so that
+        // memory keeps busy while the lookups work.
+        R words[4][S::kWords];
+        for (int r = 0; r < 2; ++r) {
+          if (carried) {
+            S::NextPositions(run, nextJitter, r, next);
+          }
+          block.EdgeWords(run, 2 * r, s, jitter, g[2 * r], words[2 * r]);
+          block.EdgeWords(run, 2 * r + 1, s, jitter, g[2 * r + 1], words[2 * r + 1]);
+        }
+        const R down = V::Set(0x00010001u); // the columns' means are truncated
+        for (int r = 0; r < 2; ++r) {
+          uint16_t* const* plane = run.out.plane16[r];
+          for (int w = 0; w < S::kWords; ++w) {
+            R mean = S::HalfMean(words[2 * r][w], words[2 * r + 1][w], down);
+            const bool pair = 2 * w + 1 < N;
+            if (block.flatBits != 0) {
+              const R both = pair ? V::Or(smooth[2 * w], V::template Shl<16>(smooth[2 * w + 1])) : smooth[2 * w];
+              mean = V::Select(block.flat, both, mean);
+            }
+            V::StoreColumnHalves16(mean, plane[2 * w] + st.p, pair ? plane[2 * w + 1] + st.p : nullptr);
+          }
+        }
+        stored = true;
+      } else {
+        for (int r = 0; r < 2 && carried; ++r) {
+          S::NextPositions(run, nextJitter, r, next);
+        }
+        R pixel[4][N];
+        for (int i = 0; i < 4; ++i) {
+          block.EdgeLookup(run, i, s, jitter, pixel[i], g[i]);
+        }
+        for (int r = 0; r < 2; ++r) {
+          for (int m = 0; m < N; ++m) {
+            const R mean = V::And(V::template Shr<1>(V::Add(pixel[2 * r][m], pixel[2 * r + 1][m])), V::Set(0xFFFFu));
+            row[r][m] = block.flatBits != 0 ? V::Select(block.flat, smooth[m], mean) : mean;
+          }
         }
       }
     } else {
@@ -734,8 +805,10 @@ void Scaled16Runs(Run& run, int32_t chunks) {
         row[0][m] = row[1][m] = smooth[m];
       }
     }
-    S::StoreColumns(run.out.plane16[0], st.p, row[0]);
-    S::StoreColumns(run.out.plane16[1], st.p, row[1]);
+    if (!stored) {
+      S::StoreColumns(run.out.plane16[0], st.p, row[0]);
+      S::StoreColumns(run.out.plane16[1], st.p, row[1]);
+    }
     if (run.out.intent16[0] != nullptr) {
       V::StoreColumns16(block.intent[0], run.out.intent16[0] + st.p);
       V::StoreColumns16(block.intent[2], run.out.intent16[1] + st.p);

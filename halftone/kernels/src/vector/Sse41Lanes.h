@@ -34,6 +34,7 @@ struct Sse41 {
   VECTOR_INLINE static R Shl(R a) { return _mm_slli_epi32(a, S); }
   VECTOR_INLINE static R Max(R a, R b) { return _mm_max_epu32(a, b); }
   VECTOR_INLINE static R Min(R a, R b) { return _mm_min_epu32(a, b); }
+  VECTOR_INLINE static R Avg16(R a, R b) { return _mm_avg_epu16(a, b); }
   template <int S>
   VECTOR_INLINE static R Shra(R a) { return _mm_srai_epi32(a, S); }
   VECTOR_INLINE static R Eq(R a, R b) { return _mm_cmpeq_epi32(a, b); }
@@ -227,6 +228,13 @@ struct Sse41 {
   }
   VECTOR_INLINE static void StoreColumns16(R v, uint16_t* row) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi32(v, v));
+  }
+  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) {
+    const R halves = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(even), halves);
+    if (odd != nullptr) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(halves, halves));
+    }
   }
 
   VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
