@@ -440,26 +440,6 @@ struct Sep16Lanes {
   // (the average rounds up; an odd sum to be rounded down comes down by one, never borrowing).
   VECTOR_INLINE static R HalfMean(R a, R b, R down) { return V::Sub(V::Avg16(a, b), V::And(V::Xor(a, b), down)); }
 
-  // EdgeLookupAt's inks as node words, two inks per word (the even ink low), each half made as
-  // that lookup makes its ink.
-  VECTOR_INLINE static void EdgeWordsAt(const Run& run, const R g[C], R jitter, R active, R class1, R s,
-                                        R words[kWords]) {
-    const R j = V::template Shr<G::kEdgeJitterShift>(jitter);
-    V::template NodeWords<kWords>(run.tables.nodes, V::And(NodeOf(g, j), active), class1, words);
-    if constexpr (G::kEdgeSamples == 2) {
-      R second[kWords];
-      V::template NodeWords<kWords>(run.tables.nodes, V::And(NodeOf(g, V::Add(j, V::Set(32768u))), active), class1,
-                                    second);
-      const R roundsUp = V::And(V::template Shr<G::kEdgeRoundingShift>(s), V::Set(1));
-      const R down = V::Mul(V::Xor(roundsUp, V::Set(1)), V::Set(0x00010001u));
-      for (int w = 0; w < kWords; ++w) {
-        words[w] = HalfMean(words[w], second[w], down);
-      }
-    } else {
-      static_assert(G::kEdgeSamples == 1 && G::kEdgeRoundingShift < 0);
-    }
-  }
-
   // The user colour table entry for each active lane's selecting value: entry v >> 8 and the next
   // joined by the low byte, truncated; from 65280 up entry 255 itself.
   VECTOR_INLINE static void UserColour(const uint32_t* table, R v, R active, R inks[N]) {
@@ -496,29 +476,58 @@ struct Sep16Lanes {
     }
   }
 
-  // The scaled walk's next chunk, whose pixels the cursor stands at: the grid positions of the
-  // two pixels of each step in row r, and a read of every node their own lookups name started.
-  // `jitter` is that chunk's, shifted for the pixels' lookups (NextJitter).
-  VECTOR_INLINE static R NextJitter(uint32_t nextState, uint32_t last, bool firstSet) {
-    return V::template Shr<G::kEdgeJitterShift>(Jitter(S8::States(nextState), firstSet, last));
+  // Where the scaled walk's pixels' own lookups read: node `sample` of lane k of pixel i in
+  // at[i][sample][k]. Made once per chunk, the chunk before it, for both the read started then
+  // and the lookup.
+  struct EdgeNodes {
+    const uint32_t* at[4][G::kEdgeSamples][L];
+  };
+
+  // The nodes of one pixel's lookups from its values and intents; `jitter` shifted for them.
+  VECTOR_INLINE static void PixelNodes(const Run& run, const R v[C], R intent, R jitter, bool prefetch,
+                                       const uint32_t* at[G::kEdgeSamples][L]) {
+    R g[C];
+    PixelPositions(run.in, run.tables.curve, v, g);
+    alignas(32) uint32_t cls[L];
+    V::Store(cls, V::And(Class1(intent), V::Set(1)));
+    for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+      alignas(32) uint32_t node[L];
+      V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
+      for (int k = 0; k < L; ++k) {
+        at[sample][k] = run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords;
+        if (prefetch) {
+          V::Prefetch(at[sample][k]);
+        }
+      }
+    }
   }
-  VECTOR_INLINE static void NextPositions(const Run& run, R jitter, int r, R g[4][C]) {
+
+  // The scaled walk's next chunk, whose pixels the cursor stands at: the nodes of its row r's
+  // pixels, their reads started.
+  VECTOR_INLINE static void NextRowNodes(const Run& run, R jitter, int r, EdgeNodes& next) {
     R v[2][C];
     R intent[2];
     Values(run.in, r, 0, v[0], v[1]);
     Intents(run.in, r, 0, intent[0], intent[1]);
     for (int i = 0; i < 2; ++i) {
-      R* at = g[2 * r + i];
-      PixelPositions(run.in, run.tables.curve, v[i], at);
-      alignas(32) uint32_t cls[L];
-      V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
-      for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
-        alignas(32) uint32_t node[L];
-        V::Store(node, NodeOf(at, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
-        for (int k = 0; k < L; ++k) {
-          V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
-        }
+      PixelNodes(run, v[i], intent[i], jitter, true, next.at[2 * r + i]);
+    }
+  }
+
+  // EdgeLookupAt's inks for the nodes at `at`, as node words, two inks per word (the even ink
+  // low), each half made as that lookup makes its ink.
+  VECTOR_INLINE static void EdgeWords(const uint32_t* const at[G::kEdgeSamples][L], R s, R words[kWords]) {
+    V::template WordsAt<kWords>(at[0], words);
+    if constexpr (G::kEdgeSamples == 2) {
+      R second[kWords];
+      V::template WordsAt<kWords>(at[1], second);
+      const R roundsUp = V::And(V::template Shr<G::kEdgeRoundingShift>(s), V::Set(1));
+      const R down = V::Mul(V::Xor(roundsUp, V::Set(1)), V::Set(0x00010001u));
+      for (int w = 0; w < kWords; ++w) {
+        words[w] = HalfMean(words[w], second[w], down);
       }
+    } else {
+      static_assert(G::kEdgeSamples == 1 && G::kEdgeRoundingShift < 0);
     }
   }
 
@@ -655,11 +664,6 @@ struct Block16Lanes {
       S::UserColour(run.tables.aux, v[i][G::kAuxChannel], auxPixels, inks);
     }
   }
-
-  // The same as node words (EdgeWordsAt), for a run without user colours.
-  VECTOR_INLINE void EdgeWords(const Run& run, int i, R s, R jitter, const R g[S::C], R words[S::kWords]) const {
-    S::EdgeWordsAt(run, g, jitter, V::AndNot(V::Eq(flat, flat), flat), class1[i], s, words);
-  }
 };
 
 template <class V, class G, int N>
@@ -721,16 +725,21 @@ void TwoRow16Runs(Run& run, int32_t chunks) {
   run.state = st;
 }
 
+// Each output column the truncated mean of its two pixels' own lookups, or of a flat block the
+// smooth lookup; a node's words stay two inks to a word from lookup to row. (The scaled walk has
+// no auxiliary members.)
 template <class V, class G, int N>
 void Scaled16Runs(Run& run, int32_t chunks) {
   using S = Sep16Lanes<V, G, N>;
   using S8 = typename S::S8;
   using R = typename V::R;
   RunState st = run.state;
-  // The next chunk's grid positions, made (and its nodes asked for) while this chunk is looked up.
-  R next[4][S::C];
+  // This chunk's nodes and the next's, made (and asked for) while this chunk is looked up.
+  typename S::EdgeNodes nodes[2];
+  int now = 0;
   bool carried = false;
   typename S::FlatSums flat;
+  const R columnsDown = V::Set(0x00010001u); // a column's mean is truncated
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     const R s = S8::States(st.s);
     const R jitter = S::Jitter(s, (st.p & 1) != 0, st.last);
@@ -743,71 +752,43 @@ void Scaled16Runs(Run& run, int32_t chunks) {
     if (block.flatBits != 0) {
       block.SmoothLookup(run, s, jitter, smooth, flat);
     }
-    R row[2][N];
-    bool stored = false;
     if (block.flatBits != V::kAllBits) {
-      R g[4][S::C];
-      for (int i = 0; i < 4; ++i) {
-        if (carried) {
-          for (int c = 0; c < S::C; ++c) {
-            g[i][c] = next[i][c];
-          }
-        } else {
-          S::PixelPositions(run.in, run.tables.curve, block.v[i], g[i]);
+      if (!carried) {
+        const R edgeJitter = V::template Shr<G::kEdgeJitterShift>(jitter);
+        for (int i = 0; i < 4; ++i) {
+          S::PixelNodes(run, block.v[i], block.intent[i], edgeJitter, false, nodes[now].at[i]);
         }
       }
       carried = chunk + 1 < chunks;
-      const R nextJitter = S::NextJitter(S8::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0);
-      if (run.aux == 0) {
-        // Two inks per node word from lookup to row: each half's means are taken at once. The
-        // next chunk's reads are started a row at a time, between this chunk's rows, so that
-        // memory keeps busy while the lookups work.
-        R words[4][S::kWords];
-        for (int r = 0; r < 2; ++r) {
-          if (carried) {
-            S::NextPositions(run, nextJitter, r, next);
+      uint32_t last = st.last; // the next chunk's own Jitter moves it on
+      const R nextJitter = V::template Shr<G::kEdgeJitterShift>(
+          S::Jitter(S8::States(S8::After(st.s)), ((st.p + V::kLanes) & 1) != 0, last));
+      // The next chunk's reads are started a row at a time, between this chunk's rows, so that
+      // memory keeps busy while the lookups work.
+      for (int r = 0; r < 2; ++r) {
+        if (carried) {
+          S::NextRowNodes(run, nextJitter, r, nodes[now ^ 1]);
+        }
+        R words[2][S::kWords];
+        for (int i = 0; i < 2; ++i) {
+          S::EdgeWords(nodes[now].at[2 * r + i], s, words[i]);
+        }
+        uint16_t* const* plane = run.out.plane16[r];
+        for (int w = 0; w < S::kWords; ++w) {
+          R mean = S::HalfMean(words[0][w], words[1][w], columnsDown);
+          const bool pair = 2 * w + 1 < N;
+          if (block.flatBits != 0) {
+            const R both = pair ? V::Or(smooth[2 * w], V::template Shl<16>(smooth[2 * w + 1])) : smooth[2 * w];
+            mean = V::Select(block.flat, both, mean);
           }
-          block.EdgeWords(run, 2 * r, s, jitter, g[2 * r], words[2 * r]);
-          block.EdgeWords(run, 2 * r + 1, s, jitter, g[2 * r + 1], words[2 * r + 1]);
-        }
-        const R down = V::Set(0x00010001u); // the columns' means are truncated
-        for (int r = 0; r < 2; ++r) {
-          uint16_t* const* plane = run.out.plane16[r];
-          for (int w = 0; w < S::kWords; ++w) {
-            R mean = S::HalfMean(words[2 * r][w], words[2 * r + 1][w], down);
-            const bool pair = 2 * w + 1 < N;
-            if (block.flatBits != 0) {
-              const R both = pair ? V::Or(smooth[2 * w], V::template Shl<16>(smooth[2 * w + 1])) : smooth[2 * w];
-              mean = V::Select(block.flat, both, mean);
-            }
-            V::StoreColumnHalves16(mean, plane[2 * w] + st.p, pair ? plane[2 * w + 1] + st.p : nullptr);
-          }
-        }
-        stored = true;
-      } else {
-        for (int r = 0; r < 2 && carried; ++r) {
-          S::NextPositions(run, nextJitter, r, next);
-        }
-        R pixel[4][N];
-        for (int i = 0; i < 4; ++i) {
-          block.EdgeLookup(run, i, s, jitter, pixel[i], g[i]);
-        }
-        for (int r = 0; r < 2; ++r) {
-          for (int m = 0; m < N; ++m) {
-            const R mean = V::And(V::template Shr<1>(V::Add(pixel[2 * r][m], pixel[2 * r + 1][m])), V::Set(0xFFFFu));
-            row[r][m] = block.flatBits != 0 ? V::Select(block.flat, smooth[m], mean) : mean;
-          }
+          V::StoreColumnHalves16(mean, plane[2 * w] + st.p, pair ? plane[2 * w + 1] + st.p : nullptr);
         }
       }
+      now ^= 1;
     } else {
       carried = false;
-      for (int m = 0; m < N; ++m) {
-        row[0][m] = row[1][m] = smooth[m];
-      }
-    }
-    if (!stored) {
-      S::StoreColumns(run.out.plane16[0], st.p, row[0]);
-      S::StoreColumns(run.out.plane16[1], st.p, row[1]);
+      S::StoreColumns(run.out.plane16[0], st.p, smooth);
+      S::StoreColumns(run.out.plane16[1], st.p, smooth);
     }
     if (run.out.intent16[0] != nullptr) {
       V::StoreColumns16(block.intent[0], run.out.intent16[0] + st.p);
