@@ -80,15 +80,27 @@ struct Avx2 {
   // every lane in out[w]. Whole nodes are loaded and turned into words across the lanes.
   template <int W>
   VECTOR_INLINE static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
-    alignas(32) uint32_t at[kLanes];
-    alignas(32) uint32_t cls[kLanes];
-    Store(at, node);
-    Store(cls, _mm256_and_si256(class1, Set(1)));
     const uint32_t* p[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-      p[k] = tables[cls[k]] + static_cast<size_t>(at[k]) * W;
-    }
+    NodePointers<W>(tables, node, class1, p);
     WordsAt<W>(p, out);
+  }
+
+  // Where each lane's node lies (W words to a node, tables[1] where class1 is set), the
+  // addresses made four lanes at a time.
+  template <int W>
+  VECTOR_INLINE static void NodePointers(const uint32_t* const tables[2], R node, R class1, const uint32_t* p[kLanes]) {
+    static_assert(sizeof(void*) == 8);
+    const R second = _mm256_cmpgt_epi32(_mm256_and_si256(class1, Set(1)), _mm256_setzero_si256());
+    const R size = _mm256_set1_epi64x(W * 4);
+    const R base0 = _mm256_set1_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(tables[0])));
+    const R base1 = _mm256_set1_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(tables[1])));
+    for (int h = 0; h < 2; ++h) {
+      const __m128i n = h == 0 ? _mm256_castsi256_si128(node) : _mm256_extracti128_si256(node, 1);
+      const __m128i c = h == 0 ? _mm256_castsi256_si128(second) : _mm256_extracti128_si256(second, 1);
+      const R base = _mm256_blendv_epi8(base0, base1, _mm256_cvtepi32_epi64(c));
+      const R at = _mm256_add_epi64(base, _mm256_mul_epu32(_mm256_cvtepu32_epi64(n), size));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * h), at);
+    }
   }
 
   // The W words at each lane's pointer, word w of every lane in out[w].

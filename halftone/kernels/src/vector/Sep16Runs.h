@@ -488,16 +488,12 @@ struct Sep16Lanes {
                                        const uint32_t* at[G::kEdgeSamples][L]) {
     R g[C];
     PixelPositions(run.in, run.tables.curve, v, g);
-    alignas(32) uint32_t cls[L];
-    V::Store(cls, V::And(Class1(intent), V::Set(1)));
+    const R class1 = Class1(intent);
     for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
-      alignas(32) uint32_t node[L];
-      V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples)))));
-      for (int k = 0; k < L; ++k) {
-        at[sample][k] = run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords;
-        if (prefetch) {
-          V::Prefetch(at[sample][k]);
-        }
+      const R node = NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / G::kEdgeSamples))));
+      V::template NodePointers<kWords>(run.tables.nodes, node, class1, at[sample]);
+      for (int k = 0; k < L && prefetch; ++k) {
+        V::Prefetch(at[sample][k]);
       }
     }
   }

@@ -68,15 +68,24 @@ struct Sse41 {
 
   template <int W>
   VECTOR_INLINE static void NodeWords(const uint32_t* const tables[2], R node, R class1, R out[W]) {
-    alignas(16) uint32_t at[kLanes];
-    alignas(16) uint32_t cls[kLanes];
-    Store(at, node);
-    Store(cls, _mm_and_si128(class1, Set(1)));
     const uint32_t* p[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-      p[k] = tables[cls[k]] + static_cast<size_t>(at[k]) * W;
-    }
+    NodePointers<W>(tables, node, class1, p);
     WordsAt<W>(p, out);
+  }
+
+  template <int W>
+  VECTOR_INLINE static void NodePointers(const uint32_t* const tables[2], R node, R class1, const uint32_t* p[kLanes]) {
+    static_assert(sizeof(void*) == 8);
+    const R second = _mm_cmpgt_epi32(_mm_and_si128(class1, Set(1)), _mm_setzero_si128());
+    const R size = _mm_set1_epi64x(W * 4);
+    const R base0 = _mm_set1_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(tables[0])));
+    const R base1 = _mm_set1_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(tables[1])));
+    for (int h = 0; h < 2; ++h) {
+      const R n = h == 0 ? node : _mm_srli_si128(node, 8);
+      const R c = h == 0 ? second : _mm_srli_si128(second, 8);
+      const R base = _mm_blendv_epi8(base0, base1, _mm_cvtepi32_epi64(c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * h), _mm_add_epi64(base, _mm_mul_epu32(_mm_cvtepu32_epi64(n), size)));
+    }
   }
 
   // The W words at each lane's pointer, word w of every lane in out[w].
