@@ -103,21 +103,17 @@ struct Avx2 {
     }
   }
 
-  // The W words at each lane's pointer, word w of every lane in out[w].
-  template <int W>
+  // The W words from word O on at each lane's pointer, word w of every lane in out[w].
+  template <int W, int O = 0>
   VECTOR_INLINE static void WordsAt(const uint32_t* const p[kLanes], R out[W]) {
     if constexpr (W > 4) { // nodes of 16-bit inks: four words at a time
-      const uint32_t* rest[kLanes];
-      for (int k = 0; k < kLanes; ++k) {
-        rest[k] = p[k] + 4;
-      }
-      WordsAt<4>(p, out);
-      WordsAt<W - 4>(rest, out + 4);
+      WordsAt<4, O>(p, out);
+      WordsAt<W - 4, O + 4>(p, out + 4);
     } else if constexpr (W == 4) {
-      const R r0 = Pair128(p[0], p[4]);
-      const R r1 = Pair128(p[1], p[5]);
-      const R r2 = Pair128(p[2], p[6]);
-      const R r3 = Pair128(p[3], p[7]);
+      const R r0 = Pair128(p[0] + O, p[4] + O);
+      const R r1 = Pair128(p[1] + O, p[5] + O);
+      const R r2 = Pair128(p[2] + O, p[6] + O);
+      const R r3 = Pair128(p[3] + O, p[7] + O);
       const R t0 = _mm256_unpacklo_epi32(r0, r1);
       const R t1 = _mm256_unpackhi_epi32(r0, r1);
       const R t2 = _mm256_unpacklo_epi32(r2, r3);
@@ -127,21 +123,22 @@ struct Avx2 {
       out[2] = _mm256_unpacklo_epi64(t1, t3);
       out[3] = _mm256_unpackhi_epi64(t1, t3);
     } else if constexpr (W == 1) {
-      out[0] = _mm256_setr_epi32(static_cast<int>(*p[0]), static_cast<int>(*p[1]), static_cast<int>(*p[2]),
-                                 static_cast<int>(*p[3]), static_cast<int>(*p[4]), static_cast<int>(*p[5]),
-                                 static_cast<int>(*p[6]), static_cast<int>(*p[7]));
+      out[0] = _mm256_setr_epi32(static_cast<int>(p[0][O]), static_cast<int>(p[1][O]), static_cast<int>(p[2][O]),
+                                 static_cast<int>(p[3][O]), static_cast<int>(p[4][O]), static_cast<int>(p[5][O]),
+                                 static_cast<int>(p[6][O]), static_cast<int>(p[7][O]));
     } else {
       // Words 0 and 1 of two lanes per half: [k0w0 k0w1 k1w0 k1w1 | k4w0 k4w1 k5w0 k5w1] and so on.
-      const R a = _mm256_shuffle_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(Two64(p[0], p[1])), Two64(p[4], p[5]), 1),
-                                       _MM_SHUFFLE(3, 1, 2, 0));
-      const R b = _mm256_shuffle_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(Two64(p[2], p[3])), Two64(p[6], p[7]), 1),
-                                       _MM_SHUFFLE(3, 1, 2, 0));
+      const auto halves = [&](int k, int j) VECTOR_LAMBDA_INLINE {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(Two64(p[k] + O, p[k + 1] + O)), Two64(p[j] + O, p[j + 1] + O),
+                                       1);
+      };
+      const R a = _mm256_shuffle_epi32(halves(0, 4), _MM_SHUFFLE(3, 1, 2, 0));
+      const R b = _mm256_shuffle_epi32(halves(2, 6), _MM_SHUFFLE(3, 1, 2, 0));
       out[0] = _mm256_unpacklo_epi64(a, b);
       out[1] = _mm256_unpackhi_epi64(a, b);
       if constexpr (W == 3) {
-        out[2] = _mm256_setr_epi32(static_cast<int>(p[0][2]), static_cast<int>(p[1][2]), static_cast<int>(p[2][2]),
-                                   static_cast<int>(p[3][2]), static_cast<int>(p[4][2]), static_cast<int>(p[5][2]),
-                                   static_cast<int>(p[6][2]), static_cast<int>(p[7][2]));
+        const auto third = [&](int k) VECTOR_LAMBDA_INLINE { return static_cast<int>(p[k][O + 2]); };
+        out[2] = _mm256_setr_epi32(third(0), third(1), third(2), third(3), third(4), third(5), third(6), third(7));
       }
     }
   }

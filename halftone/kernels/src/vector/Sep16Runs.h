@@ -227,13 +227,10 @@ struct Sep16Lanes {
 
   // The same for a pixel's own values: 8-bit samples moved up have no fraction, so their position
   // is the curve entry itself.
+  // (A pixel's own lookup is made for edges, where one colour across the lanes is rare.)
   VECTOR_INLINE static void PixelPositions(const RunInput& in, const uint32_t* curve, const R v[C], R g[C]) {
-    if (in.wide != 0) {
-      Positions(curve, v, g);
-      return;
-    }
     for (int c = 0; c < C; ++c) {
-      g[c] = V::Table(curve, V::template Shr<8>(v[c]));
+      g[c] = in.wide != 0 ? Position(curve, v[c]) : V::Table(curve, V::template Shr<8>(v[c]));
     }
   }
 

@@ -88,21 +88,17 @@ struct Sse41 {
     }
   }
 
-  // The W words at each lane's pointer, word w of every lane in out[w].
-  template <int W>
+  // The W words from word O on at each lane's pointer, word w of every lane in out[w].
+  template <int W, int O = 0>
   VECTOR_INLINE static void WordsAt(const uint32_t* const p[kLanes], R out[W]) {
     if constexpr (W > 4) { // nodes of 16-bit inks: four words at a time
-      const uint32_t* rest[kLanes];
-      for (int k = 0; k < kLanes; ++k) {
-        rest[k] = p[k] + 4;
-      }
-      WordsAt<4>(p, out);
-      WordsAt<W - 4>(rest, out + 4);
+      WordsAt<4, O>(p, out);
+      WordsAt<W - 4, O + 4>(p, out + 4);
     } else if constexpr (W == 4) {
-      const R r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0]));
-      const R r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1]));
-      const R r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2]));
-      const R r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[3]));
+      const R r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0] + O));
+      const R r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1] + O));
+      const R r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2] + O));
+      const R r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[3] + O));
       const R t0 = _mm_unpacklo_epi32(r0, r1);
       const R t1 = _mm_unpackhi_epi32(r0, r1);
       const R t2 = _mm_unpacklo_epi32(r2, r3);
@@ -112,16 +108,16 @@ struct Sse41 {
       out[2] = _mm_unpacklo_epi64(t1, t3);
       out[3] = _mm_unpackhi_epi64(t1, t3);
     } else if constexpr (W == 1) {
-      out[0] = _mm_setr_epi32(static_cast<int>(*p[0]), static_cast<int>(*p[1]), static_cast<int>(*p[2]),
-                              static_cast<int>(*p[3]));
+      out[0] = _mm_setr_epi32(static_cast<int>(p[0][O]), static_cast<int>(p[1][O]), static_cast<int>(p[2][O]),
+                              static_cast<int>(p[3][O]));
     } else {
-      const R a = _mm_shuffle_epi32(Two64(p[0], p[1]), _MM_SHUFFLE(3, 1, 2, 0));
-      const R b = _mm_shuffle_epi32(Two64(p[2], p[3]), _MM_SHUFFLE(3, 1, 2, 0));
+      const R a = _mm_shuffle_epi32(Two64(p[0] + O, p[1] + O), _MM_SHUFFLE(3, 1, 2, 0));
+      const R b = _mm_shuffle_epi32(Two64(p[2] + O, p[3] + O), _MM_SHUFFLE(3, 1, 2, 0));
       out[0] = _mm_unpacklo_epi64(a, b);
       out[1] = _mm_unpackhi_epi64(a, b);
       if constexpr (W == 3) {
-        out[2] = _mm_setr_epi32(static_cast<int>(p[0][2]), static_cast<int>(p[1][2]), static_cast<int>(p[2][2]),
-                                static_cast<int>(p[3][2]));
+        out[2] = _mm_setr_epi32(static_cast<int>(p[0][O + 2]), static_cast<int>(p[1][O + 2]), static_cast<int>(p[2][O + 2]),
+                                static_cast<int>(p[3][O + 2]));
       }
     }
   }
