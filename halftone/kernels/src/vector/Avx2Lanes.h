@@ -250,14 +250,7 @@ struct Avx2 {
   // Two inks of each step (bytes 0 and 2 of col0 and col1, the step's two columns) to the 16
   // columns of the even ink's plane row and of the odd ink's (null: not written).
   VECTOR_INLINE static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
-    const R both = _mm256_or_si256(col0, _mm256_slli_epi32(col1, 8));
-    const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2,
-                                     3, 6, 7, 10, 11, 14, 15);
-    const R planes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(both, order), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(even), _mm256_castsi256_si128(planes));
-    if (odd != nullptr) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), _mm256_extracti128_si256(planes, 1));
-    }
+    StoreHalves(_mm256_or_si256(col0, _mm256_slli_epi32(col1, 8)), even, odd);
   }
   // One column per step: bytes 0 and 2 to 8 columns of the even and the odd ink's plane row.
   VECTOR_INLINE static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
@@ -281,15 +274,7 @@ struct Avx2 {
   }
   // Each step's two 16-bit halves to one column of two 16-bit rows: the low halves to `even`,
   // the high ones to `odd` (none when null).
-  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) {
-    const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2,
-                                     3, 6, 7, 10, 11, 14, 15);
-    const R halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(even), _mm256_castsi256_si128(halves));
-    if (odd != nullptr) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), _mm256_extracti128_si256(halves, 1));
-    }
-  }
+  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) { StoreHalves(v, even, odd); }
 
   // Byte 0 of each step's two columns to 16 columns of a row.
   VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
@@ -312,6 +297,17 @@ struct Avx2 {
   VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 
 private:
+  // The low 16-bit half of every lane to 16 bytes at `even`, the high halves to `odd` (if any).
+  VECTOR_INLINE static void StoreHalves(R v, void* even, void* odd) {
+    const R order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2,
+                                     3, 6, 7, 10, 11, 14, 15);
+    const R halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0xD8);
+    _mm_storeu_si128(static_cast<__m128i*>(even), _mm256_castsi256_si128(halves));
+    if (odd != nullptr) {
+      _mm_storeu_si128(static_cast<__m128i*>(odd), _mm256_extracti128_si256(halves, 1));
+    }
+  }
+
   VECTOR_INLINE static R Pair128(const uint32_t* low, const uint32_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);

@@ -545,13 +545,13 @@ struct Sep16Lanes {
       for (int i = 0; i < (straddle ? 2 : 1); ++i) {
         R g[C];
         PixelPositions(run.in, run.tables.curve, v[i], g);
-        alignas(32) uint32_t cls[L];
-        V::Store(cls, V::And(Class1(intent[i]), V::Set(1)));
+        const R class1 = Class1(intent[i]);
         for (int sample = 0; sample < kSamples; ++sample) {
-          alignas(32) uint32_t node[L];
-          V::Store(node, NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / kSamples)))));
+          const uint32_t* at[L];
+          const R node = NodeOf(g, V::Add(jitter, V::Set(static_cast<uint32_t>(sample) * (65536u / kSamples))));
+          V::template NodePointers<kWords>(run.tables.nodes, node, class1, at);
           for (int k = 0; k < L; ++k) {
-            V::Prefetch(run.tables.nodes[cls[k]] + static_cast<size_t>(node[k]) * kWords);
+            V::Prefetch(at[k]);
           }
         }
       }

@@ -244,10 +244,20 @@ struct Sep8Lanes {
 
   // Starts reading the node at p. A node of three words crosses into the next cache line once in
   // eight; its last word is asked for too, or that read would wait on memory.
-  VECTOR_INLINE static void PrefetchNode(const uint32_t* p) {
+  VECTOR_INLINE static void PrefetchNode(const uint32_t* p, bool whole = true) {
     V::Prefetch(p);
     if constexpr (kWords == 3) {
-      V::Prefetch(p + 2);
+      if (whole) {
+        V::Prefetch(p + 2);
+      }
+    }
+  }
+  // The same for the node of every lane, from its first word's index in its class's table.
+  VECTOR_INLINE static void PrefetchNodes(const RunTables& t, R wordIndex, R class1, bool whole = true) {
+    const uint32_t* at[L];
+    V::template NodePointers<1>(t.nodes, wordIndex, class1, at);
+    for (int k = 0; k < L; ++k) {
+      PrefetchNode(at[k], whole);
     }
   }
 
@@ -273,14 +283,8 @@ struct Sep8Lanes {
     if (kRules && run.rules.on != 0) {
       // Every node of the chunk is asked for before the first one's values are made, so that
       // their reads overlap.
-      alignas(32) uint32_t rulesNode[L];
-      alignas(32) uint32_t rulesClass[L];
-      V::Store(rulesClass, V::And(class1, V::Set(1)));
       for (int sample = 0; sample < Samples; ++sample) {
-        V::Store(rulesNode, node[sample]);
-        for (int k = 0; k < L; ++k) {
-          PrefetchNode(run.tables.nodes[rulesClass[k]] + static_cast<size_t>(rulesNode[k]) * kWords);
-        }
+        PrefetchNodes(run.tables, WordIndex(node[sample], 0), class1);
       }
     }
     for (int sample = 0; sample < Samples; ++sample) {
@@ -379,56 +383,39 @@ struct Sep8Lanes {
       for (int i = 0; i < (straddle ? 2 : 1); ++i) {
         R grid[C];
         Grid(t.curve, pixel[i], jitter, grid);
-        alignas(32) uint32_t cls[L];
-        V::Store(cls, V::And(Class1(attribute[i]), V::Set(1)));
+        const R class1 = Class1(attribute[i]);
         for (int sample = 0; sample < kSamples; ++sample) {
-          alignas(32) uint32_t node[L];
-          V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
-          for (int k = 0; k < L; ++k) {
-            PrefetchNode(t.nodes[cls[k]] + node[k]);
-          }
+          PrefetchNodes(t, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0), class1);
         }
         if (second) {
           for (int c = 0; c < C; ++c) {
             grid[c] = V::Sub(grid[c], jitter);
           }
           for (int sample = 0; sample < kSamples; ++sample) {
-            alignas(32) uint32_t node[L];
-            V::Store(node, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0));
-            for (int k = 0; k < L; ++k) {
-              V::Prefetch(t.nodes[cls[k]] + node[k]); // only word 0 is read again
-            }
+            // only word 0 is read again
+            PrefetchNodes(t, WordIndex(NodeOf(grid, static_cast<uint32_t>(sample) * (256 / kSamples)), 0), class1, false);
           }
         }
       }
     }
   }
 
-  // The scaled walk's next chunk, whose pixels the cursor stands at: the edge grids of its four
-  // pixels of each step, made from its state and last draw exactly as that chunk would make them,
-  // and a read of every node they name started.
-  VECTOR_INLINE static void NextEdgeGrids(const Run& run, uint32_t nextState, uint32_t last, bool firstSet,
-                                          R grid[4][C]) {
-    const R s = States(nextState);
-    const R t = Jitter<25, 64>(s, firstSet, last);
+  // The scaled walk's next chunk, whose pixels the cursor stands at: the edge grids of the two
+  // pixels of each step in row r, made from its jitter `t` (its state and last draw, as that
+  // chunk makes it) exactly as that chunk would make them, and a read of every node they name
+  // started.
+  VECTOR_INLINE static void NextEdgeGrids(const Run& run, R t, int r, R grid[4][C]) {
     const RunTables& tables = run.tables;
-    for (int r = 0; r < 2; ++r) {
-      R pixel[2];
-      R attribute[2];
-      Colours(run.in, r, 0, pixel[0], pixel[1]);
-      Attributes(run.in, r, 0, attribute[0], attribute[1]);
-      for (int i = 0; i < 2; ++i) {
-        R* g = grid[2 * r + i];
-        EdgeGrid(run, pixel[i], t, g);
-        alignas(32) uint32_t cls[L];
-        V::Store(cls, V::And(Class1(attribute[i]), V::Set(1)));
-        for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
-          alignas(32) uint32_t node[L];
-          V::Store(node, WordIndex(NodeOf(g, static_cast<uint32_t>(sample) * (256 / G::kEdgeSamples)), 0));
-          for (int k = 0; k < L; ++k) {
-            PrefetchNode(tables.nodes[cls[k]] + node[k]);
-          }
-        }
+    R pixel[2];
+    R attribute[2];
+    Colours(run.in, r, 0, pixel[0], pixel[1]);
+    Attributes(run.in, r, 0, attribute[0], attribute[1]);
+    for (int i = 0; i < 2; ++i) {
+      R* g = grid[2 * r + i];
+      EdgeGrid(run, pixel[i], t, g);
+      const R class1 = Class1(attribute[i]);
+      for (int sample = 0; sample < G::kEdgeSamples; ++sample) {
+        PrefetchNodes(tables, WordIndex(NodeOf(g, static_cast<uint32_t>(sample) * (256 / G::kEdgeSamples)), 0), class1);
       }
     }
   }
@@ -789,12 +776,17 @@ void ScaledRuns(Run& run, int32_t chunks) {
         }
       }
       carried = chunk + 1 < chunks;
-      if (carried) {
-        S::NextEdgeGrids(run, S::After(st.s), st.last, ((st.p + V::kLanes) & 1) != 0, next);
-      }
+      uint32_t last = st.last; // the next chunk's own Jitter moves it on
+      const R nextT = S::template Jitter<25, 64>(S::States(S::After(st.s)), ((st.p + V::kLanes) & 1) != 0, last);
+      // The next chunk's reads are started a row at a time, between this chunk's rows, so that
+      // memory keeps busy while the lookups work.
       R pixel[4][K];
-      for (int i = 0; i < 4; ++i) {
-        block.EdgeLookup(run, i, s, t, pixel[i], grid[i]);
+      for (int r = 0; r < 2; ++r) {
+        if (carried) {
+          S::NextEdgeGrids(run, nextT, r, next);
+        }
+        block.EdgeLookup(run, 2 * r, s, t, pixel[2 * r], grid[2 * r]);
+        block.EdgeLookup(run, 2 * r + 1, s, t, pixel[2 * r + 1], grid[2 * r + 1]);
       }
       for (int r = 0; r < 2; ++r) {
         if (run.pairMean != 0) {

@@ -212,12 +212,7 @@ struct Sse41 {
   static constexpr int PatternWords(int pace) { return pace == 0 ? 8 : 4 / pace; }
 
   VECTOR_INLINE static void StorePairPlanes(R col0, R col1, uint8_t* even, uint8_t* odd) {
-    const R both = _mm_or_si128(col0, _mm_slli_epi32(col1, 8));
-    const R planes = _mm_shuffle_epi8(both, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(even), planes);
-    if (odd != nullptr) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(planes, planes));
-    }
+    StoreHalves(_mm_or_si128(col0, _mm_slli_epi32(col1, 8)), even, odd);
   }
   VECTOR_INLINE static void StoreColumnPlanes(R v, uint8_t* even, uint8_t* odd) {
     const R planes = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1));
@@ -234,13 +229,7 @@ struct Sse41 {
   VECTOR_INLINE static void StoreColumns16(R v, uint16_t* row) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi32(v, v));
   }
-  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) {
-    const R halves = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(even), halves);
-    if (odd != nullptr) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(halves, halves));
-    }
-  }
+  VECTOR_INLINE static void StoreColumnHalves16(R v, uint16_t* even, uint16_t* odd) { StoreHalves(v, even, odd); }
 
   VECTOR_INLINE static void StorePairBytes(R col0, R col1, uint8_t* row) {
     const R both = _mm_or_si128(col0, _mm_slli_epi32(col1, 8));
@@ -256,6 +245,15 @@ struct Sse41 {
   VECTOR_INLINE static void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 private:
+  // The low 16-bit half of every lane to 8 bytes at `even`, the high halves to `odd` (if any).
+  VECTOR_INLINE static void StoreHalves(R v, void* even, void* odd) {
+    const R halves = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+    _mm_storel_epi64(static_cast<__m128i*>(even), halves);
+    if (odd != nullptr) {
+      _mm_storel_epi64(static_cast<__m128i*>(odd), _mm_unpackhi_epi64(halves, halves));
+    }
+  }
+
   VECTOR_INLINE static __m128i Two64(const uint32_t* first, const uint32_t* second) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
