@@ -4,6 +4,7 @@
 // its end in the walk's own steps. (The scalar members are held to the plain model elsewhere.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -175,6 +176,30 @@ INSTANTIATE_TEST_SUITE_P(InkCounts, VectorRgb8Agreement,
 
 class VectorSeparation16Agreement : public ::testing::TestWithParam<std::tuple<Input16, int32_t>> {};
 
+// Stretches of one colour in both rows (flat blocks) between stretches left as they are, so that
+// a row's chunks go from one kind to the other and back.
+void Patchwork(testing::Input16Fixture& input, Rng& rng) {
+  const int32_t top = input.sampleSize == 2 ? 0xFFFF : 0xFF;
+  for (int32_t x = 0; x < input.width;) {
+    const int32_t end = std::min(input.width, x + Pick(rng, 1, 40));
+    if (!Chance(rng, 50)) {
+      x = end;
+      continue;
+    }
+    uint32_t colour[4];
+    for (auto& c : colour) {
+      c = static_cast<uint32_t>(Pick(rng, 0, top));
+    }
+    for (; x < end; ++x) {
+      for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < input.channels; ++c) {
+          input.Set(r, c, x, colour[c]);
+        }
+      }
+    }
+  }
+}
+
 TEST_P(VectorSeparation16Agreement, EveryVectorMemberWritesWhatTheScalarMemberWrites) {
   const std::vector<KernelIsa> sets = VectorSetsHere();
   if (sets.empty()) {
@@ -198,6 +223,9 @@ TEST_P(VectorSeparation16Agreement, EveryVectorMemberWritesWhatTheScalarMemberWr
       }
       for (int trialIndex = 0; trialIndex < kVectorTrialsPerMember; ++trialIndex) {
         Trial16 trial(rng, family, n, scalar[i].kind, kVectorTrialPixels);
+        if (trialIndex % 3 == 2) {
+          Patchwork(*trial.input, rng);
+        }
         const std::vector<uint16_t> before = trial.band->memory;
         const int32_t spanStart = trial.band->band.spanStart;
         const int32_t spanEnd = trial.band->band.spanEnd;
