@@ -756,12 +756,12 @@ void Scaled16Runs(Run& run, int32_t chunks) {
       uint32_t last = st.last; // the next chunk's own Jitter moves it on
       const R nextJitter = V::template Shr<G::kEdgeJitterShift>(
           S::Jitter(S8::States(S8::After(st.s)), ((st.p + V::kLanes) & 1) != 0, last));
-      // The next chunk's reads are started a row at a time, between this chunk's rows, so that
-      // memory keeps busy while the lookups work.
+      // All of the next chunk's reads are started before this chunk's lookups (as in the 8-bit
+      // walk, started row by row between them they came out slower).
+      for (int r = 0; r < 2 && carried; ++r) {
+        S::NextRowNodes(run, nextJitter, r, nodes[now ^ 1]);
+      }
       for (int r = 0; r < 2; ++r) {
-        if (carried) {
-          S::NextRowNodes(run, nextJitter, r, nodes[now ^ 1]);
-        }
         R words[2][S::kWords];
         for (int i = 0; i < 2; ++i) {
           S::EdgeWords(nodes[now].at[2 * r + i], s, words[i]);

@@ -778,15 +778,14 @@ void ScaledRuns(Run& run, int32_t chunks) {
       carried = chunk + 1 < chunks;
       uint32_t last = st.last; // the next chunk's own Jitter moves it on
       const R nextT = S::template Jitter<25, 64>(S::States(S::After(st.s)), ((st.p + V::kLanes) & 1) != 0, last);
-      // The next chunk's reads are started a row at a time, between this chunk's rows, so that
-      // memory keeps busy while the lookups work.
+      // All of the next chunk's reads are started before this chunk's lookups (started between
+      // them, row by row, they came out slower).
       R pixel[4][K];
-      for (int r = 0; r < 2; ++r) {
-        if (carried) {
-          S::NextEdgeGrids(run, nextT, r, next);
-        }
-        block.EdgeLookup(run, 2 * r, s, t, pixel[2 * r], grid[2 * r]);
-        block.EdgeLookup(run, 2 * r + 1, s, t, pixel[2 * r + 1], grid[2 * r + 1]);
+      for (int r = 0; r < 2 && carried; ++r) {
+        S::NextEdgeGrids(run, nextT, r, next);
+      }
+      for (int i = 0; i < 4; ++i) {
+        block.EdgeLookup(run, i, s, t, pixel[i], grid[i]);
       }
       for (int r = 0; r < 2; ++r) {
         if (run.pairMean != 0) {
