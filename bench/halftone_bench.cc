@@ -812,6 +812,28 @@ void BM_Separation16OutputCopy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kSeparationColumns} * 2);
 }
 
+// The plain loop beside the scaled CMYK members on random input: the four node reads of each
+// output pixel (two pixels of two samples) from the same table, at random, summed word by word.
+void BM_Separation16NodeReads(benchmark::State& state) {
+  const int32_t inks = static_cast<int32_t>(state.range(0));
+  const Separation16Lut& lut = Lut16For(4, inks);
+  const size_t words = static_cast<size_t>((inks + 1) / 2);
+  const int64_t items = int64_t{kSeparationColumns} * 2;
+  std::mt19937 rng(17);
+  std::vector<uint32_t> node(static_cast<size_t>(items) * 4);
+  for (auto& n : node) n = rng() & ((1u << 20) - 1);
+  const uint32_t* table = lut.nodes.data();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (uint32_t n : node) {
+      const uint32_t* at = table + size_t{n} * words;
+      for (size_t w = 0; w < words; ++w) sum += at[w];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
 #define CMYK16_ARGS ArgsProduct({{4, 8, 16}, {0, 1}, {1, 2}})->ArgNames({"inks", "random", "bytes"})
 #define RGB16_ARGS ArgsProduct({{1, 4, 16}, {0, 1}, {1, 2}})->ArgNames({"inks", "random", "bytes"})
 BENCHMARK_CAPTURE(BM_Separation16, Cmyk16_SingleRow_f2, 4, kSingleRow, 2)->CMYK16_ARGS;
@@ -827,5 +849,6 @@ BENCHMARK_CAPTURE(BM_Separation16, Rgb16_Scaled_0x20001, 3, kScaled, 0x20001)->R
 BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRowAux_f1, 3, kTwoRowAux, 1)->RGB16_ARGS;
 BENCHMARK_CAPTURE(BM_Separation16, Rgb16_TwoRowAux_f2, 3, kTwoRowAux, 2)->RGB16_ARGS;
 BENCHMARK(BM_Separation16OutputCopy)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->ArgName("inks");
+BENCHMARK(BM_Separation16NodeReads)->Arg(8)->Arg(16)->ArgName("inks");
 
 } // namespace
