@@ -14,15 +14,13 @@ CInputFile::~CInputFile() { Close(); }
 
 bool CInputFile::Open(const std::string& path) {
   Close();
-  // Non-blocking only for the open itself, so that a FIFO in place of the file cannot stall us.
-  int fd = ::open(platform::NormalizeSeparators(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = platform::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   size_ = static_cast<int64_t>(st.st_size);
   return true;

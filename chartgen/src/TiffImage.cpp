@@ -1,5 +1,6 @@
 #include "TiffImage.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "ChartgenMessages.h"
 #include "Report.h"
+#include "platform/FileSystem.h"
 
 namespace chartgen {
 
@@ -101,8 +103,12 @@ TiffStripReader::~TiffStripReader() {
 
 int32_t TiffStripReader::Open(const char* path, TiffImage& image) {
   path_ = path;
-  tiff_ = TIFFOpen(path, "r");
+  // Opened here rather than by TIFFOpen, so that a FIFO or a device in a patch's place is refused
+  // as a file that cannot be opened instead of being waited on or read for ever.
+  const int fd = platform::OpenRegularFile(path, O_RDONLY);
+  tiff_ = fd < 0 ? nullptr : TIFFFdOpen(fd, path, "r");
   if (tiff_ == nullptr) {
+    if (fd >= 0) ::close(fd); // TIFFClose closes it, but a failed TIFFFdOpen leaves it open
     Report(kMsgTiffOpen, path);
     return kTiffError;
   }

@@ -9,6 +9,7 @@
 #include "ChartTestSupport.h"
 #include "testkit/ByteBuilder.h"
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -148,17 +149,21 @@ TEST_F(TiffImageTest, RefusesWhatItCannotRead) {
   const std::string shortStrip = temp_.Write("short.tif", HandTiff(true, false, true));
   const std::string garbage = temp_.Write("garbage.tif", "II*\0garbage");
   const std::string missing = temp_.File("missing.tif");
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string path;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"no RowsPerStrip", noRows, "Not Supported Format!!   File Name : "},
       {"tiles", tiledPath, "Not Supported Format!!   File Name : "},
       {"strip cut short by the end of the file", shortStrip, "File Read Error!!   File Name : "},
       {"not a TIFF", garbage, "File Open Error!!   File Name : "},
       {"missing", missing, "File Open Error!!   File Name : "},
   };
+  // What no patch can be: a FIFO in one's place once stalled the open for good.
+  for (const testkit::UnreadableFile& bad : testkit::UnopenableFiles(temp_))
+    cases.push_back({bad.what, bad.path, "File Open Error!!   File Name : "});
   for (const auto& c : cases) {
     TiffImage image;
     std::string printed;

@@ -40,16 +40,9 @@ bool TraceFile::Open() {
   if (info == nullptr || path_.empty()) return false;
   std::string_view text = info->fopenText;
   bool writes = text.front() != 'r' || text.find('+') != std::string_view::npos;
-  if (writes) {
-    // Trace folders live under the shared /tmp: never write through a planted link.
-    file_ = platform::OpenStreamNoFollow(path_, text);
-  } else {
-    std::string native = platform::NormalizeSeparators(path_);
-    std::string mode(text);
-    if (mode.size() > 1 && mode[1] == 't') mode.erase(1, 1);
-    mode += 'e'; // close on exec
-    file_ = std::fopen(native.c_str(), mode.c_str());
-  }
+  // Trace folders live under the shared /tmp: never write through a planted link. A file read is
+  // one the caller named (a resource), so a link to it is followed.
+  file_ = writes ? platform::OpenStreamNoFollow(path_, text) : platform::OpenRegularStream(path_, text);
   return file_ != nullptr;
 }
 

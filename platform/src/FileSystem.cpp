@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -90,23 +91,39 @@ bool IsPrivateFolder(std::string_view path) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-int OpenNoFollow(std::string_view path, int flags, unsigned mode) {
+int OpenRegularFile(std::string_view path, int flags, unsigned mode) {
   if (path.empty()) return -1;
-  std::string native = NormalizeSeparators(path);
-  return ::open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  const std::string native = NormalizeSeparators(path);
+  const int fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  // Non-blocking was for the open alone; a regular file reads the same either way, but the
+  // descriptor is handed on, so it goes back to what a plain open gives.
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
-std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode) {
+int OpenNoFollow(std::string_view path, int flags, unsigned mode) { return OpenRegularFile(path, flags | O_NOFOLLOW, mode); }
+
+namespace {
+
+std::FILE* OpenCheckedStream(std::string_view path, std::string_view fopenMode, int extraFlags) {
   if (path.empty() || fopenMode.empty()) return nullptr;
   const bool update = fopenMode.find('+') != std::string_view::npos;
-  int flags = 0;
+  int flags = extraFlags;
   switch (fopenMode.front()) {
-    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    case 'r': flags |= update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
     default: return nullptr;
   }
-  int fd = OpenNoFollow(path, flags);
+  const int fd = OpenRegularFile(path, flags, 0644);
   if (fd < 0) return nullptr;
   // fdopen takes the same mode text; "t" is a Windows text-mode letter with no meaning here.
   std::string mode;
@@ -115,6 +132,16 @@ std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode)
   std::FILE* stream = ::fdopen(fd, mode.c_str());
   if (stream == nullptr) ::close(fd);
   return stream;
+}
+
+} // namespace
+
+std::FILE* OpenRegularStream(std::string_view path, std::string_view fopenMode) {
+  return OpenCheckedStream(path, fopenMode, 0);
+}
+
+std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode) {
+  return OpenCheckedStream(path, fopenMode, O_NOFOLLOW);
 }
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #include "platform/Library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -43,6 +47,15 @@ Library Library::Open(std::string_view path) {
   }
   // dlopen searches the library path for a bare name; a configured module is always a file.
   if (resolved.find('/') == std::string::npos) resolved.insert(0, "./");
+  // dlopen would wait for good on a FIFO and read a device without end: only a regular file is
+  // handed to it. The loader opens the path again, so a file swapped in between is not seen here.
+  const int checked = OpenRegularFile(resolved, O_RDONLY);
+  if (checked < 0) {
+    const bool notRegular = errno == EISDIR || errno == ENXIO;
+    lib.error_ = resolved + ": " + (notRegular ? std::string("not a regular file") : std::strerror(errno));
+    return lib;
+  }
+  ::close(checked);
   lib.handle_ = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (lib.handle_ == nullptr) {
     const char* text = dlerror();

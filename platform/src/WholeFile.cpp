@@ -32,12 +32,10 @@ template <typename Buffer>
 ReadFileResult ReadInto(std::string_view path, uint64_t maxBytes, Buffer& out) {
   out.clear();
   if (path.empty()) return ReadFileResult::kCannotOpen;
-  // Non-blocking only so that a FIFO in the file's place cannot stall the open; a regular file
-  // reads the same either way.
-  const Descriptor file(::open(NormalizeSeparators(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const Descriptor file(OpenRegularFile(path, O_RDONLY));
   if (file.Get() < 0) return ReadFileResult::kCannotOpen;
   struct stat st{};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadFileResult::kCannotOpen;
+  if (::fstat(file.Get(), &st) != 0) return ReadFileResult::kCannotOpen;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > maxBytes) return ReadFileResult::kTooLarge;
   try {

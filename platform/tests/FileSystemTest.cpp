@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -81,6 +83,35 @@ TEST_F(TempDirTest, WritingStreamsDoNotFollowLinks) {
   std::fclose(again);
   EXPECT_EQ(testkit::ReadFileText(temp_.File("fresh.log")), "line\nmore\n");
   EXPECT_EQ(platform::OpenStreamNoFollow(temp_.File("fresh.log"), "x"), nullptr);
+}
+
+// A FIFO in a file's place once stalled the open for good, and /dev/zero was read without end.
+TEST_F(TempDirTest, EveryOpenTakesOnlyARegularFileAndNeverWaits) {
+  const std::string file = temp_.Write("file.bin", "abc");
+  std::filesystem::create_symlink(file, temp_.File("link.bin"));
+  for (const std::string& path : {file, temp_.File("link.bin")}) {
+    const int fd = platform::OpenRegularFile(path, O_RDONLY);
+    ASSERT_GE(fd, 0) << path;
+    // Blocking again once open, and not handed to programs the process starts.
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fd);
+    std::FILE* stream = platform::OpenRegularStream(path, "rb");
+    ASSERT_NE(stream, nullptr) << path;
+    std::fclose(stream);
+  }
+  for (const testkit::UnreadableFile& bad : testkit::UnopenableFiles(temp_)) {
+    SCOPED_TRACE(bad.what);
+    errno = 0;
+    EXPECT_EQ(platform::OpenRegularFile(bad.path, O_RDONLY), -1);
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(platform::OpenRegularStream(bad.path, "rb"), nullptr);
+    // Writers too: a FIFO with no reader would stall a write open, one with a reader take a trace.
+    EXPECT_EQ(platform::OpenStreamNoFollow(bad.path, "ab"), nullptr);
+    EXPECT_EQ(platform::OpenRegularStream(bad.path, "r+b"), nullptr);
+  }
+  EXPECT_EQ(platform::OpenRegularFile(temp_.File("missing"), O_RDONLY), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 namespace {
 
@@ -33,6 +34,16 @@ TEST(Library, MissingFileFails) {
   EXPECT_FALSE(lib.Error().empty());
   EXPECT_EQ(lib.Find("TestkitAdd"), nullptr);
   EXPECT_FALSE(platform::Library::Open("").IsLoaded());
+}
+
+// The loader once waited for good on a FIFO in a module's place.
+TEST(Library, WhatIsNoRegularFileIsRefusedBeforeTheLoaderSeesIt) {
+  testkit::TempDir dir;
+  for (const testkit::UnreadableFile& bad : testkit::UnopenableFiles(dir)) {
+    auto lib = platform::Library::Open(bad.path);
+    EXPECT_FALSE(lib.IsLoaded()) << bad.what;
+    EXPECT_NE(lib.Error().find(bad.path), std::string::npos) << bad.what << ": " << lib.Error();
+  }
 }
 
 TEST(Library, DllNameLoadsTheSharedObjectBesideIt) {

@@ -2,34 +2,28 @@
 
 #include <png.h>
 
-#include <system_error>
+#include "platform/PendingFile.h"
 
 namespace prnpicture {
 
 std::string WritePng(const std::filesystem::path& path, const Picture& picture) {
   if (picture.width == 0 || picture.height == 0) return "an empty picture";
-  std::filesystem::path partial = path;
-  partial += ".partial";
+  // Under a name of its own beside the picture, as the printer data file is: two pictures of one
+  // file at once, or a file an earlier run left, cannot meet there.
+  platform::PendingFile file;
+  if (!file.Open(path.string())) return "cannot write " + path.string() + ": cannot create a file beside it";
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB;
   const auto stride = static_cast<png_int_32>(picture.width * 3);
-  if (png_image_write_to_file(&image, partial.c_str(), 0, picture.rgb.data(), stride, nullptr) == 0) {
+  if (png_image_write_to_stdio(&image, file.Stream(), 0, picture.rgb.data(), stride, nullptr) == 0) {
     const std::string why = "cannot write " + path.string() + ": " + image.message;
     png_image_free(&image);
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return why;
+    return why; // the file removes its hidden copy
   }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    const std::string why = "cannot write " + path.string() + ": " + error.message();
-    std::filesystem::remove(partial, error);
-    return why;
-  }
+  if (!file.Commit()) return "cannot write " + path.string();
   return {};
 }
 

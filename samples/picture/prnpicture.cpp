@@ -4,12 +4,14 @@
 #include <new>
 
 #include "PrnPicture.h"
+#include "platform/PendingFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: prnpicture FILE.prn (writes FILE.png beside it)\n");
     return 2;
   }
+  platform::RemovePendingFilesOnSignal(); // an interrupted run leaves no hidden picture behind
   prnpicture::PrnPictureResult result;
   try {
     result = prnpicture::WritePrnPicture(argv[1]);

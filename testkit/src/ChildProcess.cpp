@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace testkit {
 
@@ -54,14 +55,31 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 
 bool ChildProcess::Signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
-ChildOutcome ChildProcess::Wait() {
+ChildOutcome ChildProcess::Wait() { return Reap(0); }
+
+ChildOutcome ChildProcess::WaitAtMost(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    const ChildOutcome outcome = Reap(WNOHANG);
+    if (pid_ <= 0) return outcome;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (pid_ <= 0) return {};
+  ::kill(pid_, SIGKILL);
+  ChildOutcome outcome = Reap(0);
+  outcome.timedOut = true;
+  return outcome;
+}
+
+ChildOutcome ChildProcess::Reap(int options) {
   ChildOutcome outcome;
   if (pid_ <= 0) return outcome;
   int status = 0;
   pid_t done = 0;
   do {
-    done = ::waitpid(pid_, &status, 0);
+    done = ::waitpid(pid_, &status, options);
   } while (done < 0 && errno == EINTR);
+  if (done == 0) return outcome; // still running (WNOHANG)
   pid_ = -1;
   if (done < 0) return outcome;
   if (WIFEXITED(status)) {

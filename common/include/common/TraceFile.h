@@ -40,7 +40,8 @@ public:
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
 
-  // Closes an open stream, then opens the path in the mode; false for a mode outside 1..15.
+  // Closes an open stream, then opens the path in the mode; false for a mode outside 1..15 and
+  // for a path that names no regular file (a FIFO or a device is never waited on).
   bool Open();
   size_t Read(void* buffer, size_t length);
   size_t Write(const void* data, size_t length);

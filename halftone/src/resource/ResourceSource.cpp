@@ -1,8 +1,5 @@
 #include "resource/ResourceSource.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -12,6 +9,7 @@
 #include "resfile/TdffFile.h"
 #include "resfile/TdffFormat.h"
 #include "common/TrovException.h"
+#include "platform/WholeFile.h"
 
 namespace halftone {
 
@@ -19,15 +17,9 @@ using trov::TrovException;
 using trov::TrovGuard;
 namespace {
 
+// A file over the bound is streamed instead; nothing but a regular file is opened either way.
 bool ReadWholeSmallFile(const char* path, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (file == nullptr) return false;
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      static_cast<uint64_t>(info.st_size) > kTdffWholeFileLimit)
-    return false;
-  bytes.resize(static_cast<size_t>(info.st_size));
-  return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return platform::ReadWholeFile(path, kTdffWholeFileLimit, bytes) == platform::ReadFileResult::kOk && !bytes.empty();
 }
 
 } // namespace

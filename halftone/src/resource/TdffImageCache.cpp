@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "resfile/TdffFile.h"
 #include "resfile/TdffFormat.h"
 
@@ -44,7 +45,7 @@ bool SmallRegular(const struct stat& info) {
 
 // The whole file as one open of it reads it, with what fstat said of that open file.
 bool ReadWhole(const char* path, std::vector<uint8_t>& bytes, TdffFileStat& version) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat info {};
   bool ok = fstat(fd, &info) == 0 && SmallRegular(info);

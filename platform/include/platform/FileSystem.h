@@ -7,8 +7,13 @@
 // - Status queries never throw; a path that cannot be examined is "not there".
 // - IsPrivateFolder() is the gate for diagnostic folders under the shared /tmp: true only for a
 //   real directory (not a symbolic link) owned by the running user.
-// - OpenNoFollow() and OpenStreamNoFollow() refuse to open through a symbolic link in the last
-//   path component, and the descriptors they return are closed on exec.
+// - Every Open function here opens only a regular file (a folder, a device, a FIFO or a socket
+//   cannot be opened, and errno tells EISDIR or ENXIO). The check is made on the opened
+//   descriptor, and the open itself never blocks: a FIFO without a writer (or, for writing,
+//   without a reader) would stall it for good. Reads and writes afterwards block as usual.
+//   The descriptors they return are closed on exec.
+// - OpenNoFollow() and OpenStreamNoFollow() also refuse to open through a symbolic link in the
+//   last path component; OpenRegularFile() and OpenRegularStream() follow it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,10 +40,12 @@ bool CreateDirectories(std::string_view path);
 
 bool IsPrivateFolder(std::string_view path);
 
-// open(2) with O_NOFOLLOW | O_CLOEXEC added; -1 on failure.
+// open(2) of a regular file, with O_CLOEXEC added; -1 on failure.
+int OpenRegularFile(std::string_view path, int flags, unsigned mode = 0644);
 int OpenNoFollow(std::string_view path, int flags, unsigned mode = 0644);
-// A C stream opened with an fopen mode text ("r", "wb", "at+", ...); for modes that create or
-// write, the last path component must not be a symbolic link. Null on failure.
+// A C stream on a regular file, opened with an fopen mode text ("r", "wb", "at+", ...); null on
+// failure.
+std::FILE* OpenRegularStream(std::string_view path, std::string_view fopenMode);
 std::FILE* OpenStreamNoFollow(std::string_view path, std::string_view fopenMode);
 
 } // namespace platform

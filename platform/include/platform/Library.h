@@ -4,7 +4,8 @@
 // Contract:
 // - Open() loads with every symbol resolved at once and kept local to the library; it gives an
 //   empty Library (IsLoaded() false) when the file is missing or cannot be loaded, and the loader's
-//   text is kept for messages.
+//   text is kept for messages. Only a regular file is loaded: a folder, a FIFO or a device is
+//   refused at once, before the loader would wait on it or read it without end.
 // - A configured name ending in ".dll" (any case) loads the ".so" of the same stem beside it;
 //   backslashes in the path are taken as folder separators.
 // - Loading the same file twice gives two references to one image; the image goes away when the

@@ -3,7 +3,10 @@
 // one-line refusals of what is no printed page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "InkPicture.h"
 #include "PngReader.h"
@@ -145,6 +148,15 @@ TEST(ChartPicture, WhatIsNoPrintedPageIsRefusedAndLeavesNoPicture) {
   EXPECT_EQ(RunTool(PRNPICTURE_PATH, {}, dir.Path()), 2);
 }
 
+// What the folder holds besides the page: the picture and any hidden file beside it.
+std::vector<std::string> PictureFiles(const testkit::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    if (entry.path().filename() != "page.prn") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(ChartPicture, APictureThatCannotBeWrittenIsReportedAndLeavesNothingHalfWritten) {
   testkit::TempDir dir;
   // A page of one cyan dot, whose picture's name is taken by a folder.
@@ -155,9 +167,35 @@ TEST(ChartPicture, APictureThatCannotBeWrittenIsReportedAndLeavesNothingHalfWrit
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.message.find("cannot write"), std::string::npos) << result.message;
   EXPECT_TRUE(fs::is_directory(dir.File("page.png")));
-  EXPECT_FALSE(fs::exists(dir.File("page.png.partial")));
+  EXPECT_EQ(PictureFiles(dir), std::vector<std::string>{"page.png"});
   fs::remove(dir.File("page.png"));
   EXPECT_TRUE(prnpicture::WritePrnPicture(prn).ok);
+  EXPECT_EQ(PictureFiles(dir), std::vector<std::string>{"page.png"});
+}
+
+// The picture was once written through one fixed name beside it, which a stale file there (or a
+// second picture of the same page) took from it.
+TEST(ChartPicture, APictureIsWrittenUnderANameNoOtherRunShares) {
+  testkit::TempDir dir;
+  const std::string prn = dir.Write(
+      "page.prn", std::vector<uint8_t>{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B, 0x69, 1, 0, 2, 1, 0, 1, 0, 0xC0});
+  fs::create_directory(dir.File("page.png.partial"));
+  const prnpicture::PrnPictureResult result = prnpicture::WritePrnPicture(prn);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(PictureFiles(dir), (std::vector<std::string>{"page.png", "page.png.partial"}));
+  fs::remove(dir.File("page.png.partial"));
+  // Pictures of one page side by side all end whole, and leave nothing else.
+  const std::vector<uint8_t> picture = testkit::ReadFileBytes(dir.File("page.png"));
+  std::vector<std::thread> runs;
+  std::atomic<int> failed{0};
+  for (int i = 0; i < 4; ++i)
+    runs.emplace_back([&] {
+      if (!prnpicture::WritePrnPicture(prn).ok) ++failed;
+    });
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(PictureFiles(dir), std::vector<std::string>{"page.png"});
+  EXPECT_TRUE(testkit::ReadFileBytes(dir.File("page.png")) == picture);
 }
 
 } // namespace

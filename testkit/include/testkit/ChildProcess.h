@@ -4,6 +4,7 @@
 // as they do with ENOSPC), scarce memory an address-space limit.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct ChildOutcome {
   bool exited = false; // else ended by signal (or not started: both false, signal 0)
   int exitCode = 0;    // the 8-bit status read back as signed, as platform::RunProgram does
   int signal = 0;
+  bool timedOut = false; // WaitAtMost() ended it (SIGKILL) at its limit
 };
 
 class ChildProcess {
@@ -34,8 +36,13 @@ public:
              const std::string& outputPath, ChildLimits limits = {});
   bool Signal(int signal) const;
   ChildOutcome Wait();
+  // Waits as Wait() does, but a child still running after the limit is ended (SIGKILL): a test of
+  // something that once hung fails instead of hanging with it.
+  ChildOutcome WaitAtMost(std::chrono::milliseconds limit);
 
 private:
+  ChildOutcome Reap(int waitOptions);
+
   pid_t pid_ = -1;
 };
 

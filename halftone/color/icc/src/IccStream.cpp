@@ -6,6 +6,7 @@
 #include <new>
 
 #include "icc/IccByteOrder.h"
+#include "platform/FileSystem.h"
 
 namespace icc {
 namespace {
@@ -86,7 +87,8 @@ IccStream* IccOpenStream(const IccProfileSource& source) {
   if (source.kind == kIccSourceMemory || source.kind == kIccSourceMemoryAlt)
     return IccOpenMemoryStream(source.pointer, source.size);
   if (source.kind != kIccSourceFile || source.pointer == nullptr) return nullptr;
-  std::FILE* file = std::fopen(static_cast<const char*>(source.pointer), "rb");
+  // A profile path that names a FIFO or a device is refused, not waited on or read for ever.
+  std::FILE* file = platform::OpenRegularStream(static_cast<const char*>(source.pointer), "rb");
   if (file == nullptr) return nullptr;
   auto* stream = static_cast<IccStream*>(IccAlloc(1, sizeof(IccStream)));
   if (stream == nullptr) {

@@ -8,6 +8,8 @@
 #include "icc/IccElement.h"
 #include "icc/IccStages.h"
 #include "testkit/IccWriter.h"
+#include "testkit/TempDir.h"
+#include "testkit/UnreadableFiles.h"
 
 using namespace icc;
 using icctest::ParsedTag;
@@ -218,6 +220,13 @@ TEST(IccProfileReader, OpeningFailures) {
   EXPECT_EQ(out, nullptr);
   const IccProfileSource none{kIccSourceFile, "/nonexistent/profile.icc", 0};
   EXPECT_EQ(IccReadProfile(&none, &out), kIccCannotOpen);
+  // Nor can what is no regular file: a FIFO once stalled the open for good.
+  testkit::TempDir dir;
+  for (const testkit::UnreadableFile& bad : testkit::UnopenableFiles(dir)) {
+    const IccProfileSource source{kIccSourceFile, bad.path.c_str(), 0};
+    EXPECT_EQ(IccOpenProfile(&source, &out), kIccCannotOpen) << bad.what;
+    EXPECT_EQ(out, nullptr);
+  }
   EXPECT_EQ(IccFreeProfile(nullptr), kIccBadArgument);
   const IccProfileSource oddKind{5, good.data(), 10};
   EXPECT_EQ(IccOpenProfile(&oddKind, &out), kIccBadArgument);

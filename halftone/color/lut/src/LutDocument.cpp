@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/WholeFile.h"
 
 namespace lut {
@@ -200,7 +201,7 @@ bool LutDocument::WriteFile(const char* path, uint32_t flags) {
   if (!TotalSize(length)) return false;
   std::vector<uint8_t> bytes(length);
   if (!WriteMemory(length, bytes.data())) return false;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = platform::OpenRegularStream(path, "wb");
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
