@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "testkit/TiffWriter.h"
@@ -40,6 +41,21 @@ inline uint64_t PrintDigest(const std::vector<uint8_t>& bytes) {
 
 inline void CopySampleSet(const std::string& dir) {
   std::filesystem::copy(SAMPLE_SET_DIR, dir, std::filesystem::copy_options::recursive);
+}
+
+// The built modules beside a sample set, under the names its settings map their ".dll" names to.
+inline void CopyModules(const std::string& dir, const char* passweave = PASSWEAVE64_PATH) {
+  const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
+                                                         {DOTSCREEN64_PATH, "dotscreen64.so"},
+                                                         {passweave, "passweave64.so"},
+                                                         {INKMETER_PATH, "libinkmeter.so"}};
+  for (const auto& [from, to] : modules) std::filesystem::copy_file(from, dir + "/" + to);
+}
+
+// The README's main-job folder: the sample set with the built modules beside it.
+inline void CopySampleSetWithModules(const std::string& dir) {
+  CopySampleSet(dir);
+  CopyModules(dir);
 }
 
 // What the call printed on standard output.

@@ -41,11 +41,7 @@ void MakeSampleSet(const testkit::TempDir& dir, const char* passweave, const tes
   } else {
     charttest::CopySampleSet(dir.Path());
   }
-  const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
-                                                         {DOTSCREEN64_PATH, "dotscreen64.so"},
-                                                         {passweave, "passweave64.so"},
-                                                         {INKMETER_PATH, "libinkmeter.so"}};
-  for (const auto& [from, to] : modules) fs::copy_file(from, dir.File(to));
+  charttest::CopyModules(dir.Path(), passweave);
 }
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {

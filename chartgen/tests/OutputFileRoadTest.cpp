@@ -22,12 +22,7 @@ class OutputFileRoadTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     set_ = new testkit::TempDir;
-    charttest::CopySampleSet(set_->Path());
-    const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
-                                                           {DOTSCREEN64_PATH, "dotscreen64.so"},
-                                                           {PASSWEAVE64_PATH, "passweave64.so"},
-                                                           {INKMETER_PATH, "libinkmeter.so"}};
-    for (const auto& [from, to] : modules) fs::copy_file(from, set_->File(to));
+    charttest::CopySampleSetWithModules(set_->Path());
     testkit::ChildProcess run;
     ASSERT_TRUE(run.Start(CHARTGEN_PATH, kMainJobArguments, set_->Path(), set_->File("chartgen.log")));
     const testkit::ChildOutcome outcome = run.Wait();

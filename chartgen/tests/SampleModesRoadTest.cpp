@@ -135,12 +135,7 @@ protected:
   // One sample set for every mode: chartgen only writes its output there.
   static void SetUpTestSuite() {
     dir_ = new testkit::TempDir;
-    charttest::CopySampleSet(dir_->Path());
-    const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
-                                                           {DOTSCREEN64_PATH, "dotscreen64.so"},
-                                                           {PASSWEAVE64_PATH, "passweave64.so"},
-                                                           {INKMETER_PATH, "libinkmeter.so"}};
-    for (const auto& [from, to] : modules) fs::copy_file(from, dir_->File(to));
+    charttest::CopySampleSetWithModules(dir_->Path());
   }
   static void TearDownTestSuite() {
     delete dir_;

@@ -60,12 +60,7 @@ class UnreadablePathsRoadTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     set_ = new testkit::TempDir;
-    charttest::CopySampleSet(set_->Path());
-    const std::pair<const char*, const char*> modules[] = {{BANDPIPE64_PATH, "bandpipe64.so"},
-                                                           {DOTSCREEN64_PATH, "dotscreen64.so"},
-                                                           {PASSWEAVE64_PATH, "passweave64.so"},
-                                                           {INKMETER_PATH, "libinkmeter.so"}};
-    for (const auto& [from, to] : modules) fs::copy_file(from, set_->File(to));
+    charttest::CopySampleSetWithModules(set_->Path());
     bad_ = new testkit::TempDir;
     for (const char* name : {"bandpipe64.ini", "chartgen.ini"}) settings_[name] = testkit::ReadFileText(set_->File(name));
   }

@@ -148,6 +148,10 @@ TEST(ChartPicture, WhatIsNoPrintedPageIsRefusedAndLeavesNoPicture) {
   EXPECT_EQ(RunTool(PRNPICTURE_PATH, {}, dir.Path()), 2);
 }
 
+// A page of one cyan dot.
+const std::vector<uint8_t> kOneCyanDotPage = {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B,
+                                              0x69, 1,    0,    2,    1,    0,    1,    0,    0xC0};
+
 // What the folder holds besides the page: the picture and any hidden file beside it.
 std::vector<std::string> PictureFiles(const testkit::TempDir& dir) {
   std::vector<std::string> names;
@@ -159,9 +163,8 @@ std::vector<std::string> PictureFiles(const testkit::TempDir& dir) {
 
 TEST(ChartPicture, APictureThatCannotBeWrittenIsReportedAndLeavesNothingHalfWritten) {
   testkit::TempDir dir;
-  // A page of one cyan dot, whose picture's name is taken by a folder.
-  const std::string prn = dir.Write(
-      "page.prn", std::vector<uint8_t>{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B, 0x69, 1, 0, 2, 1, 0, 1, 0, 0xC0});
+  // Its picture's name is taken by a folder.
+  const std::string prn = dir.Write("page.prn", kOneCyanDotPage);
   fs::create_directory(dir.File("page.png"));
   const prnpicture::PrnPictureResult result = prnpicture::WritePrnPicture(prn);
   EXPECT_FALSE(result.ok);
@@ -177,8 +180,7 @@ TEST(ChartPicture, APictureThatCannotBeWrittenIsReportedAndLeavesNothingHalfWrit
 // second picture of the same page) took from it.
 TEST(ChartPicture, APictureIsWrittenUnderANameNoOtherRunShares) {
   testkit::TempDir dir;
-  const std::string prn = dir.Write(
-      "page.prn", std::vector<uint8_t>{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x14, 0x14, 0x1B, 0x69, 1, 0, 2, 1, 0, 1, 0, 0xC0});
+  const std::string prn = dir.Write("page.prn", kOneCyanDotPage);
   fs::create_directory(dir.File("page.png.partial"));
   const prnpicture::PrnPictureResult result = prnpicture::WritePrnPicture(prn);
   EXPECT_TRUE(result.ok) << result.message;
